@@ -1,0 +1,93 @@
+// Cost of a brand-new database: the program's start-up path through Tdm
+// (which commits every table on its own) against the same DDL run through
+// the bare SQLite API in one transaction.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+
+namespace {
+
+int CompareBytes(void*, int n1, const void* s1, int n2, const void* s2) {
+  int r = std::memcmp(s1, s2, std::min(n1, n2));
+  return r != 0 ? r : n1 - n2;
+}
+
+int CountTables(sqlite3* db) {
+  sqlite3_stmt* st = nullptr;
+  int n = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='table'", -1, &st,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  return n;
+}
+
+void BM_CreateDatabase_Tdm(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = std::make_unique<QTemporaryDir>();
+    if (!dir->isValid()) {
+      state.SkipWithError("no temporary folder");
+      break;
+    }
+    InitMisc(QDir(dir->path()).absolutePath() + '/');
+    state.ResumeTiming();
+    {
+      Tdm t;
+      dm = &t;
+      if (!t.DataModuleCreate()) state.SkipWithError("DataModuleCreate failed");
+      state.PauseTiming();
+      if (CountTables(t.Handle()) != 57) state.SkipWithError("tables missing");
+      state.ResumeTiming();
+      dm = nullptr;
+    }
+    state.PauseTiming();
+    dir.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateDatabase_Tdm)->Unit(benchmark::kMillisecond);
+
+void BM_CreateDatabase_RawSqlite(benchmark::State& state) {
+  QList<QByteArray> texts;
+  for (const QString& name : TableCreateSQL("scheme").split(','))
+    texts << TableCreateSQL(name).toUtf8();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = std::make_unique<QTemporaryDir>();
+    const QByteArray path = dir->filePath("zorny.sqlite").toUtf8();
+    state.ResumeTiming();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              nullptr) == SQLITE_OK &&
+              sqlite3_create_collation_v2(db, "RU", SQLITE_UTF8, nullptr, CompareBytes,
+                                          nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA foreign_keys=ON; BEGIN", nullptr, nullptr, nullptr) ==
+                  SQLITE_OK;
+    for (const QByteArray& sql : texts)
+      ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    state.PauseTiming();
+    if (!ok || CountTables(db) != 57) state.SkipWithError("DDL failed");
+    state.ResumeTiming();
+    sqlite3_close(db);
+    state.PauseTiming();
+    dir.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CreateDatabase_RawSqlite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

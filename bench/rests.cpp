@@ -1,0 +1,145 @@
+// The rests ledger against the single SQL statement that computes the same
+// figures: (a) a document of 1,000 lines moved through the ledger, (b) the
+// full rebuild over 1,000,000 document lines of 10,000 goods in 5
+// subdivisions with corrections.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "refbooks/rests.h"
+
+namespace {
+
+constexpr int kGoods = 10000;
+constexpr int kLinesPerDoc = 100;
+constexpr int kDocs = 10000;  // 1,000,000 lines
+constexpr qint64 kBase = 1672531200;  // 01.01.2023
+
+QTemporaryDir* folder = nullptr;
+
+void FillDatabase() {
+  dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
+  for (int p = 1; p <= 5; ++p)
+    dm->ExecSQLFmt("INSERT INTO podr (id, org, name) VALUES (%d, 1, %s)",
+                   {p, QString("Магазин %1").arg(p)}, false);
+  dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                 "INSERT INTO goods (id, name) SELECT i, 'Товар ' || i FROM n",
+                 {kGoods}, false);
+  // Documents of kinds 0..6 over two years, a correction of 1,000 goods
+  // every 20th document; podr NULL for one document in ten.
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+      "INSERT INTO doc (id, tip, org, podr, podr_pol, date) SELECT i, "
+      "CASE WHEN i%%20=0 THEN 7 ELSE abs(random())%%7 END, 1, "
+      "CASE WHEN i%%10=3 THEN NULL ELSE 1+abs(random())%%5 END, 1+abs(random())%%5, "
+      "%d+86400*(abs(random())%%730) FROM n",
+      {kDocs, kBase}, false);
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+      "INSERT INTO doc_table (doc, num, goods, amount) SELECT 1+i/%d, 1+i%%%d, "
+      "1+(abs(random())%%%d), 1+abs(random())%%10 FROM n",
+      {kDocs * kLinesPerDoc - 1, kLinesPerDoc, kLinesPerDoc, kGoods}, false);
+  dm->Commit();
+  CreateRestsIndexes();
+  RecalcAllRests();
+}
+
+void Setup() {
+  if (dm) return;
+  folder = new QTemporaryDir();
+  InitMisc(folder->path() + "/");
+  dm = new Tdm();
+  dm->DataModuleCreate();
+  FillDatabase();
+}
+
+// (a) A 1,000-line receipt then the same issue, alternately, through the ledger.
+void BM_SaveDocument1000Lines(benchmark::State& state) {
+  Setup();
+  int sign = 1;
+  for (auto _ : state) {
+    TRestList l;
+    for (int g = 1; g <= 1000; ++g) l.Add(g * 7, 1.5);
+    ApplyDocRests("1", "2", kBase + 86400 * 700, l, sign);
+    dm->Commit();
+    sign = -sign;
+  }
+}
+BENCHMARK(BM_SaveDocument1000Lines)->Unit(benchmark::kMillisecond);
+
+// Lower bound of (a): one UPDATE of the 1,000 current rows.
+void BM_SaveDocument1000Lines_SingleSQL(benchmark::State& state) {
+  Setup();
+  QString json = "[";
+  for (int g = 1; g <= 1000; ++g) json += QString("%1[%2,1.5]").arg(g > 1 ? "," : "").arg(g * 7);
+  json += "]";
+  int sign = 1;
+  for (auto _ : state) {
+    dm->ExecSQLFmt(
+        "UPDATE rests SET amount=amount+%d*j.amt FROM (SELECT json_extract(value,'$[0]') AS goods, "
+        "json_extract(value,'$[1]') AS amt FROM json_each(%s)) j "
+        "WHERE rests.org=1 AND rests.podr=2 AND rests.date=0 AND rests.goods=j.goods",
+        {sign, json}, false);
+    dm->Commit();
+    sign = -sign;
+  }
+}
+BENCHMARK(BM_SaveDocument1000Lines_SingleSQL)->Unit(benchmark::kMillisecond);
+
+// (b) The full rebuild.
+void BM_RecalcAllRests(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) RecalcAllRests();
+  state.counters["rows"] = dm->GetFirstValue("SELECT COUNT(*) FROM rests WHERE date=0", "").toDouble();
+  state.counters["total"] =
+      dm->GetFirstValue("SELECT TOTAL(amount) FROM rests WHERE date=0", "").toDouble();
+}
+BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Lower bound of (b): the one aggregate that yields the same current rests
+// (start at the latest correction, add the movements of later days).
+void BM_RecalcAllRests_SingleSQL(benchmark::State& state) {
+  Setup();
+  const char* sql =
+      "WITH cp AS (SELECT doc.org AS org, doc.podr AS podr, t.goods AS goods, "
+      "MAX(doc.date) AS cdate FROM doc JOIN doc_table t ON t.doc=doc.id WHERE doc.tip=7 "
+      "GROUP BY 1,2,3), "
+      "cpa AS (SELECT cp.*, (SELECT TOTAL(t.amount) FROM doc d JOIN doc_table t ON t.doc=d.id "
+      "WHERE d.tip=7 AND d.org=cp.org AND d.podr IS cp.podr AND d.date=cp.cdate "
+      "AND t.goods=cp.goods) AS amt FROM cp), "
+      "mv AS (SELECT d.org, d.podr, t.goods, d.date, CASE WHEN d.tip IN (0,3,4) THEN t.amount "
+      "ELSE -t.amount END AS q FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
+      "UNION ALL SELECT d.org, d.podr_pol, t.goods, d.date, t.amount FROM doc d "
+      "JOIN doc_table t ON t.doc=d.id WHERE d.tip=6), "
+      "agg AS (SELECT m.org, m.podr, m.goods, TOTAL(m.q) AS q FROM mv m LEFT JOIN cpa c "
+      "ON c.org=m.org AND c.podr IS m.podr AND c.goods=m.goods "
+      "WHERE c.cdate IS NULL OR m.date>c.cdate GROUP BY 1,2,3) "
+      "SELECT COUNT(*), TOTAL(r) FROM (SELECT IFNULL(c.amt,0)+IFNULL(a.q,0) AS r FROM agg a "
+      "LEFT JOIN cpa c ON c.org=a.org AND c.podr IS a.podr AND c.goods=a.goods "
+      "UNION ALL SELECT c.amt FROM cpa c WHERE NOT EXISTS (SELECT 1 FROM agg a WHERE a.org=c.org "
+      "AND a.podr IS c.podr AND a.goods=c.goods))";
+  double total = 0;
+  for (auto _ : state) {
+    TQueryPtr q = dm->OpenSQL(TSqlText(sql));
+    q->First();
+    total = q->Field(1).AsFloat();
+  }
+  state.counters["total"] = total;
+}
+BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  delete dm;
+  dm = nullptr;
+  delete folder;
+  return 0;
+}

@@ -1,0 +1,422 @@
+#include "core/containers.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+QString Location(const std::source_location& where) {
+  QString file = QString::fromUtf8(where.file_name());
+  file = file.mid(file.lastIndexOf(QLatin1Char('/')) + 1);
+  return QStringLiteral("%1 (%2:%3)")
+      .arg(QString::fromUtf8(where.function_name()), file)
+      .arg(where.line());
+}
+
+[[noreturn]] void IndexError(int index) {
+  throw EStringListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+}
+
+inline char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
+
+// UTF-16 unit order (the order of the UTF-8 bytes for every character below
+// U+E000), Latin letters folded when asked.
+int CompareCodePoints(const QString& a, const QString& b, bool foldLatin) {
+  const qsizetype n = std::min(a.size(), b.size());
+  const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+  const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+  for (qsizetype i = 0; i < n; ++i) {
+    char16_t ca = foldLatin ? FoldAscii(pa[i]) : pa[i];
+    char16_t cb = foldLatin ? FoldAscii(pb[i]) : pb[i];
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TMyStringList
+
+TMyStringList::TMyStringList(std::initializer_list<QString> items) : items_(items) {}
+
+QString TMyStringList::Get(int index, std::source_location where) const {
+  if (index < 0 || index >= Count())
+    throw EStringListError(QStringLiteral("Неверный индекс списка! ") + Location(where));
+  return items_.at(index);
+}
+
+void TMyStringList::Put(int index, const QString& value) {
+  if (sorted_) throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+  if (index < 0 || index >= Count()) IndexError(index);
+  items_[index] = value;
+}
+
+int TMyStringList::Add(const QString& value) {
+  if (!sorted_) {
+    items_.append(value);
+    return Count() - 1;
+  }
+  int index = 0;
+  if (Find(value, index)) {
+    if (duplicates_ == TDuplicates::dupIgnore) return index;
+    if (duplicates_ == TDuplicates::dupError)
+      throw EStringListError(QStringLiteral("String list does not allow duplicates"));
+  }
+  items_.insert(index, value);
+  return index;
+}
+
+void TMyStringList::AddStrings(const TMyStringList& other) {
+  for (const QString& s : other.items_) Add(s);
+}
+
+void TMyStringList::Insert(int index, const QString& value) {
+  if (sorted_) throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
+  if (index < 0 || index > Count()) IndexError(index);
+  items_.insert(index, value);
+}
+
+void TMyStringList::Delete(int index) {
+  if (index < 0 || index >= Count()) IndexError(index);
+  items_.removeAt(index);
+}
+
+int TMyStringList::IndexOf(const QString& value) const {
+  if (sorted_) {
+    int index = 0;
+    return Find(value, index) ? index : -1;
+  }
+  for (int i = 0; i < Count(); ++i)
+    if (CompareStrings(items_.at(i), value) == 0) return i;
+  return -1;
+}
+
+bool TMyStringList::Find(const QString& value, int& index) const {
+  // With duplicates accepted the search goes on to the leftmost equal text,
+  // so a new equal text is inserted before the existing ones.
+  bool found = false;
+  int lo = 0, hi = Count() - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = CompareStrings(value, items_.at(mid));
+    if (c > 0) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (c == 0) {
+        found = true;
+        if (duplicates_ != TDuplicates::dupAccept) lo = mid;
+      }
+    }
+  }
+  index = lo;
+  return found;
+}
+
+void TMyStringList::Sort() {
+  std::stable_sort(items_.begin(), items_.end(),
+                   [this](const QString& a, const QString& b) { return CompareStrings(a, b) < 0; });
+}
+
+void TMyStringList::SetSorted(bool sorted) {
+  if (sorted && !sorted_) {
+    sorted_ = true;
+    Sort();
+  } else {
+    sorted_ = sorted;
+  }
+}
+
+void TMyStringList::SetCaseSensitive(bool cs) {
+  if (cs == caseSensitive_) return;
+  caseSensitive_ = cs;
+  if (sorted_) Sort();
+}
+
+QString TMyStringList::Text() const {
+  QString out;
+  for (const QString& s : items_) {
+    out += s;
+    out += QLatin1Char('\n');
+  }
+  return out;
+}
+
+void TMyStringList::SetText(const QString& text) {
+  items_.clear();
+  static const QRegularExpression eol(QStringLiteral("\r\n|\n|\r"));
+  QStringList lines = text.split(eol);
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  for (const QString& s : lines) Add(s);
+}
+
+int TMyStringList::CompareStrings(const QString& a, const QString& b) const {
+  return CompareCodePoints(a, b, !caseSensitive_);
+}
+
+// ------------------------------------------------------------ TUnicodeStringList
+
+int TUnicodeStringList::CompareStrings(const QString& a, const QString& b) const {
+  // The Russian collation, fixed rather than the machine's locale, so that
+  // lists sort the same everywhere.
+  thread_local QCollator collator = [] {
+    QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  thread_local QCollator exact = [] {
+    QCollator c(QLocale(QLocale::Russian, QLocale::Russia));
+    c.setCaseSensitivity(Qt::CaseSensitive);
+    return c;
+  }();
+  const int r = (CaseSensitive() ? exact : collator).compare(a, b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// -------------------------------------------------------------- TNamedStringList
+
+TNamedStringList::TNamedStringList(const QStringList& columns, const QString& keyColumn)
+    : KeyName(keyColumn), ColNames(columns) {
+  for (const QString& name : columns) {
+    auto col = std::make_unique<TMyStringList>();
+    if (!keyColumn.isEmpty() && name == keyColumn) {
+      col->SetSorted(true);
+      col->SetDuplicates(TDuplicates::dupAccept);
+    }
+    Columns.push_back(std::move(col));
+  }
+}
+
+TNamedStringList::~TNamedStringList() = default;
+
+TMyStringList& TNamedStringList::Column(const QString& column) const {
+  const int i = static_cast<int>(ColNames.indexOf(column));
+  if (i < 0)
+    throw Exception(QStringLiteral("NamedStringList.Get:") + column + QStringLiteral(" не найдено"));
+  return *Columns[i];
+}
+
+void TNamedStringList::Add(const QStringList& values) {
+  if (values.size() != ColCount())
+    throw Exception(QStringLiteral("NamedStringList.Add: неверное количество значений"));
+  const int key = KeyName.isEmpty() ? -1 : static_cast<int>(ColNames.indexOf(KeyName));
+  if (key < 0) {
+    for (int i = 0; i < ColCount(); ++i) Columns[i]->Add(values[i]);
+    return;
+  }
+  const int row = Columns[key]->Add(values[key]);
+  for (int i = 0; i < ColCount(); ++i) {
+    if (i == key) continue;
+    if (Columns[i]->Sorted())  // another column of the key's name
+      Columns[i]->Add(values[i]);
+    else
+      Columns[i]->Insert(row, values[i]);
+  }
+}
+
+QString TNamedStringList::Get(const QString& column, int row, std::source_location where) const {
+  const TMyStringList& col = Column(column);
+  if (row >= col.Count())
+    throw EStringListError(QStringLiteral("Неверный индекс списка! ") + column + QLatin1Char(' ') +
+                           Location(where));
+  return col.Get(row, where);
+}
+
+void TNamedStringList::Put(const QString& column, int row, const QString& value) {
+  Column(column).Put(row, value);
+}
+
+int TNamedStringList::IndexOf(const QString& column, const QString& value) const {
+  return Column(column).IndexOf(value);
+}
+
+void TNamedStringList::Delete(int row) {
+  for (auto& col : Columns) col->Delete(row);
+}
+
+void TNamedStringList::Clear() {
+  for (auto& col : Columns) col->Clear();
+}
+
+int TNamedStringList::Count() const { return Columns.empty() ? 0 : Columns.front()->Count(); }
+
+// -------------------------------------------------------------------- TMarksList
+
+void TMarksList::Clear() {
+  groups_.clear();
+  keys_.Clear();
+}
+
+bool TMarksList::AddKey(const QString& key) {
+  if (keys_.IndexOf(key) < 0) {
+    keys_.Add(key);
+    groups_.push_back(std::make_unique<TMyStringList>());
+  }
+  return true;
+}
+
+bool TMarksList::AddMark(const QString& key, const QString& mark) {
+  const int i = keys_.IndexOf(key);
+  if (i < 0) {
+    keys_.Add(key);
+    groups_.push_back(std::make_unique<TMyStringList>(std::initializer_list<QString>{mark}));
+    return true;
+  }
+  TMyStringList& group = *groups_[i];
+  if (group.IndexOf(mark) >= 0) return false;
+  group.Add(mark);
+  return true;
+}
+
+void TMarksList::AddMarks(const QString& key, const TMyStringList& marks) {
+  const int i = keys_.IndexOf(key);
+  if (i < 0) {
+    keys_.Add(key);
+    auto group = std::make_unique<TMyStringList>();
+    for (const QString& m : marks) group->Add(m);
+    groups_.push_back(std::move(group));
+    return;
+  }
+  TMyStringList& group = *groups_[i];
+  for (const QString& m : marks)
+    if (group.IndexOf(m) < 0) group.Add(m);
+}
+
+bool TMarksList::DeleteKey(const QString& key) {
+  const int i = keys_.IndexOf(key);
+  if (i < 0) return false;
+  groups_.erase(groups_.begin() + i);
+  keys_.Delete(i);
+  return true;
+}
+
+void TMarksList::MergeKey(const QString& fromKey, const QString& toKey) {
+  const int from = keys_.IndexOf(fromKey);
+  const int to = keys_.IndexOf(toKey);
+  if (from < 0 || to < 0) return;
+  if (from == to) return;  // merging a group into itself would destroy it
+  TMyStringList& target = *groups_[to];
+  for (const QString& m : *groups_[from])
+    if (target.IndexOf(m) < 0) target.Add(m);
+  groups_.erase(groups_.begin() + from);
+  keys_.Delete(from);
+}
+
+QString TMarksList::FindKeyOfMark(const QString& mark) const {
+  for (int i = 0; i < keys_.Count(); ++i)
+    if (groups_[i]->IndexOf(mark) >= 0) return keys_.At(i);
+  return QString();
+}
+
+int TMarksList::CountOf(const QString& key) const {
+  const int i = keys_.IndexOf(key);
+  return i < 0 ? 0 : groups_[i]->Count();
+}
+
+int TMarksList::Count() const {
+  int n = 0;
+  for (const auto& g : groups_) n += g->Count();
+  return n;
+}
+
+TMyStringList* TMarksList::GetMarks(const QString& key) const {
+  const int i = keys_.IndexOf(key);
+  return i < 0 ? nullptr : groups_[i].get();
+}
+
+TMyStringList TMarksList::GetAllMarks() const {
+  TMyStringList all;
+  for (const auto& g : groups_)
+    for (const QString& m : *g) all.Add(m);
+  return all;
+}
+
+// ------------------------------------------------------------ CompareStringLists
+
+void CompareStringLists(const TMyStringList* first, const TMyStringList* second,
+                        TMyStringList& onlyFirst, TMyStringList& onlySecond,
+                        TMyStringList* both) {
+  onlyFirst.Clear();
+  onlySecond.Clear();
+  if (both) both->Clear();
+  if (!first && !second) return;
+  if (!second) {
+    for (const QString& s : *first) onlyFirst.Add(s);
+    return;
+  }
+  if (!first) {
+    for (const QString& s : *second) onlySecond.Add(s);
+    return;
+  }
+  QStringList a = first->Items();
+  QStringList b = second->Items();
+  // Byte-wise order of the UTF-8 texts is code-point order.
+  auto less = [](const QString& x, const QString& y) { return CompareCodePoints(x, y, false) < 0; };
+  std::sort(a.begin(), a.end(), less);
+  std::sort(b.begin(), b.end(), less);
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int c = CompareCodePoints(a[i], b[j], false);
+    if (c < 0) {
+      onlyFirst.Add(a[i++]);
+    } else if (c > 0) {
+      onlySecond.Add(b[j++]);
+    } else {
+      if (both) both->Add(a[i]);
+      ++i;
+      ++j;
+    }
+  }
+  for (; i < a.size(); ++i) onlyFirst.Add(a[i]);
+  for (; j < b.size(); ++j) onlySecond.Add(b[j]);
+}
+
+int CompareInt(int a, int b) { return a == b ? 0 : (a < b ? -1 : 1); }
+int CompareIntDesc(int a, int b) { return -CompareInt(a, b); }
+
+// ------------------------------------------------------------------ integer lists
+
+int TIntegerList::Add(int value) {
+  items_.append(value);
+  return Count() - 1;
+}
+
+int TIntegerList::Get(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  return items_.at(index);
+}
+
+void TIntegerList::Put(int index, int value) {
+  if (index < 0 || index >= Count())
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  items_[index] = value;
+}
+
+void TIntegerList::Delete(int index) {
+  if (index < 0 || index >= Count())
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  items_.removeAt(index);
+}
+
+int TIntegerList::IndexOf(int value) const { return static_cast<int>(items_.indexOf(value)); }
+
+void TIntegerList::Sort(int (*compare)(int, int)) {
+  std::stable_sort(items_.begin(), items_.end(),
+                   [compare](int a, int b) { return compare(a, b) < 0; });
+}
+
+int TInt64List::Add(qint64 value) {
+  items_.append(value);
+  return Count() - 1;
+}
+
+qint64 TInt64List::Get(int index) const {
+  if (index < 0 || index >= Count())
+    throw EListError(QStringLiteral("List index (%1) out of bounds").arg(index));
+  return items_.at(index);
+}
+
+int TInt64List::IndexOf(qint64 value) const { return static_cast<int>(items_.indexOf(value)); }

@@ -1,0 +1,767 @@
+#include "core/datamodule.h"
+
+#include <sqlite3.h>
+
+#include <QCollator>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "core/misc.h"
+
+Tdm* dm = nullptr;
+
+// ---------------------------------------------------------------------------
+// Template values
+
+SqlArg SqlArg::Trusted(const QString& fragment) {
+  SqlArg a(fragment);
+  a.kind_ = Trusted_;
+  return a;
+}
+
+SqlArg SqlArg::NullValue() { return SqlArg(); }
+
+SqlArg NullIfEmpty(const QString& id) {
+  SqlArg a;
+  a.kind_ = SqlArg::OptionalId;
+  a.text_ = id;
+  return a;
+}
+
+SqlArg NullIfEmptyLower(const QString& value) {
+  return value.isEmpty() ? SqlArg::NullValue() : SqlArg(value);
+}
+
+QString CommaToLines(const QString& text) {
+  QString out = text;
+  return out.replace(QLatin1Char(','), QLatin1String("\r\n"));
+}
+
+bool TranslateSQLiteError(const QString& message, QString& text) {
+  static const char* const table[][2] = {
+      {"database is locked", "База данных заблокирована. Возможно, программа уже была запущена ранее!"},
+      {"database or disk is full", "Нет дополнительного места на диске или в базе данных!"},
+      {"attempt to write a readonly database", "База данных находится в режиме Только для чтения!"},
+      {"unable to open database file", "Невозможно открыть файл базы данных!"},
+      {"disk I/O error", "Ошибка чтения/записи на диск!"},
+      {"database disk image is malformed", "Файл базы данных поврежден!"},
+  };
+  for (const auto& row : table) {
+    if (message.contains(QLatin1String(row[0]))) {
+      text = QString::fromUtf8(row[1]);
+      return true;
+    }
+  }
+  return false;
+}
+
+TSqlText::TSqlText(const QString& sql) {
+  static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  if (!sql.contains(QLatin1Char('"')) || ddl.match(sql).hasMatch()) {
+    Sql = sql;
+    return;
+  }
+  Sql.reserve(sql.size());
+  const int n = sql.size();
+  for (int i = 0; i < n; ++i) {
+    QChar c = sql[i];
+    if (c == QLatin1Char('\'')) {  // a single-quoted text is copied as it stands
+      int j = i + 1;
+      while (j < n && !(sql[j] == QLatin1Char('\'') && !(j + 1 < n && sql[j + 1] == QLatin1Char('\''))))
+        j += (sql[j] == QLatin1Char('\'') ? 2 : 1);
+      Sql += sql.mid(i, j - i + 1);
+      i = j;
+      continue;
+    }
+    if (c != QLatin1Char('"')) {
+      Sql += c;
+      continue;
+    }
+    QString content;
+    int j = i + 1;
+    for (; j < n; ++j) {
+      if (sql[j] == QLatin1Char('"')) {
+        if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) {
+          content += QLatin1Char('"');
+          ++j;
+          continue;
+        }
+        break;
+      }
+      content += sql[j];
+    }
+    Sql += QLatin1Char('?');
+    Params << QVariant(content);
+    i = j;
+  }
+}
+
+namespace {
+
+// Formats one directive (%s, %d, %f, %.Nf) as text, the program's way.
+QString FormatDirectiveText(QChar conv, int decimals, const SqlArg& v) {
+  switch (conv.unicode()) {
+    case 'd':
+      if (v.kind() == SqlArg::Float) return QString::number(qint64(v.floatValue()));
+      if (v.kind() == SqlArg::Int) return QString::number(v.intValue());
+      {
+        bool ok = false;
+        qint64 n = v.textValue().trimmed().toLongLong(&ok);
+        if (!ok) throw Exception(QStringLiteral("Неверное целое значение в запросе: ") + v.textValue());
+        return QString::number(n);
+      }
+    case 'f': {
+      double d = v.kind() == SqlArg::Float ? v.floatValue()
+                 : v.kind() == SqlArg::Int ? double(v.intValue())
+                                           : QLocale::c().toDouble(v.textValue().trimmed());
+      return QLocale::c().toString(d, 'f', decimals < 0 ? 2 : decimals);
+    }
+    default:  // 's'
+      switch (v.kind()) {
+        case SqlArg::Int: return QString::number(v.intValue());
+        case SqlArg::Float: return QLocale::c().toString(v.floatValue(), 'g', 15);
+        case SqlArg::Null: return QStringLiteral("null");
+        case SqlArg::OptionalId: return v.textValue().isEmpty() ? QStringLiteral("NULL") : v.textValue();
+        default: return v.textValue();
+      }
+  }
+}
+
+QVariant BoundValue(const SqlArg& v) {
+  switch (v.kind()) {
+    case SqlArg::Null: return QVariant();
+    case SqlArg::OptionalId: return v.textValue().isEmpty() ? QVariant() : QVariant(v.textValue());
+    case SqlArg::Int: return QVariant(v.intValue());
+    case SqlArg::Float: return QVariant(v.floatValue());
+    default: return QVariant(v.textValue());
+  }
+}
+
+// Reads a directive at tmpl[i] (tmpl[i] == '%'); returns its length, 0 when it is not one.
+int ParseDirective(const QString& tmpl, int i, QChar& conv, int& decimals) {
+  decimals = -1;
+  int j = i + 1;
+  if (j < tmpl.size() && tmpl[j] == QLatin1Char('.')) {
+    int k = j + 1;
+    int n = 0;
+    while (k < tmpl.size() && tmpl[k].isDigit()) n = n * 10 + tmpl[k++].digitValue();
+    if (k == j + 1) return 0;
+    decimals = n;
+    j = k;
+  }
+  if (j >= tmpl.size()) return 0;
+  QChar c = tmpl[j];
+  if (c == QLatin1Char('s') || c == QLatin1Char('d') || c == QLatin1Char('f')) {
+    if (decimals >= 0 && c != QLatin1Char('f')) return 0;
+    conv = c;
+    return j - i + 1;
+  }
+  return 0;
+}
+
+const SqlArg& TakeValue(const QList<SqlArg>& values, int& next, const QString& tmpl) {
+  if (next >= values.size())
+    throw Exception(QStringLiteral("Недостаточно значений для запроса: ") + tmpl);
+  return values[next++];
+}
+
+}  // namespace
+
+// Every double-quoted literal of the template becomes one bound parameter
+// whose value is the literal's content with its directives formatted. A bare
+// %s becomes a parameter as well; numbers are written as numbers. An optional
+// id compared with = or <> right before it becomes IS / IS NOT when empty, so
+// the comparison with NULL means what the template says.
+TSqlText Tdm::FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const {
+  TSqlText out;
+  QString& sql = out.Sql;
+  sql.reserve(tmpl.size() + 16);
+  int next = 0;
+  const int n = tmpl.size();
+  for (int i = 0; i < n;) {
+    QChar c = tmpl[i];
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+      // A text literal; a doubled quote inside stands for one. Double-quoted
+      // texts and texts with directives become bound parameters; a
+      // single-quoted constant of the template stays in the text.
+      const QChar quote = c;
+      QString content;
+      bool hasDirective = false;
+      int j = i + 1;
+      bool closed = false;
+      while (j < n) {
+        QChar d = tmpl[j];
+        if (d == quote) {
+          if (j + 1 < n && tmpl[j + 1] == quote) {
+            content += quote;
+            j += 2;
+            continue;
+          }
+          closed = true;
+          ++j;
+          break;
+        }
+        if (d == QLatin1Char('%')) {
+          if (j + 1 < n && tmpl[j + 1] == QLatin1Char('%')) {
+            content += QLatin1Char('%');
+            j += 2;
+            continue;
+          }
+          QChar conv;
+          int dec;
+          int len = ParseDirective(tmpl, j, conv, dec);
+          if (len > 0) {
+            content += FormatDirectiveText(conv, dec, TakeValue(values, next, tmpl));
+            hasDirective = true;
+            j += len;
+            continue;
+          }
+        }
+        content += d;
+        ++j;
+      }
+      if (!closed) throw Exception(QStringLiteral("Незакрытая строка в запросе: ") + tmpl);
+      if (quote == QLatin1Char('\'') && !hasDirective) {
+        sql += quote + QString(content).replace(quote, QStringLiteral("''")) + quote;
+      } else {
+        sql += QLatin1Char('?');
+        out.Params << QVariant(content);
+      }
+      i = j;
+      continue;
+    }
+    if (c == QLatin1Char('%')) {
+      if (i + 1 < n && tmpl[i + 1] == QLatin1Char('%')) {
+        sql += QLatin1Char('%');
+        i += 2;
+        continue;
+      }
+      QChar conv;
+      int dec;
+      int len = ParseDirective(tmpl, i, conv, dec);
+      if (len == 0) {
+        sql += c;
+        ++i;
+        continue;
+      }
+      const SqlArg& v = TakeValue(values, next, tmpl);
+      i += len;
+      if (conv != QLatin1Char('s') || v.kind() == SqlArg::Int || v.kind() == SqlArg::Float) {
+        sql += FormatDirectiveText(conv, dec, v);
+        continue;
+      }
+      if (v.kind() == SqlArg::Trusted_) {
+        sql += v.textValue();
+        continue;
+      }
+      if (v.kind() == SqlArg::OptionalId && v.isNull()) {
+        if (sql.endsWith(QLatin1String("<>"))) {
+          sql.chop(2);
+          sql += QLatin1String(" IS NOT ");
+        } else if (sql.endsWith(QLatin1Char('=')) && !sql.endsWith(QLatin1String("!=")) &&
+                   !sql.endsWith(QLatin1String("<=")) && !sql.endsWith(QLatin1String(">="))) {
+          sql.chop(1);
+          sql += QLatin1String(" IS ");
+        }
+      }
+      sql += QLatin1Char('?');
+      out.Params << BoundValue(v);
+      continue;
+    }
+    sql += c;
+    ++i;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Result sets
+
+QVariant TQuery::Current(int col) const {
+  if (pos_ < 0 || pos_ >= rows_.size())
+    throw EDatabaseError(QStringLiteral("Нет текущей записи"));
+  if (col < 0 || col >= columns_.size())
+    throw EDatabaseError(QStringLiteral("Поле не найдено: ") + QString::number(col));
+  return rows_[pos_][col];
+}
+
+QVariant TQuery::ValueAt(int row, int col) const {
+  if (row < 0 || row >= rows_.size() || col < 0 || col >= columns_.size()) return QVariant();
+  return rows_[row][col];
+}
+
+void TQuery::Close() {
+  active_ = false;
+  pos_ = 0;
+  columns_.clear();
+  rows_.clear();
+}
+
+int TQuery::FieldIndex(const QString& name) const {
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+TField TQuery::FieldByName(const QString& name) const {
+  int i = FieldIndex(name);
+  if (i < 0) throw EDatabaseError(QStringLiteral("Поле не найдено: ") + name);
+  return TField(this, i);
+}
+
+bool TField::IsNull() const { return q_->Current(col_).isNull(); }
+QVariant TField::Value() const { return q_->Current(col_); }
+QString TField::FieldName() const { return q_->FieldNameAt(col_); }
+
+QString TField::AsString() const {
+  QVariant v = q_->Current(col_);
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return QString();
+    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+  }
+}
+
+qint64 TField::AsLargeInt() const {
+  QVariant v = q_->Current(col_);
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: return qint64(v.toDouble());
+    default: {
+      QString s = v.toString().trimmed();
+      bool ok = false;
+      qint64 n = s.toLongLong(&ok);
+      if (ok) return n;
+      double d = QLocale::c().toDouble(s, &ok);
+      if (ok) return qint64(d);
+      if (s.isEmpty()) return 0;
+      throw EDatabaseError(QStringLiteral("Значение поля ") + FieldName() +
+                           QStringLiteral(" не является целым числом: ") + s);
+    }
+  }
+}
+
+int TField::AsInteger() const { return int(AsLargeInt()); }
+
+double TField::AsFloat() const {
+  QVariant v = q_->Current(col_);
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong: return double(v.toLongLong());
+    case QMetaType::Double: return v.toDouble();
+    default: {
+      QString s = v.toString().trimmed();
+      if (s.isEmpty()) return 0;
+      bool ok = false;
+      double d = QLocale::c().toDouble(QString(s).replace(QLatin1Char(','), QLatin1Char('.')), &ok);
+      if (ok) return d;
+      throw EDatabaseError(QStringLiteral("Значение поля ") + FieldName() +
+                           QStringLiteral(" не является числом: ") + s);
+    }
+  }
+}
+
+QByteArray TField::AsBlob() const {
+  QVariant v = q_->Current(col_);
+  if (v.typeId() == QMetaType::QByteArray) return v.toByteArray();
+  if (v.isNull()) return QByteArray();
+  return v.toString().toUtf8();
+}
+
+// ---------------------------------------------------------------------------
+// Connection callbacks
+
+namespace {
+
+// The collation RU: Unicode texts compared ignoring case by the rules of the
+// Russian locale.
+int CompareRU(void*, int len1, const void* s1, int len2, const void* s2) {
+  static QCollator collator = [] {
+    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  QString a = QString::fromUtf8(static_cast<const char*>(s1), len1);
+  QString b = QString::fromUtf8(static_cast<const char*>(s2), len2);
+  int r = collator.compare(a, b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+// lower() with full Unicode case mapping (SQLite's own lowers ASCII only).
+void SqlLower(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  int len = sqlite3_value_bytes(argv[0]);
+  QByteArray lowered = QString::fromUtf8(text, len).toLower().toUtf8();
+  sqlite3_result_text(ctx, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
+}
+
+class TStatement {
+ public:
+  TStatement(sqlite3* db, const QByteArray& sql, const char** tail) {
+    rc_ = sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt_, tail);
+  }
+  ~TStatement() { sqlite3_finalize(stmt_); }
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
+void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
+  int count = sqlite3_bind_parameter_count(st);
+  if (count != params.size())
+    throw EDatabaseError(QStringLiteral("Число параметров запроса (%1) не совпадает с числом значений (%2)")
+                             .arg(count)
+                             .arg(params.size()));
+  for (int i = 0; i < params.size(); ++i) {
+    const QVariant& v = params[i];
+    int idx = i + 1;
+    switch (v.typeId()) {
+      case QMetaType::UnknownType: sqlite3_bind_null(st, idx); break;
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong:
+      case QMetaType::Bool: sqlite3_bind_int64(st, idx, v.toLongLong()); break;
+      case QMetaType::Double: sqlite3_bind_double(st, idx, v.toDouble()); break;
+      case QMetaType::QByteArray: {
+        QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, idx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        break;
+      }
+      default: {
+        if (v.isNull()) {
+          sqlite3_bind_null(st, idx);
+          break;
+        }
+        QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(st, idx, t.constData(), t.size(), SQLITE_TRANSIENT);
+      }
+    }
+  }
+}
+
+QVariant ColumnValue(sqlite3_stmt* st, int col) {
+  switch (sqlite3_column_type(st, col)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, col)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, col));
+    case SQLITE_TEXT:
+      return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                        sqlite3_column_bytes(st, col)));
+    case SQLITE_BLOB: {
+      const void* p = sqlite3_column_blob(st, col);
+      return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(st, col)));
+    }
+    default: return QVariant();
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The module
+
+Tdm::Tdm() = default;
+
+Tdm::~Tdm() { Close(); }
+
+void Tdm::Close() {
+  if (!db_) return;
+  // Work that nobody committed is discarded at the end of the run.
+  if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool Tdm::DataModuleCreate() {
+  NewDatabase = false;
+  QDir folder(ProgramFolder + QStringLiteral("DB"));
+  if (!folder.exists()) {
+    QDir().mkpath(folder.path());
+    NewDatabase = true;
+  }
+  if (!folder.exists()) {
+    ShowMsg(QStringLiteral(
+        "Не удалось создать папку базы данных в каталоге программы. Возможно, папка закрыта для записи"));
+    return false;
+  }
+  OpenDatabaseFile(folder.filePath(QStringLiteral("zorny.sqlite")));
+  CreateTables();
+  InitSqlVariants();
+  return true;
+}
+
+void Tdm::OpenDatabaseFile(const QString& path) {
+  Close();
+  path_ = path;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    throw EDatabaseError(msg, rc);
+  }
+  db_ = db;
+  sqlite3_extended_result_codes(db_, 1);
+  // Double-quoted texts are accepted in table definitions only: a value left
+  // in double quotes inside a statement fails loudly instead of being read
+  // as an identifier.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_busy_timeout(db_, 0);
+  RegisterFunctions();
+  try {
+    ExecDirect("PRAGMA foreign_keys=ON");
+    if (SkipDiskSync) ExecDirect("PRAGMA synchronous=OFF");
+    // Reading the schema here makes a file that is not a database (or a
+    // damaged one) fail now, before anything is written to it.
+    ExecDirect("SELECT count(*) FROM sqlite_master");
+    EnsureTransaction();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void Tdm::RegisterFunctions() {
+  sqlite3_create_collation_v2(db_, "RU", SQLITE_UTF8, nullptr, CompareRU, nullptr);
+  sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
+                             nullptr, nullptr, nullptr);
+}
+
+bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
+
+void Tdm::EnsureTransaction() {
+  if (!db_) throw EDatabaseError(QStringLiteral("База данных не открыта"));
+  if (sqlite3_get_autocommit(db_)) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+      sqlite3_free(err);
+      throw EDatabaseError(msg, rc);
+    }
+  }
+}
+
+// Runs every statement of sql (parameters go to the first one); the rows of
+// the last statement that returns rows land in into when it is given.
+void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
+  if (!db_) throw EDatabaseError(QStringLiteral("База данных не открыта"));
+  QByteArray text = sql.Sql.toUtf8();
+  const char* begin = text.constData();
+  const char* end = begin + text.size();
+  const char* cur = begin;
+  bool first = true;
+  while (cur < end) {
+    const char* tail = nullptr;
+    TStatement st(db_, QByteArray::fromRawData(cur, int(end - cur)), &tail);
+    if (st.rc() != SQLITE_OK) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), st.rc());
+    cur = tail ? tail : end;
+    if (!st.get()) continue;  // whitespace or a comment
+    if (first) {
+      BindParams(st.get(), sql.Params);
+      first = false;
+    } else if (sqlite3_bind_parameter_count(st.get()) > 0) {
+      throw EDatabaseError(QStringLiteral("Параметры допускаются только в первом операторе запроса"));
+    }
+    int cols = sqlite3_column_count(st.get());
+    if (into && cols > 0) {
+      into->columns_.clear();
+      into->rows_.clear();
+      for (int c = 0; c < cols; ++c) into->columns_ << QString::fromUtf8(sqlite3_column_name(st.get(), c));
+    }
+    for (;;) {
+      int rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) break;
+      if (rc != SQLITE_ROW) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), rc);
+      if (into && cols > 0) {
+        QVector<QVariant> row(cols);
+        for (int c = 0; c < cols; ++c) row[c] = ColumnValue(st.get(), c);
+        into->rows_.append(std::move(row));
+      }
+    }
+  }
+  if (first && !sql.Params.isEmpty())
+    throw EDatabaseError(QStringLiteral("Запрос без оператора получил параметры"));
+}
+
+QString Tdm::GetTableSQL(const QString& name) { return TableCreateSQL(name); }
+
+void Tdm::CreateTables() {
+  const QStringList names = GetTableSQL(QStringLiteral("scheme")).split(QLatin1Char(','));
+  for (const QString& name : names) {
+    TQueryPtr probe =
+        OpenSQLFmt("SELECT * FROM sqlite_master WHERE type=\"table\" AND name=\"%s\"", {name});
+    if (probe->IsEmpty()) ExecSQL(GetTableSQL(name), true);
+  }
+}
+
+TQueryPtr Tdm::NewQuery() const { return std::make_unique<TQuery>(); }
+
+TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
+  auto q = NewQuery();
+  try {
+    EnsureTransaction();
+    q->sql_ = sql;
+    RunStatement(sql, q.get());
+    q->active_ = true;
+    q->pos_ = 0;
+  } catch (const std::exception& e) {
+    ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
+    throw;
+  }
+  return q;
+}
+
+void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
+  if (query.Active()) query.Close();
+  query.sql_ = sql;
+  try {
+    EnsureTransaction();
+    RunStatement(sql, &query);
+    query.active_ = true;
+    query.pos_ = 0;
+  } catch (const std::exception&) {
+    query.Close();
+    ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
+    throw;
+  }
+}
+
+void Tdm::OpenSQLFmtIn(TQuery& query, const QString& tmpl, const QList<SqlArg>& values) {
+  OpenSQLIn(query, FormatSQL(tmpl, values));
+}
+
+TQueryPtr Tdm::OpenSQLFmt(const QString& tmpl, const QList<SqlArg>& values) {
+  auto q = NewQuery();
+  OpenSQLFmtIn(*q, tmpl, values);
+  return q;
+}
+
+QString Tdm::GetFirstValue(const TSqlText& sql, const QString& def) {
+  TQueryPtr q = OpenSQL(sql);
+  if (q->IsEmpty() || q->FieldCount() == 0) return def;
+  return q->Field(0).AsString();
+}
+
+QString Tdm::GetFirstValueFmt(const QString& tmpl, const QList<SqlArg>& values, const QString& def) {
+  return GetFirstValue(FormatSQL(tmpl, values), def);
+}
+
+QString Tdm::GetLastInsertId() { return GetFirstValue("SELECT last_insert_rowid() AS ID", QString()); }
+
+QString Tdm::NewUuidHex() { return GetFirstValue("SELECT HEX(RANDOMBLOB(16));", QString()); }
+
+void Tdm::ExecSQL(const TSqlText& sql, bool commit, QString* newId) {
+  try {
+    EnsureTransaction();
+    RunStatement(sql, nullptr);
+  } catch (const EDatabaseError& e) {
+    QString ru;
+    if (TranslateSQLiteError(e.Message(), ru)) throw;
+    throw EDatabaseError(QStringLiteral("При выполнении запроса \"") + sql.Sql +
+                             QStringLiteral("\" произошло исключение: ") + e.Message(),
+                         e.Code());
+  }
+  if (newId) {
+    *newId = sql.Sql.contains(QLatin1String("INSERT")) ? GetLastInsertId() : QString();
+  }
+  if (commit) {
+    PendingCommit = false;
+    try {
+      Commit();
+    } catch (const EDatabaseError& e) {
+      // The statement's effect stays in the open transaction; the caller must
+      // learn that it is not saved yet.
+      PendingCommit = true;
+      throw ECommitError(QStringLiteral("Не удалось зафиксировать транзакцию!") + QStringLiteral(" ") +
+                             e.Message(),
+                         e.Code());
+    }
+  } else {
+    PendingCommit = true;
+  }
+}
+
+void Tdm::ExecSQLFmt(const QString& tmpl, const QList<SqlArg>& values, bool commit, QString* newId) {
+  ExecSQL(FormatSQL(tmpl, values), commit, newId);
+}
+
+void Tdm::ExecDirect(const TSqlText& sql) { RunStatement(sql, nullptr); }
+
+bool Tdm::ExecDelete(const TSqlText& sql, QString& message, bool commit) {
+  try {
+    EnsureTransaction();
+    RunStatement(sql, nullptr);
+  } catch (const EDatabaseError& e) {
+    if (!e.Message().contains(QLatin1String("FOREIGN KEY")))
+      message = QStringLiteral("Не получилось удалить элемент. Сообщение БД:") + e.Message();
+    Rollback();
+    return false;
+  }
+  if (commit) Commit();
+  return true;
+}
+
+void Tdm::Commit() {
+  if (!db_) throw EDatabaseError(QStringLiteral("База данных не открыта"));
+  if (!sqlite3_get_autocommit(db_)) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+      QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+      sqlite3_free(err);
+      throw EDatabaseError(msg, rc);
+    }
+  }
+  PendingCommit = false;
+}
+
+void Tdm::CommitPending() {
+  if (!PendingCommit) return;
+  PendingCommit = false;
+  Commit();
+}
+
+void Tdm::Rollback() {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Unit of work
+
+TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
+  static quint64 counter = 0;
+  name_ = QStringLiteral("uow_%1").arg(++counter);
+  db_.EnsureTransaction();
+  db_.ExecDirect(QStringLiteral("SAVEPOINT ") + name_);
+}
+
+TUnitOfWork::~TUnitOfWork() {
+  if (done_ || !db_.Handle()) return;
+  // A commit or rollback inside the unit of work has already ended the
+  // savepoint; then there is nothing left to undo here.
+  QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
+  sqlite3_exec(db_.Handle(), undo.constData(), nullptr, nullptr, nullptr);
+}
+
+void TUnitOfWork::Release() {
+  if (done_) return;
+  db_.ExecDirect(QStringLiteral("RELEASE ") + name_);
+  db_.PendingCommit = true;
+  done_ = true;
+}
+
+void TUnitOfWork::Commit() {
+  Release();
+  db_.Commit();
+}

@@ -1,0 +1,302 @@
+#pragma once
+// Tdm: the program's only door to its database. One instance, `dm`, owns the
+// one SQLite connection and the one transaction shared by the whole program.
+//
+// SQL is written as templates in the program's habit: text values between
+// double quotes ("%s"), ids bare (id=%s), numbers with %d, %f or %.Nf.
+// FormatSQL never splices a text value into the SQL: every double-quoted
+// literal of the template becomes one bound parameter, a bare %s with a text
+// value becomes a bound parameter too, and only numbers and fragments that the
+// program marks as trusted (SqlArg::Trusted) are written into the text.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+#include "core/errors.h"
+
+struct sqlite3;
+
+// One value for a SQL template.
+class SqlArg {
+ public:
+  enum Kind { Null, Int, Float, Text, OptionalId, Trusted_ };
+
+  SqlArg(int v) : kind_(Int), int_(v) {}
+  SqlArg(long v) : kind_(Int), int_(v) {}
+  SqlArg(long long v) : kind_(Int), int_(v) {}
+  SqlArg(unsigned v) : kind_(Int), int_(v) {}
+  SqlArg(double v) : kind_(Float), float_(v) {}
+  SqlArg(const QString& v) : kind_(Text), text_(v) {}
+  SqlArg(const char* v) : kind_(Text), text_(QString::fromUtf8(v)) {}
+
+  // A piece of SQL text chosen by the program (a table or column name from a
+  // fixed list, an IN list of integers); written into the statement as it is.
+  static SqlArg Trusted(const QString& fragment);
+  // The SQL NULL value.
+  static SqlArg NullValue();
+
+  Kind kind() const { return kind_; }
+  bool isNull() const { return kind_ == Null || (kind_ == OptionalId && text_.isEmpty()); }
+  qint64 intValue() const { return int_; }
+  double floatValue() const { return float_; }
+  const QString& textValue() const { return text_; }
+
+ private:
+  friend SqlArg NullIfEmpty(const QString&);
+  SqlArg() = default;
+  Kind kind_ = Null;
+  qint64 int_ = 0;
+  double float_ = 0;
+  QString text_;
+};
+
+// An optional id for a condition: written as podr=%s or podr<>%s in the
+// template, an empty id turns the comparison into IS NULL / IS NOT NULL.
+SqlArg NullIfEmpty(const QString& id);
+// An optional value for a VALUES list or a SET assignment: empty gives NULL.
+SqlArg NullIfEmptyLower(const QString& value);
+
+// A statement ready to run: SQL text with ? placeholders and their values.
+struct TSqlText {
+  QString Sql;
+  QList<QVariant> Params;  // null QVariant = NULL; QByteArray = BLOB
+
+  TSqlText() = default;
+  // Plain SQL text in the program's habit: its double-quoted texts become
+  // bound parameters (table definitions keep them, as SQLite accepts them there).
+  TSqlText(const QString& sql);
+  TSqlText(const char* sql) : TSqlText(QString::fromUtf8(sql)) {}
+  TSqlText(QString sql, QList<QVariant> params) : Sql(std::move(sql)), Params(std::move(params)) {}
+};
+
+class TQuery;
+
+// One column of the current row of a query.
+class TField {
+ public:
+  TField(const TQuery* q, int col) : q_(q), col_(col) {}
+  bool IsNull() const;
+  QString AsString() const;
+  int AsInteger() const;
+  qint64 AsLargeInt() const;
+  double AsFloat() const;
+  QByteArray AsBlob() const;
+  QVariant Value() const;
+  QString FieldName() const;
+
+ private:
+  const TQuery* q_;
+  int col_;
+};
+
+// A result set. Opening reads all rows; it can be positioned on its first
+// row, tells whether it is past the last one, and moves forward. The rows stay
+// readable after a commit or rollback of the transaction.
+class TQuery {
+ public:
+  TQuery() = default;
+  bool Active() const { return active_; }
+  void Close();
+  void First() { pos_ = 0; }
+  void Next() {
+    if (pos_ < rows_.size()) ++pos_;
+  }
+  void Prior() {
+    if (pos_ > 0) --pos_;
+  }
+  bool Eof() const { return pos_ >= rows_.size(); }
+  bool IsEmpty() const { return rows_.isEmpty(); }
+  int RecordCount() const { return rows_.size(); }
+  int RecNo() const { return pos_; }        // 0-based row position
+  void MoveTo(int row) { pos_ = row; }
+  int FieldCount() const { return columns_.size(); }
+  QString FieldNameAt(int col) const { return columns_.value(col); }
+  int FieldIndex(const QString& name) const;  // -1 when there is no such column
+  TField FieldByName(const QString& name) const;  // raises for an unknown name
+  TField Field(int col) const { return TField(this, col); }
+  QVariant ValueAt(int row, int col) const;
+  const TSqlText& SQL() const { return sql_; }
+
+ private:
+  friend class Tdm;
+  friend class TField;
+  QVariant Current(int col) const;
+  bool active_ = false;
+  int pos_ = 0;
+  TSqlText sql_;
+  QStringList columns_;
+  QVector<QVector<QVariant>> rows_;
+};
+
+using TQueryPtr = std::unique_ptr<TQuery>;
+
+class Tdm {
+ public:
+  Tdm();
+  ~Tdm();  // DataModuleDestroy: discards uncommitted work and closes
+  Tdm(const Tdm&) = delete;
+  Tdm& operator=(const Tdm&) = delete;
+
+  // The start-up of the module: database folder, connection, collation,
+  // functions, transaction, tables, list queries. False when the database
+  // folder cannot be created (the message has been shown): the program ends.
+  // Raises when the file cannot be opened or is not a database.
+  bool DataModuleCreate();
+  // Opens the file at path (for tools and tests; the program uses DataModuleCreate).
+  void OpenDatabaseFile(const QString& path);
+
+  bool NewDatabase = false;
+  bool PendingCommit = false;
+  // Tests set it: commits then do not wait for the disk.
+  static inline bool SkipDiskSync = false;
+
+  static QString GetTableSQL(const QString& name);
+  void CreateTables();
+
+  TSqlText FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const;
+
+  TQueryPtr NewQuery() const;
+  TQueryPtr OpenSQL(const TSqlText& sql);
+  void OpenSQLIn(TQuery& query, const TSqlText& sql);
+  void OpenSQLFmtIn(TQuery& query, const QString& tmpl, const QList<SqlArg>& values);
+  TQueryPtr OpenSQLFmt(const QString& tmpl, const QList<SqlArg>& values);
+  QString GetFirstValue(const TSqlText& sql, const QString& def);
+  QString GetFirstValueFmt(const QString& tmpl, const QList<SqlArg>& values, const QString& def);
+  QString GetLastInsertId();
+  QString NewUuidHex();
+
+  // Raises on an error (see the .cpp) and on a failed commit (ECommitError).
+  void ExecSQL(const TSqlText& sql, bool commit, QString* newId = nullptr);
+  void ExecSQLFmt(const QString& tmpl, const QList<SqlArg>& values, bool commit,
+                  QString* newId = nullptr);
+  void ExecDirect(const TSqlText& sql);
+  bool ExecDelete(const TSqlText& sql, QString& message, bool commit);
+  void BeginBatch() {}
+
+  void Commit();
+  void CommitPending();
+  void Rollback();
+
+  sqlite3* Handle() const { return db_; }
+  const QString& DatabasePath() const { return path_; }
+  bool InTransaction() const;
+
+  // --- named list queries and their variants (datamodule_queries.cpp) ---
+  // The list queries that the main window's grids show, with their named
+  // variants and macro lines (core/datamodule_queries.h), and the row
+  // records (core/datamodule_records.h).
+  class TListQuery;
+  class TMacroValue;
+
+  // [marker, piece or macro, ...] of a named query's variant; empty for an
+  // unknown query or variant; the named query list for an empty query name.
+  static QStringList GetSqlParts(const QString& queryName, const QString& marker);
+  void InitSqlVariants();
+  // The list query of that name (case ignored), nullptr when there is none.
+  TListQuery* FindListQuery(const QString& name) const;
+  static QString GetMacro(const TListQuery& query, const QString& name);
+  static void SetMacros(TListQuery& query, const QStringList& names,
+                        const QList<TMacroValue>& values);
+  static void SetSqlVariantMacros(TListQuery& query, const QString& marker,
+                                  const QStringList& names, const QList<TMacroValue>& values);
+  static void SetSqlVariant(TListQuery& query, const QString& marker);
+
+  // Calculated fields and display texts of the list queries, for one row.
+  static QString sqDeclCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqDoctip_nameGetText(const TQuery& q, int row);
+  static QString sqDocdate_pGetText(const TQuery& q, int row);
+  static QString sqLicbegin_p1GetText(const TQuery& q, int row);
+  static QString sqLicend_p1GetText(const TQuery& q, int row);
+  static QString sqPostavLicbegin_p1GetText(const TQuery& q, int row);
+  static QString sqPostavLicend_p1GetText(const TQuery& q, int row);
+  static QString sqStornoCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqUpdCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field);
+  static QString sqUtm_muCalcFields(const TQuery& q, int row, const QString& field);
+
+  // Row records.
+  void ReadGoods(const TQuery& query, struct TGoods& goods) const;
+  struct TGoods GetGoods(const QString& id);
+  QString GetGoodsGroupName(const QString& id);
+  void ReadOrg(const TQuery& query, struct TOrg& org) const;
+  void GetOrg(const QString& id, struct TOrg& org);
+  void ReadKontr(const TQuery& query, struct TKontr& kontr) const;
+
+ private:
+  // Owns the list queries below; declared first so it exists before them.
+  QList<std::shared_ptr<TListQuery>> listQueries_;
+  TListQuery& AddListQuery(const char* name, const char* dataSource, const char* sql);
+
+ public:
+  TListQuery& sqOrg = AddListQuery("sqOrg", "dsOrg", "SELECT * FROM ORG ORDER BY NAME");
+  TListQuery& sqPodr = AddListQuery("sqPodr", "dsPodr", "SELECT * FROM PODR WHERE ORG=:org ORDER BY NAME");
+  TListQuery& sqLic = AddListQuery("sqLic", "dsLic", "SELECT * FROM LIC WHERE ORG=:org");
+  TListQuery& sqProizv = AddListQuery("sqProizv", "dsProizv", "");
+  TListQuery& sqPostav = AddListQuery("sqPostav", "dsPostav", "");
+  TListQuery& sqPostavLic =
+      AddListQuery("sqPostavLic", "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav");
+  TListQuery& sqGoods = AddListQuery("sqGoods", "dsGoods", "");
+  TListQuery& sqGoods1 = AddListQuery("sqGoods1", "dsGoods1", "");
+  TListQuery& sqDecl = AddListQuery(
+      "sqDecl", "dsDecl", "SELECT * FROM DECL WHERE ORG=:org ORDER BY PERIOD DESC, TIP, KORR DESC");
+  TListQuery& sqDoc = AddListQuery("sqDoc", "dsDoc", "");
+  TListQuery& sqDocTable = AddListQuery("sqDocTable", "dsDocTable", "");
+  TListQuery& sqUsers = AddListQuery("sqUsers", "dsUsers", "SELECT * FROM users");
+  TListQuery& sqUtm_ttn = AddListQuery("sqUtm_ttn", "dsUtm_ttn", "");
+  TListQuery& sqUtm_ttn_r = AddListQuery("sqUtm_ttn_r", "dsUtm_ttn_r", "");
+  TListQuery& sqUTMqueries = AddListQuery("sqUTMqueries", "dsUTMqueries", "");
+  TListQuery& sqUtm_cheque = AddListQuery("sqUtm_cheque", "dsUtm_cheque", "");
+  TListQuery& sqUtm_tts = AddListQuery("sqUtm_tts", "ds_UTM_tts", "");
+  TListQuery& sqStorno = AddListQuery("sqStorno", "dsStorno", "SELECT * FROM storno");
+  TListQuery& sqUtm_mu = AddListQuery("sqUtm_mu", "dsUtm_mu", "");
+  TListQuery& sqUpd = AddListQuery("sqUpd", "dsUpd", "SELECT * FROM upd");
+
+ private:
+  friend class TUnitOfWork;
+  void EnsureTransaction();
+  void RunStatement(const TSqlText& sql, TQuery* into);
+  void RegisterFunctions();
+  void Close();
+
+  sqlite3* db_ = nullptr;
+  QString path_;
+};
+
+// The program's database module; created first at start-up.
+extern Tdm* dm;
+
+// A unit of work inside the shared transaction: a SAVEPOINT taken at
+// construction, released by Release() (the changes then wait for the next
+// commit) or Commit() (released and committed), and rolled back to when the
+// guard is destroyed without either, so half a change never reaches a commit.
+class TUnitOfWork {
+ public:
+  explicit TUnitOfWork(Tdm& db = *dm);
+  ~TUnitOfWork();
+  TUnitOfWork(const TUnitOfWork&) = delete;
+  TUnitOfWork& operator=(const TUnitOfWork&) = delete;
+  void Release();
+  void Commit();
+
+ private:
+  Tdm& db_;
+  QString name_;
+  bool done_ = false;
+};
+
+// The creation texts of CreateTables: a table's CREATE TABLE statement, the
+// comma-separated table list for "scheme", an empty text for other names.
+QString TableCreateSQL(const QString& name);
+
+// Every comma of text replaced by CR LF.
+QString CommaToLines(const QString& text);
+
+// The Russian text of a known SQLite failure found in message (first match
+// of the table wins); False when the message holds none of them.
+bool TranslateSQLiteError(const QString& message, QString& text);

@@ -1,0 +1,194 @@
+#include "core/datamodule_records.h"
+
+#include "core/datamodule.h"
+#include "core/misc_codes.h"
+#include "core/misc_numbers.h"
+
+const QString UnknownStatusName = QStringLiteral("Статус неопределен");
+
+namespace {
+
+struct TCodeName {
+  int code;
+  const char* name;
+};
+
+// In table order; lookups by code take the first entry (there is no code 5).
+const TCodeName TtnStatuses[] = {
+    {-1, "Акт отклонен"},
+    {0, ""},
+    {1, "Отправлен акт приемки"},
+    {2, "Отправлен акт отказа"},
+    {3, "Создан акт расхождений"},
+    {4, "Отправлен акт расхождений"},
+    {6, "Принята"},
+    {7, "Отказ"},
+    {8, "Расхождения приняты"},
+    {9, "Расхождения отклонены"},
+    {10, "Отправлена"},
+    {11, "Не получена"},
+    {12, "Отвергнута поставщиком"},
+    {13, "Отклонена ЕГАИС"},
+    {14, "Получен акт расхождений"},
+    {9999, "Статус неопределен"},
+    {15, "Запрос на отзыв"},
+    {16, "Отзыв принят"},
+    {17, "Отзыв отклонен"},
+    {18, "Получен отзыв"},
+    {19, "Накладная распроведена"},
+};
+
+const QStringList& TtsStatuses() {
+  static const QStringList t = {"", "Отправлен", "Зарегистрирован", "Принят", "Отклонен ЕГАИС"};
+  return t;
+}
+const QStringList& TtsKinds() {
+  static const QStringList t = {"Перемещение в зал", "Возврат из зала", "Оприходование", "Списание"};
+  return t;
+}
+const QStringList& MuStatuses() {
+  static const QStringList t = {"",         "Отправлен",        "Зарегистрирован",
+                                "Принят",   "Отклонен ЕГАИС",   "Запрос на отмену",
+                                "Отменен",  "Запрос на отмену отклонен"};
+  return t;
+}
+const QStringList& MuKinds() {
+  static const QStringList t = {"Фиксация марок", "Списание", "Отмена фиксации", "Инвентаризация"};
+  return t;
+}
+
+QString EntryOrUnknown(const QStringList& table, int index) {
+  return index >= 0 && index < table.size() ? table[index] : UnknownStatusName;
+}
+
+int IndexOrUnknown(const QStringList& table, const QString& name) {
+  int i = table.indexOf(name);
+  return i < 0 ? 9999 : i;
+}
+
+}  // namespace
+
+void ClearGoods(TGoods& goods) {
+  goods = TGoods();
+  goods.NOT_ALCO = QStringLiteral("0");
+}
+
+QString KontrToText(const TKontr& kontr) {
+  return QStringLiteral("%1 ИНН %2 КПП %3").arg(kontr.NAME, kontr.INN, kontr.KPP);
+}
+
+const QStringList& DocTipNames() {
+  static const QStringList t = {"Закупка",         "Возврат поставщику", "Продажа",
+                                "Возврат покупателя", "Прочее поступление", "Прочий расход",
+                                "Перемещение",     "Корректировка остатков", "Неверный тип"};
+  return t;
+}
+
+QString GetDocTipName(int tip) {
+  const QStringList& t = DocTipNames();
+  return tip >= 0 && tip < t.size() ? t[tip] : t.last();
+}
+
+int GetDocTipByName(const QString& name) {
+  const QStringList& t = DocTipNames();
+  for (int i = 0; i < t.size(); ++i)
+    if (t[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool IsIncomeDocTip(int tip) { return tip == 0 || tip == 3 || tip == 4; }
+bool IsOutcomeDocTip(int tip) { return tip == 1 || tip == 2 || tip == 5; }
+
+QString GetTtnStatusName(int code) {
+  for (const auto& e : TtnStatuses)
+    if (e.code == code) return QString::fromUtf8(e.name);
+  return UnknownStatusName;
+}
+
+int GetTtnStatusCode(const QString& name) {
+  for (const auto& e : TtnStatuses)
+    if (QString::fromUtf8(e.name) == name) return e.code;
+  return 9999;
+}
+
+QString GetTtsStatusName(int index) { return EntryOrUnknown(TtsStatuses(), index); }
+QString GetTtsKindName(int index) { return EntryOrUnknown(TtsKinds(), index); }
+QString GetMuStatusName(int index) { return EntryOrUnknown(MuStatuses(), index); }
+QString GetMuKindName(int index) { return EntryOrUnknown(MuKinds(), index); }
+int GetTtsStatusIndex(const QString& name) { return IndexOrUnknown(TtsStatuses(), name); }
+int GetMuStatusIndex(const QString& name) { return IndexOrUnknown(MuStatuses(), name); }
+
+void FillTtnStatusNames(QStringList& list) {
+  list.clear();
+  for (const auto& e : TtnStatuses) list << QString::fromUtf8(e.name);
+}
+void FillTtsStatusNames(QStringList& list) { list = TtsStatuses(); }
+void FillMuStatusNames(QStringList& list) { list = MuStatuses(); }
+
+// ---------------------------------------------------------------------------
+// Row records read from result sets
+
+void Tdm::ReadGoods(const TQuery& query, TGoods& goods) const {
+  auto f = [&](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
+  goods.ID = f("ID");
+  goods.CODE = f("CODE");
+  goods.BARCODE = f("BARCODE");
+  goods.NAME = f("NAME");
+  goods.VID = f("VID");
+  goods.PRICE = f("PRICE");
+  goods.ALCCODE = f("ALCCODE");
+  goods.VOLUME = f("VOLUME");
+  goods.GRADUS = f("GRADUS");
+  goods.NDS = f("NDS");
+  goods.NOT_ALCO = f("NOT_ALCO");
+  goods.TAXS = f("TAXS");
+}
+
+TGoods Tdm::GetGoods(const QString& id) {
+  TGoods goods;
+  ClearGoods(goods);
+  if (id.isEmpty()) return goods;
+  TQueryPtr q = OpenSQLFmt(QStringLiteral("SELECT * FROM GOODS WHERE id=%s"), {id});
+  if (!q->IsEmpty()) ReadGoods(*q, goods);
+  return goods;
+}
+
+QString Tdm::GetGoodsGroupName(const QString& id) {
+  if (id.isEmpty()) return QString();
+  return GetFirstValueFmt(QStringLiteral("SELECT name FROM goods_group WHERE id=%s"), {id}, QString());
+}
+
+void Tdm::ReadOrg(const TQuery& query, TOrg& org) const {
+  auto f = [&](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
+  org.ID = f("ID");
+  org.NAME = f("NAME");
+  org.INN = f("INN");
+  org.KPP = f("KPP");
+  org.FSRAR_ID = f("FSRAR_ID");
+  org.ADDRESS = f("ADDRESS");
+  org.PHONE = f("PHONE");
+  org.EMAIL = f("EMAIL");
+  const QByteArray uuid = query.FieldByName(QStringLiteral("UUID")).AsBlob();
+  org.UUID = uuid.size() == 16 ? GUIDToText(BytesToGUID(uuid)) : QString();
+}
+
+void Tdm::GetOrg(const QString& id, TOrg& org) {
+  // An empty id finds no row (the record stays as it is).
+  if (id.isEmpty()) return;
+  TQueryPtr q = OpenSQLFmt(QStringLiteral("SELECT * FROM org WHERE id=%s"), {id});
+  if (!q->IsEmpty()) ReadOrg(*q, org);
+}
+
+void Tdm::ReadKontr(const TQuery& query, TKontr& kontr) const {
+  auto f = [&](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
+  auto has = [&](const char* name) { return query.FieldIndex(QString::fromLatin1(name)) >= 0; };
+  kontr.ID = f("ID");
+  kontr.NAME = f("NAME");
+  kontr.INN = f("INN");
+  kontr.KPP = f("KPP");
+  if (has("FSRAR_ID")) kontr.FSRAR_ID = f("FSRAR_ID");
+  kontr.INOSTR = has("INOSTR") && Str01ToBool(f("INOSTR"));
+  kontr.IMPORTER = has("IMPORTER") && Str01ToBool(f("IMPORTER"));
+  kontr.FULL_NAME = has("FULL_NAME") ? f("FULL_NAME") : QString();
+  if (kontr.FULL_NAME.isEmpty()) kontr.FULL_NAME = kontr.NAME;
+}

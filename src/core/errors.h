@@ -1,0 +1,37 @@
+#pragma once
+// The program's exceptions. Each carries a Russian message for the user; the
+// class name is shown by the application's exception handler beside it.
+#include <QString>
+#include <exception>
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+  const QString& Message() const { return message_; }
+  virtual QString ClassName() const { return QStringLiteral("Exception"); }
+  const char* what() const noexcept override { return utf8_.constData(); }
+
+ private:
+  QString message_;
+  QByteArray utf8_;
+};
+
+// An error reported by the database engine. Code is SQLite's primary or
+// extended result code (0 when the error did not come from SQLite itself).
+class EDatabaseError : public Exception {
+ public:
+  EDatabaseError(QString message, int code = 0) : Exception(std::move(message)), code_(code) {}
+  QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// A failed commit: the statements stay in the open transaction and
+// Tdm.PendingCommit is set, so a later commit may still save them.
+class ECommitError : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+  QString ClassName() const override { return QStringLiteral("ECommitError"); }
+};

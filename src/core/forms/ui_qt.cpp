@@ -1,0 +1,39 @@
+#include "core/forms/ui_qt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "shell/forms/input_value.h"
+
+int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QString& text,
+                                 const QStringList& buttons) {
+  QMessageBox box(QApplication::activeWindow());
+  box.setWindowTitle(caption);
+  box.setText(text);
+  switch (kind) {
+    case TMsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+    case TMsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case TMsgKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
+  }
+  QList<QAbstractButton*> added;
+  for (int i = 0; i < buttons.size(); ++i) {
+    // Roles only place the buttons; the result is the button's position.
+    auto role = buttons.size() == 1 ? QMessageBox::AcceptRole : QMessageBox::ActionRole;
+    added << box.addButton(buttons[i], role);
+  }
+  if (!added.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+  // Esc or the frame's close button is "no button" for a question; a box
+  // with a single OK button has nothing else to give.
+  if (added.size() == 1) box.setEscapeButton(added.first());
+  box.exec();
+  int index = added.indexOf(box.clickedButton());
+  if (added.size() > 1 && index < 0) return 0;
+  return index + 1;
+}
+
+bool TQtUserInterface::AskValue(const TValueRequest& request, QVariant& value) {
+  return AskValueQt(request, value);
+}

@@ -1,0 +1,240 @@
+#include "core/misc_numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QChar kNoBreakSpace(0x00A0);
+
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// Rounds to the nearest integer, exact halves to even (the default rounding
+// mode of the floating-point unit, which the program never changes).
+double RoundHalfEven(double v) { return std::nearbyint(v); }
+
+}  // namespace
+
+bool TryStrToInt64(const QString& text, qint64& value) {
+  int i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+    negative = text[i] == QLatin1Char('-');
+    ++i;
+  }
+  if (i >= text.size()) return false;
+  // Accumulate as a negative number so that the minimum value fits too.
+  qint64 acc = 0;
+  const qint64 minValue = std::numeric_limits<qint64>::min();
+  for (; i < text.size(); ++i) {
+    if (!IsAsciiDigit(text[i])) return false;
+    int d = text[i].unicode() - '0';
+    if (acc < (minValue + d) / 10) return false;
+    acc = acc * 10 - d;
+  }
+  if (!negative) {
+    if (acc == minValue) return false;
+    acc = -acc;
+  }
+  value = acc;
+  return true;
+}
+
+bool TryStrToInt(const QString& text, int& value) {
+  qint64 v = 0;
+  if (!TryStrToInt64(text, v)) return false;
+  if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return false;
+  value = int(v);
+  return true;
+}
+
+bool TryTextToFloat(const QString& text, double& value) {
+  QString s = text;
+  int comma = s.indexOf(QLatin1Char(','));
+  if (comma >= 0) s[comma] = QLatin1Char('.');
+  s = RemoveSpaces(s);
+  if (s.isEmpty()) return false;
+  // Only a sign, digits, one point and an exponent: no "inf", "nan" or hex.
+  for (QChar c : s) {
+    if (!IsAsciiDigit(c) && c != QLatin1Char('.') && c != QLatin1Char('+') && c != QLatin1Char('-') &&
+        c != QLatin1Char('e') && c != QLatin1Char('E'))
+      return false;
+  }
+  QByteArray a = s.toLatin1();
+  const char* begin = a.constData();
+  const char* end = begin + a.size();
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '+' || *begin == '-') return false;
+  }
+  double v = 0;
+  auto res = std::from_chars(begin, end, v, std::chars_format::general);
+  if (res.ec != std::errc() || res.ptr != end) return false;
+  value = v;
+  return true;
+}
+
+double TextToFloatDef(const QString& text, double def) {
+  double v = 0;
+  if (TryTextToFloat(text, v)) return v;
+  if (def == -1) throw EConvertError(QStringLiteral("\"%1\" некорректное числовое значение").arg(text));
+  return def;
+}
+
+bool IsDecimalText(const QString& text) {
+  if (text.isEmpty()) return false;
+  int separators = 0;
+  int digitsBeforeSeparator = 0;
+  for (QChar c : text) {
+    if (c == QLatin1Char('.') || c == QLatin1Char(',')) {
+      if (++separators > 1) return false;
+    } else if (IsAsciiDigit(c)) {
+      if (separators == 0) {
+        // A leading zero may only stand alone before the separator.
+        if (digitsBeforeSeparator == 1 && text[0] == QLatin1Char('0')) return false;
+        ++digitsBeforeSeparator;
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool IsAllDigits(const QString& text) {
+  for (QChar c : text)
+    if (!IsAsciiDigit(c)) return false;
+  return true;
+}
+
+QString IncIntText(const QString& text, int delta) {
+  qint64 v = 0;
+  if (!TryStrToInt64(text, v)) return text;
+  return QString::number(v + delta);
+}
+
+QString FloatToStrG(double value) {
+  if (value == 0) return QStringLiteral("0");  // also for -0
+  return QString::number(value, 'g', 15);
+}
+
+QString IntToStrZeroPad(qint64 value, qint64 width) {
+  QString s = QString::number(value);
+  if (s.size() < width) s.prepend(QString(int(width - s.size()), QLatin1Char('0')));
+  return s;
+}
+
+QString FloatToStr2(double value) { return FloatToStrG(RoundHalfEven(value * 100) / 100); }
+
+QString FormatNumberGrouped(int decimals, double value) {
+  qint32 i = qint32(std::trunc(value));
+  double f = (value - i) * std::pow(10.0, decimals);
+  if (decimals == 2 && f >= 99.5) {
+    f = 0;
+    ++i;
+  }
+  QString digits = QString::number(i);
+  QString grouped;
+  for (int k = 0; k < digits.size(); ++k) {
+    int fromEnd = digits.size() - k;
+    if (k > 0 && fromEnd % 3 == 0 && digits[k - 1].isDigit()) grouped += QLatin1Char(' ');
+    grouped += digits[k];
+  }
+  return grouped + QLatin1Char(',') + IntToStrZeroPad(qint64(RoundHalfEven(f)), decimals);
+}
+
+qint64 TextToFixed5(const QString& text) {
+  if (text.isEmpty()) return 0;
+  double v = 0;
+  if (!TryTextToFloat(text, v)) return 0;
+  return qint64(RoundHalfEven(v * 100000));
+}
+
+qint64 DecimalTextToFixed5(const QString& text) {
+  QString joined = text;
+  int missing = 5;
+  int p = text.indexOf(QLatin1Char('.'));
+  if (p >= 0) {
+    QString fraction = text.mid(p + 1, 5);
+    missing = 5 - int(fraction.size());
+    joined = text.left(p) + fraction;
+  }
+  qint64 v = 0;
+  if (!TryStrToInt64(joined, v)) return 0;
+  for (int k = 0; k < missing; ++k) v *= 10;
+  return v;
+}
+
+QString Fixed5TextToText(const QString& text) {
+  qint64 v = 0;
+  if (!TryStrToInt64(text, v)) return QString();
+  return FloatToStrG(double(v) / 100000);
+}
+
+QString Fixed5ToText(qint64 value) {
+  if (value == 0) return QString();
+  return FloatToStrG(double(value) / 100000);
+}
+
+bool ReplaceFirstWithDot(QString& text, const QString& part) {
+  int p = text.indexOf(part);
+  if (p < 0) return false;
+  text.replace(p, part.size(), QStringLiteral("."));
+  return true;
+}
+
+bool NormalizeDecimalPointVar(QString& text) {
+  // The Russian layout puts "б" and "ю" on the keys of "," and "." of the Latin one.
+  static const QStringList kCandidates = {QStringLiteral("б"), QStringLiteral("ю"), QStringLiteral(","),
+                                          QStringLiteral("Б"), QStringLiteral("/")};
+  for (const QString& c : kCandidates)
+    if (ReplaceFirstWithDot(text, c)) return true;
+  return false;
+}
+
+bool NormalizeDecimalPoint(const QString& text, QString& result) {
+  result = text;
+  return NormalizeDecimalPointVar(result);
+}
+
+QString RemoveSpaces(const QString& text) {
+  int b = 0, e = int(text.size());
+  while (b < e && text[b].unicode() <= 32) ++b;
+  while (e > b && text[e - 1].unicode() <= 32) --e;
+  QString s;
+  s.reserve(e - b);
+  for (int k = b; k < e; ++k)
+    if (text[k] != QLatin1Char(' ') && text[k] != kNoBreakSpace) s += text[k];
+  return s;
+}
+
+QString DoubleQuotes(const QString& text) {
+  QString s = text;
+  return s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+}
+
+QString StripQuotes(const QString& text) {
+  auto isQuote = [](QChar c) { return c == QLatin1Char('"') || c == QLatin1Char('\''); };
+  QString s = text;
+  if (!s.isEmpty() && isQuote(s.front())) s.remove(0, 1);
+  if (!s.isEmpty() && isQuote(s.back())) s.chop(1);
+  return s;
+}
+
+bool ContainsAnyText(const QString& text, const QStringList& parts) {
+  QString upper = text;
+  for (QChar& c : upper)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 'a' + 'A');
+  for (const QString& p : parts)
+    if (!p.isEmpty() && upper.contains(p)) return true;
+  return false;
+}
+
+TStrArray MakeStrArray(std::initializer_list<QString> items) { return TStrArray(items); }
+
+bool Str01ToBool(const QString& text) { return text == QLatin1String("1"); }
+
+QString BoolToStr01(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+bool IntIsOne(int value) { return value == 1; }

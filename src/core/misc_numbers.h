@@ -1,0 +1,61 @@
+#pragma once
+// Conversions between numbers and texts shared by the whole program.
+// Numbers are written with "." as the decimal separator and no thousands
+// separator; user input also accepts "," and blanks between digit groups.
+// Fixed-five amounts are 64-bit integers holding a value × 100000.
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+#include "core/errors.h"
+
+using TStrArray = QStringList;
+
+// A text that is no number where a number was required.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+  QString ClassName() const override { return QStringLiteral("EConvertError"); }
+};
+
+// Strict integer reading: an optional sign and decimal digits, nothing else
+// (no blanks, no hexadecimal). False on overflow.
+bool TryStrToInt(const QString& text, int& value);
+bool TryStrToInt64(const QString& text, qint64& value);
+
+// Numbers from text.
+bool TryTextToFloat(const QString& text, double& value);
+// Default -1 raises EConvertError instead of returning it.
+double TextToFloatDef(const QString& text, double def);
+bool IsDecimalText(const QString& text);
+bool IsAllDigits(const QString& text);
+QString IncIntText(const QString& text, int delta);
+
+// Numbers to text.
+// The general floating format: shortest text of up to 15 significant digits.
+QString FloatToStrG(double value);
+QString IntToStrZeroPad(qint64 value, qint64 width);
+QString FloatToStr2(double value);
+QString FormatNumberGrouped(int decimals, double value);
+
+// Fixed-five amounts.
+qint64 TextToFixed5(const QString& text);
+qint64 DecimalTextToFixed5(const QString& text);
+QString Fixed5TextToText(const QString& text);
+QString Fixed5ToText(qint64 value);
+
+// Decimal separators typed in the Russian keyboard layout.
+bool NormalizeDecimalPointVar(QString& text);
+bool NormalizeDecimalPoint(const QString& text, QString& result);
+bool ReplaceFirstWithDot(QString& text, const QString& part);
+
+// Texts.
+QString RemoveSpaces(const QString& text);
+QString DoubleQuotes(const QString& text);
+QString StripQuotes(const QString& text);
+// Parts are compared as given: callers pass them upper-cased.
+bool ContainsAnyText(const QString& text, const QStringList& parts);
+TStrArray MakeStrArray(std::initializer_list<QString> items);
+bool Str01ToBool(const QString& text);
+QString BoolToStr01(bool value);
+bool IntIsOne(int value);

@@ -1,0 +1,504 @@
+// The node-class registry, the XML reader and the builders of TNode.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <zip.h>
+
+#include <QBuffer>
+#include <QHash>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QSet>
+#include <climits>
+#include <cstring>
+
+#include "core/nodes.h"
+#include "core/xml_cp1251.h"
+
+namespace {
+
+// ------------------------------------------------------------------ registry
+
+struct TAttrEntry {
+  TAttrInfo info;
+  QByteArray utf8;  // matched byte for byte against the document's names
+};
+
+struct TNodeEntry {
+  TNodeInfo info;
+  QByteArray whole;     // UTF-8 name
+  QByteArray stripped;  // UTF-8 name after its first ':'
+};
+
+struct TClassEntry {
+  std::vector<int> attrs;  // indices into Registry::attrInfos
+  std::vector<int> nodes;  // indices into Registry::nodeInfos
+};
+
+struct Registry {
+  std::vector<TAttrEntry> attrInfos;
+  std::vector<TNodeEntry> nodeInfos;
+  QHash<QString, TClassEntry> classes;
+  QSet<QByteArray> modules;
+};
+
+// Created on first use, so schema modules may register at any moment.
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+QByteArray StripPrefix(const QByteArray& name) {
+  const qsizetype c = name.indexOf(':');
+  return c < 0 ? name : name.mid(c + 1);
+}
+
+inline unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// UTF-8 names compared ignoring the case of Latin letters only: bytes of
+// other characters are all above 0x7F and must be equal.
+bool SameAsciiCase(const char* a, qsizetype na, const char* b, qsizetype nb) {
+  if (na != nb) return false;
+  for (qsizetype i = 0; i < na; ++i)
+    if (FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// ------------------------------------------------------------------ reader
+
+QString Trim32(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b].unicode() <= 32) ++b;
+  while (e > b && s[e - 1].unicode() <= 32) --e;
+  return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+QString FromXml(const xmlChar* s) {
+  return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+// The qualified name of an element or attribute: prefix kept.
+QByteArray QualifiedName(const xmlChar* name, const xmlNs* ns) {
+  QByteArray out;
+  if (ns && ns->prefix) {
+    out = reinterpret_cast<const char*>(ns->prefix);
+    out += ':';
+  }
+  out += reinterpret_cast<const char*>(name);
+  return out;
+}
+
+// The encoding named in the XML declaration, empty when there is none.
+QByteArray DeclaredEncoding(const QByteArray& bytes) {
+  if (!bytes.startsWith("<?xml")) return QByteArray();
+  const qsizetype end = bytes.indexOf("?>");
+  if (end < 0 || end > 512) return QByteArray();
+  static const QRegularExpression re(QStringLiteral("encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+  const QRegularExpressionMatch m = re.match(QString::fromLatin1(bytes.left(end)));
+  return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+QString ReaderMessage(const xmlError* e) {
+  if (!e || !e->message) return QStringLiteral("Document is empty");
+  QString msg = Trim32(QString::fromUtf8(e->message));
+  if (e->line > 0) msg += QStringLiteral(" (строка %1)").arg(e->line);
+  return msg;
+}
+
+// The text content of an element with every descendant text; entity
+// references count by the text they stood for, as the parser checked it.
+QString ContentOf(xmlNode* element) {
+  // The usual case, one text child, without libxml2's copy.
+  xmlNode* only = element->children;
+  if (only && !only->next && only->type == XML_TEXT_NODE) return FromXml(only->content);
+  xmlChar* c = xmlNodeGetContent(element);
+  QString s = FromXml(c);
+  xmlFree(c);
+  return s;
+}
+
+// Does the element's qualified name match a registered name? Compared
+// without building the qualified name: this runs for every child element
+// and every registry entry of its parent's class.
+bool NameMatches(const xmlNode* el, const QByteArray& whole, const QByteArray& stripped, bool exact) {
+  const char* local = reinterpret_cast<const char*>(el->name);
+  const qsizetype nl = static_cast<qsizetype>(strlen(local));
+  const char* prefix = el->ns && el->ns->prefix ? reinterpret_cast<const char*>(el->ns->prefix) : nullptr;
+  if (exact) {
+    if (!prefix) return SameAsciiCase(local, nl, whole.constData(), whole.size());
+    const qsizetype np = static_cast<qsizetype>(strlen(prefix));
+    return whole.size() == np + 1 + nl && whole[np] == ':' &&
+           SameAsciiCase(prefix, np, whole.constData(), np) &&
+           SameAsciiCase(local, nl, whole.constData() + np + 1, nl);
+  }
+  // With a prefix the text after the first colon is the local name;
+  // without one the local name may still hold a colon of its own.
+  const char* rest = local;
+  if (!prefix) {
+    const char* colon = strchr(local, ':');
+    if (colon) rest = colon + 1;
+  }
+  return SameAsciiCase(rest, static_cast<qsizetype>(strlen(rest)), stripped.constData(), stripped.size());
+}
+
+QString AttributeValue(xmlAttr* attr) {
+  xmlChar* c = xmlNodeListGetString(attr->doc, attr->children, 1);
+  QString s = FromXml(c);
+  xmlFree(c);
+  return s;
+}
+
+// Every entry of a ZIP archive, one after another.
+bool Unzip(const QByteArray& blob, QByteArray& out) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(blob.constData(), blob.size(), 0, &err);
+  if (!src) {
+    zip_error_fini(&err);
+    return false;
+  }
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+  zip_error_fini(&err);
+  if (!za) {
+    zip_source_free(src);
+    return false;
+  }
+  bool ok = true;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  char buf[65536];
+  for (zip_int64_t i = 0; ok && i < n; ++i) {
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (!f) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      const zip_int64_t r = zip_fread(f, buf, sizeof buf);
+      if (r < 0) ok = false;
+      if (r <= 0) break;
+      out.append(buf, static_cast<qsizetype>(r));
+    }
+    zip_fclose(f);
+  }
+  zip_discard(za);
+  return ok;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ registration
+
+void RegisterNodeAttributesByName(const QString& className, const QStringList& names) {
+  for (const QString& n : names) RegisterNodeAttributeByName(className, n, true);
+}
+
+void RegisterNodeAttributes(const TNodeClass& cls, const QStringList& names) {
+  RegisterNodeAttributesByName(cls.Name(), names);
+}
+
+void RegisterNodeAttributeByName(const QString& className, const QString& name, bool required) {
+  Registry& r = Reg();
+  r.attrInfos.push_back({{name, required}, name.toUtf8()});
+  r.classes[className].attrs.push_back(static_cast<int>(r.attrInfos.size() - 1));
+}
+
+void RegisterNodeAttribute(const TNodeClass& cls, const QString& name, bool required) {
+  RegisterNodeAttributeByName(cls.Name(), name, required);
+}
+
+void RegisterNodeChildByName(const QString& className, const QString& name,
+                             const TNodeClass& childClass, bool required) {
+  Registry& r = Reg();
+  const QByteArray utf8 = name.toUtf8();
+  r.nodeInfos.push_back({{name, required, childClass}, utf8, StripPrefix(utf8)});
+  r.classes[className].nodes.push_back(static_cast<int>(r.nodeInfos.size() - 1));
+}
+
+void RegisterNodeChild(const TNodeClass& cls, const QString& name, const TNodeClass& childClass,
+                       bool required) {
+  RegisterNodeChildByName(cls.Name(), name, childClass, required);
+}
+
+bool RegisterNodeSchema(const char* module, std::initializer_list<nodeschema::TClassDecl> classes) {
+  Registry& r = Reg();
+  if (r.modules.contains(QByteArray(module))) return false;
+  r.modules.insert(QByteArray(module));
+  for (const auto& decl : classes) {
+    const QString cls = QString::fromUtf8(decl.className);
+    r.classes[cls];  // a class with no fields is still known
+    for (const auto& f : decl.fields) {
+      const QString name = QString::fromUtf8(f.name);
+      switch (f.kind) {
+        case nodeschema::TField::Attribute:
+          RegisterNodeAttributeByName(cls, name, f.required);
+          break;
+        case nodeschema::TField::Element:
+          RegisterNodeChildByName(cls, name, TNodeClass(), f.required);
+          break;
+        case nodeschema::TField::Node:
+          RegisterNodeChildByName(cls, name, TNodeClass(f.childClass), f.required);
+          break;
+      }
+    }
+  }
+  return true;
+}
+
+std::vector<TAttrInfo> NodeAttrInfos(const QString& className) {
+  std::vector<TAttrInfo> out;
+  const Registry& r = Reg();
+  auto it = r.classes.constFind(className);
+  if (it != r.classes.cend())
+    for (int i : it->attrs) out.push_back(r.attrInfos[i].info);
+  return out;
+}
+
+std::vector<TNodeInfo> NodeChildInfos(const QString& className) {
+  std::vector<TNodeInfo> out;
+  const Registry& r = Reg();
+  auto it = r.classes.constFind(className);
+  if (it != r.classes.cend())
+    for (int i : it->nodes) out.push_back(r.nodeInfos[i].info);
+  return out;
+}
+
+// ------------------------------------------------------------------ reader
+
+void TXmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+
+TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
+  if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
+  if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
+  // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
+  // the network is off, and libxml2's entity amplification limits stay on
+  // (no HUGE).
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  QByteArray data = bytes;
+  const char* encoding = nullptr;
+  if (utf8) {
+    encoding = "UTF-8";
+    options |= XML_PARSE_IGNORE_ENC;
+  } else if (IsCp1251Name(DeclaredEncoding(bytes))) {
+    // The system converter refuses byte 0x98; ours reads it as U+FFFD.
+    data = DecodeCp1251(bytes).toUtf8();
+    encoding = "UTF-8";
+    options |= XML_PARSE_IGNORE_ENC;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
+                                    encoding, options);
+  if (!doc) {
+    const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));
+    xmlFreeParserCtxt(ctxt);
+    throw EXMLReadError(msg);
+  }
+  xmlFreeParserCtxt(ctxt);
+  TXmlDoc result(doc);
+  if (!xmlDocGetRootElement(doc)) throw EXMLReadError(QStringLiteral("Root element is missing"));
+  return result;
+}
+
+QString GetDeclFormNumber(xmlDoc* document) {
+  if (!document) return QString();
+  xmlNode* root = xmlDocGetRootElement(document);
+  if (!root) return QString();
+  for (xmlNode* n = root->children; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE || QualifiedName(n->name, n->ns) != "ФормаОтч") continue;
+    for (xmlAttr* a = n->properties; a; a = a->next)
+      if (QualifiedName(a->name, a->ns) == "НомФорм") return AttributeValue(a);
+    return QString();
+  }
+  return QString();
+}
+
+QString GetDeclFormVersion(xmlDoc* document) {
+  if (!document) return QString();
+  xmlNode* root = xmlDocGetRootElement(document);
+  if (!root) return QString();
+  for (xmlAttr* a = root->properties; a; a = a->next)
+    if (QualifiedName(a->name, a->ns) == "ВерсФорм") return AttributeValue(a);
+  return QString();
+}
+
+// ------------------------------------------------------------------ TNode
+
+TNode::TNode(const TNodeClass& cls) : class_(cls) {}
+
+TNode::~TNode() = default;
+
+QString TNode::ClassName() const {
+  return class_.IsNone() ? QStringLiteral("TNode") : class_.Name();
+}
+
+void TNode::SetValid(bool flag) {
+  if (flag == valid_) return;
+  valid_ = flag;
+  if (!flag && treeValid_) SetTreeValid(false);
+}
+
+void TNode::SetTreeValid(bool flag) {
+  // Iterative walk up: a failed check clears the flag on every ancestor up to
+  // the first one already cleared.
+  for (TNode* n = this; n; n = n->parent_) {
+    if (n->treeValid_ == flag) return;
+    n->treeValid_ = flag;
+    if (flag) return;
+  }
+}
+
+QString TNode::GetErrors() const {
+  if (treeValid_) return QString();
+  QString out;
+  if (!valid_) out += error_ + QStringLiteral("\r\n");
+  for (const auto& c : Children)
+    if (!c->treeValid_) out += c->GetErrors();
+  return out;
+}
+
+std::unique_ptr<TNode> TNode::CreateFromElement(const TNodeClass& cls, xmlNode* element,
+                                                bool exactNames, TNode* parent) {
+  auto node = std::make_unique<TNode>(cls);
+  node->Build(element, exactNames, parent);
+  return node;
+}
+
+void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
+  valid_ = true;
+  treeValid_ = true;
+  parent_ = parent;
+  Name = QString::fromUtf8(QualifiedName(element->name, element->ns));
+
+  const Registry& r = Reg();
+  const auto cit = r.classes.constFind(ClassName());
+  const TClassEntry* entry = cit == r.classes.cend() ? nullptr : &*cit;
+
+  // Attributes, in registration order under their registered names.
+  if (entry) {
+    for (int ai : entry->attrs) {
+      const TAttrEntry& a = r.attrInfos[ai];
+      bool found = false;
+      for (xmlAttr* at = element->properties; at; at = at->next) {
+        if (QualifiedName(at->name, at->ns) != a.utf8) continue;
+        AttrNames.Add(a.info.Name);
+        AttrValues.Add(Trim32(AttributeValue(at)));
+        found = true;
+        break;
+      }
+      // Namespace declarations are attributes of the document too.
+      for (xmlNs* ns = element->nsDef; !found && ns; ns = ns->next) {
+        const QByteArray decl = ns->prefix ? "xmlns:" + QByteArray(reinterpret_cast<const char*>(ns->prefix))
+                                           : QByteArray("xmlns");
+        if (decl != a.utf8) continue;
+        AttrNames.Add(a.info.Name);
+        AttrValues.Add(Trim32(FromXml(ns->href)));
+        found = true;
+      }
+      if (!found && a.info.Required) {
+        SetValid(false);
+        error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
+      }
+    }
+  }
+
+  // Children in document order.
+  for (xmlNode* child = element->children; child; child = child->next) {
+    if (child->type == XML_TEXT_NODE || child->type == XML_ENTITY_REF_NODE) {
+      // A text interrupted by entity references is one text once they are
+      // expanded (the parser keeps them as nodes of their own).
+      QString run;
+      for (;;) {
+        if (child->type == XML_TEXT_NODE) {
+          run += FromXml(child->content);
+        } else {
+          xmlChar* c = xmlNodeGetContent(child);
+          run += FromXml(c);
+          xmlFree(c);
+        }
+        if (!child->next ||
+            (child->next->type != XML_TEXT_NODE && child->next->type != XML_ENTITY_REF_NODE))
+          break;
+        child = child->next;
+      }
+      const QString text = Trim32(run);
+      // Whitespace between elements is not a text of the element.
+      if (!text.isEmpty()) Text = text;
+      continue;
+    }
+    if (!entry || child->type != XML_ELEMENT_NODE) continue;
+    for (int ni : entry->nodes) {
+      const TNodeEntry& e = r.nodeInfos[ni];
+      const bool match = NameMatches(child, e.whole, e.stripped, exactNames);
+      if (!match) continue;
+      if (!e.info.NodeClass.IsNone()) {
+        auto sub = std::make_unique<TNode>(e.info.NodeClass);
+        TNode* raw = sub.get();
+        Children.push_back(std::move(sub));
+        raw->Build(child, exactNames, this);
+      } else {
+        ElemNames.Add(e.info.Name);
+        ElemValues.Add(Trim32(ContentOf(child)));
+      }
+    }
+  }
+
+  // Required children, matched without prefix whatever exactNames is.
+  if (entry) {
+    for (int ni : entry->nodes) {
+      const TNodeInfo& info = r.nodeInfos[ni].info;
+      if (!info.Required) continue;
+      bool present = false;
+      for (const auto& c : Children)
+        if (SameNodeName(c->Name, info.Name)) {
+          present = true;
+          break;
+        }
+      for (int i = 0; !present && i < ElemNames.Count(); ++i)
+        if (SameNodeName(ElemNames.At(i), info.Name)) present = true;
+      if (!present) {
+        SetValid(false);
+        error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
+      }
+    }
+  }
+}
+
+std::unique_ptr<TNode> TNode::BuildChecked(const TNodeClass& cls, const QByteArray& bytes,
+                                           bool exactNames) {
+  const QString prefix = QStringLiteral("Ошибка при создании объекта ") +
+                         (cls.IsNone() ? QStringLiteral("TNode") : cls.Name()) + QStringLiteral(": ");
+  TXmlDoc doc;
+  try {
+    doc = ReadXmlDocument(bytes);
+  } catch (const EXMLReadError& e) {
+    throw ENodeException(prefix + e.Message());
+  }
+  auto node = CreateFromElement(cls, xmlDocGetRootElement(doc.get()), exactNames, nullptr);
+  doc.reset();
+  if (!node->TreeValid()) throw ENodeException(prefix + node->GetErrors());
+  return node;
+}
+
+std::unique_ptr<TNode> TNode::CreateFromStream(const TNodeClass& cls, QIODevice& stream,
+                                               bool exactNames) {
+  if (!stream.isSequential()) stream.seek(0);
+  return BuildChecked(cls, stream.readAll(), exactNames);
+}
+
+std::unique_ptr<TNode> TNode::CreateFromBlob(const TNodeClass& cls, const QByteArray& blob,
+                                             bool zipped, bool exactNames) {
+  if (!zipped) return BuildChecked(cls, blob, exactNames);
+  QByteArray xml;
+  if (!Unzip(blob, xml)) throw ENodeException(QStringLiteral("Ошибка при разархивировании xml!"));
+  return BuildChecked(cls, xml, exactNames);
+}
+
+std::unique_ptr<TNode> TNode::CreateFromString(const TNodeClass& cls, const QString& wrapTag,
+                                               const QString& xml, bool exactNames) {
+  const QString text = wrapTag.isEmpty()
+                           ? xml
+                           : QLatin1Char('<') + wrapTag + QLatin1Char('>') + xml + QStringLiteral("</") +
+                                 wrapTag + QLatin1Char('>');
+  TXmlDoc doc = ReadXmlDocument(text.toUtf8(), true);
+  return CreateFromElement(cls, xmlDocGetRootElement(doc.get()), exactNames, nullptr);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// TSettings: class-level access to the settings table (section, subsection,
+// name, value). Keys are written SECTION/SUBSECTION/NAME; an empty
+// subsection is the empty text. Booleans are stored as "1" and "0".
+//
+// The operations that take a widget are defined in core/forms/settings_forms.cpp.
+// Grids are QTableWidgets whose horizontal header is the design's header
+// row: data rows start at row 0, and "cut to the header row" means no rows.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+class QWidget;
+class QTableWidget;
+class QListWidget;
+struct THttpProxy;
+
+class TSettings {
+ public:
+  TSettings() = delete;
+
+  // Core access.
+  static QString GetValue(const QString& section, const QString& subsection, const QString& name,
+                          const QString& def);
+  // The program prints through Qt, which takes Unicode text: no code-page
+  // conversion is needed, so this is GetValue with an empty default.
+  static QString GetValueAnsi(const QString& section, const QString& subsection, const QString& name);
+  static int GetInt(const QString& section, const QString& subsection, const QString& name, int def);
+  static bool GetBool(const QString& section, const QString& subsection, const QString& name, bool def);
+  // A ShortDateFormat text; empty or no date gives def, or today when def is null.
+  static QDate GetDate(const QString& section, const QString& subsection, const QString& name,
+                       const QDate& def = QDate());
+  static void SetValue(const QString& section, const QString& subsection, const QString& name,
+                       const QString& value);
+  static void SetBool(const QString& section, const QString& subsection, const QString& name, bool value);
+  static void SetInt(const QString& section, const QString& subsection, const QString& name, int value);
+  static void DeleteSection(const QString& section, const QString& subsection);
+
+  // List loaders.
+  static QStringList GetValueList(const QString& section, const QString& subsection);
+  static void LoadNames(const QString& section, const QString& subsection, QStringList& list);
+  static void LoadNamesToItems(QListWidget* listBox, const QString& section, const QString& subsection);
+  // columns: subsection, name and value column indexes.
+  static void LoadSectionToGrid(QTableWidget* grid, const QString& section, const int (&columns)[3],
+                                bool reset);
+  // columns: name and value column indexes.
+  static void LoadSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
+                                   const int (&columns)[2], bool reset);
+  static void MergeSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
+                                    const int (&columns)[2]);
+
+  // Start-up and working mode (shell/startup.cpp).
+  static bool IsAlreadyRunning();
+  static bool RestartProgram(int seconds);
+  static void InitStartup();
+  static bool IsFirstLaunch();
+  static void SetFirstLaunch(bool value);
+  static bool NeedModeChoice();
+  static bool IsModeRmk();
+  static void SetModeRmk(bool unused = true);
+  static void SetModeEgais(bool unused = true);
+  static bool IsRmkUsedAsMain();
+
+  // Feature operations.
+  static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
+  // Fills proxy from SYSTEM//PROXY and SYSTEM/PROXY/...; any failure switches
+  // the proxy off for good (SYSTEM//PROXY := "0") and is swallowed.
+  static void ApplyProxy(THttpProxy& proxy);
+  // SYSTEM/PROXY/PASSWORD, stored encrypted; read back decrypted (a value
+  // stored in plain text by an earlier version is returned as it is).
+  static void SetProxyPassword(const QString& password);
+  static QString GetProxyPassword();
+  static QString GetSpreadsheetCaption();
+  static bool IsSaleDateAllowed();
+  static bool IsSaleDateAllowed(const QDate& today);
+  static bool IsSaleTimeAllowed();
+  static bool IsSaleTimeAllowed(const QTime& now);
+  static void SaveFormSize(QWidget* form);
+  static void LoadFormSize(QWidget* form);
+  static void SaveControls(QWidget* form);
+  static void LoadControls(QWidget* form);
+};
+
+// Secrets bound to the user account: encrypted with a key kept in a file only
+// the user can read (created on first use in the user's configuration folder;
+// the environment variable ZORNY_SECRET_KEY_FILE or SetSecretKeyFile moves it).
+void SetSecretKeyFile(const QString& path);  // empty = the default place
+QString SecretKeyFile();
+// The stored form: kSecretPrefix followed by base64 of nonce and ciphertext.
+extern const QString kSecretPrefix;
+QString ProtectSecret(const QString& plain);
+bool IsProtectedSecret(const QString& stored);
+// Decrypts a protected value; a value without the prefix is plain text and
+// comes back unchanged. Raises Exception when a protected value cannot be opened.
+QString UnprotectSecret(const QString& stored);

@@ -1,0 +1,517 @@
+#include "refbooks/rests.h"
+
+#include <sqlite3.h>
+
+#include <QLocale>
+#include <QSet>
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/errors.h"
+#include "core/misc_numbers.h"
+
+namespace {
+
+constexpr qint64 kDay = 86400;
+constexpr qint64 kMaxDate = 2147483647;
+
+// The start of the day a date falls on: a fixed point or a movement is
+// placed by its day, so a checkpoint dated d covers every movement of day d.
+qint64 DayStart(qint64 date) { return date - (((date % kDay) + kDay) % kDay); }
+
+qint64 IdValue(const QString& id) {
+  qint64 v = 0;
+  if (!TryStrToInt64(id.trimmed(), v))
+    throw EConvertError(QStringLiteral("\"%1\" не является целым числом").arg(id));
+  return v;
+}
+
+// An id for a condition written as col=%s: empty gives IS NULL.
+SqlArg IdCond(const QString& id) {
+  return id.isEmpty() ? NullIfEmpty(id) : SqlArg(IdValue(id));
+}
+
+// An id for a VALUES list: empty gives NULL.
+SqlArg IdValueArg(const QString& id) {
+  return id.isEmpty() ? SqlArg::NullValue() : SqlArg(IdValue(id));
+}
+
+// A comma-joined goods id list rebuilt from integers, so that it can stand
+// in an IN list of the statement text.
+QString SafeIdList(const QString& ids) {
+  QStringList out;
+  for (const QString& part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    if (part.trimmed().isEmpty()) continue;
+    out << QString::number(IdValue(part));
+  }
+  return out.join(QLatin1Char(','));
+}
+
+// "col IN(ids)", or "1" (every goods) for an empty list.
+SqlArg GoodsCond(const QString& column, const QString& safeIds) {
+  if (safeIds.isEmpty()) return SqlArg::Trusted(QStringLiteral("1"));
+  return SqlArg::Trusted(column + QStringLiteral(" IN(") + safeIds + QLatin1Char(')'));
+}
+
+// The list as a JSON array of [goods, amount] pairs, amounts multiplied by
+// sign; zero amounts are left out unless keepZero.
+QString ListJson(const TRestList& list, int sign, bool keepZero) {
+  QString s;
+  s.reserve(list.Count() * 16 + 2);
+  s += QLatin1Char('[');
+  bool first = true;
+  for (const TRestItem& it : list.Items()) {
+    if (!keepZero && it.amount == 0) continue;
+    if (!first) s += QLatin1Char(',');
+    first = false;
+    s += QLatin1Char('[') + QString::number(it.goods) + QLatin1Char(',') +
+         QString::number(it.amount * sign, 'g', 17) + QLatin1Char(']');
+  }
+  s += QLatin1Char(']');
+  return s;
+}
+
+bool SameAmount(double a, double b) { return std::llround(a * 1e5) == std::llround(b * 1e5); }
+
+// The name of the first goods of ids that another correction document
+// already fixes on this date, organisation and subdivision.
+QString FindCheckpointConflict(const QString& org, const QString& podr, const QString& doc,
+                               qint64 date, const QString& safeIds) {
+  if (safeIds.isEmpty()) return QString();
+  TQueryPtr q = dm->OpenSQLFmt(
+      "SELECT goods.name AS name FROM rests INNER JOIN goods ON rests.goods=goods.id "
+      "WHERE rests.date=%d AND rests.org=%s AND rests.podr=%s AND rests.doc<>%s "
+      "AND NOT rests.doc IS NULL AND rests.goods IN(%s) ORDER BY rests.goods LIMIT 1",
+      {date, IdCond(org), IdCond(podr), IdCond(doc), SqlArg::Trusted(safeIds)});
+  if (q->Eof()) return QString();
+  QString name = q->FieldByName(QStringLiteral("name")).AsString();
+  // An empty name still marks a conflict.
+  return name.isEmpty() ? QStringLiteral(" ") : name;
+}
+
+void InsertCheckpoint(const QString& org, const QString& podr, const QString& doc, qint64 date,
+                      int goods, double amount) {
+  dm->ExecSQLFmt(
+      "INSERT INTO rests (date, org, podr, doc, goods, amount) VALUES (%d, %s, %s, %s, %d, %.5f)",
+      {date, IdValueArg(org), IdValueArg(podr), IdValueArg(doc), goods, amount}, false);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TRestList
+
+bool CompareRestItems(const TRestItem& a, const TRestItem& b) { return a.goods < b.goods; }
+
+void TRestList::Clear() {
+  items_.clear();
+  index_.clear();
+}
+
+TRestList* TRestList::Clone() const { return new TRestList(*this); }
+
+void TRestList::Add(int goods, double amount) {
+  auto it = index_.constFind(goods);
+  if (it != index_.constEnd()) {
+    items_[*it].amount += amount;
+    return;
+  }
+  index_.insert(goods, Count());
+  items_.push_back({goods, amount});
+}
+
+void TRestList::AddSigned(const TRestItem& item, int sign) {
+  Add(item.goods, sign <= 0 ? -item.amount : item.amount);
+}
+
+void TRestList::AddAmount(const QString& goodsId, double amount) {
+  int goods = 0;
+  if (!TryStrToInt(goodsId.trimmed(), goods))
+    throw EConvertError(QStringLiteral("\"%1\" не является целым числом").arg(goodsId));
+  Add(goods, amount);
+}
+
+void TRestList::AddAmountText(const QString& goodsId, const QString& amountText) {
+  AddAmount(goodsId, TextToFloatDef(amountText, -1));
+}
+
+void TRestList::Sort() {
+  std::stable_sort(items_.begin(), items_.end(), CompareRestItems);
+  index_.clear();
+  for (int i = 0; i < Count(); ++i) index_.insert(items_[i].goods, i);
+}
+
+QString TRestList::GoodsIdList() const {
+  QStringList ids;
+  ids.reserve(Count());
+  for (const TRestItem& it : items_) ids << QString::number(it.goods);
+  return ids.join(QLatin1Char(','));
+}
+
+void TRestList::GetItem(int index, TRestItem& item, std::source_location where) const {
+  if (index < 0 || index >= Count())
+    throw Exception(QStringLiteral("TRestList.get_item: Неверный индекс! ") +
+                    QString::fromUtf8(where.file_name()) + QLatin1Char(':') +
+                    QString::number(where.line()) + QLatin1Char(' ') +
+                    QString::fromUtf8(where.function_name()));
+  item = items_[index];
+}
+
+void TRestList::CheckIndex(int index) const {
+  if (index < 0 || index >= Count())
+    throw Exception(QStringLiteral("TRestList.get_item: Неверный индекс"));
+}
+
+double TRestList::GetAmount(int index) const {
+  CheckIndex(index);
+  return items_[index].amount;
+}
+
+void TRestList::SetAmount(int index, double amount) {
+  CheckIndex(index);
+  items_[index].amount = amount;
+}
+
+// ---------------------------------------------------------------------------
+// Moving the rests
+
+void SubtractDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list) {
+  ApplyDocRests(org, podr, date, list, -1);
+}
+
+void AddDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list) {
+  ApplyDocRests(org, podr, date, list, 1);
+}
+
+// Every row of the goods dated on or after the document's day moves by the
+// amount, up to the first checkpoint on or after that day: a checkpoint has
+// counted the stock, so it absorbs the change for itself and every later row,
+// the current row included. Goods without a current row and not absorbed get
+// one. Set-based: one UPDATE and one INSERT for the whole list.
+void ApplyDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list,
+                   int sign) {
+  if (list.Count() == 0) return;
+  list.Sort();
+  const QString json = ListJson(list, sign > 0 ? 1 : -1, false);
+  if (json.size() > 2) {
+    const qint64 from = std::max<qint64>(DayStart(date), 1);
+    TUnitOfWork uow;
+    dm->ExecSQLFmt(
+        "WITH lst(goods, amt) AS (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
+        "FROM json_each(%s)), "
+        "cp AS (SELECT l.goods AS goods, l.amt AS amt, (SELECT MIN(c.date) FROM rests c "
+        "WHERE c.org=%s AND c.podr=%s AND c.goods=l.goods AND c.date>=%d AND c.doc IS NOT NULL) "
+        "AS cpd FROM lst l) "
+        "UPDATE rests SET amount=ROUND(rests.amount+cp.amt,5) FROM cp "
+        "WHERE rests.org=%s AND rests.podr=%s AND rests.goods=cp.goods AND rests.doc IS NULL "
+        "AND ((rests.date=0 AND cp.cpd IS NULL) "
+        "OR (rests.date>=%d AND (cp.cpd IS NULL OR rests.date<cp.cpd)))",
+        {json, IdCond(org), IdCond(podr), from, IdCond(org), IdCond(podr), from}, false);
+    dm->ExecSQLFmt(
+        "WITH lst(goods, amt) AS (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
+        "FROM json_each(%s)) "
+        "INSERT INTO rests (date, org, podr, goods, amount) "
+        "SELECT 0, %s, %s, l.goods, ROUND(l.amt,5) FROM lst l WHERE NOT EXISTS "
+        "(SELECT 1 FROM rests r WHERE r.org=%s AND r.podr=%s AND r.goods=l.goods "
+        "AND (r.date=0 OR (r.date>=%d AND r.doc IS NOT NULL)))",
+        {json, IdValueArg(org), IdValueArg(podr), IdCond(org), IdCond(podr), from}, false);
+    uow.Release();
+  }
+  for (int i = 0; i < list.Count(); ++i) list.SetAmount(i, 0);
+}
+
+void ChangeDocRests(const QString& org, const QString& podr, qint64 date, TRestList& first,
+                    TRestList& second) {
+  if (first.Count() == 0 && second.Count() == 0) return;
+  first.Sort();
+  second.Sort();
+  TRestList diff;
+  for (int i = 0; i < second.Count(); ++i) {
+    TRestItem s;
+    second.GetItem(i, s);
+    const int j = first.IndexOfGoods(s.goods);
+    if (j >= 0) {
+      first.SetAmount(j, first.GetAmount(j) - s.amount);
+      second.SetAmount(i, 0);
+    }
+  }
+  for (const TRestItem& it : first.Items())
+    if (it.amount != 0) diff.AddSigned(it, 1);
+  for (const TRestItem& it : second.Items())
+    if (it.amount != 0) diff.AddSigned(it, -1);
+  if (diff.Count() > 0) ApplyDocRests(org, podr, date, diff, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Checkpoints
+
+void InsertDocRests(const QString& org, const QString& podr, const QString& doc, qint64 date,
+                    TRestList& list, QString& conflictName) {
+  conflictName.clear();
+  if (list.Count() == 0) return;
+  list.Sort();
+  const QString ids = list.GoodsIdList();
+  TUnitOfWork uow;
+  conflictName = FindCheckpointConflict(org, podr, doc, date, ids);
+  if (!conflictName.isEmpty()) {
+    uow.Release();
+    return;
+  }
+  dm->ExecSQLFmt(
+      "INSERT INTO rests (date, org, podr, doc, goods, amount) "
+      "SELECT %d, %s, %s, %s, json_extract(value,'$[0]'), ROUND(json_extract(value,'$[1]'),5) "
+      "FROM json_each(%s)",
+      {date, IdValueArg(org), IdValueArg(podr), IdValueArg(doc), ListJson(list, 1, true)},
+      false);
+  DropStaleSnapshots(org, podr, date, ids, doc);
+  RecalcRests(org, podr, 0, ids);
+  uow.Release();
+}
+
+void UpdateDocCheckpoints(const QString& org, const QString& podr, const QString& doc,
+                          qint64 date, TRestList& oldList, TRestList& newList,
+                          QString& conflictName) {
+  conflictName.clear();
+  if (oldList.Count() == 0 && newList.Count() == 0) return;
+  oldList.Sort();
+  newList.Sort();
+  TUnitOfWork uow;
+  conflictName = FindCheckpointConflict(org, podr, doc, date, newList.GoodsIdList());
+  if (!conflictName.isEmpty()) {
+    uow.Release();
+    return;
+  }
+  std::set<int> changed;
+  for (const TRestItem& o : oldList.Items()) {
+    const int j = newList.IndexOfGoods(o.goods);
+    if (j < 0) {
+      dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s AND goods=%d", {IdCond(doc), o.goods},
+                     false);
+      changed.insert(o.goods);
+    } else if (!SameAmount(o.amount, newList.GetAmount(j))) {
+      // Rewritten as one row: a rebuild may have left one row per document
+      // line, and an update of each would multiply the count.
+      dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s AND goods=%d", {IdCond(doc), o.goods},
+                     false);
+      InsertCheckpoint(org, podr, doc, date, o.goods, newList.GetAmount(j));
+      changed.insert(o.goods);
+    }
+  }
+  for (const TRestItem& n : newList.Items()) {
+    if (oldList.IndexOfGoods(n.goods) >= 0) continue;
+    InsertCheckpoint(org, podr, doc, date, n.goods, n.amount);
+    changed.insert(n.goods);
+  }
+  if (!changed.empty()) {
+    QStringList ids;
+    for (int g : changed) ids << QString::number(g);
+    const QString joined = ids.join(QLatin1Char(','));
+    DropStaleSnapshots(org, podr, date, joined, doc);
+    RecalcRests(org, podr, 0, joined);
+  }
+  uow.Release();
+}
+
+void DeleteDocCheckpoints(const QString& doc) {
+  TUnitOfWork uow;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT org, podr, date, goods FROM rests WHERE doc=%s",
+                               {IdCond(doc)});
+  if (q->IsEmpty()) {
+    uow.Release();
+    return;
+  }
+  q->First();
+  const QString org = q->FieldByName(QStringLiteral("org")).AsString();
+  const QString podr = q->FieldByName(QStringLiteral("podr")).AsString();
+  const qint64 date = q->FieldByName(QStringLiteral("date")).AsLargeInt();
+  QStringList ids;
+  QSet<qint64> seen;
+  for (; !q->Eof(); q->Next()) {
+    const qint64 g = q->FieldByName(QStringLiteral("goods")).AsLargeInt();
+    if (!seen.contains(g)) {
+      seen.insert(g);
+      ids << QString::number(g);
+    }
+  }
+  dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s", {IdCond(doc)}, false);
+  const QString joined = ids.join(QLatin1Char(','));
+  DropStaleSnapshots(org, podr, date, joined, doc);
+  RecalcRests(org, podr, 0, joined);
+  uow.Release();
+}
+
+// Snapshots of the goods from the checkpoint's day on were computed through
+// the changed checkpoint, unless another document's checkpoint stands between
+// them (on or before the snapshot's date): those stay.
+void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate,
+                        const QString& goodsIds, const QString& doc) {
+  const qint64 from = std::max<qint64>(DayStart(fromDate), 1);
+  const QString ids = SafeIdList(goodsIds);
+  TUnitOfWork uow;
+  dm->ExecSQLFmt(
+      "DELETE FROM rests WHERE org=%s AND podr=%s AND date>=%d AND doc IS NULL AND %s "
+      "AND NOT EXISTS (SELECT 1 FROM rests c WHERE c.org=rests.org AND c.podr IS rests.podr "
+      "AND c.goods=rests.goods AND c.doc IS NOT NULL AND c.doc<>%s AND c.date>=%d "
+      "AND c.date<=rests.date)",
+      {IdCond(org), IdCond(podr), from, GoodsCond(QStringLiteral("goods"), ids), IdCond(doc),
+       from},
+      false);
+  uow.Release();
+}
+
+// ---------------------------------------------------------------------------
+// Calculations
+
+// The rest as of the date (0: now) of every goods of the list (every goods of
+// the goods table when the list is empty): the latest checkpoint or snapshot
+// on or before the date, plus the movements of later days up to the date.
+bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds) {
+  const QString ids = SafeIdList(goodsIds);
+  const qint64 bound = date == 0 ? kMaxDate : date;
+  // Rows and movements of the bound's day count; the bound of "now" is open.
+  const qint64 upTo = date == 0 ? kMaxDate + 1 : DayStart(bound) + kDay;
+  TUnitOfWork uow;
+  if (date == 0)
+    dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
+                   {IdCond(org), IdCond(podr), GoodsCond(QStringLiteral("goods"), ids)}, false);
+  // When one day holds both checkpoints and a snapshot, the checkpoints
+  // (summed, one per line after a rebuild) are the counted rest.
+  dm->ExecSQLFmt(
+      "WITH g AS (SELECT id FROM goods WHERE %s), "
+      "sd AS (SELECT r.goods AS goods, MAX(r.date) AS sdate FROM rests r "
+      "WHERE r.org=%s AND r.podr=%s AND r.date>0 AND r.date<%d AND %s GROUP BY r.goods), "
+      "st AS (SELECT sd.goods AS goods, sd.sdate AS sdate, (SELECT CASE WHEN COUNT(r.doc)>0 "
+      "THEN TOTAL(CASE WHEN r.doc IS NOT NULL THEN r.amount END) ELSE MAX(r.amount) END "
+      "FROM rests r WHERE r.org=%s AND r.podr=%s AND r.goods=sd.goods AND r.date=sd.sdate) "
+      "AS amt FROM sd), "
+      "mv AS (SELECT t.goods AS goods, TOTAL("
+      "CASE WHEN d.podr=%s THEN (CASE WHEN d.tip IN (0,3,4) THEN t.amount "
+      "WHEN d.tip IN (1,2,5,6) THEN -t.amount ELSE 0 END) ELSE 0 END"
+      "+CASE WHEN d.tip=6 AND d.podr_pol=%s THEN t.amount ELSE 0 END) AS q "
+      "FROM doc d JOIN doc_table t ON t.doc=d.id LEFT JOIN st ON st.goods=t.goods "
+      "WHERE d.org=%s AND (d.podr=%s OR (d.tip=6 AND d.podr_pol=%s)) AND d.date<%d "
+      "AND d.date>=IFNULL(st.sdate-(st.sdate%%86400)+86400,86400) AND %s GROUP BY t.goods) "
+      "INSERT INTO rests (org, podr, date, goods, amount) "
+      "SELECT %s, %s, %d, g.id, ROUND(IFNULL(st.amt,0)+IFNULL(mv.q,0),5) "
+      "FROM g LEFT JOIN st ON st.goods=g.id LEFT JOIN mv ON mv.goods=g.id "
+      "WHERE IFNULL(st.sdate,1)<>%d",
+      {GoodsCond(QStringLiteral("id"), ids), IdCond(org), IdCond(podr), upTo,
+       GoodsCond(QStringLiteral("r.goods"), ids), IdCond(org), IdCond(podr), IdCond(podr),
+       IdCond(podr), IdCond(org), IdCond(podr), IdCond(podr), upTo,
+       GoodsCond(QStringLiteral("t.goods"), ids), IdValueArg(org), IdValueArg(podr), date, date},
+      false);
+  const bool written = sqlite3_changes(dm->Handle()) > 0;
+  uow.Release();
+  return written;
+}
+
+// The aggregate of the full rebuild: the current rest of every organisation
+// and subdivision (or none) and goods that has a checkpoint or a movement.
+static const char* const kAllRestsSelect =
+    "WITH cp AS (SELECT org, podr, goods, MAX(date) AS cdate FROM rests "
+    "WHERE doc IS NOT NULL GROUP BY org, podr, goods), "
+    "cpa AS (SELECT c.org AS org, c.podr AS podr, c.goods AS goods, c.cdate AS cdate, "
+    "(SELECT TOTAL(r.amount) FROM rests r WHERE r.org=c.org AND r.podr IS c.podr "
+    "AND r.goods=c.goods AND r.date=c.cdate AND r.doc IS NOT NULL) AS amt FROM cp c), "
+    "mv AS (SELECT d.org AS org, d.podr AS podr, t.goods AS goods, d.date AS date, "
+    "CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END AS deb, "
+    "CASE WHEN d.tip IN (1,2,5,6) THEN t.amount ELSE 0 END AS cred "
+    "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
+    "UNION ALL SELECT d.org, d.podr_pol, t.goods, d.date, t.amount, 0 "
+    "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=6), "
+    "agg AS (SELECT m.org AS org, m.podr AS podr, m.goods AS goods, TOTAL(m.deb) AS deb, "
+    "TOTAL(m.cred) AS cred FROM mv m LEFT JOIN cpa c ON c.org=m.org AND c.podr IS m.podr "
+    "AND c.goods=m.goods WHERE c.cdate IS NULL OR m.date>=c.cdate-(c.cdate%86400)+86400 "
+    "GROUP BY m.org, m.podr, m.goods), "
+    "keys AS (SELECT org, podr, goods FROM agg UNION SELECT org, podr, goods FROM cpa) "
+    "SELECT k.org AS org, k.podr AS podr, k.goods AS goods, "
+    "ROUND(IFNULL(c.amt,0)+IFNULL(a.deb,0)-IFNULL(a.cred,0),5) AS amount "
+    "FROM keys k LEFT JOIN cpa c ON c.org=k.org AND c.podr IS k.podr AND c.goods=k.goods "
+    "LEFT JOIN agg a ON a.org=k.org AND a.podr IS k.podr AND a.goods=k.goods "
+    "WHERE (IFNULL(c.amt,0)<>0 OR IFNULL(a.deb,0)<>0 OR IFNULL(a.cred,0)<>0) "
+    "AND EXISTS (SELECT 1 FROM goods g WHERE g.id=k.goods) "
+    "AND (k.podr IS NULL OR EXISTS (SELECT 1 FROM podr p WHERE p.id=k.podr AND p.org=k.org))";
+
+void RecalcAllRests() {
+  TUnitOfWork uow;
+  dm->ExecSQL(TSqlText("DELETE FROM rests"), false);
+  // One checkpoint per line of every correction document.
+  dm->ExecSQL(TSqlText("INSERT INTO rests (org, podr, date, goods, amount, doc) "
+                       "SELECT doc.org, doc.podr, doc.date, doc_table.goods, "
+                       "ROUND(IFNULL(doc_table.amount,0),5), doc.id "
+                       "FROM doc_table INNER JOIN doc ON doc_table.doc=doc.id "
+                       "WHERE doc.tip=7 ORDER BY doc.date DESC"),
+              false);
+  dm->ExecSQL(TSqlText(QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount) "
+                                      "SELECT org, podr, 0, goods, amount FROM (") +
+                       QString::fromUtf8(kAllRestsSelect) + QLatin1Char(')')),
+              false);
+  uow.Commit();
+}
+
+void ReverseDocRests(const QString& docId) {
+  TQueryPtr d = dm->OpenSQLFmt("SELECT * FROM DOC WHERE ID=%s", {IdCond(docId)});
+  if (d->IsEmpty()) return;
+  d->First();
+  const QString org = d->FieldByName(QStringLiteral("org")).AsString();
+  const QString podr = d->FieldByName(QStringLiteral("podr")).AsString();
+  const QString podrPol = d->FieldByName(QStringLiteral("podr_pol")).AsString();
+  const int tip = d->FieldByName(QStringLiteral("tip")).AsInteger();
+  const qint64 date = d->FieldByName(QStringLiteral("date")).AsLargeInt();
+  TUnitOfWork uow;
+  if (tip == DocTipCorrection) {
+    DeleteDocCheckpoints(docId);
+  } else {
+    TRestList lines;
+    TQueryPtr q = dm->OpenSQLFmt("SELECT goods, amount FROM DOC_TABLE WHERE DOC=%s",
+                                 {IdCond(docId)});
+    for (q->First(); !q->Eof(); q->Next())
+      lines.Add(q->Field(0).AsInteger(), q->Field(1).AsFloat());
+    if (lines.Count() > 0) {
+      if (IsIncomeDocTip(tip)) {
+        ApplyDocRests(org, podr, date, lines, -1);
+      } else if (IsOutcomeDocTip(tip)) {
+        ApplyDocRests(org, podr, date, lines, 1);
+      } else if (tip == DocTipTransfer) {
+        TRestList copy(lines);
+        ApplyDocRests(org, podrPol, date, copy, -1);
+        ApplyDocRests(org, podr, date, lines, 1);
+      }
+    }
+  }
+  uow.Release();
+}
+
+double GetGoodsRest(const QString& org, const QString& podr, const QString& key) {
+  QString id = key;
+  if (key.size() == 19)
+    id = dm->GetFirstValueFmt("SELECT id FROM goods WHERE alccode=\"%s\"", {key}, QString());
+  else if (key.size() > 7)
+    id = dm->GetFirstValueFmt("SELECT id FROM goods WHERE barcode=\"%s\"", {key}, QString());
+  if (id.isEmpty() || org.isEmpty()) return 0;
+  qint64 orgId = 0;
+  if (!TryStrToInt64(org.trimmed(), orgId)) return 0;
+  qint64 podrId = 0;
+  if (!podr.isEmpty() && !TryStrToInt64(podr.trimmed(), podrId)) return 0;
+  const QString v = dm->GetFirstValueFmt(
+      "SELECT amount FROM rests WHERE org=%s AND podr=%s AND goods=%s AND date=0",
+      {orgId, podr.isEmpty() ? NullIfEmpty(podr) : SqlArg(podrId), id}, QString());
+  bool ok = false;
+  const double amount = QLocale::c().toDouble(v.trimmed(), &ok);
+  return ok ? amount : 0;
+}
+
+void CreateRestsIndexes() {
+  static const char* const kIndexes[] = {
+      "CREATE INDEX IF NOT EXISTS ix_rests_org_podr_goods ON rests(org, podr, goods, date)",
+      "CREATE INDEX IF NOT EXISTS ix_rests_doc ON rests(doc)",
+      "CREATE INDEX IF NOT EXISTS ix_doc_table_doc ON doc_table(doc)",
+      "CREATE INDEX IF NOT EXISTS ix_doc_table_goods ON doc_table(goods)",
+      "CREATE INDEX IF NOT EXISTS ix_doc_org_date ON doc(org, date)",
+  };
+  for (const char* sql : kIndexes) dm->ExecSQL(TSqlText(sql), true);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The stock-rests ledger: the rests table holds, per organisation,
+// subdivision and goods, the current rest (date 0), the checkpoints of rest
+// corrections (a date and the correction document) and cached snapshots as
+// of a date (a date and no document). Documents move the rests through the
+// operations below; each runs as one unit of work inside the caller's
+// transaction and commits nothing (except RecalcAllRests).
+//
+// Organisation and subdivision ids travel as texts; an empty subdivision is
+// the organisation itself without a subdivision (NULL in the table).
+#include <QHash>
+#include <QString>
+#include <source_location>
+#include <vector>
+
+struct TRestItem {
+  int goods = 0;
+  double amount = 0;
+};
+
+// A document's quantities per goods. A goods appears at most once; adding
+// to a goods already present adds to its amount. The ledger operations
+// consume the amounts they are given (set them to 0).
+class TRestList {
+ public:
+  TRestList() = default;
+  TRestList(const TRestList&) = default;
+  TRestList& operator=(const TRestList&) = default;
+
+  void Clear();
+  TRestList* Clone() const;  // the caller owns the copy
+
+  void Add(int goods, double amount);
+  void AddSigned(const TRestItem& item, int sign);
+  void AddAmount(const QString& goodsId, double amount);
+  void AddAmountText(const QString& goodsId, const QString& amountText);
+  void Sort();
+  int Count() const { return static_cast<int>(items_.size()); }
+  QString GoodsIdList() const;
+
+  void GetItem(int index, TRestItem& item,
+               std::source_location where = std::source_location::current()) const;
+  double GetAmount(int index) const;
+  void SetAmount(int index, double amount);
+
+  // Position of a goods, -1 when absent.
+  int IndexOfGoods(int goods) const { return index_.value(goods, -1); }
+  const std::vector<TRestItem>& Items() const { return items_; }
+
+ private:
+  void CheckIndex(int index) const;
+  std::vector<TRestItem> items_;
+  QHash<int, int> index_;  // goods -> position in items_
+};
+
+bool CompareRestItems(const TRestItem& a, const TRestItem& b);
+
+// Document kinds without a direction of their own (IsIncomeDocTip and
+// IsOutcomeDocTip are in core/datamodule_records.h).
+constexpr int DocTipTransfer = 6;
+constexpr int DocTipCorrection = 7;
+
+void SubtractDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list);
+void AddDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list);
+void ApplyDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list,
+                   int sign);
+void ChangeDocRests(const QString& org, const QString& podr, qint64 date, TRestList& first,
+                    TRestList& second);
+
+void InsertDocRests(const QString& org, const QString& podr, const QString& doc, qint64 date,
+                    TRestList& list, QString& conflictName);
+void UpdateDocCheckpoints(const QString& org, const QString& podr, const QString& doc,
+                          qint64 date, TRestList& oldList, TRestList& newList,
+                          QString& conflictName);
+void DeleteDocCheckpoints(const QString& doc);
+void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate,
+                        const QString& goodsIds, const QString& doc);
+
+// Current rows (date 0) or snapshots as of date for the goods of the list
+// (all goods when it is empty). True when a row was written.
+bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds);
+// Rebuilds the whole table and commits.
+void RecalcAllRests();
+// Takes a stored document's effect out of the rests before it is deleted.
+void ReverseDocRests(const QString& docId);
+// Current rest of a goods given by id, alcohol code (19 characters) or barcode.
+double GetGoodsRest(const QString& org, const QString& podr, const QString& key);
+
+// The secondary indexes the ledger's queries need; called by the database
+// module after its tables exist.
+void CreateRestsIndexes();

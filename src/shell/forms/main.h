@@ -1,0 +1,130 @@
+#pragma once
+// TMainForm: the accounting main window. A header with the current
+// organisation and six buttons, a side menu in two alternative columns (texts
+// or icons) and a notebook of twelve pages that belong to their own modules.
+#include <QMainWindow>
+#include <QHash>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <memory>
+
+#include "core/datamodule_records.h"
+
+class QFrame;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class TScanner;
+class TUTM;
+class TMenuLabel;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // --- frame ---
+  QFrame* HeadPanel;
+  QToolButton* btnMessages;
+  QLabel* lbOrg;
+  QToolButton* btnHelp;
+  QToolButton* btnSettings;
+  QToolButton* btnRMK;
+  QToolButton* btnHistory;
+  QFrame* MenuPanel;
+  QFrame* TextPanel;
+  QFrame* IconPanel;
+  QFrame* MainPanel;
+  QStackedWidget* Notebook;
+
+  // --- state shared with the pages ---
+  TOrg Org;
+  int DocKind = 0;
+  QString DeclLocateId, GoodsLocateId, PostavLocateId, ProizvLocateId, DocLocateId, ScannedBarcode;
+  QString CurrentGroupId;
+  double GroupsLoadTime = 0;
+  bool RekvChanged = false;
+  bool JournalMade = false, VedomostMade = false, SalesMade = false;
+  std::unique_ptr<TScanner> Scanner;
+  QString HelpUrl;
+  bool DocColsSized = false, DocColsMoved = false, GoodsColsSized = false, GoodsColsMoved = false;
+  bool JustShown = false;
+  int IconPanelWidth = 0;
+  int TextPanelWidth = 0;
+  std::unique_ptr<TUTM> UTM;
+
+  // Page names in notebook order.
+  static const QStringList& PageNames();
+
+  void RefreshPage(const QString& pageName);
+  // The list pages' own part of RefreshPage (their lists and buttons), by
+  // page name; each page registers its handler when it is built.
+  QHash<QString, std::function<void()>> PageRefreshers;
+  void PageBeforeShow(int newIndex);
+  // Selects a notebook page, running its before-show handler when it changes.
+  void SetPageIndex(int index);
+  QString CurrentPageName() const;
+
+  void MenuLabelClick(QObject* sender);
+  void btnExpandMenu1Click(QObject* sender);
+  void btnMenuCloseClick();
+  void btnMenuOpenClick();
+  void MenuLabelMouseEnter(QObject* sender);
+  void MenuLabelMouseLeave(QObject* sender);
+  void btnMessagesClick();
+  void btnSettingsClick();
+  void btnHelpClick();
+  void SetExportCaptions();
+  void InitSiteLinks();
+  // Enter in a list grid opens the current row like a double click.
+  void DBGridPodrKeyDown(QObject* sender, int& key);
+  void AppException(QObject* sender, const std::exception& e);
+
+  // Hides pages and buttons the current user has no right to.
+  void ApplyRights();
+  void FormShow();
+  // The close question; false keeps the program open.
+  bool FormCloseQuery();
+
+  // The current organisation (the organisation page extends it).
+  void SelectOrg(const QString& id);
+  // Writes the edited organisation details (organisation page).
+  void btnSaveOrgClick();
+
+  // Declarations page (decl/forms/main_decl.cpp).
+  void btnLoadDeclClick();
+  void Button1Click();
+  // EGAIS page (egais/forms/main_egais.cpp).
+  void SetEgaisPodr(const QString& podrId);
+  void ReadUtm(bool keepPodr);
+
+  // Whether the scanner of the goods page listens now.
+  bool ScannerEnabled() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void BuildHead();
+  void BuildMenu();
+  void BuildPages();
+  void SetButtonGlyphs();
+  void HighlightMenu(const QString& docLabel);
+  TMenuLabel* AddMenuEntry(QWidget* group, const QString& rowPanel, const QString& labelName,
+                           const QString& text, const QString& buttonName);
+  QToolButton* AddIconButton(QWidget* group, const QString& name, const QString& hint);
+  QToolButton* MakeExpandButton(QWidget* parent, const QString& name);
+  void SetGroupPicture(QToolButton* button, bool expanded);
+  bool shown_ = false;
+};
+
+extern TMainForm* MainForm;
+// Set when the main window's first showing has finished.
+extern bool MainFormReady;
+// The current organisation of the whole program.
+extern QUuid CurrentOrgUuid;
+extern QString CurrentOrgName;

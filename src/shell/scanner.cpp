@@ -1,0 +1,296 @@
+#include "shell/scanner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "core/misc.h"
+#include "core/misc_numbers.h"
+#include "core/settings.h"
+
+int ScanInterval = 50;
+WordArr PrefixCodes;
+WordArr SuffixCodes;
+
+namespace {
+
+TTickSource& TickSource() {
+  static TTickSource source;
+  return source;
+}
+
+quint32 SystemTickCount() {
+  static QElapsedTimer clock;
+  if (!clock.isValid()) clock.start();
+  return quint32(clock.elapsed());
+}
+
+}  // namespace
+
+quint32 GetTickCount() { return TickSource() ? TickSource()() : SystemTickCount(); }
+
+void SetTickSource(TTickSource source) { TickSource() = std::move(source); }
+
+WordArr ParseKeyCodeList(const QString& text) {
+  WordArr codes;
+  QString piece;
+  auto close = [&] {
+    int value = 0;
+    if (!piece.isEmpty() && TryStrToInt(piece, value)) codes.append(quint16(value));
+    piece.clear();
+  };
+  for (QChar c : text) {
+    if (c == u'#')
+      close();
+    else
+      piece += c;
+  }
+  close();
+  return codes;
+}
+
+bool IsKeyInList(int key, const WordArr& codes) {
+  for (quint16 code : codes)
+    if (code == key) return true;
+  return false;
+}
+
+void LoadScannerSettings() {
+  ScanInterval = TSettings::GetInt("SYSTEM", "", "BARCODE_INTERVAL", 50);
+  PrefixCodes = ParseKeyCodeList(TSettings::GetValue("SYSTEM", "", "BARCODE_PREFIX", ""));
+  SuffixCodes = ParseKeyCodeList(TSettings::GetValue("SYSTEM", "", "BARCODE_SUFFIX", ""));
+}
+
+void SaveScannerSettings(const QString& intervalText, const QString& prefixText,
+                         const QString& suffixText) {
+  int interval = 0;
+  if (!TryStrToInt(intervalText, interval)) return;
+  TSettings::SetValue("SYSTEM", "", "BARCODE_INTERVAL", intervalText);
+  TSettings::SetValue("SYSTEM", "", "BARCODE_PREFIX", prefixText);
+  TSettings::SetValue("SYSTEM", "", "BARCODE_SUFFIX", suffixText);
+  ScanInterval = interval;
+  PrefixCodes = ParseKeyCodeList(prefixText);
+  SuffixCodes = ParseKeyCodeList(suffixText);
+}
+
+bool IsScannerConfigured() {
+  return TSettings::GetInt("SYSTEM", "", "BARCODE_INTERVAL", -1) != -1 ||
+         TSettings::GetBool("RMK", "", "SCANNER_OFF", false);
+}
+
+// ---------------------------------------------------------------------------
+// Virtual key codes
+
+int VirtualKeyFromXkbKeycode(quint32 keycode) {
+  // Indexed by the evdev code (xkb keycode - 8): the physical key, whatever the layout.
+  static const quint8 table[] = {
+      0,   27,  '1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 189, 187, 8,   9,    // 0-15
+      'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221, 13,  17,  'A', 'S',  // 16-31
+      'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222, 192, 16,  220, 'Z', 'X', 'C', 'V',  // 32-47
+      'B', 'N', 'M', 188, 190, 191, 16,  106, 18,  32,  20,  112, 113, 114, 115, 116,  // 48-63
+      117, 118, 119, 120, 121, 144, 145, 103, 104, 105, 109, 100, 101, 102, 107, 97,   // 64-79
+      98,  99,  96,  110, 0,   0,   226, 122, 123, 0,   0,   0,   0,   0,   0,   0,    // 80-95
+      13,  17,  111, 44,  18,  0,   36,  38,  33,  37,  39,  35,  40,  34,  45,  46,   // 96-111
+      0,   0,   0,   0,   0,   0,   0,   19,  0,   0,   0,   0,   0,   0,   0,   91,   // 112-127
+      0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,    // 128-143
+  };
+  if (keycode < 8) return 0;
+  quint32 evdev = keycode - 8;
+  if (evdev >= sizeof(table)) return 0;
+  return table[evdev];
+}
+
+int VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+  const bool keypad = modifiers & Qt::KeypadModifier;
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? 96 + (qtKey - Qt::Key_0) : qtKey;
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+  if (keypad) {
+    switch (qtKey) {
+      case Qt::Key_Asterisk: return 106;
+      case Qt::Key_Plus: return 107;
+      case Qt::Key_Minus: return 109;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return 110;
+      case Qt::Key_Slash: return 111;
+      default: break;
+    }
+  }
+  switch (qtKey) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Pause: return 19;
+    case Qt::Key_CapsLock: return 20;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Print: return 44;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Meta: return 91;
+    case Qt::Key_Menu: return 93;
+    case Qt::Key_NumLock: return 144;
+    case Qt::Key_ScrollLock: return 145;
+    // Shifted digits of the US layout, and "№" of the Russian one.
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign:
+    case 0x2116: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    // Punctuation keys of the US layout.
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 186;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 187;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 188;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 190;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 191;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 220;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 222;
+    default: break;
+  }
+  // Russian layout letters: the key of the same place in the US layout.
+  static const QString cyrillic = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
+  static const quint8 latin[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221,
+                                 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222,
+                                 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 188, 190, 192};
+  if (qtKey > 0 && qtKey <= 0xFFFF) {
+    int i = cyrillic.indexOf(QChar(char16_t(qtKey)).toUpper());
+    if (i >= 0) return latin[i];
+  }
+  return 0;
+}
+
+int VirtualKeyOf(const QKeyEvent& event) {
+#ifdef Q_OS_WIN
+  if (event.nativeVirtualKey() != 0) return int(event.nativeVirtualKey() & 0xFFFF);
+#else
+  static const bool xkbCodes = QGuiApplication::platformName() == u"xcb" ||
+                               QGuiApplication::platformName().startsWith(u"wayland");
+  if (xkbCodes && event.nativeScanCode() != 0) {
+    int key = VirtualKeyFromXkbKeycode(event.nativeScanCode());
+    if (key != 0) return key;
+  }
+#endif
+  return VirtualKeyFromQtKey(event.key(), event.modifiers());
+}
+
+QChar TextKeyChar(int key, bool shift) {
+  switch (key) {
+    case 186: return shift ? u':' : u';';
+    case 187: return shift ? u'+' : u'=';
+    case 188: return shift ? u'<' : u',';
+    case 189: return shift ? u'_' : u'-';
+    case 190: return shift ? u'>' : u'.';
+    case 191: return shift ? u'?' : u'/';
+    case 192: return shift ? u'~' : u'`';
+    case 219: return shift ? u'{' : u'[';
+    case 220: return shift ? u'|' : u'\\';
+    case 221: return shift ? u'}' : u']';
+    case 222: return shift ? u'"' : u'\'';
+    default: break;
+  }
+  QChar c{char16_t(key)};
+  return shift ? c : c.toLower();
+}
+
+// ---------------------------------------------------------------------------
+// TScanner
+
+void TScanner::SetEnabled(bool value) {
+  if (value == enabled_) return;
+  enabled_ = value;
+  if (enabled_)
+    timer_->start();
+  else
+    timer_->stop();
+}
+
+void TScanner::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
+  captured_ = false;
+  if (enabled_) {
+    if (PassNext) {
+      PassNext = false;
+    } else if (shift & Qt::ControlModifier) {
+      // Ctrl+] is how scanners type the GS1 group separator.
+      if (key == 221) Buffer += u'~';
+    } else if (IsTextKey(key) || IsKeyInList(key, PrefixCodes) || IsKeyInList(key, SuffixCodes)) {
+      if (IsTextKey(key)) Buffer += TextKeyChar(key, shift & Qt::ShiftModifier);
+      LastKey = quint16(key);
+      key = 0;
+      LastKeyTime = GetTickCount();
+      captured_ = true;
+    }
+  }
+  if (SavedKeyDown) SavedKeyDown(sender, key, shift);
+}
+
+void TScanner::TimerTick() {
+  if (LastKey == 0) return;
+  quint32 elapsed = GetTickCount() - LastKeyTime;
+  if (qint64(elapsed) <= qint64(ScanInterval)) return;
+  if (Buffer.size() < MinScanLength) {
+    // Typed by hand: the last key goes on to the control after all.
+    PassNext = true;
+    ResendLastKey();
+    LastKey = 0;
+    Buffer.clear();
+    return;
+  }
+  StripPrefixSuffix();
+  LastKey = 0;
+  QString code = Buffer;
+  if (OnScan) OnScan(code);
+  Buffer.clear();
+}
+
+void TScanner::StripPrefixSuffix() {
+  const int n = PrefixCodes.size();
+  if (n > 0 && Buffer.size() >= n) {
+    bool match = true;
+    for (int i = 0; i < n && match; ++i) match = Buffer[i].unicode() == PrefixCodes[i];
+    if (match) Buffer.remove(0, n);
+  }
+  const int m = SuffixCodes.size();
+  const int l = Buffer.size();
+  if (m > 0 && l >= m) {
+    bool match = true;
+    for (int i = 0; i < m && match; ++i) match = Buffer[l - m + i].unicode() == SuffixCodes[i];
+    if (match) Buffer.chop(m);
+  }
+}
+

@@ -1,0 +1,106 @@
+#pragma once
+// Keyboard-wedge barcode scanners. A scanner types like a keyboard, only
+// faster: TScanner watches the key presses of one form, collects a fast burst
+// of keys and hands it to the form's callback as one scan; keys typed by hand
+// reach the focused control after the pause. Key codes are Windows virtual key
+// codes, which do not depend on the keyboard layout, so a scan typed while the
+// Russian layout is on still yields Latin letters and digits.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class QWidget;
+class QTimer;
+class QKeyEvent;
+
+using WordArr = QVector<quint16>;
+
+// Class-wide settings shared by every scanner.
+extern int ScanInterval;     // longest pause between two keys of one scan, ms
+extern WordArr PrefixCodes;  // keys the scanner sends before a code
+extern WordArr SuffixCodes;  // keys the scanner sends after a code
+constexpr int MinScanLength = 6;
+constexpr int ScanTimerInterval = 10;
+
+// "#13#10" -> {13, 10}; pieces that are not integers are skipped.
+WordArr ParseKeyCodeList(const QString& text);
+bool IsKeyInList(int key, const WordArr& codes);
+void LoadScannerSettings();
+// Does nothing unless intervalText is an integer.
+void SaveScannerSettings(const QString& intervalText, const QString& prefixText,
+                         const QString& suffixText);
+bool IsScannerConfigured();
+// The set-up dialog (shell/forms/barcode_set.cpp); True when closed with OK.
+bool ShowScannerSetup(bool autoSave, bool showKeyboardMode);
+
+// The millisecond tick count the scanner times keys with. Tests install
+// their own clock; an empty function restores the system one.
+using TTickSource = std::function<quint32()>;
+quint32 GetTickCount();
+void SetTickSource(TTickSource source);
+
+// Virtual key codes of Qt key events.
+// From the layout-independent key code of X11 and Wayland (evdev code + 8); 0 when unknown.
+int VirtualKeyFromXkbKeycode(quint32 keycode);
+// From Qt's key value; Cyrillic letters and Russian-layout punctuation give
+// the code of the key they lie on. 0 when unknown.
+int VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// The virtual key code of an event, from its native codes where the platform
+// gives them, else from its Qt key.
+int VirtualKeyOf(const QKeyEvent& event);
+// The character a text key appends to a scan.
+QChar TextKeyChar(int key, bool shift);
+
+class TScanner : public QObject {
+  Q_OBJECT
+ public:
+  using TScanEvent = std::function<void(const QString& code)>;
+  // The form's own key-down handling; it sees key = 0 for captured keys and
+  // may set key to 0 itself to keep a key from the focused control.
+  using TKeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
+
+  TScanner(QWidget* form, TScanEvent onScan, TKeyDownEvent savedKeyDown = {});
+  ~TScanner() override;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool value);
+
+  // One key-down of the form (key is a virtual key code); key becomes 0 when
+  // the scanner captured it.
+  void KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  // The end-of-scan check, run by the timer every 10 ms.
+  void TimerTick();
+  void StripPrefixSuffix();
+
+  QString Buffer;
+  quint32 LastKeyTime = 0;
+  quint16 LastKey = 0;
+  bool PassNext = false;
+  TKeyDownEvent SavedKeyDown;
+  TScanEvent OnScan;
+
+  QWidget* Form() const { return form_; }
+  QTimer* Timer() const { return timer_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ResendLastKey();
+
+  QWidget* form_;
+  QPointer<QObject> formAlive_;  // null once the form is gone
+  QTimer* timer_;
+  bool enabled_ = true;
+  bool captured_ = false;
+  // The last key-down seen, to tell a key that travels up to the parents from a new one.
+  const QEvent* seenEvent_ = nullptr;
+  QObject* seenReceiver_ = nullptr;
+  // What is needed to send the last captured key again.
+  int lastQtKey_ = 0;
+  Qt::KeyboardModifiers lastModifiers_;
+  QString lastText_;
+  quint32 lastScanCode_ = 0, lastNativeKey_ = 0, lastNativeModifiers_ = 0;
+};

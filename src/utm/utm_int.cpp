@@ -1,0 +1,5 @@
+#include "utm/utm_int.h"
+
+void TUTM::LoadSettings(const QString&) {}
+
+bool TUTM::HasPendingQueries() const { return false; }

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/misc_numbers.h"
+
+namespace {
+
+struct FloatCase {
+  const char* text;
+  bool ok;
+  double value;
+};
+
+TEST(Numbers, TryTextToFloat) {
+  const FloatCase cases[] = {
+      {"1 234,56", true, 1234.56},
+      {"1\u00a0234\u00a0567,5", true, 1234567.5},
+      {" 12.5 ", true, 12.5},
+      {"-0,5", true, -0.5},
+      {"+3", true, 3},
+      {"1e3", true, 1000},
+      {".5", true, 0.5},
+      {"5.", true, 5},
+      {"1,234.5", false, 0},  // two points after the comma is replaced
+      {"1,2,3", false, 0},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"abc", false, 0},
+      {"inf", false, 0},
+      {"nan", false, 0},
+      {"0x10", false, 0},
+      {"+-1", false, 0},
+      {"12a", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = -999;
+    bool ok = TryTextToFloat(QString::fromUtf8(c.text), v);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+  }
+}
+
+TEST(Numbers, TextToFloatDefRaisesOnlyForMinusOne) {
+  EXPECT_EQ(TextToFloatDef("abc", 0), 0);
+  EXPECT_EQ(TextToFloatDef("abc", 7.5), 7.5);
+  EXPECT_EQ(TextToFloatDef("2,5", -1), 2.5);
+  try {
+    TextToFloatDef("abc", -1);
+    FAIL() << "no exception";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("\"abc\" некорректное числовое значение"));
+  }
+}
+
+TEST(Numbers, IsDecimalText) {
+  for (const char* t : {"0", "0.5", "10", "1,5", ".5", "5.", ".", ",", "0,0", "105", "100.25"})
+    EXPECT_TRUE(IsDecimalText(t)) << t;
+  for (const char* t : {"", "00", "05", "007.1", "1.2.3", "1,2.3", "-1", "1e5", " 1", "1 "})
+    EXPECT_FALSE(IsDecimalText(t)) << t;
+}
+
+TEST(Numbers, IntegerTexts) {
+  EXPECT_TRUE(IsAllDigits(""));
+  EXPECT_TRUE(IsAllDigits("0123"));
+  EXPECT_FALSE(IsAllDigits("12a"));
+  EXPECT_FALSE(IsAllDigits("-1"));
+
+  EXPECT_EQ(IncIntText("41", 1), "42");
+  EXPECT_EQ(IncIntText("-1", 1), "0");
+  EXPECT_EQ(IncIntText("A-12", 1), "A-12");
+  EXPECT_EQ(IncIntText(" 5", 1), " 5");
+
+  int v = 0;
+  EXPECT_FALSE(TryStrToInt(" 5", v));
+  EXPECT_FALSE(TryStrToInt("5x", v));
+  EXPECT_FALSE(TryStrToInt("2147483648", v));
+  EXPECT_TRUE(TryStrToInt("-2147483648", v));
+  EXPECT_EQ(v, -2147483647 - 1);
+  qint64 w = 0;
+  EXPECT_TRUE(TryStrToInt64("-9223372036854775808", w));
+  EXPECT_FALSE(TryStrToInt64("9223372036854775808", w));
+
+  EXPECT_EQ(IntToStrZeroPad(42, 5), "00042");
+  EXPECT_EQ(IntToStrZeroPad(123456, 3), "123456");
+  EXPECT_EQ(IntToStrZeroPad(-5, 4), "00-5");
+}
+
+TEST(Numbers, FloatToStr2RoundsHalvesToEvenAndDropsNegativeZero) {
+  EXPECT_EQ(FloatToStr2(1.0), "1");
+  EXPECT_EQ(FloatToStr2(1.5), "1.5");
+  EXPECT_EQ(FloatToStr2(2.345678), "2.35");
+  EXPECT_EQ(FloatToStr2(0.125), "0.12");  // 12.5 is an exact half
+  EXPECT_EQ(FloatToStr2(0.375), "0.38");
+  EXPECT_EQ(FloatToStr2(-0.001), "0");
+  EXPECT_EQ(FloatToStr2(-2.5), "-2.5");
+  EXPECT_EQ(FloatToStrG(0.1 + 0.2), "0.3");
+  EXPECT_EQ(FloatToStrG(-0.0), "0");
+}
+
+TEST(Numbers, FormatNumberGrouped) {
+  EXPECT_EQ(FormatNumberGrouped(2, 1234.5), "1 234,50");
+  EXPECT_EQ(FormatNumberGrouped(2, 0.999), "1,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 1234567), "1 234 567,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 123), "123,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 123456.07), "123 456,07");
+  EXPECT_EQ(FormatNumberGrouped(2, 0), "0,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 999.996), "1 000,00");
+}
+
+TEST(Numbers, FixedFive) {
+  struct {
+    const char* text;
+    qint64 exact;
+  } cases[] = {
+      {"12.345678", 1234567}, {"-1.5", -150000}, {"5", 500000}, {"5.", 500000}, {".5", 50000},
+      {",12", 0},             {"abc", 0},        {"", 0},       {"0.00001", 1}, {"1.2.3", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecimalTextToFixed5(c.text), c.exact) << c.text;
+
+  EXPECT_EQ(TextToFixed5(""), 0);
+  EXPECT_EQ(TextToFixed5("abc"), 0);
+  EXPECT_EQ(TextToFixed5("1,5"), 150000);
+  EXPECT_EQ(TextToFixed5("12.345678"), 1234568);  // rounded, unlike the exact reading
+  EXPECT_EQ(TextToFixed5("0.0000049"), 0);
+  EXPECT_EQ(TextToFixed5("-2,5"), -250000);
+
+  EXPECT_EQ(Fixed5ToText(0), "");
+  EXPECT_EQ(Fixed5ToText(150000), "1.5");
+  EXPECT_EQ(Fixed5ToText(-1), "-1e-05");
+  EXPECT_EQ(Fixed5ToText(123456789), "1234.56789");
+  EXPECT_EQ(Fixed5TextToText("250000"), "2.5");
+  EXPECT_EQ(Fixed5TextToText("0"), "0");
+  EXPECT_EQ(Fixed5TextToText("2.5"), "");
+  // What is written reads back as the same amount.
+  for (qint64 v : {qint64(1), qint64(99999), qint64(-123456789), qint64(1000000000000)})
+    EXPECT_EQ(TextToFixed5(Fixed5ToText(v)), v);
+}
+
+TEST(Numbers, DecimalSeparatorsOfTheWrongLayout) {
+  QString t = QStringLiteral("1ю5,2");
+  EXPECT_TRUE(NormalizeDecimalPointVar(t));
+  EXPECT_EQ(t, "1.5,2");
+  t = QStringLiteral("3б5б");
+  EXPECT_TRUE(NormalizeDecimalPointVar(t));
+  EXPECT_EQ(t, QStringLiteral("3.5б"));
+  t = QStringLiteral("2/5");
+  EXPECT_TRUE(NormalizeDecimalPointVar(t));
+  EXPECT_EQ(t, "2.5");
+  t = QStringLiteral("25");
+  EXPECT_FALSE(NormalizeDecimalPointVar(t));
+  EXPECT_EQ(t, "25");
+
+  QString r;
+  EXPECT_TRUE(NormalizeDecimalPoint(QStringLiteral("7Б5"), r));
+  EXPECT_EQ(r, "7.5");
+  QString s = "a-b-c";
+  EXPECT_TRUE(ReplaceFirstWithDot(s, "-"));
+  EXPECT_EQ(s, "a.b-c");
+  EXPECT_FALSE(ReplaceFirstWithDot(s, "x"));
+}
+
+TEST(Numbers, Texts) {
+  EXPECT_EQ(RemoveSpaces(QStringLiteral("\t 1 2\u00a0\u00a03\u00a0")), "123");
+  EXPECT_EQ(RemoveSpaces(QStringLiteral("a\tb")), "a\tb");
+  EXPECT_EQ(DoubleQuotes("say \"hi\""), "say \"\"hi\"\"");
+  EXPECT_EQ(StripQuotes("\""), "");
+  EXPECT_EQ(StripQuotes("'abc\""), "abc");
+  EXPECT_EQ(StripQuotes("\"abc"), "abc");
+  EXPECT_EQ(StripQuotes("abc"), "abc");
+  EXPECT_EQ(StripQuotes("''"), "");
+  EXPECT_TRUE(ContainsAnyText(QStringLiteral("водка absolut"), {"ABSOLUT"}));
+  EXPECT_FALSE(ContainsAnyText(QStringLiteral("водка"), {QStringLiteral("ВОДКА")}));  // only Latin is upper-cased
+  EXPECT_FALSE(ContainsAnyText("abc", {""}));
+  EXPECT_EQ(MakeStrArray({"a", "b"}), QStringList({"a", "b"}));
+  EXPECT_TRUE(Str01ToBool("1"));
+  EXPECT_FALSE(Str01ToBool("true"));
+  EXPECT_EQ(BoolToStr01(true), "1");
+  EXPECT_EQ(BoolToStr01(false), "0");
+  EXPECT_TRUE(IntIsOne(1));
+  EXPECT_FALSE(IntIsOne(2));
+}
+
+}  // namespace

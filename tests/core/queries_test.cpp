@@ -1,0 +1,270 @@
+// Named list queries: variants, macro lines, bound values, calculated
+// fields; the name tables and the row records.
+#include <gtest/gtest.h>
+
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
+#include "core/misc_dates.h"
+#include "support/test_env.h"
+
+namespace {
+
+QString Insert(const QString& tmpl, const QList<SqlArg>& values) {
+  QString id;
+  dm->ExecSQLFmt(tmpl, values, true, &id);
+  return id;
+}
+
+QStringList Column(const TListQuery& q, const QString& field) {
+  QStringList out;
+  for (int r = 0; r < q.RecordCount(); ++r) out << q.DisplayText(r, field);
+  return out;
+}
+
+}  // namespace
+
+TEST(NamedQueries, StartInTheirMainVariantWithMacroNames) {
+  TTestProgram p;
+  const QStringList names = Tdm::GetSqlParts("", "");
+  EXPECT_EQ(names, (QStringList{"sqdoc", "sqpostav", "sqproizv", "sqgoods", "sqgoods1", "squtm_ttn",
+                                "squtm_ttn_r", "squtm_cheque", "squtm_tts", "squtm_mu"}));
+  for (const QString& n : names) {
+    TListQuery* q = dm->FindListQuery(n);
+    ASSERT_NE(q, nullptr) << n.toStdString();
+    EXPECT_EQ(q->SqlLines(), Tdm::GetSqlParts(n, "--main--")) << n.toStdString();
+    EXPECT_FALSE(q->Active());
+  }
+  EXPECT_EQ(dm->sqPostav.SqlLines(), (QStringList{"--main--", "SELECT * FROM postav ORDER BY", ":order"}));
+  EXPECT_EQ(Tdm::GetSqlParts("SQPOSTAV", "--filter--").value(2), ":filter");  // query names ignore case
+  EXPECT_TRUE(Tdm::GetSqlParts("sqpostav", "--FILTER--").isEmpty());        // markers do not
+  EXPECT_TRUE(Tdm::GetSqlParts("sqpostav", "--rests--").isEmpty());
+  EXPECT_TRUE(Tdm::GetSqlParts("sqorg", "--main--").isEmpty());
+  EXPECT_EQ(dm->sqUpd.SqlLines(), QStringList{"SELECT * FROM upd"});
+  EXPECT_EQ(dm->FindListQuery("SQUTM_TTS")->DataSourceName(), "ds_UTM_tts");
+}
+
+TEST(NamedQueries, SwitchingVariantKeepsTheMacrosBothHave) {
+  TTestProgram p;
+  TListQuery& q = dm->sqDoc;
+  Tdm::SetSqlVariantMacros(q, "--filter--",
+                           {"org", ":date1", "date2", "d_filter", "podr", "pd_filter", "postav", "p_filter", "tip"},
+                           {NullIfEmpty("7"), 100, 200, 1, NullIfEmpty(""), 0, NullIfEmpty("3"), 1,
+                            SqlArg::Trusted(" AND TIP=2")});
+  Tdm::SetSqlVariant(q, "--filter-goods--");
+  EXPECT_EQ(q.SqlLines().value(0), "--filter-goods--");
+  const QStringList expected[] = {{"org", "7"},     {"date1", "100"},  {"date2", "200"},
+                                  {"d_filter", "1"}, {"podr", "NULL"},  {"pd_filter", "0"},
+                                  {"postav", "3"},  {"p_filter", "1"}, {"tip", " AND TIP=2"},
+                                  {":goods", ":goods"}};
+  for (const QStringList& e : expected) EXPECT_EQ(Tdm::GetMacro(q, e[0]), e[1]) << e[0].toStdString();
+  EXPECT_EQ(Tdm::GetMacro(q, "group"), "");  // not in this variant
+
+  // Values survive as bound values, in the order of the text; an unset macro is a NULL parameter.
+  const TSqlText sql = q.BuildSql();
+  EXPECT_EQ(sql.Sql.count('?'), sql.Params.size());
+  EXPECT_EQ(sql.Params, (QList<QVariant>{"7", QVariant(), "3", QVariant()}));
+  EXPECT_TRUE(sql.Sql.contains("\n AND TIP=2\n"));
+  q.Open();  // the statement is valid SQL
+
+  // Back to the main variant: only :org and :tip are carried.
+  Tdm::SetSqlVariant(q, "--main--");
+  EXPECT_EQ(q.SqlLines(), (QStringList{"--main--", Tdm::GetSqlParts("sqdoc", "--main--")[1], "7", " AND TIP=2",
+                                       "ORDER BY date desc, doc.id desc"}));
+  EXPECT_TRUE(q.Active());  // it was open: reopened
+}
+
+TEST(NamedQueries, MacroValuesAreBoundNotSpliced) {
+  TTestProgram p;
+  const QString org1 = Insert("INSERT INTO org (name) VALUES (\"Первая\")", {});
+  const QString org2 = Insert("INSERT INTO org (name) VALUES (\"Вторая\")", {});
+  Insert("INSERT INTO doc (tip, org, date, itogo) VALUES (2, %s, 86400, 12.5)", {org1});
+  Insert("INSERT INTO doc (tip, org, date) VALUES (0, %s, 0)", {org1});
+  Insert("INSERT INTO doc (tip, org, date) VALUES (2, %s, 0)", {org2});
+
+  TListQuery& q = dm->sqDoc;
+  Tdm::SetMacros(q, {"org", "tip"}, {NullIfEmpty(org1), SqlArg::Trusted("")});
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 2);
+  Tdm::SetMacros(q, {"tip"}, {TSqlText(" AND TIP=2")});
+  ASSERT_EQ(q.RecordCount(), 1);  // reopened with the new value
+  EXPECT_EQ(q.FieldByName("tip").AsInteger(), 2);
+
+  // A text that looks like SQL stays a value.
+  Tdm::SetMacros(q, {"org", "tip"}, {QString(org1 + " OR 1=1"), SqlArg::Trusted("")});
+  EXPECT_EQ(q.RecordCount(), 0);
+  EXPECT_EQ(Tdm::GetMacro(q, "org"), org1 + " OR 1=1");
+  // A fragment carries its own bound values, kept in text order.
+  Tdm::SetMacros(q, {"org", "tip"},
+                 {NullIfEmpty(org2), dm->FormatSQL(" AND doc.num=\"%s\"", {"x\" OR \"1"})});
+  EXPECT_EQ(q.SQL().Params, (QList<QVariant>{org2, "x\" OR \"1"}));
+  EXPECT_EQ(q.RecordCount(), 0);  // no document has that number
+  // An unknown macro name is ignored.
+  Tdm::SetMacros(q, {"nothing"}, {1});
+  EXPECT_EQ(q.SqlLines().size(), 5);
+}
+
+TEST(NamedQueries, DesignTimeParametersAreBound) {
+  TTestProgram p;
+  const QString org1 = Insert("INSERT INTO org (name) VALUES (\"А\")", {});
+  const QString org2 = Insert("INSERT INTO org (name) VALUES (\"Б\")", {});
+  Insert("INSERT INTO podr (org, name) VALUES (%s, \"Склад 1\")", {org1});
+  Insert("INSERT INTO podr (org, name) VALUES (%s, \"Склад 2\")", {org2});
+  dm->sqPodr.SetParam(":org", org2.toLongLong());
+  dm->sqPodr.Open();
+  EXPECT_EQ(Column(dm->sqPodr, "name"), QStringList{"Склад 2"});
+  dm->sqPodr.SetParam("ORG", QVariant());  // no organisation: no rows
+  dm->sqPodr.Reopen();
+  EXPECT_EQ(dm->sqPodr.RecordCount(), 0);
+}
+
+TEST(NamedQueries, GoodsWithRestsListOnlyPositiveRestsUnlessAll) {
+  TTestProgram p;
+  const QString org = Insert("INSERT INTO org (name) VALUES (\"А\")", {});
+  const QString podr = Insert("INSERT INTO podr (org, name) VALUES (%s, \"Склад\")", {org});
+  const QString g1 = Insert("INSERT INTO goods (name, not_alco) VALUES (\"Водка\", 0)", {});
+  const QString g2 = Insert("INSERT INTO goods (name, not_alco) VALUES (\"Вино\", 0)", {});
+  const QString g3 = Insert("INSERT INTO goods (name, not_alco) VALUES (\"Пиво\", 0)", {});
+  Insert("INSERT INTO rests (org, podr, goods, date, amount) VALUES (%s, %s, %s, 0, 5)", {org, podr, g1});
+  Insert("INSERT INTO rests (org, podr, goods, date, amount) VALUES (%s, NULL, %s, 0, 3)", {org, g2});
+  Insert("INSERT INTO rests (org, podr, goods, date, amount) VALUES (%s, %s, %s, 100, 4)", {org, podr, g3});
+
+  TListQuery& q = dm->sqGoods;
+  Tdm::SetMacros(q, {"order"}, {SqlArg::Trusted("name")});
+  Tdm::SetSqlVariantMacros(q, "--rests--", {"org", "podr", "all"}, {NullIfEmpty(org), NullIfEmpty(podr), 0});
+  EXPECT_EQ(Tdm::GetMacro(q, "order"), "name");  // kept from the main variant
+  q.Open();
+  EXPECT_EQ(Column(q, "name"), QStringList{"Водка"});
+  EXPECT_EQ(q.FieldByName("samount").AsFloat(), 5.0);
+  Tdm::SetMacros(q, {"podr"}, {NullIfEmpty("")});  // the organisation's own rests
+  EXPECT_EQ(Column(q, "name"), QStringList{"Вино"});
+  Tdm::SetMacros(q, {"all"}, {1});
+  EXPECT_EQ(Column(q, "name"), (QStringList{"Вино", "Водка", "Пиво"}));
+  Tdm::SetSqlVariantMacros(q, "--rests-filter--", {"filter"}, {dm->FormatSQL("goods.name=\"%s\"", {"Пиво"})});
+  EXPECT_EQ(Column(q, "name"), QStringList{"Пиво"});
+}
+
+TEST(NamedQueries, CalculatedFieldsShowNameTablesAndDates) {
+  TTestProgram p;
+  const QString org = Insert("INSERT INTO org (name) VALUES (\"А\")", {});
+  const qint64 day = DateToUnix(QDate(2024, 3, 5));
+  Insert("INSERT INTO doc (tip, org, date, itogo) VALUES (2, %s, %d, 12.5)", {org, day + 3600});
+  Insert("INSERT INTO doc (tip, org, date, itogo) VALUES (42, %s, %d, 3)", {org, day});
+  Tdm::SetMacros(dm->sqDoc, {"org", "tip"}, {NullIfEmpty(org), SqlArg::Trusted("")});
+  dm->sqDoc.Open();
+  EXPECT_EQ(dm->sqDoc.FieldNames().mid(dm->sqDoc.FieldCount()), (QStringList{"tip_name", "date_p"}));
+  EXPECT_EQ(Column(dm->sqDoc, "tip_name"), (QStringList{"Продажа", "Неверный тип"}));
+  EXPECT_EQ(Column(dm->sqDoc, "date_p"), (QStringList{"05.03.2024 01:00:00", "05.03.2024"}));
+  EXPECT_EQ(Column(dm->sqDoc, "itogo"), (QStringList{"12.50", "3.00"}));
+
+  Insert("INSERT INTO decl (org, tip, period, korr) VALUES (%s, \"11\", 20243, 0)", {org});
+  dm->sqDecl.SetParam("org", org);
+  dm->sqDecl.Open();
+  EXPECT_EQ(dm->sqDecl.DisplayText(0, "kvartal"), "3 квартал");
+  EXPECT_EQ(dm->sqDecl.DisplayText(0, "year"), "2024 год");
+
+  Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 0, 6, %d)", {org, day});
+  Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 1, 5, %d)", {org, day});
+  Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 2, 7, %d)", {org, day});
+  Tdm::SetMacros(dm->sqUtm_ttn, {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
+  dm->sqUtm_ttn.Open();
+  EXPECT_EQ(Column(dm->sqUtm_ttn, "st_egais"), (QStringList{"Статус неопределен", "Принята"}));
+  EXPECT_EQ(Column(dm->sqUtm_ttn, "st_date"), (QStringList{"05.03.2024", "05.03.2024"}));
+
+  Insert("INSERT INTO utm_mu (org, status, vid, date) VALUES (%s, 7, 3, 0)", {org});
+  Tdm::SetMacros(dm->sqUtm_mu, {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
+  dm->sqUtm_mu.Open();
+  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_egais"), "Запрос на отмену отклонен");
+  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_vid"), "Инвентаризация");
+  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_date"), "01.01.1970");
+}
+
+TEST(NameTables, LookupsAndUnknownCodes) {
+  EXPECT_EQ(GetTtnStatusName(6), "Принята");
+  EXPECT_EQ(GetTtnStatusName(-1), "Акт отклонен");
+  EXPECT_EQ(GetTtnStatusName(0), "");
+  for (int code : {5, 20, 9999}) EXPECT_EQ(GetTtnStatusName(code), "Статус неопределен") << code;
+  EXPECT_EQ(GetTtnStatusCode("Принята"), 6);
+  EXPECT_EQ(GetTtnStatusCode(""), 0);
+  EXPECT_EQ(GetTtnStatusCode("принята"), 9999);  // exact comparison
+  EXPECT_EQ(GetTtnStatusCode("Статус неопределен"), 9999);
+
+  EXPECT_EQ(GetDocTipByName("продажа"), 2);
+  EXPECT_EQ(GetDocTipByName("НЕВЕРНЫЙ ТИП"), 8);
+  EXPECT_EQ(GetDocTipByName("Прочее"), -1);
+  EXPECT_EQ(GetDocTipName(7), "Корректировка остатков");
+  EXPECT_EQ(GetDocTipName(-1), "Неверный тип");
+  for (int t = 0; t <= 8; ++t) {
+    EXPECT_EQ(IsIncomeDocTip(t), t == 0 || t == 3 || t == 4) << t;
+    EXPECT_EQ(IsOutcomeDocTip(t), t == 1 || t == 2 || t == 5) << t;
+  }
+
+  EXPECT_EQ(GetTtsStatusName(4), "Отклонен ЕГАИС");
+  EXPECT_EQ(GetTtsStatusName(5), "Статус неопределен");
+  EXPECT_EQ(GetTtsKindName(3), "Списание");
+  EXPECT_EQ(GetTtsKindName(-1), "Статус неопределен");
+  EXPECT_EQ(GetMuKindName(4), "Статус неопределен");
+  EXPECT_EQ(GetTtsStatusIndex("Принят"), 3);
+  EXPECT_EQ(GetMuStatusIndex("Отменен"), 6);
+  EXPECT_EQ(GetMuStatusIndex("?"), 9999);
+
+  QStringList list{"старое"};
+  FillTtnStatusNames(list);
+  ASSERT_EQ(list.size(), 21);
+  EXPECT_EQ(list[1], "");
+  EXPECT_EQ(list[15], "Статус неопределен");
+  EXPECT_EQ(list[20], "Накладная распроведена");
+  FillTtsStatusNames(list);
+  EXPECT_EQ(list.size(), 5);
+  FillMuStatusNames(list);
+  EXPECT_EQ(list.size(), 8);
+}
+
+TEST(RowRecords, ReadFromRows) {
+  TTestProgram p;
+  const QString postav = Insert("INSERT INTO postav (name, inn, kpp, inostr) VALUES (\"Поставщик\", \"7700\", \"1\", 1)", {});
+  TKontr k;
+  k.IMPORTER = true;
+  auto q = dm->OpenSQLFmt("SELECT * FROM postav WHERE id=%s", {postav});
+  dm->ReadKontr(*q, k);
+  EXPECT_EQ(k.NAME, "Поставщик");
+  EXPECT_EQ(k.FULL_NAME, "Поставщик");  // empty full name: the name
+  EXPECT_TRUE(k.INOSTR);
+  EXPECT_FALSE(k.IMPORTER);  // postav has no importer column
+  EXPECT_EQ(KontrToText(k), "Поставщик ИНН 7700 КПП 1");
+  k.FSRAR_ID = "keep";
+  q = dm->OpenSQLFmt("SELECT id, name, inn, kpp FROM postav WHERE id=%s", {postav});
+  dm->ReadKontr(*q, k);
+  EXPECT_EQ(k.FSRAR_ID, "keep");  // no column: left as it was
+  EXPECT_FALSE(k.INOSTR);
+
+  const QString org = Insert("INSERT INTO org (name, inn) VALUES (\"Орг\", \"123\")", {});
+  TOrg o;
+  dm->GetOrg(org, o);
+  EXPECT_EQ(o.NAME, "Орг");
+  EXPECT_EQ(o.UUID, "");  // NULL
+  dm->ExecSQL(TSqlText("UPDATE org SET uuid=? WHERE id=" + org, {QByteArray(15, 'x')}), true);
+  dm->GetOrg(org, o);
+  EXPECT_EQ(o.UUID, "");  // not 16 bytes
+  dm->ExecSQL(TSqlText("UPDATE org SET uuid=? WHERE id=" + org,
+                       {QByteArray::fromHex("00112233445566778899aabbccddeeff")}),
+              true);
+  dm->GetOrg(org, o);
+  EXPECT_EQ(o.UUID, "{00112233-4455-6677-8899-aabbccddeeff}");
+  TOrg untouched;
+  untouched.NAME = "x";
+  dm->GetOrg("999", untouched);
+  EXPECT_EQ(untouched.NAME, "x");
+
+  const QString g = Insert("INSERT INTO goods (name, vid, not_alco, price) VALUES (\"Водка\", \"200\", 0, \"10.5\")", {});
+  TGoods goods = dm->GetGoods(g);
+  EXPECT_EQ(goods.ID, g);
+  EXPECT_EQ(goods.VID, "200");
+  EXPECT_EQ(goods.PRICE, "10.5");
+  EXPECT_EQ(dm->GetGoods("").ID, "");
+  EXPECT_EQ(dm->GetGoods("999").ID, "");
+  ClearGoods(goods);
+  EXPECT_EQ(goods.NAME, "");
+  EXPECT_EQ(goods.NOT_ALCO, "0");
+  EXPECT_EQ(dm->GetGoodsGroupName("1"), "");
+}

@@ -1,0 +1,185 @@
+// The accounting main window's frame: pages, menu, rights, refresh.
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "core/datamodule.h"
+#include "core/settings.h"
+#include "shell/forms/main.h"
+#include "shell/users.h"
+#include "support/test_env.h"
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseMinimalPasswordHashLimits();
+    LoadCurrentUser(QString());
+    CurrentUserRights = 0;
+    MainFormReady = false;
+    TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
+    p.db->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Ромашка", "7701234567"}, true);
+  }
+  void TearDown() override { LoadCurrentUser(QString()); }
+  // Logs in a user with the given rights.
+  void LoginAs(int rights) {
+    p.db->ExecSQL("INSERT OR IGNORE INTO rmk_rights (id, name) VALUES (1, 'x')", true);
+    QString id;
+    p.db->ExecSQLFmt("INSERT INTO users (name, password, rights, rmk_rights) VALUES (\"u\", \"p\", %d, 1)",
+                     {rights}, true, &id);
+    LoadCurrentUser(id);
+  }
+  bool Shown(TMainForm& f, const char* name) {
+    auto* w = f.findChild<QWidget*>(name);
+    EXPECT_TRUE(w) << name;
+    return w && !w->isHidden();
+  }
+  TTestProgram p;
+};
+
+TEST_F(MainFormTest, FrameHasItsPagesAndShowsTheOrganisation) {
+  TMainForm f;
+  ASSERT_EQ(f.Notebook->count(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(f.Notebook->widget(i)->objectName(), TMainForm::PageNames()[i]);
+  EXPECT_EQ(f.windowTitle(), "Зорный Zudidozav");
+  f.FormShow();
+  EXPECT_TRUE(MainFormReady);
+  EXPECT_EQ(f.Notebook->currentIndex(), 0);
+  EXPECT_EQ(f.lbOrg->text(), "ООО Ромашка ИНН 7701234567");
+  EXPECT_EQ(CurrentOrgName, "ООО Ромашка");
+  EXPECT_FALSE(TSettings::IsFirstLaunch());
+  EXPECT_EQ(f.btnSettings->toolTip(), "Настройки программы");
+}
+
+TEST_F(MainFormTest, NothingIsHiddenWithoutUsers) {
+  TMainForm f;
+  f.FormShow();
+  for (const char* name : {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Panel21", "Panel23", "Panel24",
+                           "Label_1c", "Panel47"})
+    EXPECT_TRUE(Shown(f, name)) << name;
+}
+
+TEST_F(MainFormTest, RightsHidePagesAndButtons) {
+  constexpr int kDoc = 8, kImport = 16, kEgais = 32;
+  struct Case {
+    int rights;
+    QStringList hidden, shown;
+  } cases[] = {
+      {0,
+       {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Panel21", "Panel23", "Panel25", "Panel24", "Panel26",
+        "Panel47", "Panel48"},
+       {"Panel7", "Panel22", "btnHelp"}},
+      {kDoc, {"Label_1c", "btn_1c_1", "btn_1c_2", "Panel47"}, {"Panel23", "Panel24", "Label_journal"}},
+      {kDoc | kImport | kEgais, {"Panel2", "btnRMK"}, {"Label_1c", "Panel47", "Panel48"}},
+      {1, {}, {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Label_1c", "Panel47"}},
+  };
+  for (const auto& c : cases) {
+    p.db->ExecSQL("DELETE FROM users", true);
+    LoginAs(c.rights);
+    TMainForm f;
+    f.FormShow();
+    for (const QString& n : c.hidden) EXPECT_FALSE(Shown(f, n.toLatin1())) << c.rights << " " << n.toStdString();
+    for (const QString& n : c.shown) EXPECT_TRUE(Shown(f, n.toLatin1())) << c.rights << " " << n.toStdString();
+  }
+}
+
+TEST_F(MainFormTest, RefreshPageDrivesTheScannerAndReportWarnings) {
+  TMainForm f;
+  f.FormShow();
+  f.RefreshPage("tpGoods");
+  EXPECT_TRUE(f.ScannerEnabled());
+  f.Notebook->setCurrentIndex(2);  // tpCheck
+  f.RefreshPage("");
+  EXPECT_FALSE(f.ScannerEnabled());
+  f.RefreshPage("tpGoods");
+  f.RefreshPage("nonexistent");
+  EXPECT_FALSE(f.ScannerEnabled());
+
+  f.RefreshPage("tpJournal");
+  EXPECT_TRUE(Shown(f, "lbWarning1"));
+  f.JournalMade = true;
+  f.RefreshPage("tpJournal");
+  EXPECT_FALSE(Shown(f, "lbWarning1"));
+
+  QStringList refreshed;
+  f.PageRefreshers["tpPostav"] = [&] { refreshed << "tpPostav"; };
+  f.SetPageIndex(3);
+  f.SetPageIndex(3);  // already current: no second refresh
+  EXPECT_EQ(refreshed, QStringList{"tpPostav"});
+}
+
+TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
+  TMainForm f;
+  f.FormShow();
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_postav"));
+  EXPECT_EQ(f.CurrentPageName(), "tpPostav");
+  auto color = [&](const char* label) {
+    return f.findChild<QLabel*>(label)->parentWidget()->palette().color(QPalette::Window);
+  };
+  EXPECT_EQ(color("Label_postav"), QColor(255, 255, 255));
+  f.MenuLabelClick(f.findChild<QToolButton*>("btn_doc_sales_1"));
+  EXPECT_EQ(f.CurrentPageName(), "tpDocs");
+  EXPECT_EQ(f.DocKind, 2);
+  EXPECT_EQ(color("Label_doc_sales"), QColor(255, 255, 255));
+  EXPECT_EQ(color("Label_postav"), QColor(255, 238, 185));
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_doc_zakup"));
+  EXPECT_EQ(f.DocKind, 1);
+  EXPECT_EQ(color("Label_doc_zakup"), QColor(255, 255, 255));
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_check"));  // a window, no page change
+  EXPECT_EQ(f.CurrentPageName(), "tpDocs");
+  f.MenuLabelClick(f.findChild<QToolButton*>("btn_egais1"));
+  EXPECT_EQ(f.CurrentPageName(), "tpEgais");
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_1c"));
+  EXPECT_EQ(f.CurrentPageName(), "tp1C");
+}
+
+TEST_F(MainFormTest, UnsavedDetailsAreAskedAboutWhenLeavingPageZero) {
+  TMainForm f;
+  f.FormShow();
+  f.RekvChanged = true;
+  p.ui.answers = {2};
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_goods"));
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Изменены реквизиты организации. Записать?"});
+  EXPECT_EQ(f.CurrentPageName(), "tpGoods");
+  EXPECT_TRUE(f.RekvChanged);
+}
+
+TEST_F(MainFormTest, GroupsCollapseAndExpandInBothColumns) {
+  TMainForm f;
+  f.FormShow();
+  f.btnExpandMenu1Click(f.findChild<QToolButton*>("btnExpandMenu2"));
+  EXPECT_FALSE(Shown(f, "Panel75"));
+  EXPECT_FALSE(Shown(f, "btn_decl_1"));
+  EXPECT_EQ(f.findChild<QWidget*>("Panel21")->height(), 25);
+  EXPECT_EQ(f.findChild<QWidget*>("Panel2")->maximumHeight(), 25);
+  f.btnExpandMenu1Click(f.findChild<QLabel*>("st_ExpandMenu2"));
+  EXPECT_TRUE(Shown(f, "Panel75"));
+  EXPECT_EQ(f.findChild<QWidget*>("Panel21")->maximumHeight(), 72);
+
+  f.btnMenuCloseClick();
+  EXPECT_FALSE(Shown(f, "TextPanel"));
+  EXPECT_TRUE(Shown(f, "IconPanel"));
+  f.btnMenuOpenClick();
+  EXPECT_TRUE(Shown(f, "TextPanel"));
+  EXPECT_FALSE(Shown(f, "IconPanel"));
+}
+
+TEST_F(MainFormTest, StoredShortMenuStartsWithTheIconColumn) {
+  TSettings::SetValue("MainForm", "", "MENU", "SHORT");
+  TMainForm f;
+  f.FormShow();
+  EXPECT_TRUE(Shown(f, "IconPanel"));
+  EXPECT_FALSE(Shown(f, "TextPanel"));
+}
+
+TEST_F(MainFormTest, ClosingAsks) {
+  TMainForm f;
+  p.ui.answers = {2, 1};
+  EXPECT_FALSE(f.FormCloseQuery());
+  EXPECT_TRUE(f.FormCloseQuery());
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Завершить работу программы?", "Завершить работу программы?"}));
+}
+
+}  // namespace

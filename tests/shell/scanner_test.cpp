@@ -1,0 +1,279 @@
+// The keyboard-wedge scanner: bursts of keys become scans, hand typing
+// reaches the control; the set-up dialog's learning of a test scan.
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "core/settings.h"
+#include "shell/barcode_set.h"
+#include "shell/scanner.h"
+#include "support/test_env.h"
+
+namespace {
+
+class ScannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetTickSource([this] { return now; });
+    ScanInterval = 50;
+    PrefixCodes.clear();
+    SuffixCodes.clear();
+    auto* layout = new QVBoxLayout(&form);
+    edit = new QLineEdit(&form);
+    layout->addWidget(edit);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    scanner = std::make_unique<TScanner>(&form, [this](const QString& code) { scans << code; });
+    scanner->Timer()->stop();  // the test ticks by hand
+  }
+  void TearDown() override {
+    scanner.reset();
+    SetTickSource({});
+  }
+
+  // Keys as fast as a scanner types them.
+  void Type(const QString& text, int gap = 5) {
+    for (QChar c : text) {
+      now += gap;
+      QTest::keyClick(edit, c.toLatin1());
+    }
+  }
+  void Key(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+    now += 5;
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+    QApplication::sendEvent(edit, &press);
+  }
+  void Pause(int ms) {
+    now += ms;
+    scanner->TimerTick();
+    QCoreApplication::sendPostedEvents();
+  }
+
+  quint32 now = 1000;
+  QWidget form;
+  QLineEdit* edit = nullptr;
+  std::unique_ptr<TScanner> scanner;
+  QStringList scans;
+};
+
+TEST_F(ScannerTest, FastBurstIsOneScanAndNeverReachesTheEdit) {
+  Type("4606203098187", 10);
+  Pause(50);  // not longer than the interval: still the same scan
+  EXPECT_TRUE(scans.isEmpty());
+  Pause(1);
+  EXPECT_EQ(scans, QStringList{"4606203098187"});
+  EXPECT_EQ(edit->text(), "");
+  Pause(100);
+  EXPECT_EQ(scans.size(), 1);
+  EXPECT_TRUE(scanner->Buffer.isEmpty());
+  EXPECT_EQ(scanner->LastKey, 0);
+}
+
+TEST_F(ScannerTest, ScanGoesOnAcrossTimerTicks) {
+  Type("460620");
+  Pause(30);  // a tick inside the burst
+  Type("3098187", 20);
+  Pause(51);
+  EXPECT_EQ(scans, QStringList{"4606203098187"});
+}
+
+TEST_F(ScannerTest, SlowTypingIsNoScan) {
+  Type("a");
+  Pause(60);
+  EXPECT_TRUE(scans.isEmpty());
+  EXPECT_EQ(edit->text(), "a");  // once, and not captured again
+  EXPECT_FALSE(scanner->PassNext);
+  // Two quick keys under six characters: only the last one is sent on.
+  Type("bc");
+  Pause(60);
+  EXPECT_EQ(edit->text(), "ac");
+  // Keys a minute apart never form a scan.
+  for (QChar c : QString("12345678")) {
+    Type(c);
+    Pause(60);
+  }
+  EXPECT_TRUE(scans.isEmpty());
+  EXPECT_EQ(edit->text(), "ac12345678");
+}
+
+TEST_F(ScannerTest, ShiftedKeysAndPunctuation) {
+  Key(Qt::Key_A, Qt::ShiftModifier, "A");
+  Key(Qt::Key_Exclam, Qt::ShiftModifier, "!");  // Shift+1: the digit key
+  Key(Qt::Key_Minus, Qt::NoModifier, "-");
+  Key(Qt::Key_Underscore, Qt::ShiftModifier, "_");
+  Key(Qt::Key_BracketRight, Qt::ControlModifier);  // GS1 group separator
+  Key(Qt::Key_C, Qt::ControlModifier);             // passes untouched
+  Key(Qt::Key_Slash, Qt::NoModifier, "/");
+  Key(Qt::Key_QuoteDbl, Qt::ShiftModifier, "\"");
+  Pause(60);
+  EXPECT_EQ(scans, QStringList{"A1-_~/\""});
+}
+
+TEST_F(ScannerTest, RussianLayoutLettersGiveTheirKeys) {
+  // "ф", "Ы", "в", "а" lie on A, S, D, F; "ж" and "б" on ; and ,.
+  const QString typed = QStringLiteral("фЫвабж");
+  for (QChar c : typed) Key(c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, c);
+  Pause(60);
+  EXPECT_EQ(scans, QStringList{"aSdf,;"});
+  EXPECT_EQ(edit->text(), "");
+}
+
+TEST_F(ScannerTest, SuffixEnterIsSwallowedAndStripped) {
+  SuffixCodes = {13};
+  QSignalSpy entered(edit, &QLineEdit::returnPressed);
+  Type("4606203098187");
+  Key(Qt::Key_Return);
+  Pause(60);
+  EXPECT_EQ(scans, QStringList{"4606203098187"});
+  EXPECT_EQ(entered.count(), 0);
+  // An Enter typed alone reaches the control after the pause.
+  Key(Qt::Key_Return);
+  EXPECT_EQ(entered.count(), 0);
+  Pause(60);
+  EXPECT_EQ(entered.count(), 1);
+  EXPECT_TRUE(scans.size() == 1);
+}
+
+TEST_F(ScannerTest, PrefixOfDigitsIsStrippedPrefixOfLettersIsNot) {
+  PrefixCodes = {'2', '2'};
+  Type("224606203098187");
+  Pause(60);
+  PrefixCodes = {'A'};
+  Type("a4606203098187");
+  Pause(60);
+  EXPECT_EQ(scans, (QStringList{"4606203098187", "a4606203098187"}));
+}
+
+TEST_F(ScannerTest, DisabledScannerLetsEveryKeyPassButRunsTheFormHandler) {
+  QList<int> seen;
+  scanner->SavedKeyDown = [&](QObject*, int& key, Qt::KeyboardModifiers) { seen << key; };
+  Type("12");
+  EXPECT_EQ(seen, (QList<int>{0, 0}));  // captured keys reach the handler as 0
+  Pause(60);
+  scanner->SetEnabled(false);
+  EXPECT_FALSE(scanner->Timer()->isActive());
+  seen.clear();
+  Type("345678");
+  EXPECT_EQ(seen, (QList<int>{'3', '4', '5', '6', '7', '8'}));
+  EXPECT_EQ(edit->text(), "2345678");
+  EXPECT_TRUE(scans.isEmpty());
+}
+
+TEST(ScannerKeys, VirtualKeyCodesOfLayouts) {
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    int vk;
+  } cases[] = {
+      {Qt::Key_A, Qt::NoModifier, 65},          {Qt::Key_5, Qt::NoModifier, 53},
+      {Qt::Key_5, Qt::KeypadModifier, 101},     {Qt::Key_Return, Qt::NoModifier, 13},
+      {Qt::Key_Enter, Qt::KeypadModifier, 13},  {Qt::Key_Tab, Qt::NoModifier, 9},
+      {Qt::Key_F12, Qt::NoModifier, 123},       {Qt::Key_BraceLeft, Qt::ShiftModifier, 219},
+      {0x419, Qt::NoModifier, 'Q'},  // Й
+      {0x42A, Qt::NoModifier, 221},  // Ъ
+      {0x42D, Qt::NoModifier, 222},  // Э
+      {0x42E, Qt::NoModifier, 190},  // Ю
+      {0x401, Qt::NoModifier, 192},  // Ё
+      {0x44F, Qt::NoModifier, 'Z'},  // я, lower case
+      {0x2116, Qt::ShiftModifier, '3'},  // №
+      {Qt::Key_Eacute, Qt::NoModifier, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VirtualKeyFromQtKey(c.qtKey, c.modifiers), c.vk) << c.qtKey;
+  // Physical keys of X11/Wayland (evdev + 8) whatever the layout.
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(38), 'A');
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(19), '0');
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(36), 13);
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(61), 191);
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(3), 0);
+  EXPECT_EQ(TextKeyChar(222, true), u'"');
+  EXPECT_EQ(TextKeyChar('Q', false), u'q');
+  EXPECT_EQ(TextKeyChar('7', true), u'7');
+}
+
+TEST(ScannerSettings, KeyCodeLists) {
+  EXPECT_EQ(ParseKeyCodeList("#13#10"), (WordArr{13, 10}));
+  EXPECT_EQ(ParseKeyCodeList("#13#x#10"), (WordArr{13, 10}));
+  EXPECT_EQ(ParseKeyCodeList("9#13"), (WordArr{9, 13}));
+  EXPECT_EQ(ParseKeyCodeList(""), WordArr{});
+  EXPECT_EQ(ParseKeyCodeList("##"), WordArr{});
+}
+
+TEST(ScannerSettings, SaveLoadAndConfigured) {
+  TTestProgram p;
+  LoadScannerSettings();
+  EXPECT_EQ(ScanInterval, 50);
+  EXPECT_FALSE(IsScannerConfigured());
+  SaveScannerSettings("", "#13", "#10");  // no interval: nothing stored
+  EXPECT_FALSE(IsScannerConfigured());
+  EXPECT_TRUE(SuffixCodes.isEmpty());
+  SaveScannerSettings("35", "#50", "#13");
+  EXPECT_TRUE(IsScannerConfigured());
+  EXPECT_EQ(ScanInterval, 35);
+  EXPECT_EQ(PrefixCodes, WordArr{50});
+  ScanInterval = 0;
+  SuffixCodes.clear();
+  LoadScannerSettings();
+  EXPECT_EQ(ScanInterval, 35);
+  EXPECT_EQ(SuffixCodes, WordArr{13});
+  ScanInterval = 50;
+  PrefixCodes.clear();
+  SuffixCodes.clear();
+}
+
+TEST(ScannerSettings, KeyboardModeCountsAsConfigured) {
+  TTestProgram p;
+  TSettings::SetValue("RMK", "", "SCANNER_OFF", "1");
+  EXPECT_TRUE(IsScannerConfigured());
+  // Leaving keyboard mode is asked first; Нет saves nothing.
+  p.ui.answers = {2};
+  EXPECT_FALSE(SaveScannerSetup(true, "40", "", ""));
+  EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "BARCODE_INTERVAL", ""), "");
+  p.ui.answers = {1};
+  EXPECT_TRUE(SaveScannerSetup(true, "40", "", ""));
+  EXPECT_EQ(TSettings::GetValue("RMK", "", "SCANNER_OFF", ""), "0");
+  EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "BARCODE_INTERVAL", ""), "40");
+  ToggleKeyboardMode();
+  EXPECT_EQ(p.ui.LastText(), "Сканер переключен в клавиатурный режим!");
+  EXPECT_EQ(KeyboardModeButtonCaption(true), "Включить");
+  EXPECT_EQ(KeyboardModeButtonCaption(false), "Не работает");
+  ScanInterval = 50;
+}
+
+// A test scan: prefix keys, the digits with the given pauses, suffix keys.
+TScannerLearner::TResult Learn(TScannerLearner& l, const QList<int>& prefix, int digits,
+                               const QList<int>& gaps, const QList<int>& suffix, QString out[4]) {
+  qint64 now = 100;
+  for (int key : prefix) l.KeyDown(key, now);
+  for (int i = 0; i < digits; ++i) {
+    now += i == 0 ? 3 : gaps.value(i - 1);
+    l.KeyDown('0' + i % 10, now);
+  }
+  for (int key : suffix) l.KeyDown(key, ++now);
+  EXPECT_EQ(l.TimerTick(now + 500, out[0], out[1], out[2], out[3]), TScannerLearner::Waiting);
+  return l.TimerTick(now + 501, out[0], out[1], out[2], out[3]);
+}
+
+TEST(ScannerSetup, LearnsFromOneTestScan) {
+  TScannerLearner l;
+  QString out[4];
+  // Twelve pauses summing to 40 ms: the interval is never below 30.
+  QList<int> gaps{4, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3};
+  EXPECT_EQ(Learn(l, {16, 113}, 13, gaps, {13, 10}, out), TScannerLearner::Learned);
+  EXPECT_EQ(out[0], "30");
+  EXPECT_EQ(out[1], "#16#113");  // keys before the first digit
+  EXPECT_EQ(out[2], "#13#10");
+  EXPECT_EQ(out[3], "0123456789012");
+  EXPECT_EQ(l.LearnKeyTime, -1);
+  QList<int> slow{10, 10, 10, 10, 10, 10, 10, 10, 5, 5, 5, 5};
+  EXPECT_EQ(Learn(l, {}, 13, slow, {}, out), TScannerLearner::Learned);
+  EXPECT_EQ(out[0], "50");
+  EXPECT_EQ(Learn(l, {}, 12, slow, {}, out), TScannerLearner::NotThirteenDigits);
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#include "support/test_env.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+
+TTestProgram::TTestProgram(bool openDatabase, const QString& subfolder) {
+  folder_ = dir_.path() + "/";
+  if (!subfolder.isEmpty()) {
+    QDir().mkpath(folder_ + subfolder);
+    folder_ += subfolder + "/";
+  }
+  InitMisc(folder_);
+  if (openDatabase) {
+    own_ = std::make_unique<Tdm>();
+    db = own_.get();
+    dm = db;
+    if (!db->DataModuleCreate()) ADD_FAILURE() << "database module not created";
+  }
+}
+
+TTestProgram::~TTestProgram() {
+  if (dm == db) dm = nullptr;
+  own_.reset();
+}
+
+QString FixturePath(const QString& name) { return QStringLiteral(ZORNY_FIXTURES_DIR "/") + name; }

@@ -1,0 +1,33 @@
+#pragma once
+// A fresh program folder in a temporary directory, with the program-wide
+// values pointing at it, a scripted UI installed and the database module
+// created there (all 57 tables). Destroying it closes the database and
+// removes the folder.
+//
+//   TEST(Foo, Bar) { TTestProgram p; dm->ExecSQL(...); }
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "support/scripted_ui.h"
+
+class Tdm;
+
+class TTestProgram {
+ public:
+  // openDatabase = false leaves dm unset (for tests of the start-up itself).
+  explicit TTestProgram(bool openDatabase = true, const QString& subfolder = QString());
+  ~TTestProgram();
+
+  QString Folder() const { return folder_; }  // with a trailing '/'
+  TScriptedUI ui;
+  Tdm* db = nullptr;
+
+ private:
+  QTemporaryDir dir_;
+  QString folder_;
+  std::unique_ptr<Tdm> own_;
+};
+
+// The path of a file in tests/fixtures.
+QString FixturePath(const QString& name);
