@@ -104,23 +104,22 @@ BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_RecalcAllRests_SingleSQL(benchmark::State& state) {
   Setup();
   const char* sql =
-      "WITH cp AS (SELECT doc.org AS org, doc.podr AS podr, t.goods AS goods, "
-      "MAX(doc.date) AS cdate FROM doc JOIN doc_table t ON t.doc=doc.id WHERE doc.tip=7 "
-      "GROUP BY 1,2,3), "
-      "cpa AS (SELECT cp.*, (SELECT TOTAL(t.amount) FROM doc d JOIN doc_table t ON t.doc=d.id "
-      "WHERE d.tip=7 AND d.org=cp.org AND d.podr IS cp.podr AND d.date=cp.cdate "
-      "AND t.goods=cp.goods) AS amt FROM cp), "
-      "mv AS (SELECT d.org, d.podr, t.goods, d.date, CASE WHEN d.tip IN (0,3,4) THEN t.amount "
-      "ELSE -t.amount END AS q FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
-      "UNION ALL SELECT d.org, d.podr_pol, t.goods, d.date, t.amount FROM doc d "
+      "WITH cpa AS MATERIALIZED (SELECT org, pk, goods, MAX(date) AS cdate, amt FROM "
+      "(SELECT d.org AS org, IFNULL(d.podr,-1) AS pk, t.goods AS goods, d.date AS date, "
+      "TOTAL(t.amount) AS amt FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=7 "
+      "GROUP BY 1,2,3,4) GROUP BY 1,2,3), "
+      "mv AS (SELECT d.org AS org, IFNULL(d.podr,-1) AS pk, t.goods AS goods, d.date AS date, "
+      "CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE -t.amount END AS q FROM doc d "
+      "JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
+      "UNION ALL SELECT d.org, IFNULL(d.podr_pol,-1), t.goods, d.date, t.amount FROM doc d "
       "JOIN doc_table t ON t.doc=d.id WHERE d.tip=6), "
-      "agg AS (SELECT m.org, m.podr, m.goods, TOTAL(m.q) AS q FROM mv m LEFT JOIN cpa c "
-      "ON c.org=m.org AND c.podr IS m.podr AND c.goods=m.goods "
+      "agg AS MATERIALIZED (SELECT m.org AS org, m.pk AS pk, m.goods AS goods, TOTAL(m.q) AS q "
+      "FROM mv m LEFT JOIN cpa c ON c.org=m.org AND c.pk=m.pk AND c.goods=m.goods "
       "WHERE c.cdate IS NULL OR m.date>c.cdate GROUP BY 1,2,3) "
-      "SELECT COUNT(*), TOTAL(r) FROM (SELECT IFNULL(c.amt,0)+IFNULL(a.q,0) AS r FROM agg a "
-      "LEFT JOIN cpa c ON c.org=a.org AND c.podr IS a.podr AND c.goods=a.goods "
-      "UNION ALL SELECT c.amt FROM cpa c WHERE NOT EXISTS (SELECT 1 FROM agg a WHERE a.org=c.org "
-      "AND a.podr IS c.podr AND a.goods=c.goods))";
+      "SELECT COUNT(*), TOTAL(r) FROM (SELECT IFNULL(c.amt,0)+a.q AS r FROM agg a "
+      "LEFT JOIN cpa c ON c.org=a.org AND c.pk=a.pk AND c.goods=a.goods "
+      "UNION ALL SELECT c.amt FROM cpa c WHERE NOT EXISTS (SELECT 1 FROM agg a "
+      "WHERE a.org=c.org AND a.pk=c.pk AND a.goods=c.goods))";
   double total = 0;
   for (auto _ : state) {
     TQueryPtr q = dm->OpenSQL(TSqlText(sql));

@@ -1,4 +1,5 @@
 // The program entry.
+#include "core/forms/sound_qt.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "shell/forms/application.h"
@@ -9,9 +10,12 @@ int main(int argc, char** argv) {
   InitMisc();
   TQtUserInterface ui;
   SetUserInterface(&ui);
+  TQtSound sound;
+  SetSoundOutput(&sound);
   QStringList args = QCoreApplication::arguments();
   args.removeFirst();
   int rc = RunProgram(args);
+  SetSoundOutput(nullptr);
   SetUserInterface(nullptr);
   return rc;
 }

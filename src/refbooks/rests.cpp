@@ -411,30 +411,32 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
 
 // The aggregate of the full rebuild: the current rest of every organisation
 // and subdivision (or none) and goods that has a checkpoint or a movement.
+// The subdivision is keyed as -1 for none, so that every join is an
+// equality that SQLite can index; the checkpoints' day sum is taken at the
+// latest day of each place (the bare column beside MAX comes from that row).
 static const char* const kAllRestsSelect =
-    "WITH cp AS (SELECT org, podr, goods, MAX(date) AS cdate FROM rests "
-    "WHERE doc IS NOT NULL GROUP BY org, podr, goods), "
-    "cpa AS (SELECT c.org AS org, c.podr AS podr, c.goods AS goods, c.cdate AS cdate, "
-    "(SELECT TOTAL(r.amount) FROM rests r WHERE r.org=c.org AND r.podr IS c.podr "
-    "AND r.goods=c.goods AND r.date=c.cdate AND r.doc IS NOT NULL) AS amt FROM cp c), "
-    "mv AS (SELECT d.org AS org, d.podr AS podr, t.goods AS goods, d.date AS date, "
+    "WITH cpa AS MATERIALIZED (SELECT org, pk, goods, MAX(date) AS cdate, amt FROM "
+    "(SELECT org, IFNULL(podr,-1) AS pk, goods, date, TOTAL(amount) AS amt FROM rests "
+    "WHERE doc IS NOT NULL GROUP BY 1,2,3,4) GROUP BY org, pk, goods), "
+    "mv AS (SELECT d.org AS org, IFNULL(d.podr,-1) AS pk, t.goods AS goods, d.date AS date, "
     "CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END AS deb, "
     "CASE WHEN d.tip IN (1,2,5,6) THEN t.amount ELSE 0 END AS cred "
     "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
-    "UNION ALL SELECT d.org, d.podr_pol, t.goods, d.date, t.amount, 0 "
+    "UNION ALL SELECT d.org, IFNULL(d.podr_pol,-1), t.goods, d.date, t.amount, 0 "
     "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=6), "
-    "agg AS (SELECT m.org AS org, m.podr AS podr, m.goods AS goods, TOTAL(m.deb) AS deb, "
-    "TOTAL(m.cred) AS cred FROM mv m LEFT JOIN cpa c ON c.org=m.org AND c.podr IS m.podr "
-    "AND c.goods=m.goods WHERE c.cdate IS NULL OR m.date>=c.cdate-(c.cdate%86400)+86400 "
-    "GROUP BY m.org, m.podr, m.goods), "
-    "keys AS (SELECT org, podr, goods FROM agg UNION SELECT org, podr, goods FROM cpa) "
-    "SELECT k.org AS org, k.podr AS podr, k.goods AS goods, "
+    "agg AS MATERIALIZED (SELECT m.org AS org, m.pk AS pk, m.goods AS goods, "
+    "TOTAL(m.deb) AS deb, TOTAL(m.cred) AS cred FROM mv m LEFT JOIN cpa c "
+    "ON c.org=m.org AND c.pk=m.pk AND c.goods=m.goods "
+    "WHERE c.cdate IS NULL OR m.date>=c.cdate-(c.cdate%86400)+86400 "
+    "GROUP BY m.org, m.pk, m.goods), "
+    "keys AS (SELECT org, pk, goods FROM agg UNION SELECT org, pk, goods FROM cpa) "
+    "SELECT k.org AS org, NULLIF(k.pk,-1) AS podr, k.goods AS goods, "
     "ROUND(IFNULL(c.amt,0)+IFNULL(a.deb,0)-IFNULL(a.cred,0),5) AS amount "
-    "FROM keys k LEFT JOIN cpa c ON c.org=k.org AND c.podr IS k.podr AND c.goods=k.goods "
-    "LEFT JOIN agg a ON a.org=k.org AND a.podr IS k.podr AND a.goods=k.goods "
+    "FROM keys k LEFT JOIN cpa c ON c.org=k.org AND c.pk=k.pk AND c.goods=k.goods "
+    "LEFT JOIN agg a ON a.org=k.org AND a.pk=k.pk AND a.goods=k.goods "
     "WHERE (IFNULL(c.amt,0)<>0 OR IFNULL(a.deb,0)<>0 OR IFNULL(a.cred,0)<>0) "
     "AND EXISTS (SELECT 1 FROM goods g WHERE g.id=k.goods) "
-    "AND (k.podr IS NULL OR EXISTS (SELECT 1 FROM podr p WHERE p.id=k.podr AND p.org=k.org))";
+    "AND (k.pk=-1 OR EXISTS (SELECT 1 FROM podr p WHERE p.id=k.pk AND p.org=k.org))";
 
 void RecalcAllRests() {
   TUnitOfWork uow;

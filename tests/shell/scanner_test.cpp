@@ -1,6 +1,7 @@
 // The keyboard-wedge scanner: bursts of keys become scans, hand typing
 // reaches the control; the set-up dialog's learning of a test scan.
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -10,6 +11,7 @@
 
 #include "core/settings.h"
 #include "shell/barcode_set.h"
+#include "shell/forms/barcode_set.h"
 #include "shell/scanner.h"
 #include "support/test_env.h"
 
@@ -274,6 +276,30 @@ TEST(ScannerSetup, LearnsFromOneTestScan) {
   EXPECT_EQ(Learn(l, {}, 13, slow, {}, out), TScannerLearner::Learned);
   EXPECT_EQ(out[0], "50");
   EXPECT_EQ(Learn(l, {}, 12, slow, {}, out), TScannerLearner::NotThirteenDigits);
+}
+
+TEST(ScannerSetup, DialogSavesAndClosesAfterATestScanWithAutoSave) {
+  TTestProgram p;
+  quint32 now = 1000;
+  SetTickSource([&] { return now; });
+  QTimer::singleShot(0, [&] {
+    TFormBarCodeSet* form = FormBarCodeSet();
+    EXPECT_FALSE(form->Button3->isVisible());
+    for (QChar c : QString("4606203098187")) {
+      now += 8;
+      QTest::keyClick(form->Edit4, c.toLatin1());  // read-only edits never see the keys
+    }
+    QTest::keyClick(form->Edit4, Qt::Key_Return);
+    EXPECT_EQ(form->Edit4->text(), "");
+    now += 600;  // the dialog's timer finds the scan over
+  });
+  EXPECT_TRUE(ShowScannerSetup(true, false));
+  EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "BARCODE_INTERVAL", ""), "48");  // 12 gaps of 8 ms / 2
+  EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "BARCODE_SUFFIX", ""), "#13");
+  EXPECT_EQ(SuffixCodes, WordArr{13});
+  SetTickSource({});
+  ScanInterval = 50;
+  SuffixCodes.clear();
 }
 
 }  // namespace

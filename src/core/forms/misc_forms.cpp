@@ -1,0 +1,178 @@
+#include "core/forms/misc_forms.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/misc.h"
+
+void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures) {
+  for (const TBtnPic& pic : pictures) {
+    QWidget* w = form->objectName() == pic.Button ? form : form->findChild<QWidget*>(pic.Button);
+    if (!w) throw Exception(QStringLiteral("Не найден компонент ") + pic.Button);
+    QPixmap pm;
+    pm.loadFromData(LoadResource(pic.Picture));
+    if (auto* tool = qobject_cast<QToolButton*>(w)) {
+      tool->setIcon(QIcon(pm));
+    } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+      push->setIcon(QIcon(pm));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      // An edit with a button: its action carries the picture.
+      const auto actions = edit->actions();
+      if (!actions.isEmpty()) actions.first()->setIcon(QIcon(pm));
+    }
+  }
+}
+
+void SetCheckedSilently(QCheckBox* box, bool state) {
+  QSignalBlocker block(box);
+  box->setChecked(state);
+}
+
+QList<QWidget*> GetAllControls(QWidget* parent) {
+  QList<QWidget*> out;
+  const auto children = parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    out += GetAllControls(child);
+    out << child;
+  }
+  return out;
+}
+
+namespace {
+
+bool IsEdit(QWidget* w) {
+  return qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+         qobject_cast<QAbstractSpinBox*>(w);
+}
+
+}  // namespace
+
+void DisableInputs(QWidget* parent, bool disable) {
+  const auto children = parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* w : children) {
+    auto* push = qobject_cast<QPushButton*>(w);
+    bool plainPush = push && push->icon().isNull();
+    if (IsEdit(w) || qobject_cast<QListWidget*>(w) || plainPush || qobject_cast<QCheckBox*>(w) ||
+        qobject_cast<QComboBox*>(w))
+      w->setEnabled(!disable);
+    else if (!push && !qobject_cast<QAbstractButton*>(w))
+      DisableInputs(w, disable);
+  }
+}
+
+void ClearInputs(QWidget* parent) {
+  const auto children = parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* w : children) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+      e->clear();
+    else if (auto* t = qobject_cast<QPlainTextEdit*>(w))
+      t->clear();
+    else if (auto* t2 = qobject_cast<QTextEdit*>(w))
+      t2->clear();
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+      c->setChecked(false);
+    else if (auto* cb = qobject_cast<QComboBox*>(w))
+      cb->setCurrentIndex(-1);
+    else
+      ClearInputs(w);
+  }
+}
+
+QRect CellTextRect(const QRect& cell, int alignment) {
+  constexpr int margin = 3;
+  int left = cell.left(), top = cell.top();
+  int right = cell.left() + cell.width(), bottom = cell.top() + cell.height();
+  right -= margin;
+  if (alignment & Qt::AlignRight)
+    right -= 1;
+  else if (!(alignment & Qt::AlignHCenter))
+    left += margin;
+  if (alignment & Qt::AlignBottom)
+    bottom -= margin;
+  else if (!(alignment & Qt::AlignVCenter))
+    top += margin;
+  if (right < left) right = left;
+  if (bottom < top) bottom = top;
+  return QRect(left, top, right - left, bottom - top);
+}
+
+void DrawCellText(QPainter& painter, const QRect& cell, const QString& text, int alignment) {
+  QRect r = CellTextRect(cell, alignment);
+  if (r.isEmpty()) return;
+  painter.save();
+  painter.setClipRect(r);
+  painter.drawText(r, Qt::AlignLeft | Qt::AlignTop, text);
+  painter.restore();
+}
+
+qint64 ScaleToScreenDpi(int pixels, int dpi) {
+  return qint64(std::llround(double(pixels) * dpi / 96.0));
+}
+
+qint64 ScaleToScreenDpi(int pixels) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  int dpi = screen ? qRound(screen->logicalDotsPerInch()) : 96;
+  return ScaleToScreenDpi(pixels, dpi);
+}
+
+void PrintStringsTo(QPrinter& printer, const QStringList& lines) {
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  QFont font(QStringLiteral("Courier New"), 10);
+  font.setStyleHint(QFont::Monospace);
+  painter.setFont(font);
+  const QRect page = painter.viewport();
+  const int width = page.width();
+  const int lineHeight = painter.fontMetrics().height();
+  int y = 0;
+  for (const QString& line : lines) {
+    QRect r = painter.boundingRect(QRect(0, y, width, lineHeight), Qt::TextWordWrap, line);
+    r.setLeft(0);
+    r.setWidth(width);
+    if (r.height() < lineHeight) r.setHeight(lineHeight);
+    if (r.bottom() > page.height()) {
+      printer.newPage();
+      y = 0;
+      r = painter.boundingRect(QRect(0, 0, width, lineHeight), Qt::TextWordWrap, line);
+      r.setLeft(0);
+      r.setWidth(width);
+      if (r.height() < lineHeight) r.setHeight(lineHeight);
+    }
+    painter.drawText(r, Qt::TextWordWrap, line);
+    y = r.bottom() + 1;
+  }
+  painter.end();  // also when drawing failed
+}
+
+void PrintStrings(const QStringList& lines) {
+  QPrinter printer;
+  QPrintDialog dialog(&printer);
+  if (dialog.exec() != QDialog::Accepted) return;
+  PrintStringsTo(printer, lines);
+}
+
+void ShellOpen(const QString& target) {
+  QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);
+  QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Routines that act on the controls of a window, draw into grid cells,
+// print a list of lines and open files or addresses with the desktop.
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QPainter;
+class QPrinter;
+class QWidget;
+
+// The component name of a button and the embedded image it shows.
+struct TBtnPic {
+  QString Button;
+  QString Picture;
+};
+
+// Gives each named button of form its picture (push and tool buttons, and
+// line edits with a button). A missing component raises "Не найден компонент "
+// with its name; the pairs after it are not processed.
+void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures);
+
+// Sets the state without running the box's change handlers.
+void SetCheckedSilently(QCheckBox* box, bool state);
+
+// Every control below parent at any depth: for each direct child, first the
+// controls below it, then the child itself.
+QList<QWidget*> GetAllControls(QWidget* parent);
+
+// Enables or disables the input controls among the children of parent:
+// edits, list boxes, plain push buttons, check boxes and combo boxes; other
+// containers are descended into.
+void DisableInputs(QWidget* parent, bool disable);
+
+// Empties edits, clears check boxes and unselects combo boxes below parent.
+void ClearInputs(QWidget* parent);
+
+// The rectangle the text of a grid cell is drawn into: the cell inset by its
+// 3-pixel margin as the alignment asks, collapsed when it turned inside out.
+QRect CellTextRect(const QRect& cell, int alignment);
+// Draws text into a grid cell clipped to CellTextRect; an empty one draws nothing.
+void DrawCellText(QPainter& painter, const QRect& cell, const QString& text, int alignment);
+
+// pixels × screen dots-per-inch / 96, rounded half away from zero.
+qint64 ScaleToScreenDpi(int pixels);
+qint64 ScaleToScreenDpi(int pixels, int dpi);
+
+// Asks for a printer and prints the lines, word-wrapped, in a fixed-pitch font.
+void PrintStrings(const QStringList& lines);
+// Prints on a printer that is already chosen.
+void PrintStringsTo(QPrinter& printer, const QStringList& lines);
+
+// Opens a file, folder or web address with the desktop's program for it.
+void ShellOpen(const QString& target);
