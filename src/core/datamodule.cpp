@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "core/misc.h"
+#include "shell/errorreport.h"
 
 Tdm* dm = nullptr;
 
@@ -56,6 +57,34 @@ bool TranslateSQLiteError(const QString& message, QString& text) {
   return false;
 }
 
+namespace {
+
+// Reads the quoted text that starts at s[i] (its opening quote); a doubled
+// quote inside stands for one. Returns the index just after the closing
+// quote, or -1 when the text is not closed.
+int ScanLiteral(const QString& s, int i, QString& content) {
+  const QChar quote = s[i];
+  content.clear();
+  const int n = s.size();
+  for (int j = i + 1; j < n; ++j) {
+    if (s[j] != quote) {
+      content += s[j];
+    } else if (j + 1 < n && s[j + 1] == quote) {
+      content += quote;
+      ++j;
+    } else {
+      return j + 1;
+    }
+  }
+  return -1;
+}
+
+QString QuoteSingle(const QString& content) {
+  return QLatin1Char('\'') + QString(content).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+}  // namespace
+
 TSqlText::TSqlText(const QString& sql) {
   static const QRegularExpression ddl(QStringLiteral("^\\s*(CREATE|ALTER|DROP)\\b"),
                                       QRegularExpression::CaseInsensitiveOption);
@@ -64,37 +93,26 @@ TSqlText::TSqlText(const QString& sql) {
     return;
   }
   Sql.reserve(sql.size());
-  const int n = sql.size();
-  for (int i = 0; i < n; ++i) {
+  QString content;
+  for (int i = 0; i < sql.size();) {
     QChar c = sql[i];
-    if (c == QLatin1Char('\'')) {  // a single-quoted text is copied as it stands
-      int j = i + 1;
-      while (j < n && !(sql[j] == QLatin1Char('\'') && !(j + 1 < n && sql[j + 1] == QLatin1Char('\''))))
-        j += (sql[j] == QLatin1Char('\'') ? 2 : 1);
-      Sql += sql.mid(i, j - i + 1);
-      i = j;
-      continue;
-    }
-    if (c != QLatin1Char('"')) {
+    if (c != QLatin1Char('"') && c != QLatin1Char('\'')) {
       Sql += c;
+      ++i;
       continue;
     }
-    QString content;
-    int j = i + 1;
-    for (; j < n; ++j) {
-      if (sql[j] == QLatin1Char('"')) {
-        if (j + 1 < n && sql[j + 1] == QLatin1Char('"')) {
-          content += QLatin1Char('"');
-          ++j;
-          continue;
-        }
-        break;
-      }
-      content += sql[j];
+    int end = ScanLiteral(sql, i, content);
+    if (end < 0) {  // an unclosed text is left for SQLite to refuse
+      Sql += sql.mid(i);
+      break;
     }
-    Sql += QLatin1Char('?');
-    Params << QVariant(content);
-    i = j;
+    if (c == QLatin1Char('\'')) {
+      Sql += QuoteSingle(content);
+    } else {
+      Sql += QLatin1Char('?');
+      Params << QVariant(content);
+    }
+    i = end;
   }
 }
 
@@ -183,53 +201,35 @@ TSqlText Tdm::FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const 
   for (int i = 0; i < n;) {
     QChar c = tmpl[i];
     if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-      // A text literal; a doubled quote inside stands for one. Double-quoted
-      // texts and texts with directives become bound parameters; a
-      // single-quoted constant of the template stays in the text.
-      const QChar quote = c;
+      // A text literal. Double-quoted texts and texts with directives become
+      // bound parameters; a single-quoted constant of the template stays in the text.
+      QString raw;
+      int end = ScanLiteral(tmpl, i, raw);
+      if (end < 0) throw Exception(QStringLiteral("Незакрытая строка в запросе: ") + tmpl);
       QString content;
       bool hasDirective = false;
-      int j = i + 1;
-      bool closed = false;
-      while (j < n) {
-        QChar d = tmpl[j];
-        if (d == quote) {
-          if (j + 1 < n && tmpl[j + 1] == quote) {
-            content += quote;
-            j += 2;
-            continue;
-          }
-          closed = true;
+      for (int j = 0; j < raw.size(); ++j) {
+        QChar conv;
+        int dec;
+        int len;
+        if (raw[j] == QLatin1Char('%') && j + 1 < raw.size() && raw[j + 1] == QLatin1Char('%')) {
+          content += QLatin1Char('%');
           ++j;
-          break;
+        } else if (raw[j] == QLatin1Char('%') && (len = ParseDirective(raw, j, conv, dec)) > 0) {
+          content += FormatDirectiveText(conv, dec, TakeValue(values, next, tmpl));
+          hasDirective = true;
+          j += len - 1;
+        } else {
+          content += raw[j];
         }
-        if (d == QLatin1Char('%')) {
-          if (j + 1 < n && tmpl[j + 1] == QLatin1Char('%')) {
-            content += QLatin1Char('%');
-            j += 2;
-            continue;
-          }
-          QChar conv;
-          int dec;
-          int len = ParseDirective(tmpl, j, conv, dec);
-          if (len > 0) {
-            content += FormatDirectiveText(conv, dec, TakeValue(values, next, tmpl));
-            hasDirective = true;
-            j += len;
-            continue;
-          }
-        }
-        content += d;
-        ++j;
       }
-      if (!closed) throw Exception(QStringLiteral("Незакрытая строка в запросе: ") + tmpl);
-      if (quote == QLatin1Char('\'') && !hasDirective) {
-        sql += quote + QString(content).replace(quote, QStringLiteral("''")) + quote;
+      if (c == QLatin1Char('\'') && !hasDirective) {
+        sql += QuoteSingle(content);
       } else {
         sql += QLatin1Char('?');
         out.Params << QVariant(content);
       }
-      i = j;
+      i = end;
       continue;
     }
     if (c == QLatin1Char('%')) {
@@ -616,6 +616,7 @@ TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
     q->active_ = true;
     q->pos_ = 0;
   } catch (const std::exception& e) {
+    SendErrorReport(e, QString());
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }
@@ -630,8 +631,9 @@ void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
     RunStatement(sql, &query);
     query.active_ = true;
     query.pos_ = 0;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     query.Close();
+    SendErrorReport(e, sql.Sql);
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }

@@ -121,6 +121,9 @@ TEST(Datamodule, FormatSqlShapes) {
   }
   TSqlText like = dm->FormatSQL("name LIKE \"%%%s%%\"", {"ab"});
   EXPECT_EQ(like.Params.value(0).toString(), "%ab%");
+  TSqlText quoted = dm->FormatSQL("a=\"x\"\"%s\" AND b='%s' AND c='it''s'", {"y", "z'"});
+  EXPECT_EQ(quoted.Sql, "a=? AND b=? AND c='it''s'");
+  EXPECT_EQ(quoted.Params, (QList<QVariant>{QVariant("x\"y"), QVariant("z'")}));
   // A value that is not a number is refused for %d rather than written into the text.
   EXPECT_THROW(dm->FormatSQL("id=%d", {"1 OR 1=1"}), Exception);
 }
