@@ -79,10 +79,11 @@ void BM_SaveDocument1000Lines_SingleSQL(benchmark::State& state) {
   int sign = 1;
   for (auto _ : state) {
     dm->ExecSQLFmt(
-        "UPDATE rests SET amount=amount+%d*j.amt FROM (SELECT json_extract(value,'$[0]') AS goods, "
-        "json_extract(value,'$[1]') AS amt FROM json_each(%s)) j "
-        "WHERE rests.org=1 AND rests.podr=2 AND rests.date=0 AND rests.goods=j.goods",
-        {sign, json}, false);
+        "WITH j AS MATERIALIZED (SELECT json_extract(value,'$[0]') AS goods, "
+        "json_extract(value,'$[1]') AS amt FROM json_each(%s)) "
+        "UPDATE rests SET amount=amount+%d*j.amt FROM j "
+        "WHERE rests.goods IN (SELECT goods FROM j) AND rests.org=1 AND rests.podr=2 AND rests.date=0 AND rests.goods=j.goods",
+        {json, sign}, false);
     dm->Commit();
     sign = -sign;
   }

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "core/misc.h"
+#include "refbooks/rests.h"
 #include "shell/errorreport.h"
 
 Tdm* dm = nullptr;
@@ -494,6 +495,7 @@ bool Tdm::DataModuleCreate() {
   }
   OpenDatabaseFile(folder.filePath(QStringLiteral("zorny.sqlite")));
   CreateTables();
+  CreateRestsIndexes();
   InitSqlVariants();
   return true;
 }

@@ -201,18 +201,18 @@ void ApplyDocRests(const QString& org, const QString& podr, qint64 date, TRestLi
     const qint64 from = std::max<qint64>(DayStart(date), 1);
     TUnitOfWork uow;
     dm->ExecSQLFmt(
-        "WITH lst(goods, amt) AS (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
+        "WITH lst(goods, amt) AS MATERIALIZED (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
         "FROM json_each(%s)), "
-        "cp AS (SELECT l.goods AS goods, l.amt AS amt, (SELECT MIN(c.date) FROM rests c "
+        "cp AS MATERIALIZED (SELECT l.goods AS goods, l.amt AS amt, (SELECT MIN(c.date) FROM rests c "
         "WHERE c.org=%s AND c.podr=%s AND c.goods=l.goods AND c.date>=%d AND c.doc IS NOT NULL) "
         "AS cpd FROM lst l) "
         "UPDATE rests SET amount=ROUND(rests.amount+cp.amt,5) FROM cp "
-        "WHERE rests.org=%s AND rests.podr=%s AND rests.goods=cp.goods AND rests.doc IS NULL "
+        "WHERE rests.goods IN (SELECT goods FROM lst) AND rests.org=%s AND rests.podr=%s AND rests.goods=cp.goods AND rests.doc IS NULL "
         "AND ((rests.date=0 AND cp.cpd IS NULL) "
         "OR (rests.date>=%d AND (cp.cpd IS NULL OR rests.date<cp.cpd)))",
         {json, IdCond(org), IdCond(podr), from, IdCond(org), IdCond(podr), from}, false);
     dm->ExecSQLFmt(
-        "WITH lst(goods, amt) AS (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
+        "WITH lst(goods, amt) AS MATERIALIZED (SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') "
         "FROM json_each(%s)) "
         "INSERT INTO rests (date, org, podr, goods, amount) "
         "SELECT 0, %s, %s, l.goods, ROUND(l.amt,5) FROM lst l WHERE NOT EXISTS "
