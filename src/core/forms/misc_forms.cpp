@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -42,6 +44,20 @@ void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures) {
       if (!actions.isEmpty()) actions.first()->setIcon(QIcon(pm));
     }
   }
+}
+
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
+  ok = new QPushButton(QStringLiteral("ОК"), dialog);
+  ok->setObjectName(QStringLiteral("btnOk"));
+  cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+  cancel->setObjectName(QStringLiteral("btnCancel"));
+  QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(ok);
+  row->addWidget(cancel);
+  return row;
 }
 
 void SetCheckedSilently(QCheckBox* box, bool state) {

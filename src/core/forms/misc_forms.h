@@ -7,6 +7,9 @@
 #include <QStringList>
 
 class QCheckBox;
+class QDialog;
+class QHBoxLayout;
+class QPushButton;
 class QPainter;
 class QPrinter;
 class QWidget;
@@ -21,6 +24,10 @@ struct TBtnPic {
 // line edits with a button). A missing component raises "Не найден компонент "
 // with its name; the pairs after it are not processed.
 void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures);
+
+// The "ОК" and "Отмена" buttons of a dialog (named btnOk and btnCancel,
+// wired to accept and reject), in a row aligned to the right.
+QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
 
 // Sets the state without running the box's change handlers.
 void SetCheckedSilently(QCheckBox* box, bool state);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/address.h"
 #include "core/misc.h"
 #include "core/ref_codes.h"
@@ -55,12 +56,6 @@ TFormAddrEdit::TFormAddrEdit(QWidget* parent) : QDialog(parent) {
   edKvart = Edit(this, "edKvart");
   edLiter = Edit(this, "edLiter");
   edIndex = Edit(this, "edIndex");
-  btnOk = new QPushButton(QStringLiteral("ОК"), this);
-  btnOk->setObjectName("btnOk");
-  btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Регион"), cbRegion);
@@ -73,13 +68,9 @@ TFormAddrEdit::TFormAddrEdit(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("Квартира"), edKvart);
   form->addRow(QStringLiteral("Литер"), edLiter);
   form->addRow(QStringLiteral("Индекс"), edIndex);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
-  layout->addLayout(buttons);
+  layout->addLayout(MakeOkCancelRow(this, btnOk, btnCancel));
 
   // FormCreate: the region names, in table order.
   for (const TRegion& region : Regions) cbRegion->addItem(region.name);

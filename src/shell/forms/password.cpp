@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/datamodule.h"
+#include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "shell/users.h"
@@ -94,19 +95,9 @@ TFormPassword::TFormPassword(QWidget* parent) : QDialog(parent) {
   root->addWidget(Panel1);
 
   root->addStretch(1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOk = new QPushButton(QStringLiteral("ОК"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
+  root->addLayout(MakeOkCancelRow(this, btnOk, btnCancel));
   btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  root->addLayout(buttons);
 
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbUsers, &QComboBox::currentTextChanged, this, [this] { HideError(); });
   edPassword->installEventFilter(this);
   cbUsers->installEventFilter(this);

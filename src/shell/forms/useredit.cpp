@@ -13,6 +13,7 @@
 
 #include "cashdesk/forms/rmkrights.h"
 #include "core/datamodule.h"
+#include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "shell/users.h"
 
@@ -97,17 +98,7 @@ TFormUserEdit::TFormUserEdit(QWidget* parent) : QDialog(parent) {
   root->addWidget(cbRights);
   root->addStretch(1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOk = new QPushButton(QStringLiteral("ОК"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnCancel);
-  root->addLayout(buttons);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  root->addLayout(MakeOkCancelRow(this, btnOk, btnCancel));
 
   resize(420, 400);
 }
