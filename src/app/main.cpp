@@ -4,10 +4,12 @@
 #include "core/misc.h"
 #include "shell/forms/application.h"
 #include "shell/startup.h"
+#include "shell/translate_strings.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   InitMisc();
+  LoadTranslations();
   TQtUserInterface ui;
   SetUserInterface(&ui);
   TQtSound sound;
