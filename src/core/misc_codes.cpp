@@ -182,3 +182,38 @@ QByteArray ZipStringsToStream(const QStringList& lines, const QString& entryName
   for (const QString& line : lines) text += line.toUtf8() + "\r\n";
   return ZipOneEntry(entryName, text);
 }
+
+bool UnzipAllEntries(const QByteArray& blob, QByteArray& out) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(blob.constData(), blob.size(), 0, &err);
+  if (!src) {
+    zip_error_fini(&err);
+    return false;
+  }
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
+  zip_error_fini(&err);
+  if (!za) {
+    zip_source_free(src);
+    return false;
+  }
+  bool ok = true;
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  char buf[65536];
+  for (zip_int64_t i = 0; ok && i < n; ++i) {
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (!f) {
+      ok = false;
+      break;
+    }
+    for (;;) {
+      const zip_int64_t r = zip_fread(f, buf, sizeof buf);
+      if (r < 0) ok = false;
+      if (r <= 0) break;
+      out.append(buf, static_cast<qsizetype>(r));
+    }
+    zip_fclose(f);
+  }
+  zip_discard(za);
+  return ok;
+}

@@ -42,6 +42,9 @@ QString BytesToHexSep(const QByteArray& data, int count, QChar separator);
 QString StrToHex(const QString& text);  // the UTF-8 bytes
 QString WordToHex(quint16 value);       // low byte first
 
+// Every entry of a ZIP archive unpacked, one after another, appended to out.
+// False when the archive cannot be read.
+bool UnzipAllEntries(const QByteArray& zip, QByteArray& out);
 // A ZIP archive with the content as the single entry "data.xml", as hex text.
 QString ZipStreamToHex(const QByteArray& content);
 // A ZIP archive with one entry holding the lines, each followed by CR LF.

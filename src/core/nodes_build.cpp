@@ -1,7 +1,6 @@
 // The node-class registry, the XML reader and the builders of TNode.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-#include <zip.h>
 
 #include <QBuffer>
 #include <QHash>
@@ -12,6 +11,7 @@
 #include <cstring>
 
 #include "core/nodes.h"
+#include "core/misc_codes.h"
 #include "core/xml_cp1251.h"
 
 namespace {
@@ -146,42 +146,6 @@ QString AttributeValue(xmlAttr* attr) {
   QString s = FromXml(c);
   xmlFree(c);
   return s;
-}
-
-// Every entry of a ZIP archive, one after another.
-bool Unzip(const QByteArray& blob, QByteArray& out) {
-  zip_error_t err;
-  zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(blob.constData(), blob.size(), 0, &err);
-  if (!src) {
-    zip_error_fini(&err);
-    return false;
-  }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &err);
-  zip_error_fini(&err);
-  if (!za) {
-    zip_source_free(src);
-    return false;
-  }
-  bool ok = true;
-  const zip_int64_t n = zip_get_num_entries(za, 0);
-  char buf[65536];
-  for (zip_int64_t i = 0; ok && i < n; ++i) {
-    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
-    if (!f) {
-      ok = false;
-      break;
-    }
-    for (;;) {
-      const zip_int64_t r = zip_fread(f, buf, sizeof buf);
-      if (r < 0) ok = false;
-      if (r <= 0) break;
-      out.append(buf, static_cast<qsizetype>(r));
-    }
-    zip_fclose(f);
-  }
-  zip_discard(za);
-  return ok;
 }
 
 }  // namespace
@@ -489,7 +453,7 @@ std::unique_ptr<TNode> TNode::CreateFromBlob(const TNodeClass& cls, const QByteA
                                              bool zipped, bool exactNames) {
   if (!zipped) return BuildChecked(cls, blob, exactNames);
   QByteArray xml;
-  if (!Unzip(blob, xml)) throw ENodeException(QStringLiteral("Ошибка при разархивировании xml!"));
+  if (!UnzipAllEntries(blob, xml)) throw ENodeException(QStringLiteral("Ошибка при разархивировании xml!"));
   return BuildChecked(cls, xml, exactNames);
 }
 

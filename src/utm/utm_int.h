@@ -18,3 +18,12 @@ class TUTM {
   QString OrgId;
   QString PodrId;
 };
+
+// The version of an EGAIS document from its type name, URL or XML text:
+// 4 for "_v4", 3 for "_v3", 2 for "_v2", else 1.
+int GetDocVersion(const QString& text);
+
+// Recomputes the id of every mark text of new_marks and moves each changed
+// id through every mark table in one pass; the only operation that changes
+// mark ids in place. Runs in the caller's transaction as one unit of work.
+void RehashMarkIds();

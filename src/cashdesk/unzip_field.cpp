@@ -1,0 +1,16 @@
+#include "cashdesk/unzip_field.h"
+
+#include "core/datamodule.h"
+#include "core/misc_codes.h"
+
+bool UnzipFieldToStream(const TField& field, QByteArray& out) {
+  out.clear();
+  try {
+    QByteArray unpacked;
+    if (!UnzipAllEntries(field.AsBlob(), unpacked)) return false;
+    out = unpacked;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
