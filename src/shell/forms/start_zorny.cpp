@@ -30,7 +30,7 @@ TStartForm::TStartForm(QWidget* parent) : QDialog(parent) {
   box->setSpacing(16);
   box->addWidget(StaticText1);
   box->addLayout(buttons);
-  resize(520, 160);
+  resize(620, 160);
 
   connect(btnLoadDecl, &QPushButton::clicked, this, &TStartForm::btnLoadDeclClick);
   connect(Button1, &QPushButton::clicked, this, &TStartForm::Button1Click);
