@@ -21,8 +21,14 @@ QString Location(const std::source_location& where) {
 
 inline char16_t FoldAscii(char16_t c) { return (c >= u'a' && c <= u'z') ? c - 32 : c; }
 
-// UTF-16 unit order (the order of the UTF-8 bytes for every character below
-// U+E000), Latin letters folded when asked.
+// Surrogates (characters above U+FFFF) moved above U+E000-U+FFFF, so that
+// UTF-16 units compare in code-point order, the order of the UTF-8 bytes.
+inline char16_t CodePointOrder(char16_t c) {
+  return c < 0xD800 ? c : static_cast<char16_t>(c >= 0xE000 ? c - 0x800 : c + 0x2000);
+}
+
+// Code-point order (the order of the UTF-8 bytes), Latin letters folded when
+// asked.
 int CompareCodePoints(const QString& a, const QString& b, bool foldLatin) {
   const qsizetype n = std::min(a.size(), b.size());
   const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
@@ -30,7 +36,7 @@ int CompareCodePoints(const QString& a, const QString& b, bool foldLatin) {
   for (qsizetype i = 0; i < n; ++i) {
     char16_t ca = foldLatin ? FoldAscii(pa[i]) : pa[i];
     char16_t cb = foldLatin ? FoldAscii(pb[i]) : pb[i];
-    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca != cb) return CodePointOrder(ca) < CodePointOrder(cb) ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
@@ -352,7 +358,6 @@ void CompareStringLists(const TMyStringList* first, const TMyStringList* second,
   }
   QStringList a = first->Items();
   QStringList b = second->Items();
-  // Byte-wise order of the UTF-8 texts is code-point order.
   auto less = [](const QString& x, const QString& y) { return CompareCodePoints(x, y, false) < 0; };
   std::sort(a.begin(), a.end(), less);
   std::sort(b.begin(), b.end(), less);

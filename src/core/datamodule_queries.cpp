@@ -414,11 +414,13 @@ void Tdm::SetSqlVariantMacros(TListQuery& query, const QString& marker, const QS
     const QStringList newParts = GetSqlParts(query.Name(), marker);
     const QStringList oldParts = GetSqlParts(query.Name(), query.SqlLines().value(0));
     // Values already set survive the switch where both variants have the macro.
+    // A macro line without a value stays a macro line (a parameter), not
+    // its name copied as SQL text.
     QList<std::pair<int, TMacroValue>> kept;
     for (int i = 1; i < newParts.size(); ++i) {
       if (!newParts[i].startsWith(QLatin1Char(':'))) continue;
       const int old = oldParts.indexOf(newParts[i], 1);
-      if (old > 0 && old < query.SqlLines().size()) kept.append({i, query.LineValue(old)});
+      if (old > 0 && query.values_.contains(old)) kept.append({i, query.LineValue(old)});
     }
     query.SetSqlLines(newParts);
     for (const auto& [i, value] : kept) query.SetLine(i, value);

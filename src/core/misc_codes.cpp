@@ -26,7 +26,7 @@ bool DecodeBase80(const QString& text, qint64& value) {
   for (QChar c : text) {
     int digit = c.unicode() < 128 ? int(kAlphabet.indexOf(char(c.unicode()))) : -1;
     if (digit < 0) return false;
-    value = value * 80 + digit;
+    value = qint64(quint64(value) * 80 + quint64(digit));  // long texts wrap around, as 64-bit arithmetic does
   }
   return true;
 }

@@ -1,7 +1,5 @@
 #include "core/misc_dates.h"
 
-#include <QTimeZone>
-
 #include "core/misc_numbers.h"
 
 const QString ShortDateFormat = QStringLiteral("dd.MM.yyyy");
@@ -63,13 +61,10 @@ QDateTime XmlDateTimeToLocal(const QString& text) {
       !ReadInt(text, t + 1, 2, hour) || !ReadInt(text, t + 4, 2, minute) || !ReadInt(text, t + 7, 2, second))
     return QDateTime();
   if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second)) return QDateTime();
-  // The register writes Moscow time; shift it by the zones' difference at
-  // the document's own moment, so a summer document read in winter is right.
-  static const QTimeZone moscow("Europe/Moscow");
-  QDate date(year, month, day);
-  QTime time(hour, minute, second);
-  QDateTime source = moscow.isValid() ? QDateTime(date, time, moscow)
-                                      : QDateTime(date, time, Qt::OffsetFromUTC, 3 * 3600);
+  // The register writes UTC+3 whatever the date (not the zone database's
+  // historic Moscow offsets); the local offset is the one at the document's
+  // own moment, so a summer document read in winter is right.
+  QDateTime source(QDate(year, month, day), QTime(hour, minute, second), Qt::OffsetFromUTC, 3 * 3600);
   QDateTime local = source.toLocalTime();
   return QDateTime(local.date(), local.time(), Qt::UTC);
 }

@@ -148,7 +148,10 @@ qint64 TextToFixed5(const QString& text) {
   if (text.isEmpty()) return 0;
   double v = 0;
   if (!TryTextToFloat(text, v)) return 0;
-  return qint64(RoundHalfEven(v * 100000));
+  const double scaled = RoundHalfEven(v * 100000);
+  // Beyond the 64-bit range the conversion would give garbage: no amount.
+  if (!(scaled > -9.2e18 && scaled < 9.2e18)) return 0;
+  return qint64(scaled);
 }
 
 qint64 DecimalTextToFixed5(const QString& text) {
@@ -162,7 +165,11 @@ qint64 DecimalTextToFixed5(const QString& text) {
   }
   qint64 v = 0;
   if (!TryStrToInt64(joined, v)) return 0;
-  for (int k = 0; k < missing; ++k) v *= 10;
+  for (int k = 0; k < missing; ++k) {
+    // An amount that would overflow is no amount rather than a wrapped one.
+    if (v > std::numeric_limits<qint64>::max() / 10 || v < std::numeric_limits<qint64>::min() / 10) return 0;
+    v *= 10;
+  }
   return v;
 }
 

@@ -1,6 +1,17 @@
 #include "egais/marks.h"
 
+#include <QUrl>
+#include <QUuid>
+
 #include "core/datamodule.h"
+#include "core/http.h"
+#include "core/misc.h"
+#include "core/misc_codes.h"
+#include "core/settings.h"
+
+// The current organisation, kept by the main window; its id goes with every
+// request to the vendor service.
+extern QUuid CurrentOrgUuid;
 
 QString GetMarkId(const QString& mark) {
   if (mark.isEmpty()) return QStringLiteral("0");
@@ -14,21 +25,40 @@ QString GetMarkId(const QString& mark) {
 }
 
 QString FixMarkLayout(const QString& text) {
-  // Keys of the Russian layout, in the order of the Latin keys below.
-  static const QString ru = QStringLiteral("ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬ");
-  static const QString en = QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNM");
+  // The 32 letter keys of the Russian layout, row by row, and what the same
+  // keys type in the Latin layout with and without shift.
+  static const QString ru = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ");
+  static const QString shifted = QStringLiteral("QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>");
+  static const QString plain = QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,.");
   QString out = text;
   for (int i = 0; i < out.size(); ++i) {
     const QChar c = out[i];
     if (c.unicode() < 0x80) continue;
     int k = ru.indexOf(c.toUpper());
     if (k < 0) continue;
-    out[i] = c.isUpper() ? en[k] : en[k].toLower();
+    out[i] = c.isUpper() ? shifted[k] : plain[k];
   }
   return out;
 }
 
 namespace {
+
+// The vendor service knows the product code of a long mark by its id; a
+// reply longer than one character is the code, a failed request gives none.
+QString AskVendorAlccode(const QString& markId) {
+  THttpClient http;
+  TSettings::ApplyProxy(http.Proxy);
+  http.Host = VendorSiteHost;
+  http.ReadTimeout = ShortReadTimeout;
+  const QString url =
+      VendorSiteUrl + QStringLiteral("/ean/alcode_to_zorny?uuid=%1&id=%2")
+                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(GUIDToText(CurrentOrgUuid))),
+                               QString::fromLatin1(QUrl::toPercentEncoding(markId)));
+  const THttpResponse r = http.Get(url);
+  if (!r.Success()) return QString();
+  const QString reply = QString::fromUtf8(r.Body).trimmed();
+  return reply.size() > 1 ? reply : QString();
+}
 
 // Characters 4 to 19 of a 68-character mark are the product code in base 36.
 QString AlccodeFromShortMark(const QString& mark) {
@@ -61,8 +91,6 @@ QString GetMarkAlccode(const QString& text) {
   code = dm->GetFirstValueFmt("SELECT alccode FROM marks_f2 WHERE marka=%s",
                               {GetMarkId(mark).toLongLong()}, QString());
   if (!code.isEmpty()) return code;
-  // A long mark is asked of the vendor service by the EGAIS workspace; here
-  // only the code written in a short mark itself is read.
-  if (mark.size() == 150) return QString();
+  if (mark.size() == 150) return AskVendorAlccode(GetMarkId(mark));
   return AlccodeFromShortMark(mark);
 }

@@ -10,5 +10,6 @@ QString GetMarkId(const QString& mark);
 // characters of the same keys; other characters are kept.
 QString FixMarkLayout(const QString& text);
 // The alcohol code of the product a mark belongs to, empty when unknown:
-// from the stored marks, else read from a 68-character mark itself.
+// from the stored marks, else asked of the vendor service (a 150-character
+// mark) or read from the mark itself (a 68-character mark).
 QString GetMarkAlccode(const QString& mark);

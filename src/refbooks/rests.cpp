@@ -379,7 +379,9 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
     dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
                    {IdCond(org), IdCond(podr), GoodsCond(QStringLiteral("goods"), ids)}, false);
   // When one day holds both checkpoints and a snapshot, the checkpoints
-  // (summed, one per line after a rebuild) are the counted rest.
+  // (summed, one per line after a rebuild) are the counted rest. Without a
+  // starting row the start date is 1: every movement dated after it counts,
+  // as it does when a document moves the current row.
   dm->ExecSQLFmt(
       "WITH g AS (SELECT id FROM goods WHERE %s), "
       "sd AS (SELECT r.goods AS goods, MAX(r.date) AS sdate FROM rests r "
@@ -394,7 +396,7 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
       "+CASE WHEN d.tip=6 AND d.podr_pol=%s THEN t.amount ELSE 0 END) AS q "
       "FROM doc d JOIN doc_table t ON t.doc=d.id LEFT JOIN st ON st.goods=t.goods "
       "WHERE d.org=%s AND (d.podr=%s OR (d.tip=6 AND d.podr_pol=%s)) AND d.date<%d "
-      "AND d.date>=IFNULL(st.sdate-(st.sdate%%86400)+86400,86400) AND %s GROUP BY t.goods) "
+      "AND d.date>=IFNULL(st.sdate-(st.sdate%%86400)+86400,2) AND %s GROUP BY t.goods) "
       "INSERT INTO rests (org, podr, date, goods, amount) "
       "SELECT %s, %s, %d, g.id, ROUND(IFNULL(st.amt,0)+IFNULL(mv.q,0),5) "
       "FROM g LEFT JOIN st ON st.goods=g.id LEFT JOIN mv ON mv.goods=g.id "

@@ -88,13 +88,12 @@ QString InputMark(const QString& prompt, const QString& defaultText) {
 QDate InputDate(const QString& prompt) {
   if (!InputDatePickerDate.isValid()) InputDatePickerDate = QDate::currentDate();
   QVariant value = InputDatePickerDate;
-  if (!UI().AskValue(Request(QStringLiteral("InputDate"), prompt, 200,
-                             QStringLiteral("DateTimePicker1")),
-                     value))
-    return QDate();
+  const bool ok = UI().AskValue(
+      Request(QStringLiteral("InputDate"), prompt, 200, QStringLiteral("DateTimePicker1")), value);
   QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+  // The picker keeps what it shows, also after a cancel.
   if (date.isValid()) InputDatePickerDate = date;
-  return date;
+  return ok ? date : QDate();
 }
 
 bool InputFloat(const QString& prompt, double& value) {

@@ -9,7 +9,9 @@
 // "ComboBox1"), "UseScanner" (InputMark), "Items" (the choices). The value
 // going in is the edit text, the date or the selected index (-1: none); an
 // answer is the edit text, the date, or the chosen index (or the chosen item's
-// text). InputQuantityPrice passes and takes the two texts as a list.
+// text); a cancelled date request may still hand back the picker's date,
+// which the picker keeps. InputQuantityPrice passes and takes the two texts
+// as a list.
 #include <QDate>
 #include <QString>
 #include <QStringList>

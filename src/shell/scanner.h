@@ -97,7 +97,7 @@ class TScanner : public QObject {
   bool captured_ = false;
   // The last key-down seen, to tell a key that travels up to the parents from a new one.
   const QEvent* seenEvent_ = nullptr;
-  QObject* seenReceiver_ = nullptr;
+  QPointer<QWidget> seenReceiver_;  // null once that widget is gone
   // What is needed to send the last captured key again.
   int lastQtKey_ = 0;
   Qt::KeyboardModifiers lastModifiers_;

@@ -173,6 +173,15 @@ TEST(CompareStringLists, ThreeWayDifference) {
   EXPECT_EQ(onlyA.Items(), QStringList{QStringLiteral("a")});
   EXPECT_EQ(onlyB.Items(), QStringList{QStringLiteral("A")});
   EXPECT_TRUE(both.IsEmpty());
+
+  // Byte order of the UTF-8 texts: U+FFFD (EF BF BD) before an emoji (F0 ...),
+  // though its UTF-16 unit is the greater one.
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  const QString replacement = QString(QChar(0xFFFD));
+  const TMyStringList mixed{emoji, replacement, QStringLiteral("z")};
+  const TMyStringList none;
+  CompareStringLists(&mixed, &none, onlyA, onlyB, &both);
+  EXPECT_EQ(onlyA.Items(), (QStringList{QStringLiteral("z"), replacement, emoji}));
 }
 
 TEST(IntegerLists, SortSearchAndBounds) {

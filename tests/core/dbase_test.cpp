@@ -2,11 +2,24 @@
 #include "core/dbase.h"
 
 #include <gtest/gtest.h>
+// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
+// user-interface accessor.
+#define UI OpenSslUI
+#include <httplib.h>
+#undef UI
+
+#include <QUuid>
+#include <chrono>
+#include <thread>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/misc.h"
 #include "egais/marks.h"
 #include "support/test_env.h"
+
+// Kept by the main window; the vendor service gets it with every request.
+extern QUuid CurrentOrgUuid;
 
 namespace {
 
@@ -42,7 +55,22 @@ TEST(BarcodeMatchesTest, Cases) {
 TEST(MarkIdTest, Fnv1a64Signed) {
   EXPECT_EQ(GetMarkId(""), "0");
   EXPECT_EQ(GetMarkId("a"), "-5808556873153909620");
-  EXPECT_EQ(FixMarkLayout("ЙЦУ123qw"), "QWE123qw");
+}
+
+// Every one of the 32 letter keys of the Russian layout goes back to what the
+// same key types in the Latin layout; other characters stay.
+TEST(MarkIdTest, FixMarkLayoutCases) {
+  struct Case {
+    const char* typed;
+    const char* fixed;
+  } cases[] = {
+      {"ЙЦУ123qw", "QWE123qw"},
+      {"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ", "QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>"},
+      {"йцукенгшщзхъфывапролджэячсмитьбю", "qwertyuiop[]asdfghjkl;'zxcvbnm,."},
+      {"22Ё№", "22Ё№"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FixMarkLayout(c.typed), QString::fromUtf8(c.fixed)) << c.typed;
 }
 
 TEST_F(DbaseTest, BarcodeLookups) {
@@ -107,6 +135,64 @@ TEST_F(DbaseTest, MarkOrAlccode) {
   EXPECT_EQ(code, "");
   EXPECT_FALSE(GetGoodsByAlccode("000000000000000001", g));
   EXPECT_TRUE(GetGoodsByAlccode("0000000000000025365", g));
+}
+
+// A 150-character mark unknown to the stored marks is asked of the vendor
+// service by its id; a stored one is not.
+TEST_F(DbaseTest, LongMarkAlccodeFromVendorService) {
+  httplib::Server server;
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::string reply = "0000000000000025365";
+  int status = 200;
+  std::string uuid, id;
+  int asked = 0;
+  server.Get("/ean/alcode_to_zorny", [&](const httplib::Request& req, httplib::Response& res) {
+    ++asked;
+    uuid = req.get_param_value("uuid");
+    id = req.get_param_value("id");
+    res.status = status;
+    res.set_content(reply, "text/plain");
+  });
+  std::thread thread([&] { server.listen_after_bind(); });
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const QString savedUrl = VendorSiteUrl, savedHost = VendorSiteHost;
+  VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  VendorSiteHost = QStringLiteral("127.0.0.1");
+  const QUuid savedUuid = CurrentOrgUuid;
+  CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+
+  const QString mark = QStringLiteral("22N") + QString(147, 'A');
+  TGoods g;
+  QString code = mark;
+  EXPECT_TRUE(GetGoodsByMarkOrAlccode(code, g));
+  EXPECT_EQ(code, "0000000000000025365");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(uuid, "{00112233-4455-6677-8899-aabbccddeeff}");
+  EXPECT_EQ(QString::fromStdString(id), GetMarkId(mark));
+  // A reply of one character, a refusal or no service at all: unknown.
+  struct Case {
+    std::string reply;
+    int status;
+  } cases[] = {{"0", 200}, {"", 200}, {"0000000000000025365", 500}};
+  for (const Case& c : cases) {
+    reply = c.reply;
+    status = c.status;
+    EXPECT_EQ(GetMarkAlccode(mark), "") << c.reply << " " << c.status;
+  }
+  // A stored mark (typed in the Russian layout) is found without asking.
+  asked = 0;
+  dm->ExecSQLFmt("INSERT INTO new_marks (id, marka, alccode) VALUES (%s, %s, %s)",
+                 {GetMarkId(mark).toLongLong(), mark, "0000000000000000001"}, true);
+  EXPECT_EQ(GetMarkAlccode(QStringLiteral("22Т") + QString(147, QChar(0x0424))),
+            "0000000000000000001");
+  EXPECT_EQ(asked, 0);
+  server.stop();
+  thread.join();
+  dm->ExecSQL("DELETE FROM new_marks", true);
+  EXPECT_EQ(GetMarkAlccode(QStringLiteral("22N") + QString(147, 'B')), "");
+  VendorSiteUrl = savedUrl;
+  VendorSiteHost = savedHost;
+  CurrentOrgUuid = savedUuid;
 }
 
 TEST_F(DbaseTest, PodrList) {

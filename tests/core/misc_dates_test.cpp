@@ -86,6 +86,13 @@ TEST(Dates, EgaisDateTimeToLocal) {
     EXPECT_EQ(FormatXmlDateTime("2024-01-15T10:00:00"), "15.01.2024 02:00:00");
     EXPECT_EQ(FormatXmlDateTime("2024-03-01T02:00:00"), "29.02.2024 18:00:00");
   }
+  {
+    // Always UTC+3, also for dates when the zone database has Moscow at UTC+4.
+    ZoneGuard zone("UTC");
+    EXPECT_EQ(FormatXmlDateTime("2013-01-15T10:00:00"), "15.01.2013 07:00:00");
+    EXPECT_EQ(FormatXmlDateTime("2010-07-01T10:00:00"), "01.07.2010 07:00:00");
+    EXPECT_EQ(FormatXmlDateTime("2024-01-15T10:00:00"), "15.01.2024 07:00:00");
+  }
   for (const char* bad : {"2024-03-01", "2024-02-30T10:00:00", "2024-03-01T25:00:00", "xxxx-03-01T10:00:00",
                           "2024-03-01T10:00", ""}) {
     EXPECT_FALSE(XmlDateTimeToLocal(bad).isValid()) << bad;

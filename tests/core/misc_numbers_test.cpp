@@ -115,6 +115,8 @@ TEST(Numbers, FixedFive) {
   } cases[] = {
       {"12.345678", 1234567}, {"-1.5", -150000}, {"5", 500000}, {"5.", 500000}, {".5", 50000},
       {",12", 0},             {"abc", 0},        {"", 0},       {"0.00001", 1}, {"1.2.3", 0},
+      {"92233720368547", 9223372036854700000}, {"92233720368548", 0},  // beyond 64 bits: no wrap-around
+      {"-92233720368548", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalTextToFixed5(c.text), c.exact) << c.text;
 
@@ -124,6 +126,9 @@ TEST(Numbers, FixedFive) {
   EXPECT_EQ(TextToFixed5("12.345678"), 1234568);  // rounded, unlike the exact reading
   EXPECT_EQ(TextToFixed5("0.0000049"), 0);
   EXPECT_EQ(TextToFixed5("-2,5"), -250000);
+  EXPECT_EQ(TextToFixed5("1e20"), 0);  // out of the 64-bit range
+  EXPECT_EQ(TextToFixed5("-1e20"), 0);
+  EXPECT_EQ(TextToFixed5("1e13"), qint64(1000000000000000000));
 
   EXPECT_EQ(Fixed5ToText(0), "");
   EXPECT_EQ(Fixed5ToText(150000), "1.5");

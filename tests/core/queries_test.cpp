@@ -74,6 +74,96 @@ TEST(NamedQueries, SwitchingVariantKeepsTheMacrosBothHave) {
   EXPECT_TRUE(q.Active());  // it was open: reopened
 }
 
+TEST(NamedQueries, VariantPiecesAreTheDesignedOnes) {
+  const QString G =
+      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name AS name, goods.volume, goods.price, "
+      "goods.alccode, goods.not_alco, goods.gradus, goods.nds, goods.taxs, proizv.name AS proizv_name, "
+      "proizv.inn AS proizv_inn, proizv.kpp AS proizv_kpp";
+  const QString D =
+      "doc.id, doc.tip, doc.num, doc.ttn, doc.date, doc.itogo, org.name AS org_name, podr.name AS podr_name, "
+      "postav.name AS postav_name";
+  const QString J1 =
+      "LEFT JOIN org ON doc.org=org.id LEFT JOIN podr on doc.podr=podr.id LEFT JOIN postav ON doc.postav=postav.id";
+  const QString J2 = J1 + " INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON doc_table.goods=goods.id";
+  const QStringList T = {"AND (doc.date>=", ":date1", "AND doc.date<=", ":date2", "OR  NOT", ":d_filter",
+                         ") AND (doc.podr IS", ":podr", "OR NOT ", ":pd_filter", ") AND (doc.postav IS", ":postav",
+                         "OR NOT ", ":p_filter", ")"};
+  const QStringList restsHead = {
+      G + " , TOTAL(rests.amount) AS samount FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id ",
+      "LEFT JOIN rests ON (goods.id=rests.goods) and (rests.date=0) and (rests.org=", ":org",
+      ") and (rests.podr IS", ":podr"};
+  const QString order = "ORDER BY date desc, doc.id desc";
+  struct Case {
+    const char* query;
+    const char* marker;
+    QStringList pieces;
+  } cases[] = {
+      {"sqgoods", "--main--", {G + " FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id ORDER BY", ":order"}},
+      {"sqgoods1", "--filter--",
+       {G + "  FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id WHERE ", ":filter", " ORDER BY", ":order"}},
+      {"sqgoods", "--rests--",
+       restsHead + QStringList{") GROUP BY goods.id HAVING (samount>0) OR ", ":all", " ORDER BY ", ":order"}},
+      {"sqgoods1", "--rests-filter--",
+       restsHead + QStringList{") WHERE ", ":filter", " GROUP BY goods.id HAVING (samount>0) OR ", ":all",
+                               " ORDER BY ", ":order"}},
+      {"sqdoc", "--main--",
+       {"SELECT " + D +
+            " FROM doc LEFT JOIN org ON doc.org=org.id LEFT JOIN podr ON doc.podr=podr.id LEFT JOIN postav ON "
+            "doc.postav=postav.id WHERE doc.org IS",
+        ":org", ":tip", order}},
+      {"sqdoc", "--filter--",
+       QStringList{"SELECT " + D + " from doc " + J1 + " WHERE doc.org IS", ":org"} + T +
+           QStringList{":tip", order}},
+      {"sqdoc", "--filter-goods--",
+       QStringList{"SELECT DISTINCT " + D + " from doc " + J2 + " WHERE doc.org IS", ":org"} + T +
+           QStringList{"AND goods.id IS", ":goods", ":tip", order}},
+      {"sqdoc", "--filter-group--",
+       QStringList{"SELECT DISTINCT " + D + " from doc " + J2 +
+                       " LEFT JOIN goods_group ON goods.parent=goods_group.id WHERE doc.org IS",
+                   ":org"} +
+           T + QStringList{"AND goods_group.id IS", ":group", ":tip", order}},
+      {"sqproizv", "--main--", {"SELECT * FROM proizv ORDER BY", ":order"}},
+      {"sqproizv", "--filter--", {"SELECT * FROM proizv WHERE", ":filter", "ORDER BY", ":order"}},
+      {"sqpostav", "--filter--", {"SELECT * FROM postav WHERE", ":filter", "ORDER BY", ":order"}},
+      {"squtm_ttn", "--main--",
+       {"SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS", ":org", "AND utm_ttn.podr IS", ":podr",
+        "ORDER BY utm_ttn.date desc, utm_ttn.id desc"}},
+      {"squtm_ttn_r", "--main--",
+       {"SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS", ":org", "AND utm_ttn.podr IS", ":podr",
+        "ORDER BY utm_ttn.date desc, utm_ttn.id desc"}},
+      {"squtm_cheque", "--main--",
+       {"SELECT * FROM utm_cheque WHERE utm_cheque.org IS", ":org", "AND utm_cheque.podr IS", ":podr",
+        "ORDER BY utm_cheque.date desc, utm_cheque.id desc"}},
+      {"squtm_tts", "--main--",
+       {"SELECT * FROM utm_tts  WHERE utm_tts.org IS", ":org", "AND utm_tts.podr IS", ":podr",
+        "ORDER BY utm_tts.date desc, utm_tts.id desc"}},
+      {"squtm_mu", "--main--",
+       {"SELECT * FROM utm_mu WHERE utm_mu.org IS", ":org", "AND utm_mu.podr IS", ":podr",
+        "ORDER BY utm_mu.date desc, utm_mu.id desc"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tdm::GetSqlParts(c.query, c.marker), QStringList{c.marker} + c.pieces)
+        << c.query << " " << c.marker;
+  EXPECT_TRUE(Tdm::GetSqlParts("squtm_mu", "--filter--").isEmpty());
+}
+
+TEST(NamedQueries, SwitchingVariantLeavesUnsetMacrosAsParameters) {
+  TTestProgram p;
+  Insert("INSERT INTO goods (name, not_alco) VALUES (\"Водка\", 0)", {});
+  TListQuery& q = dm->sqGoods;
+  // :order is in both variants but was never set: it must not become SQL text.
+  Tdm::SetSqlVariantMacros(q, "--filter--", {"filter"}, {SqlArg::Trusted("1=1")});
+  Tdm::SetSqlVariantMacros(q, "--rests-filter--", {"org", "podr", "all"},
+                           {NullIfEmpty(""), NullIfEmpty(""), 1});
+  EXPECT_EQ(Tdm::GetMacro(q, "filter"), "1=1");
+  EXPECT_EQ(Tdm::GetMacro(q, "order"), ":order");
+  const TSqlText sql = q.BuildSql();
+  EXPECT_FALSE(sql.Sql.contains(":order"));
+  EXPECT_EQ(sql.Sql.count('?'), sql.Params.size());
+  q.Open();
+  EXPECT_EQ(Column(q, "name"), QStringList{"Водка"});
+}
+
 TEST(NamedQueries, MacroValuesAreBoundNotSpliced) {
   TTestProgram p;
   const QString org1 = Insert("INSERT INTO org (name) VALUES (\"Первая\")", {});

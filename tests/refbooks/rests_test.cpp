@@ -380,6 +380,23 @@ TEST_F(RestsTest, SnapshotsFollowLaterChanges) {
   EXPECT_DOUBLE_EQ(Rest("1", "1", 1), 50);
 }
 
+// Without a checkpoint or snapshot the reckoning starts at date 1: a
+// movement dated on the first day of the clock counts for the current row as
+// it did when the document moved it.
+TEST_F(RestsTest, RecalcWithoutStartCountsEveryMovementAfterDateOne) {
+  TRestList l;
+  l.Add(1, 4);
+  AddDocRests("1", "1", 43200, l);
+  dm->ExecSQL("INSERT INTO doc (tip, org, podr, date) VALUES (0, 1, 1, 43200)", false);
+  dm->ExecSQL("INSERT INTO doc_table (doc, num, goods, amount) VALUES (last_insert_rowid(), 1, 1, 4)",
+              false);
+  EXPECT_DOUBLE_EQ(Rest("1", "1", 1), 4);
+  EXPECT_TRUE(RecalcRests("1", "1", 0, "1"));
+  EXPECT_DOUBLE_EQ(Rest("1", "1", 1), 4);
+  EXPECT_TRUE(RecalcRests("1", "1", Day(0), "1"));
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT amount FROM rests WHERE date=%d", {Day(0)}, ""), "4");
+}
+
 TEST_F(RestsTest, ChangeAppliesTheDifference) {
   New(0, "1", 1, {{3, 10}, {5, 10}, {6, 10}});
   TRestList oldL, newL;

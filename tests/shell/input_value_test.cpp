@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -187,6 +188,28 @@ TEST(InputValueDialog, EscCancelsAndWidthFollowsTheRequest) {
   });
   EXPECT_EQ(InputText("Текст", QString(60, u'x')), "");
   EXPECT_EQ(FormInputValue()->width(), 700);
+}
+
+TEST(InputValueDialog, DatePickerKeepsItsDateAlsoAfterACancel) {
+  TQtValuesUI ui;
+  InputDatePickerDate = QDate();
+  QDate shown;
+  QTimer::singleShot(0, [&] {
+    TFormInputValue* form = FormInputValue();
+    shown = form->DateTimePicker1->date();
+    EXPECT_FALSE(form->Edit1->isVisible());
+    form->DateTimePicker1->setDate(QDate(2024, 5, 6));
+    form->reject();
+  });
+  EXPECT_FALSE(InputDate("Дата").isValid());
+  EXPECT_EQ(shown, QDate::currentDate());  // first use: today
+  EXPECT_EQ(FormInputValue()->width(), 200);
+  QTimer::singleShot(0, [&] {
+    shown = FormInputValue()->DateTimePicker1->date();
+    FormInputValue()->btnOk->click();
+  });
+  EXPECT_EQ(InputDate("Дата"), QDate(2024, 5, 6));
+  EXPECT_EQ(shown, QDate(2024, 5, 6));
 }
 
 TEST(InputValueDialog, QuantityPriceStaysOpenOnABadNumber) {

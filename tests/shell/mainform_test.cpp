@@ -1,12 +1,17 @@
 // The accounting main window's frame: pages, menu, rights, refresh.
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
 #include "core/settings.h"
+#include "core/datamodule_queries.h"
+#include "shell/forms/hint.h"
 #include "shell/forms/main.h"
+#include "shell/hint.h"
 #include "shell/users.h"
 #include "support/test_env.h"
 
@@ -19,6 +24,8 @@ class MainFormTest : public ::testing::Test {
     LoadCurrentUser(QString());
     CurrentUserRights = 0;
     MainFormReady = false;
+    // The hint pages are modal; mark them as seen so that pages do not stop.
+    Hints().ShownHints = {4, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     p.db->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Ромашка", "7701234567"}, true);
   }
@@ -180,6 +187,114 @@ TEST_F(MainFormTest, ClosingAsks) {
   EXPECT_FALSE(f.FormCloseQuery());
   EXPECT_TRUE(f.FormCloseQuery());
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Завершить работу программы?", "Завершить работу программы?"}));
+}
+
+TEST_F(MainFormTest, ScansReachTheGoodsPageOnlyWhileItIsShown) {
+  TMainForm f;
+  f.FormShow();
+  f.SetPageIndex(6);
+  EXPECT_TRUE(f.ScannerEnabled());
+  f.SetPageIndex(10);  // tp1C has a before-show handler of its own
+  EXPECT_FALSE(f.ScannerEnabled());
+  f.SetPageIndex(6);
+  f.SetPageIndex(11);
+  EXPECT_FALSE(f.ScannerEnabled());
+}
+
+TEST_F(MainFormTest, HintPagesOfTheDeclarationsAndGoodsPages) {
+  TMainForm f;
+  f.FormShow();
+  Hints().ShownHints.clear();
+  // The hint window is modal: close it as soon as it is up.
+  auto closeHint = [] { QTimer::singleShot(0, [] { FormHint()->reject(); }); };
+  closeHint();
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_decl"));
+  EXPECT_EQ(f.CurrentPageName(), "tpDecls");
+  EXPECT_EQ(Hints().ShownHints, QList<int>{4});
+  closeHint();
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_goods"));
+  EXPECT_EQ(Hints().ShownHints, (QList<int>{4, 19}));
+}
+
+// The list pages open their list once and return to the remembered row; the
+// goods list returns to it on every refresh. Buttons follow whether the list
+// has rows.
+TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
+  struct Case {
+    const char* page;
+    const char* table;
+    QString TMainForm::*locate;
+    const char* button;
+    bool locateEveryTime;
+  } cases[] = {
+      {"tpPostav", "postav", &TMainForm::PostavLocateId, "btnEditPostav", false},
+      {"tpProizv", "proizv", &TMainForm::ProizvLocateId, "btnEditProizv", false},
+      {"tpGoods", "goods", &TMainForm::GoodsLocateId, "btnEditGoods", true},
+  };
+  for (const auto& c : cases) {
+    TMainForm f;
+    f.FormShow();
+    auto* button = new QPushButton(&f);
+    button->setObjectName(c.button);
+    auto& list = *p.db->FindListQuery(QString("sq") + QChar(c.table[0]).toUpper() + (c.table + 1));
+    list.Close();
+    f.RefreshPage(c.page);
+    EXPECT_FALSE(button->isEnabled()) << c.page;
+    for (const char* n : {"А", "Б", "В"})
+      p.db->ExecSQLFmt(QString("INSERT INTO %s (name) VALUES (\"%s\")"),
+                       {SqlArg::Trusted(c.table), QString::fromUtf8(n)}, true);
+    const QString second = p.db->GetFirstValueFmt(QString("SELECT id FROM %s WHERE name=\"Б\""),
+                                                  {SqlArg::Trusted(c.table)}, "");
+    f.*c.locate = second;
+    list.Close();
+    f.RefreshPage(c.page);
+    ASSERT_TRUE(list.Active()) << c.page;
+    EXPECT_TRUE(button->isEnabled()) << c.page;
+    EXPECT_EQ(list.FieldByName("name").AsString(), "Б") << c.page;
+    list.First();
+    f.RefreshPage(c.page);
+    EXPECT_EQ(list.FieldByName("name").AsString(), c.locateEveryTime ? "Б" : "А") << c.page;
+    // A remembered row that is gone leaves the cursor on the first row.
+    f.*c.locate = "999999";
+    list.Close();
+    f.RefreshPage(c.page);
+    EXPECT_EQ(list.RecNo(), 0) << c.page;
+  }
+}
+
+TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
+  const QString org = p.db->GetFirstValue("SELECT id FROM org", "");
+  struct Case {
+    int rights;  // -1: nobody logged in
+    bool podr;
+    bool add, editPodr, editLic;
+  } cases[] = {
+      {-1, false, true, false, false},
+      {-1, true, true, true, false},
+      {2, true, true, true, false},
+      {8, true, false, false, false},
+  };
+  for (const auto& c : cases) {
+    p.db->ExecSQL("DELETE FROM podr", true);
+    p.db->ExecSQL("DELETE FROM users", true);
+    LoadCurrentUser(QString());
+    if (c.rights >= 0) LoginAs(c.rights);
+    if (c.podr) p.db->ExecSQLFmt("INSERT INTO podr (org, name) VALUES (%s, \"Склад\")", {org}, true);
+    TMainForm f;
+    QMap<QString, QPushButton*> b;
+    for (const char* n : {"btnAddPodr", "btnEditPodr", "btnMovePodr", "btnAddLic", "btnEditLic"}) {
+      b[n] = new QPushButton(f.Notebook->widget(0));
+      b[n]->setObjectName(n);
+    }
+    p.db->sqPodr.Close();
+    p.db->sqLic.Close();
+    f.FormShow();
+    EXPECT_EQ(b["btnAddPodr"]->isEnabled(), c.add) << c.rights;
+    EXPECT_EQ(b["btnAddLic"]->isEnabled(), c.add) << c.rights;
+    EXPECT_EQ(b["btnEditPodr"]->isEnabled(), c.editPodr) << c.rights;
+    EXPECT_EQ(b["btnMovePodr"]->isEnabled(), c.editPodr) << c.rights;
+    EXPECT_EQ(b["btnEditLic"]->isEnabled(), c.editLic) << c.rights;
+  }
 }
 
 }  // namespace

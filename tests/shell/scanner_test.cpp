@@ -167,6 +167,37 @@ TEST_F(ScannerTest, DisabledScannerLetsEveryKeyPassButRunsTheFormHandler) {
   EXPECT_TRUE(scans.isEmpty());
 }
 
+// Each key press built at the same place, as the window system's are.
+void PressAt(QWidget* target, int qtKey, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+}
+
+TEST_F(ScannerTest, KeyAtAFocusedContainerAfterItsChildIsAlwaysJudged) {
+  // The previous key went to a control inside the one that has the focus
+  // now (a grid's cell editor, say), which may be gone already.
+  for (bool deleteInner : {false, true}) {
+    auto* box = new QLineEdit(&form);
+    auto* inner = new QLineEdit(box);
+    box->show();
+    inner->show();
+    inner->setFocus();
+    now += 5;
+    PressAt(inner, Qt::Key_1, "1");
+    if (deleteInner) delete inner;
+    box->setFocus();
+    for (QChar c : QString("234567")) {
+      now += 5;
+      PressAt(box, c.unicode(), c);
+    }
+    Pause(60);
+    EXPECT_EQ(scans.value(0), "1234567") << deleteInner;
+    EXPECT_EQ(box->text(), "") << deleteInner;
+    scans.clear();
+    delete box;
+  }
+}
+
 TEST(ScannerKeys, VirtualKeyCodesOfLayouts) {
   struct Case {
     int qtKey;
@@ -193,6 +224,8 @@ TEST(ScannerKeys, VirtualKeyCodesOfLayouts) {
   EXPECT_EQ(VirtualKeyFromXkbKeycode(36), 13);
   EXPECT_EQ(VirtualKeyFromXkbKeycode(61), 191);
   EXPECT_EQ(VirtualKeyFromXkbKeycode(3), 0);
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(133), 91);  // left Windows key
+  EXPECT_EQ(VirtualKeyFromXkbKeycode(135), 93);  // menu key
   EXPECT_EQ(TextKeyChar(222, true), u'"');
   EXPECT_EQ(TextKeyChar('Q', false), u'q');
   EXPECT_EQ(TextKeyChar('7', true), u'7');

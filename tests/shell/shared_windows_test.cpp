@@ -1,12 +1,15 @@
 // The busy cursor, the XML viewer, the hint pages and the address editor.
 #include <QBuffer>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <thread>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "core/address.h"
@@ -177,6 +180,39 @@ TEST(AddrEditTest, RegionNameBecomesCodeAndCancelAsks) {
   form->reject();
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(TAddress(form->AddressText).GetPart("КодРегион"), "50");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AddrEditTest, RegionNameTypedOrPickedBecomesCodeOnLeavingTheField) {
+  TScriptedUI ui;
+  TFormAddrEdit* form = FormAddrEdit();
+  form->AddressText = "";
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  struct Case {
+    bool typed;
+  } cases[] = {{true}, {false}};
+  for (const auto& c : cases) {
+    form->cbRegion->setFocus();
+    form->cbRegion->setEditText("");
+    if (c.typed) {
+      for (QChar ch : QStringLiteral("Москва")) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(form->cbRegion->lineEdit(), &key);
+      }
+    } else
+      form->cbRegion->setCurrentIndex(form->cbRegion->findText("Москва"));
+    ASSERT_EQ(form->cbRegion->currentText(), "Москва");
+    QTest::keyClick(form->cbRegion->lineEdit(), Qt::Key_Return);  // on to the next field
+    EXPECT_TRUE(form->cbRaion->hasFocus()) << c.typed;
+    EXPECT_EQ(form->cbRegion->currentText(), "77") << c.typed;
+  }
+  ui.answers = {2};  // Нет: closes without saving
+  form->reject();
+  EXPECT_FALSE(form->isVisible());
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "shell/forms/hint.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -10,6 +9,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "shell/hint.h"
 
 TFormHint::TFormHint(QWidget* parent) : QDialog(parent) {
@@ -23,7 +23,7 @@ TFormHint::TFormHint(QWidget* parent) : QDialog(parent) {
   HtmlPanel1->document()->setDefaultFont(font);
   HtmlPanel1->document()->setDefaultStyleSheet("a { color: blue; }");
   connect(HtmlPanel1, &QTextBrowser::anchorClicked, this,
-          [](const QUrl& url) { QDesktopServices::openUrl(url); });
+          [](const QUrl& url) { ShellOpen(url.toString()); });
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Button1 = new QPushButton(QStringLiteral("Больше не показывать"), Panel1);

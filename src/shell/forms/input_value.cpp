@@ -69,7 +69,10 @@ bool TFormInputValue::Ask(const TValueRequest& request, QVariant& value) {
   setFixedWidth(request.Params.value("Width", 300).toInt());
   adjustSize();
   CentreOverActiveWindow(this);
-  if (exec() != QDialog::Accepted) return false;
+  const bool ok = exec() == QDialog::Accepted;
+  // The picker's date goes back also on a cancel: it keeps it for the next showing.
+  if (control == u"DateTimePicker1") value = DateTimePicker1->date();
+  if (!ok) return false;
   if (control == u"Edit1")
     value = ValueText;
   else if (control == u"DateTimePicker1")

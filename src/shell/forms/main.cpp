@@ -6,8 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,18 +19,21 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <functional>
 
 #include "cashdesk/forms/markirovka_info_main.h"
 #include "cashdesk/tags.h"
+#include "core/dbase.h"
 #include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "decl/forms/checkinfo.h"
 #include "refbooks/forms/orgchoice.h"
 #include "shell/forms/application.h"
+#include "shell/forms/hint.h"
 #include "shell/forms/start_zorny.h"
 #include "shell/scanner.h"
 #include "shell/users.h"
@@ -170,21 +173,6 @@ const QStringList kExportButtons = {"btnExcelProizv", "btnExcelDoc", "btnExcelTT
                                     "btnExcelTTS",    "btnExcelTTN", "btnExcel1",    "btnExcel2",
                                     "btnExcel3",      "btnExcel4",   "btnExcelGoods", "btnExcel5",
                                     "btnExcelMU"};
-
-// Enables or disables the inputs below parent (edits, lists, push buttons,
-// check and combo boxes), descending into containers.
-void DisableInputs(QWidget* parent, bool disable) {
-  for (QObject* o : parent->children()) {
-    auto* w = qobject_cast<QWidget*>(o);
-    if (!w) continue;
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
-        qobject_cast<QListWidget*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<QCheckBox*>(w) ||
-        qobject_cast<QComboBox*>(w))
-      w->setEnabled(!disable);
-    else
-      DisableInputs(w, disable);
-  }
-}
 
 }  // namespace
 
@@ -497,12 +485,15 @@ void TMainForm::FormCreate() {
   Scanner->SetEnabled(false);
   TSettings::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();
+  PodrList = std::make_unique<TPodrList>();
+  ExchangeGoods = std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"});
   CreateDefaultTagLayouts();
 }
 
 void TMainForm::InitSiteLinks() {
   for (const char* name : {"Panel9", "Panel2", "Panel21", "Panel47", "Panel48", "btnMakeGroups"})
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(true);
+  if (auto* box = findChild<QGroupBox*>(QStringLiteral("GroupBox3"))) box->setTitle(QStringLiteral("Подразделения"));
   setWindowTitle(QStringLiteral("Зорный Zudidozav"));
   HelpUrl = TSettings::GetValue("SYSTEM", "", "PARTNER_SITE_INFO", VendorSiteUrl + "/" + ShortName);
 }
@@ -532,6 +523,8 @@ void TMainForm::FormShow() {
     if (start.Choice == 0) btnLoadDeclClick();
     showMaximized();
   } else {
+    if (auto* tree = findChild<QWidget*>(QStringLiteral("Panel28")))
+      tree->resize(TSettings::GetValue("MainForm", "PANEL28", "WIDTH", "216").toInt(), tree->height());
     const QString last = TSettings::GetValue("MainForm", "", "ORG", QString());
     TQueryPtr q;
     if (!last.isEmpty()) q = dm->OpenSQLFmt("SELECT NAME, INN, ID FROM ORG WHERE ID=%s", {last});
@@ -610,20 +603,84 @@ void TMainForm::SetPageIndex(int index) {
 
 void TMainForm::PageBeforeShow(int newIndex) {
   const QString name = PageNames().value(newIndex);
-  // The exchange and EGAIS pages refresh through their own before-show handlers.
-  if (name == QLatin1String("tp1C")) return;
+  // The exchange page refreshes through its own before-show handler; the
+  // scanner still stops, since scans belong to the goods page only.
+  if (name == QLatin1String("tp1C")) {
+    if (Scanner) Scanner->SetEnabled(false);
+    return;
+  }
   RefreshPage(name);
 }
+
+namespace {
+
+// Moves to the first row whose id equals id; a missing row leaves the cursor
+// on the first row.
+void LocateId(TQuery& q, const QString& id) {
+  const int col = q.FieldIndex(QStringLiteral("id"));
+  q.First();
+  if (col < 0) return;
+  for (int row = 0; row < q.RecordCount(); ++row)
+    if (q.ValueAt(row, col).toString() == id) {
+      q.MoveTo(row);
+      return;
+    }
+}
+
+// Opens the list when it is closed, returning to the remembered row then (or
+// on every call with always); true when the list has rows.
+bool OpenList(Tdm::TListQuery& q, const QString& locateId, bool always) {
+  bool opened = false;
+  if (!q.Active()) {
+    q.Open();
+    opened = true;
+  }
+  if ((opened || always) && !locateId.isEmpty()) LocateId(q, locateId);
+  return !q.IsEmpty();
+}
+
+// The organisation's lists take the current organisation when they open.
+void OpenOrgList(Tdm::TListQuery& q, const QString& orgId) {
+  if (q.Active()) return;
+  q.SetParam(QStringLiteral("org"), orgId.isEmpty() ? QVariant() : QVariant(orgId));
+  q.Open();
+}
+
+}  // namespace
 
 void TMainForm::RefreshPage(const QString& pageName) {
   const QString name = pageName.isEmpty() ? CurrentPageName() : pageName;
   if (Scanner) Scanner->SetEnabled(name == QLatin1String("tpGoods"));
 
+  auto enable = [this](std::initializer_list<const char*> names, bool on) {
+    for (const char* n : names)
+      if (auto* w = findChild<QWidget*>(QString::fromLatin1(n))) w->setEnabled(on);
+  };
   auto showWarning = [this](const char* label, bool made) {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(label))) w->setVisible(!made);
   };
-  if (name == QLatin1String("tpDecls")) {
+  if (name == QLatin1String("tpRekvizity")) {
+    OpenOrgList(dm->sqPodr, Org.ID);
+    OpenOrgList(dm->sqLic, Org.ID);
+    const bool org = HasRight(QStringLiteral("org"));
+    enable({"btnAddPodr", "btnAddLic"}, !Org.ID.isEmpty() && org);
+    enable({"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !dm->sqPodr.IsEmpty() && org);
+    enable({"btnEditLic", "btnDeleteLic"}, !dm->sqLic.IsEmpty() && org);
+  } else if (name == QLatin1String("tpDecls")) {
     Button1Click();
+    if (!dm->sqDecl.Active()) {
+      OpenOrgList(dm->sqDecl, Org.ID);
+      if (!DeclLocateId.isEmpty()) LocateId(dm->sqDecl, DeclLocateId);
+    }
+    enable({"btnEditDecl", "btnDeleteDecl", "btnImportDecl", "btnExportDecl", "btnMakeDecl1", "btnPrintDecl",
+            "btnAddXml"},
+           !dm->sqDecl.IsEmpty());
+  } else if (name == QLatin1String("tpPostav")) {
+    enable({"btnEditPostav", "btnDeletePostav", "btnFindPostav", "btnMergePostav"},
+           OpenList(dm->sqPostav, PostavLocateId, false));
+  } else if (name == QLatin1String("tpProizv")) {
+    enable({"btnEditProizv", "btnDeleteProizv", "btnFindProizv", "btnMergeProizv"},
+           OpenList(dm->sqProizv, ProizvLocateId, false));
   } else if (name == QLatin1String("tpJournal")) {
     showWarning("lbWarning1", JournalMade);
   } else if (name == QLatin1String("tpVedomost")) {
@@ -636,8 +693,15 @@ void TMainForm::RefreshPage(const QString& pageName) {
     SetEgaisPodr(QString());
     ReadUtm(false);
   }
-  // The list pages keep their own refresh (their lists and buttons).
+  // The pages' own part: the goods page's group tree, the documents list.
   if (auto it = PageRefreshers.find(name); it != PageRefreshers.end() && it.value()) it.value()();
+  if (name == QLatin1String("tpGoods")) {
+    // Unlike the other lists, the goods list returns to its remembered row
+    // on every refresh.
+    enable({"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
+           OpenList(dm->sqGoods, GoodsLocateId, true));
+    ShowHintPage(19, false);
+  }
 }
 
 void TMainForm::MenuLabelClick(QObject* sender) {
@@ -691,6 +755,7 @@ void TMainForm::MenuLabelClick(QObject* sender) {
   }
   if (target >= 0) SetPageIndex(target);
   HighlightMenu(docLabel);
+  if (Notebook->currentIndex() == 1) ShowHintPage(4, false);
 }
 
 void TMainForm::HighlightMenu(const QString&) {
@@ -773,7 +838,7 @@ void TMainForm::btnSettingsClick() {
   RefreshPage(QString());
 }
 
-void TMainForm::btnHelpClick() { QDesktopServices::openUrl(QUrl(HelpUrl)); }
+void TMainForm::btnHelpClick() { ShellOpen(HelpUrl); }
 
 void TMainForm::SetExportCaptions() {
   const QString caption = TSettings::GetSpreadsheetCaption();

@@ -15,6 +15,8 @@ class QFrame;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
+class TNamedStringList;
+class TPodrList;
 class TScanner;
 class TUTM;
 class TMenuLabel;
@@ -41,6 +43,10 @@ class TMainForm : public QMainWindow {
 
   // --- state shared with the pages ---
   TOrg Org;
+  // The current organisation and its subdivisions.
+  std::unique_ptr<TPodrList> PodrList;
+  // Goods chosen for the cash-register exchange (id, goods_id, group_id, name).
+  std::unique_ptr<TNamedStringList> ExchangeGoods;
   int DocKind = 0;
   QString DeclLocateId, GoodsLocateId, PostavLocateId, ProizvLocateId, DocLocateId, ScannedBarcode;
   QString CurrentGroupId;
@@ -59,8 +65,9 @@ class TMainForm : public QMainWindow {
   static const QStringList& PageNames();
 
   void RefreshPage(const QString& pageName);
-  // The list pages' own part of RefreshPage (their lists and buttons), by
-  // page name; each page registers its handler when it is built.
+  // The pages' own part of RefreshPage (the goods page's group tree, the
+  // documents list), by page name; each page registers its handler when it
+  // is built.
   QHash<QString, std::function<void()>> PageRefreshers;
   void PageBeforeShow(int newIndex);
   // Selects a notebook page, running its before-show handler when it changes.

@@ -37,12 +37,14 @@ bool TScanner::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != form_ && !form_->isAncestorOf(widget)) return false;
   // A key the focused control left unhandled travels on to its parents as
-  // the same event; it was judged once already.
-  if (event == seenEvent_ && seenReceiver_ && seenReceiver_ != watched &&
-      widget->isAncestorOf(static_cast<QWidget*>(seenReceiver_)))
+  // the same event; it was judged once already. Key events are often built
+  // at the same address one after another, so a key that arrives at the
+  // focused control is always a new one.
+  if (event == seenEvent_ && seenReceiver_ && seenReceiver_ != widget &&
+      widget != QApplication::focusWidget() && widget->isAncestorOf(seenReceiver_))
     return false;
   seenEvent_ = event;
-  seenReceiver_ = watched;
+  seenReceiver_ = widget;
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   int key = VirtualKeyOf(*keyEvent);
   if (key == 0) return false;  // no key of the keyboard we know: not the scanner's

@@ -1,9 +1,6 @@
 #include "shell/forms/show_messages.h"
 
 #include <QFileDialog>
-#include <QFontDatabase>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "shell/show_messages.h"
 
@@ -64,17 +62,7 @@ void TFormMessages::FormShow() {
   Memo1->setPlainText(Lines.join(u'\n'));
 }
 
-void TFormMessages::Button2Click() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  if (dialog.exec() != QDialog::Accepted) return;
-  // A fixed-pitch copy of the memo: it wraps long lines and breaks pages.
-  QPlainTextEdit text;
-  text.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  text.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  text.setPlainText(Memo1->toPlainText());
-  text.print(&printer);
-}
+void TFormMessages::Button2Click() { PrintStrings(Memo1->toPlainText().split(u'\n')); }
 
 void TFormMessages::Button3Click() {
   QFileDialog dialog(this, QStringLiteral("Сохранить файл как"), QString(), "TXT (*.txt)");
