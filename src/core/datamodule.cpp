@@ -293,6 +293,14 @@ QVariant TQuery::ValueAt(int row, int col) const {
   return rows_[row][col];
 }
 
+int TQuery::RowOf(const QString& field, const QString& text) const {
+  const int col = FieldIndex(field);
+  if (col < 0) return -1;
+  for (int row = 0; row < rows_.size(); ++row)
+    if (rows_[row][col].toString() == text) return row;
+  return -1;
+}
+
 void TQuery::Close() {
   active_ = false;
   pos_ = 0;

@@ -119,6 +119,9 @@ class TQuery {
   TField FieldByName(const QString& name) const;  // raises for an unknown name
   TField Field(int col) const { return TField(this, col); }
   QVariant ValueAt(int row, int col) const;
+  // The first row whose field holds text (compared as text), -1 when none
+  // or when there is no such field.
+  int RowOf(const QString& field, const QString& text) const;
   const TSqlText& SQL() const { return sql_; }
 
  private:

@@ -8,10 +8,7 @@
 #include "core/misc.h"
 #include "core/misc_codes.h"
 #include "core/settings.h"
-
-// The current organisation, kept by the main window; its id goes with every
-// request to the vendor service.
-extern QUuid CurrentOrgUuid;
+#include "shell/current_org.h"
 
 QString GetMarkId(const QString& mark) {
   if (mark.isEmpty()) return QStringLiteral("0");

@@ -55,11 +55,7 @@ QString TQueryModel::IdAt(int row) const {
   return v.isNull() ? QString() : v.toString();
 }
 
-int TQueryModel::RowOfId(const QString& id) const {
-  for (int row = 0; row < query_.RecordCount(); ++row)
-    if (IdAt(row) == id) return row;
-  return -1;
-}
+int TQueryModel::RowOfId(const QString& id) const { return query_.RowOf(KeyField, id); }
 
 int TQueryModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !query_.Active() ? 0 : query_.RecordCount();

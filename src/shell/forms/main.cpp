@@ -617,14 +617,9 @@ namespace {
 // Moves to the first row whose id equals id; a missing row leaves the cursor
 // on the first row.
 void LocateId(TQuery& q, const QString& id) {
-  const int col = q.FieldIndex(QStringLiteral("id"));
   q.First();
-  if (col < 0) return;
-  for (int row = 0; row < q.RecordCount(); ++row)
-    if (q.ValueAt(row, col).toString() == id) {
-      q.MoveTo(row);
-      return;
-    }
+  const int row = q.RowOf(QStringLiteral("id"), id);
+  if (row >= 0) q.MoveTo(row);
 }
 
 // Opens the list when it is closed, returning to the remembered row then (or

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/datamodule_records.h"
+#include "shell/current_org.h"
 
 class QFrame;
 class QLabel;
@@ -132,6 +133,3 @@ class TMainForm : public QMainWindow {
 extern TMainForm* MainForm;
 // Set when the main window's first showing has finished.
 extern bool MainFormReady;
-// The current organisation of the whole program.
-extern QUuid CurrentOrgUuid;
-extern QString CurrentOrgName;
