@@ -25,9 +25,16 @@ int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QS
     added << box.addButton(buttons[i], role);
   }
   if (!added.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
-  // Esc or the frame's close button is "no button" for a question; a box
-  // with a single OK button has nothing else to give.
-  if (added.size() == 1) box.setEscapeButton(added.first());
+  // Esc or the frame's close button is "no button" for a question: a hidden
+  // button takes them, so the box closes and none of the shown buttons is
+  // reported. A box with a single OK button has nothing else to give.
+  if (added.size() == 1) {
+    box.setEscapeButton(added.first());
+  } else {
+    QPushButton* none = box.addButton(QString(), QMessageBox::RejectRole);
+    none->hide();
+    box.setEscapeButton(none);
+  }
   box.exec();
   int index = added.indexOf(box.clickedButton());
   if (added.size() > 1 && index < 0) return 0;

@@ -1,0 +1,88 @@
+// The real Qt message boxes: results of buttons, Esc and the frame's close button.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+
+#include "core/forms/ui_qt.h"
+#include "core/misc.h"
+
+namespace {
+
+// Runs act on the modal box as soon as it is shown. A box that act could not
+// close gets its first button pressed after a while, so a fault fails the
+// test instead of hanging it.
+void WhenBoxShown(std::function<void(QMessageBox*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    timer->stop();
+    timer->deleteLater();
+    act(box);
+    QTimer::singleShot(2000, box, [box] {
+      for (QAbstractButton* b : box->buttons())
+        if (b->isVisible()) return b->click();
+    });
+  });
+  timer->start();
+}
+
+void PressEsc(QMessageBox* box) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(box, &press);
+}
+
+void ClickShown(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* b : box->buttons())
+    if (b->isVisible() && b->text() == text) return b->click();
+  ADD_FAILURE() << "no visible button " << text.toStdString();
+  box->close();
+}
+
+struct BoxCase {
+  const char* name;
+  QStringList buttons;
+  std::function<void(QMessageBox*)> act;
+  int expected;
+};
+
+TEST(QtMessageBoxTest, ResultsOfButtonsEscAndFrame) {
+  const QStringList yesNo{"Да", "Нет"}, yesNoCancel{"Да", "Нет", "Отмена"}, ok{"OK"};
+  const std::vector<BoxCase> cases{
+      {"esc on yes/no", yesNo, PressEsc, 0},
+      {"esc on yes/no/cancel", yesNoCancel, PressEsc, 0},
+      {"frame on yes/no", yesNo, [](QMessageBox* b) { b->close(); }, 0},
+      {"frame on yes/no/cancel", yesNoCancel, [](QMessageBox* b) { b->close(); }, 0},
+      {"second button", yesNo, [](QMessageBox* b) { ClickShown(b, "Нет"); }, 2},
+      {"third button", yesNoCancel, [](QMessageBox* b) { ClickShown(b, "Отмена"); }, 3},
+      {"esc on OK", ok, PressEsc, 1},
+  };
+  TQtUserInterface ui;
+  for (const auto& c : cases) {
+    WhenBoxShown(c.act);
+    EXPECT_EQ(ui.MessageBox(TMsgKind::Confirmation, "Зорный", "Вопрос?", c.buttons), c.expected)
+        << c.name;
+  }
+}
+
+TEST(QtMessageBoxTest, EscOnQuestionsThroughTheHelpers) {
+  TQtUserInterface ui;
+  TUserInterface* old = SetUserInterface(&ui);
+  WhenBoxShown(PressEsc);
+  EXPECT_FALSE(AskYesNo("Продолжить?"));
+  WhenBoxShown(PressEsc);
+  EXPECT_EQ(AskYesNoCancel("Сохранить изменения?"), 3);
+  bool saved = false;
+  WhenBoxShown(PressEsc);
+  EXPECT_FALSE(ConfirmSaveChanges([&] { return saved = true; }, "Сохранить изменения?"));
+  EXPECT_FALSE(saved);
+  SetUserInterface(old);
+}
+
+}  // namespace
