@@ -325,7 +325,7 @@ bool TFakeUtm::LoadFolder(const QString& dir, QString& error) {
     return false;
   }
   QList<TFakeUtmDocument> found;
-  for (const QString folder : {QStringLiteral("out"), QStringLiteral("in")}) {
+  for (const QString& folder : {QStringLiteral("out"), QStringLiteral("in")}) {
     const QDir sub(root.filePath(folder));
     for (const QString& type : sub.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
       if (!IsPlainWord(type)) continue;
