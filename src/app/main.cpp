@@ -5,10 +5,12 @@
 #include "shell/forms/application.h"
 #include "shell/startup.h"
 #include "shell/translate_strings.h"
+#include "utm/nodes_utm.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   InitMisc();
+  RegisterUtmEnvelopeNodes();
   LoadTranslations();
   TQtUserInterface ui;
   SetUserInterface(&ui);

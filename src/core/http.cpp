@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -25,6 +26,29 @@ QByteArray UrlEncodeFields(const THttpFields& fields) {
     body += QUrl::toPercentEncoding(f.first) + '=' + QUrl::toPercentEncoding(f.second);
   }
   return body;
+}
+
+// The read time-out: no byte sent or received for limit ends the transfer.
+// libcurl's own low-speed check averages over several seconds, so an upload
+// followed by a silent server would run for seconds past the limit.
+struct TIdleWatch {
+  std::chrono::milliseconds limit;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  curl_off_t down = 0, up = 0;
+  bool expired = false;
+};
+
+int CheckIdle(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
+  auto* w = static_cast<TIdleWatch*>(user);
+  const auto now = std::chrono::steady_clock::now();
+  if (dlnow != w->down || ulnow != w->up) {
+    w->down = dlnow;
+    w->up = ulnow;
+    w->last = now;
+    return 0;
+  }
+  w->expired = now - w->last >= w->limit;
+  return w->expired ? 1 : 0;
 }
 
 struct CurlDeleter {
@@ -82,10 +106,11 @@ THttpResponse THttpClient::Perform(Method method, const QString& url, const QByt
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
   }
   if (ConnectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeout));
+  TIdleWatch idle{std::chrono::milliseconds(ReadTimeout)};
   if (ReadTimeout > 0) {
-    // No byte for ReadTimeout (rounded up to whole seconds) ends the transfer.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long((ReadTimeout + 999) / 1000));
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CheckIdle);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   }
 
   // The proxy comes from the settings only, never from the environment.
@@ -152,7 +177,8 @@ THttpResponse THttpClient::Perform(Method method, const QString& url, const QByt
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   response.Status = int(status);
   if (rc != CURLE_OK) {
-    response.Error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+    response.Error = idle.expired ? QStringLiteral("Read timed out: no data for %1 ms").arg(ReadTimeout)
+                                  : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
     response.Body.clear();
   }
   return response;

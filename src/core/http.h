@@ -43,7 +43,7 @@ class THttpClient {
   QString Host;                  // Host header; empty = taken from the URL
   bool FollowRedirects = true;
   int ConnectTimeout = 0;        // ms; 0 = the library's default
-  int ReadTimeout = 0;           // ms without any data arriving (whole seconds, rounded up); 0 = none
+  int ReadTimeout = 0;           // ms without any data sent or received; 0 = none
   QList<QPair<QByteArray, QByteArray>> Headers;  // further request headers
 
   THttpResponse Get(const QString& url) const;

@@ -1,0 +1,18 @@
+#include "utm/nodes_utm.h"
+
+#include "core/nodes.h"
+
+void RegisterUtmEnvelopeNodes() {
+  using namespace nodeschema;
+  RegisterNodeSchema("utm_envelope", {
+      {"TN_OWNER", {Elem("ns:FSRAR_ID")}},
+      // The answer to a posted document, whatever its root element is named;
+      // url is the replyId that every later answer about the document quotes.
+      {"TN_Receipt", {ElemOpt("error"), Elem("url"), Elem("sign"), Elem("ver")}},
+      {"TN_utm_error", {Elem("error"), Elem("ver")}},
+      // opt/out and opt/in: one url element per document, its text the
+      // document's address.
+      {"TN_Reply", {ChildOpt("url", "TN_Reply.URL")}},
+      {"TN_Reply.URL", {AttrOpt("replyId")}},
+  });
+}
