@@ -87,7 +87,9 @@ struct TChequeItem {
 // A fiscal register. Every operation blocks until the device answers and
 // reports failure by its result (False, -1 or an empty text); the reason is
 // then in GetErrorText. Errors of the layer below (the driver object, the
-// port) are exceptions and reach the caller.
+// port) are exceptions and reach the caller. A driver's constructor takes
+// the register's name, makes what it needs (and fails the same way when the
+// device's software is missing), then calls LoadSettings.
 
 class TFR {
  public:
