@@ -1,44 +1,94 @@
 #include "fiscal/fr_int.h"
 
-#include "core/misc_codes.h"
+#include <QAbstractItemModel>
+
+#include "core/misc_numbers.h"
+#include "core/settings.h"
+
+bool IsSingleRegisterName(const QString& name) {
+  return name == kShtrihFrName || name == kVikiFrName || name == kAtolFrName;
+}
+
+// ---------------------------------------------------------------------------
+// TFR
 
 TFR::~TFR() = default;
 
-QList<TFR*>& FRList() {
-  static QList<TFR*> list;
+void TFR::SetCashier(const QString& text) { Cashier = text; }
+
+QString TFR::GetErrorText() {
+  QString text = ErrorText;
+  ErrorText.clear();
+  return text;
+}
+
+QString TFR::GetTimePrefix() {
+  const QTime time = GetTime();
+  return QStringLiteral("%1:%2:%3:")
+      .arg(time.hour(), 2, 10, QLatin1Char('0'))
+      .arg(time.minute(), 2, 10, QLatin1Char('0'))
+      .arg(time.second(), 2, 10, QLatin1Char('0'));
+}
+
+QList<TChequeItem> TFR::ChequeItems(bool byRegister) const {
+  QList<TChequeItem> items;
+  if (!Grid) return items;
+  auto cell = [this](int row, int column) {
+    return Grid->data(Grid->index(row, column)).toString();
+  };
+  for (int row = 0; row < Grid->rowCount(); ++row) {
+    if (cell(row, ccStorno) == u"1") continue;
+    if (byRegister && cell(row, ccRegister) != Name) continue;
+    TChequeItem item;
+    if (!TryTextToFloat(cell(row, ccQuantity), item.quantity) || !TryTextToFloat(cell(row, ccPrice), item.price))
+      continue;
+    item.row = row;
+    item.name = cell(row, ccName);
+    item.vat = cell(row, ccVat).toInt();  // empty is "0"
+    item.exciseMark = cell(row, ccExciseMark);
+    item.markingCode = cell(row, ccMarkingCode);
+    item.goodsKind = cell(row, ccGoodsKind);
+    item.taxSystem = cell(row, ccTaxSystem);
+    items << item;
+  }
+  return items;
+}
+
+// ---------------------------------------------------------------------------
+// The register list
+
+TRegisterList::~TRegisterList() { Clear(); }
+
+TFR* TRegisterList::Add(std::unique_ptr<TFR> fr) {
+  items_ << fr.release();
+  return items_.last();
+}
+
+void TRegisterList::Clear() {
+  // Emptied first, so a register's destructor never sees itself listed.
+  const QList<TFR*> items = std::exchange(items_, {});
+  qDeleteAll(items);
+}
+
+TRegisterList& RegisterList() {
+  static TRegisterList list;
   return list;
 }
 
+void ClearFRList() { RegisterList().Clear(); }
+
 namespace {
 
-QString WithoutLeadingZeros(const QString& text) {
-  int i = 0;
-  while (i < text.size() && text[i] == u'0') ++i;
-  return text.mid(i);
-}
-
-bool IsDataMatrixCode(const QString& code) {
-  return code.mid(0, 2) == u"01" && code.mid(16, 2) == u"21";
+void SetCategoryFR(const TFR* chosen, bool TFR::*flag, const QString& key) {
+  for (TFR* fr : RegisterList()) {
+    TSettings::SetBool(kFrSection, fr->Name, key, fr == chosen);
+    fr->*flag = fr == chosen;
+  }
 }
 
 }  // namespace
 
-QString GetPackCodeGtin(const QString& code) { return WithoutLeadingZeros(code.left(14)); }
-
-QString GetDataMatrixGtin(const QString& code) { return WithoutLeadingZeros(code.mid(2, 14)); }
-
-QString GetCodeGtin(const QString& code) {
-  if (code.size() == 29) return GetPackCodeGtin(code);
-  if (IsDataMatrixCode(code)) return GetDataMatrixGtin(code);
-  return code;
-}
-
-QString GetPackCodePrice(const QString& code) {
-  qint64 kopecks = 0;
-  // A code too short or with a character outside the alphabet carries no price.
-  if (code.size() < 25 || !DecodeBase80(code.mid(21, 4), kopecks)) return QString();
-  if (kopecks < 5000 || kopecks > 100000) return QString();
-  QString rubles = QString::number(kopecks / 100);
-  if (kopecks % 100 == 0) return rubles;
-  return rubles + u'.' + QStringLiteral("%1").arg(kopecks % 100, 2, 10, QLatin1Char('0'));
-}
+void SetAlcoFR(TFR* fr) { SetCategoryFR(fr, &TFR::ALCO, FrKey::ALCO); }
+void SetTabaccoFR(TFR* fr) { SetCategoryFR(fr, &TFR::TABACCO, FrKey::TABACCO); }
+void SetPivoFR(TFR* fr) { SetCategoryFR(fr, &TFR::PIVO, FrKey::PIVO); }
+void SetDefaultFR(TFR* fr) { SetCategoryFR(fr, &TFR::DEFAULT, FrKey::DEFAULT); }

@@ -1,12 +1,96 @@
 #pragma once
-// The fiscal register drivers as the rest of the program sees them: the list
-// of configured registers and the helpers that read product codes out of
-// scanned marking codes.
+// The fiscal register as the cash workplace sees it: the abstract register
+// every driver derives from, the list of registers in use with their category
+// flags, the settings layout shared by the drivers, the cheque-grid columns the
+// drivers read, and the marking codes taken apart for the register.
+#include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
+#include <memory>
 
-// A fiscal register driver object. The drivers themselves live in their own
-// units; here only what choosers and lists need.
+#include "core/datamodule_records.h"
+
+class QAbstractItemModel;
+class TNode;
+
+// ---------------------------------------------------------------------------
+// Settings of a register: section FR, subsection = the register's name.
+
+inline const QString kFrSection = QStringLiteral("FR");
+// The registers of list mode, one row per register.
+inline const QString kFrListSection = QStringLiteral("FRLIST");
+// The names of the single-register types; any other name is a listed register.
+inline const QString kShtrihFrName = QStringLiteral("SHTRIH");
+inline const QString kVikiFrName = QStringLiteral("VIKI");
+inline const QString kAtolFrName = QStringLiteral("ATOL");
+
+namespace FrKey {
+inline const QString UNAME = QStringLiteral("UNAME");        // display name
+inline const QString PORT = QStringLiteral("PORT");          // serial port number
+inline const QString RATE = QStringLiteral("RATE");          // baud rate
+inline const QString PASSWORD = QStringLiteral("PASSWORD");  // password towards the device
+inline const QString ALCO = QStringLiteral("ALCO");          // category flags, "1"/"0"
+inline const QString TABACCO = QStringLiteral("TABACCO");
+inline const QString PIVO = QStringLiteral("PIVO");
+inline const QString DEFAULT = QStringLiteral("DEFAULT");
+inline const QString OPNAME = QStringLiteral("OPNAME");    // cashier text (listed registers)
+inline const QString ORG = QStringLiteral("ORG");          // organisation id (listed registers)
+inline const QString PODR_ID = QStringLiteral("PODR_ID");  // subdivision id (listed registers)
+inline const QString NDS = QStringLiteral("NDS");          // the organisation pays VAT
+inline const QString USE_FN = QStringLiteral("USE_FN");    // fiscal-storage 1.05 functions [1]
+}  // namespace FrKey
+
+// SYSTEM/CHEQUE/KKM_NUM: the fiscal storage number for registers that cannot tell it.
+inline const QString kSystemSection = QStringLiteral("SYSTEM");
+inline const QString kChequeSubsection = QStringLiteral("CHEQUE");
+inline const QString kKkmNumKey = QStringLiteral("KKM_NUM");
+
+// SHTRIH, VIKI and ATOL.
+bool IsSingleRegisterName(const QString& name);
+
+// ---------------------------------------------------------------------------
+// The cheque grid as the drivers read it. The workplace fills it; its model
+// rows are the positions (the header row is the model's header).
+
+enum TChequeColumn {
+  ccName = 1,
+  ccQuantity = 2,     // decimal text, "," or "."
+  ccPrice = 3,        // decimal text
+  ccVat = 5,          // "0".."5", empty counts as "0"
+  ccStorno = 8,       // "1" when the position was cancelled
+  ccExciseMark = 9,   // 68 or 150 characters
+  ccMarkingCode = 13, // pack code or GS1 DataMatrix code
+  ccGoodsKind = 14,   // "0".."6"
+  ccRegister = 15,    // name of the register that prints the row (list mode)
+  ccTaxSystem = 16,   // "0".."5" or empty
+};
+
+// VAT codes of column ccVat.
+enum TVatCode { vat20 = 0, vat10 = 1, vat0 = 2, vat20_120 = 3, vat10_110 = 4, vatNone = 5 };
+
+// One position of the cheque that a register prints.
+struct TChequeItem {
+  int row = 0;  // model row
+  QString name;
+  double quantity = 0;
+  double price = 0;
+  int vat = vat20;
+  QString exciseMark;
+  QString markingCode;
+  QString goodsKind;
+  QString taxSystem;
+};
+
+// ---------------------------------------------------------------------------
+// A fiscal register. Every operation blocks until the device answers and
+// reports failure by its result (False, -1 or an empty text); the reason is
+// then in GetErrorText. Errors of the layer below (the driver object, the
+// port) are exceptions and reach the caller. A driver's constructor takes
+// the register's name, makes what it needs (and fails the same way when the
+// device's software is missing), then calls LoadSettings.
+
 class TFR {
  public:
   explicit TFR(const QString& name = QString()) : Name(name) {}
@@ -14,23 +98,139 @@ class TFR {
   TFR(const TFR&) = delete;
   TFR& operator=(const TFR&) = delete;
 
-  QString Name;  // display name
+  QString Cashier;  // operator: INN "&" name, or the name alone
+  QString UNAME;    // display name
+  TOrg Org;         // organisation of a listed register; empty for single registers
+  QString PODR_ID;  // subdivision of a listed register
+  QString Name;     // settings subsection; marks the cheque rows of this register in list mode
+  bool ALCO = false;     // prints marked alcohol
+  bool TABACCO = false;  // prints marked tobacco
+  bool PIVO = false;     // prints alcohol and beer from the goods book
+  bool DEFAULT = false;  // prints everything else
+  // The workplace's cheque grid (not owned), set before PrintCheque.
+  const QAbstractItemModel* Grid = nullptr;
+
+  // The base only stores the text.
+  virtual void SetCashier(const QString& text);
+  virtual bool CancelCheck() = 0;  // True also when no document is open
+  virtual bool CashIncome(double sum) = 0;
+  virtual bool CashOutcome(double sum) = 0;
+  virtual int GetLastDocNumber() = 0;
+  // One sale or return cheque of the grid's rows (ChequeItems). cashGiven 0
+  // means the exact total; below the total the rest is paid by card.
+  virtual bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString& customerContact,
+                           double cashGiven, bool byRegister) = 0;
+  virtual bool Connect() = 0;
+  virtual bool IsConnected() = 0;
+  virtual QDateTime GetDate() = 0;
+  // The kept failure text, once: reading it clears it. Drivers fall back on
+  // the device's description of its last result when none is kept.
+  virtual QString GetErrorText();
+  virtual bool FindDevice() = 0;
+  virtual bool ZReport() = 0;
+  virtual QString GetSerialNumber() = 0;
+  virtual bool XReport() = 0;
+  virtual int GetModel() = 0;  // HashText of model and serial; -1 without an answer
+  virtual QString GetDeviceName() = 0;
+  virtual int GetNextDocNumber() = 0;     // -1 on failure
+  virtual int GetCheckShiftNumber() = 0;  // -1 on failure
+  virtual bool OpenDrawer() = 0;
+  virtual bool OpenShift(bool checkFirst) = 0;
+  // The receipt of a registered EGAIS cheque from the reply's "url" and "sign".
+  virtual bool PrintEgaisSlip(const TNode& reply, bool cut) = 0;
+  virtual void LoadSettings() = 0;
+  virtual void SaveSettings() = 0;
+  virtual bool CheckPrinterState() = 0;
+  virtual bool IsConfigured() = 0;
+  virtual QString GetINN() = 0;
+  virtual bool IsShiftExpired() = 0;
+  virtual bool SetDateTime(const QDateTime& when) = 0;  // an invalid value means now
+  virtual int GetShiftNumber() = 0;
+  virtual QString GetModeText() = 0;
+  virtual QTime GetTime() = 0;
+  virtual QString GetDriverVersion() = 0;
+  virtual QDateTime GetDateValue() = 0;
+
+  // "hh:mm:ss:" of the device time, for the settings forms' time field.
+  QString GetTimePrefix();
+  // The grid rows this register prints: not cancelled, quantity and price
+  // readable, and with byRegister only the rows carrying this register's name.
+  QList<TChequeItem> ChequeItems(bool byRegister) const;
+
+ protected:
+  // Keeps a failure text for GetErrorText.
+  void SetErrorText(const QString& text) { ErrorText = text; }
+  QString ErrorText;
 };
 
-// The registers configured in the program, in their configured order. The
-// list owns nothing; whoever configures a register keeps it alive while listed.
-QList<TFR*>& FRList();
+// ---------------------------------------------------------------------------
+// The registers of list mode, in the order of the FRLIST rows. The list owns
+// them: it frees them when cleared and at the end of the program.
 
-// The GTIN of a scanned code: a 29-character tobacco pack code gives its
-// first 14 characters, a GS1 DataMatrix code ("01" at the start, "21" at
-// position 17) its characters 3 to 16, both without leading zeros; any other
-// code comes back unchanged.
+class TRegisterList {
+ public:
+  TRegisterList() = default;
+  ~TRegisterList();
+  TRegisterList(const TRegisterList&) = delete;
+  TRegisterList& operator=(const TRegisterList&) = delete;
+
+  // Takes the register over; returns it.
+  TFR* Add(std::unique_ptr<TFR> fr);
+  int Count() const { return items_.size(); }
+  bool IsEmpty() const { return items_.isEmpty(); }
+  TFR* operator[](int index) const { return items_.at(index); }
+  TFR* value(int index) const { return items_.value(index); }  // null outside the list
+  int IndexOf(const TFR* fr) const { return items_.indexOf(const_cast<TFR*>(fr)); }
+  // Frees every register.
+  void Clear();
+
+  QList<TFR*>::const_iterator begin() const { return items_.cbegin(); }
+  QList<TFR*>::const_iterator end() const { return items_.cend(); }
+
+ private:
+  QList<TFR*> items_;
+};
+
+TRegisterList& RegisterList();
+// Frees every register of RegisterList and empties it.
+void ClearFRList();
+
+// Make fr the register of its category: for every listed register, in order,
+// FR/<name>/<flag> := "1" for fr and "0" for the others, and the object's flag
+// likewise. A register outside the list gets neither flag nor setting (the
+// listed ones then all get "0").
+void SetAlcoFR(TFR* fr);
+void SetTabaccoFR(TFR* fr);
+void SetPivoFR(TFR* fr);
+void SetDefaultFR(TFR* fr);
+
+// ---------------------------------------------------------------------------
+// Marking codes. A 29-character pack code: 1..14 GTIN, 15..21 serial, 22..25
+// the maximum retail price in base 80, 26..29 check part. A GS1 DataMatrix
+// code: "01", the GTIN, "21" at 17, the serial from 19 up to the group
+// separator (scanned as "~"). None of these raise on any input.
+
+// The GTIN of a pack code or a DataMatrix code; any other code unchanged.
 QString GetCodeGtin(const QString& code);
-// Characters 1 to 14 of a 29-character pack code without leading zeros.
+// Characters 1 to 14 of a pack code without leading zeros.
 QString GetPackCodeGtin(const QString& code);
-// The maximum retail price carried in a 29-character pack code (characters
-// 22 to 25, base 80, in kopecks): "123.45" or "123"; empty when the value is
-// not within 5000 to 100000 kopecks.
+// The maximum retail price of a pack: "123.45" or "123"; empty when the price
+// part is no base-80 number or lies outside 5000..100000 kopecks.
 QString GetPackCodePrice(const QString& code);
-// Characters 3 to 16 of a GS1 DataMatrix code without leading zeros.
+// Characters 3 to 16 of a DataMatrix code without leading zeros.
 QString GetDataMatrixGtin(const QString& code);
+// Characters 15 to 25 of a pack code.
+QString GetPackCodeSerial(const QString& code);
+// From character 19 to the group separator ("~", or the GS character itself
+// when a code kept it) or to the end.
+QString GetDataMatrixSerial(const QString& code);
+
+// The product code the registers take with a mark (fiscal tag 1162). Every
+// value fits the registers' 100-byte buffer; an input that is not of the
+// function's kind (length, a GTIN that is no number, a serial too long to fit)
+// gives an empty value, so a driver never sends a wrong code.
+inline constexpr int kProductCodeMaxSize = 100;
+QByteArray BuildPackCodeTag(const QString& code);        // "DM", GTIN, chars 15..25, two blanks
+QByteArray BuildDataMatrixCodeTag(const QString& code);  // "DM", GTIN, the serial
+QByteArray BuildMark68CodeTag(const QString& code);      // C5 14, chars 9..31
+QByteArray BuildMark150CodeTag(const QString& code);     // C5 1E, chars 1..14

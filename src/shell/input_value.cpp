@@ -132,7 +132,7 @@ QString ChooseFromArray(const QStringList& items, const QString& prompt, const Q
 
 int ChooseRegister(const QString& prompt, const QString& defaultName) {
   QStringList names;
-  for (const TFR* fr : FRList()) names << fr->Name;
+  for (const TFR* fr : RegisterList()) names << fr->Name;
   return AskChoice(QStringLiteral("ChooseRegister"), names, prompt,
                    DefaultChoiceIndex(names, defaultName));
 }

@@ -1,7 +1,13 @@
-// The register list and the product-code helpers of scanned marking codes.
+// The register list, the abstract register's shared parts, and the marking
+// codes taken apart for the register.
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
+#include "core/datamodule.h"
+#include "core/settings.h"
+#include "fiscal/demo_fr.h"
 #include "fiscal/fr_int.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -20,6 +26,8 @@ TEST(FrIntTest, GtinOfCodes) {
       {pack, "4606203098187"},
       {dataMatrix, "4606203098187"},
       {"0100000000000123" "21abc", "123"},     // leading zeros go
+      {PackCode("00000046062030", "AB:Z"), "46062030"},
+      {PackCode("00000000000000", "AB:Z"), ""},
       {"4606203098187", "4606203098187"},      // an EAN-13 stays
       {"0104606203098187XX5Xk", "0104606203098187XX5Xk"},  // no "21" at 17: not GS1
       {"", ""},
@@ -35,6 +43,8 @@ TEST(FrIntTest, PriceOfPackCode) {
   } cases[] = {
       {"AB:Z", "123.45"},  // 1*6400 + 74*80 + 25 = 12345 kopecks
       {"AB:e", "123.50"},  // 12350
+      {"AB.F", "120.05"},  // 12005: 1*6400 + 70*80 + 5
+      {"AB.A", "120"},     // 12000
       {"ABtA", "100"},     // 10000: whole rubles
       {"AA!o", "50"},      // 5000: the lowest price taken
       {"AA!n", ""},        // 4999
@@ -47,11 +57,200 @@ TEST(FrIntTest, PriceOfPackCode) {
   EXPECT_EQ(GetPackCodePrice("0460620309818"), "");
 }
 
-TEST(FrIntTest, RegisterListKeepsOrder) {
-  TFR a("Штрих-М"), b("АТОЛ");
-  FRList() = {&a, &b};
-  EXPECT_EQ(FRList().value(1)->Name, "АТОЛ");
-  FRList().clear();
+// Real-shaped codes of every kind: their serial and the product-code value
+// (tag 1162) the register gets, or no value at all.
+TEST(FrIntTest, ProductCodeOfMarks) {
+  const QString gtinHex = "04307719744B";  // 4606203098187 in six bytes
+  const QString mark68 =
+      "22N00002" "2UM4DA0ZL5B2C1E9S7K5J1P" "0512019001C8TQJ4SCBN5DFLQ4NZMZ4MF3U6X";
+  const QString mark150 = "23630354155223" + QString(136, u'K');
+  ASSERT_EQ(mark68.size(), 68);
+  enum Kind { Pack, DataMatrix, Mark68, Mark150 };
+  struct Case {
+    const char* what;
+    Kind kind;
+    QString code, serial, hex;
+  } cases[] = {
+      {"pack code", Pack, PackCode("04606203098187", "AB:Z"), "Ab1-2cdAB:Z",
+       "444D" + gtinHex + "4162312D32636441423A5A" "2020"},
+      {"pack code, price outside base 80", Pack, PackCode("04606203098187", "A#AA"), "Ab1-2cdA#AA",
+       "444D" + gtinHex + "4162312D3263644123414120" "20"},
+      {"pack code, short", Pack, PackCode("04606203098187", "AB:Z").left(28), "Ab1-2cdAB:Z", ""},
+      {"pack code, GTIN no number", Pack, PackCode("0460620309818X", "AB:Z"), "Ab1-2cdAB:Z", ""},
+      {"DataMatrix, scanned separator", DataMatrix, "0104606203098187215Xk!x&~93ab12", "5Xk!x&",
+       "444D" + gtinHex + "35586B217826"},
+      {"DataMatrix, GS character", DataMatrix, "0104606203098187215Xk!x&" "\x1d" "93ab12", "5Xk!x&",
+       "444D" + gtinHex + "35586B217826"},
+      {"DataMatrix, no separator", DataMatrix, "0104606203098187215Xk!x&", "5Xk!x&",
+       "444D" + gtinHex + "35586B217826"},
+      {"DataMatrix, no serial", DataMatrix, "010460620309818721~93ab12", "", ""},
+      {"DataMatrix, no 21", DataMatrix, "0104606203098187995Xk!x&", "5Xk!x&", ""},
+      {"DataMatrix, 92-character serial", DataMatrix, "0104606203098187" "21" + QString(92, u'a'),
+       QString(92, u'a'), "444D" + gtinHex + QString("61").repeated(92)},
+      {"DataMatrix, 93-character serial", DataMatrix, "0104606203098187" "21" + QString(93, u'a'),
+       QString(93, u'a'), ""},
+      {"68 mark", Mark68, mark68, "", "C514" "32554D344441305A4C3542324331453953374B354A3150"},
+      {"68 mark, short", Mark68, mark68.left(67), "", ""},
+      {"68 mark, Cyrillic letter", Mark68, QString(mark68).replace(10, 1, u'Б'), "", ""},
+      {"150 mark", Mark150, mark150, "", "C51E" "3233363330333534313535323233"},
+      {"150 mark, long", Mark150, mark150 + u'K', "", ""},
+  };
+  for (const auto& c : cases) {
+    QByteArray value;
+    switch (c.kind) {
+      case Pack:
+        EXPECT_EQ(GetPackCodeSerial(c.code), c.serial) << c.what;
+        value = BuildPackCodeTag(c.code);
+        break;
+      case DataMatrix:
+        EXPECT_EQ(GetDataMatrixSerial(c.code), c.serial) << c.what;
+        value = BuildDataMatrixCodeTag(c.code);
+        break;
+      case Mark68:
+        value = BuildMark68CodeTag(c.code);
+        break;
+      case Mark150:
+        value = BuildMark150CodeTag(c.code);
+        break;
+    }
+    EXPECT_EQ(QString::fromLatin1(value.toHex().toUpper()), c.hex) << c.what;
+    EXPECT_LE(value.size(), kProductCodeMaxSize) << c.what;
+  }
+  EXPECT_EQ(BuildPackCodeTag(PackCode("04606203098187", "AB:Z")).size(), 21);
+}
+
+// A register that fails where the test says, as a driver does.
+class TFailingFR : public TDemoFR {
+ public:
+  using TDemoFR::TDemoFR;
+  QString GetErrorText() override { return TFR::GetErrorText(); }
+  bool ZReport() override {
+    SetErrorText("Смена не открыта");
+    return false;
+  }
+  QTime GetTime() override { return QTime(9, 5, 7); }
+};
+
+TEST(FrIntTest, ErrorTextIsReadOnce) {
+  TFailingFR fr("SHTRIH");
+  EXPECT_EQ(fr.GetErrorText(), "");
+  EXPECT_FALSE(fr.ZReport());
+  EXPECT_EQ(fr.GetErrorText(), "Смена не открыта");
+  EXPECT_EQ(fr.GetErrorText(), "");
+  EXPECT_EQ(fr.GetTimePrefix(), "09:05:07:");
+}
+
+TEST(FrIntTest, ChequeItemsOfTheRegister) {
+  QStandardItemModel grid(0, 17);
+  auto addRow = [&grid](const QString& name, const QString& qty, const QString& price,
+                        const QString& vat, const QString& storno, const QString& reg) {
+    QList<QStandardItem*> row;
+    for (int col = 0; col < 17; ++col) row << new QStandardItem();
+    row[ccName]->setText(name);
+    row[ccQuantity]->setText(qty);
+    row[ccPrice]->setText(price);
+    row[ccVat]->setText(vat);
+    row[ccStorno]->setText(storno);
+    row[ccRegister]->setText(reg);
+    row[ccGoodsKind]->setText("1");
+    grid.appendRow(row);
+  };
+  addRow("Хлеб", "2", "45,50", "", "", "Касса 1");
+  addRow("Водка", "1", "600", "5", "1", "Касса 1");   // cancelled
+  addRow("Сигареты", "1", "180", "1", "", "Касса 2");  // another register
+  addRow("Сыр", "0,350", "", "1", "", "Касса 1");      // no price
+  addRow("Молоко", "1.5", "80.00", "1", "", "Касса 1");
+
+  TDemoFR fr("Касса 1");
+  EXPECT_TRUE(fr.ChequeItems(false).isEmpty());  // no grid yet
+  fr.Grid = &grid;
+  const QList<TChequeItem> mine = fr.ChequeItems(true);
+  ASSERT_EQ(mine.size(), 2);
+  EXPECT_EQ(mine[0].row, 0);
+  EXPECT_EQ(mine[0].name, "Хлеб");
+  EXPECT_DOUBLE_EQ(mine[0].quantity, 2);
+  EXPECT_DOUBLE_EQ(mine[0].price, 45.5);
+  EXPECT_EQ(mine[0].vat, vat20);  // empty counts as the first code
+  EXPECT_EQ(mine[0].goodsKind, "1");
+  EXPECT_EQ(mine[1].row, 4);
+  EXPECT_DOUBLE_EQ(mine[1].quantity, 1.5);
+  EXPECT_EQ(mine[1].vat, vat10);
+
+  QStringList all;
+  for (const TChequeItem& item : fr.ChequeItems(false)) all << item.name;
+  EXPECT_EQ(all, (QStringList{"Хлеб", "Сигареты", "Молоко"}));
+
+  // Only cancelled rows: an empty cheque body.
+  grid.clear();
+  grid.setColumnCount(17);
+  addRow("Водка", "1", "600", "5", "1", "Касса 1");
+  EXPECT_TRUE(fr.ChequeItems(false).isEmpty());
+}
+
+class RegisterListTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearFRList(); }
+  void TearDown() override { ClearFRList(); }
+
+  QString Stored(const QString& name, const QString& key) {
+    return TSettings::GetValue(kFrSection, name, key, "<none>");
+  }
+  TTestProgram program;
+};
+
+TEST_F(RegisterListTest, OneRegisterPerCategory) {
+  TFR* a = RegisterList().Add(std::make_unique<TDemoFR>("Касса 1"));
+  TFR* b = RegisterList().Add(std::make_unique<TDemoFR>("Касса 2"));
+  TFR* c = RegisterList().Add(std::make_unique<TDemoFR>("Касса 3"));
+  ASSERT_EQ(RegisterList().Count(), 3);
+  EXPECT_EQ(RegisterList()[1], b);
+  EXPECT_EQ(RegisterList().IndexOf(c), 2);
+
+  a->ALCO = true;
+  SetAlcoFR(b);
+  EXPECT_EQ(QList<bool>({a->ALCO, b->ALCO, c->ALCO}), QList<bool>({false, true, false}));
+  EXPECT_EQ(QStringList({Stored("Касса 1", "ALCO"), Stored("Касса 2", "ALCO"), Stored("Касса 3", "ALCO")}),
+            QStringList({"0", "1", "0"}));
+  EXPECT_EQ(dm->GetFirstValue(TSqlText("SELECT COUNT(*) FROM settings WHERE section='FR' AND name='ALCO'"), ""),
+            "3");
+
+  SetTabaccoFR(c);
+  SetPivoFR(a);
+  SetDefaultFR(a);
+  EXPECT_TRUE(c->TABACCO && !a->TABACCO && !b->TABACCO);
+  EXPECT_TRUE(a->PIVO && !b->PIVO && !c->PIVO);
+  EXPECT_EQ(Stored("Касса 3", "TABACCO"), "1");
+  EXPECT_EQ(Stored("Касса 1", "DEFAULT"), "1");
+  EXPECT_TRUE(b->ALCO);  // other categories left alone
+
+  // A register outside the list gets nothing; the listed ones are all cleared.
+  TDemoFR outside("Касса 4");
+  SetAlcoFR(&outside);
+  EXPECT_FALSE(outside.ALCO);
+  EXPECT_EQ(Stored("Касса 4", "ALCO"), "<none>");
+  EXPECT_FALSE(b->ALCO);
+  EXPECT_EQ(Stored("Касса 2", "ALCO"), "0");
+}
+
+TEST_F(RegisterListTest, TheListOwnsItsRegisters) {
+  static int freed = 0;
+  struct TCountedFR : TDemoFR {
+    using TDemoFR::TDemoFR;
+    ~TCountedFR() override { ++freed; }
+  };
+  freed = 0;
+  RegisterList().Add(std::make_unique<TCountedFR>("Касса 1"));
+  RegisterList().Add(std::make_unique<TCountedFR>("Касса 2"));
+  ClearFRList();
+  EXPECT_EQ(freed, 2);
+  EXPECT_TRUE(RegisterList().IsEmpty());
+  EXPECT_EQ(RegisterList().value(0), nullptr);
+}
+
+TEST(FrIntTest, SingleRegisterNames) {
+  for (const char* name : {"SHTRIH", "VIKI", "ATOL"}) EXPECT_TRUE(IsSingleRegisterName(name)) << name;
+  EXPECT_FALSE(IsSingleRegisterName("Касса 1"));
+  EXPECT_FALSE(IsSingleRegisterName("shtrih"));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/dbase.h"
-#include "fiscal/fr_int.h"
+#include "fiscal/demo_fr.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/podbor.h"
 #include "shell/input_value.h"
@@ -103,17 +103,17 @@ TEST(InputValueTest, Choices) {
 
 TEST(InputValueTest, ChooseRegisterIndexesTheRegisterList) {
   TScriptedUI ui;
-  FRList().clear();
+  ClearFRList();
   ui.values = {0};
   EXPECT_EQ(ChooseRegister("Касса", ""), -1);  // an empty list, even on OK
-  TFR a("Штрих"), b("АТОЛ");
-  FRList() = {&a, &b};
+  RegisterList().Add(std::make_unique<TDemoFR>("Штрих"));
+  RegisterList().Add(std::make_unique<TDemoFR>("АТОЛ"));
   ui.values = {QVariant()};
   EXPECT_EQ(ChooseRegister("Касса", "АТОЛ"), -1);
   EXPECT_EQ(ui.asked.last().initial.toInt(), 1);
   ui.values = {1};
   EXPECT_EQ(ChooseRegister("Касса", ""), 1);
-  FRList().clear();
+  ClearFRList();
 }
 
 TEST(InputValueTest, QuantityPriceAsksAgainUntilBothAreNumbers) {
