@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "core/datamodule_records.h"
@@ -45,8 +46,12 @@ void DrawGoodsTag(QPainter& painter, const QRectF& rect, const TGoods& goods) {
   QStringList foot;
   if (!goods.BARCODE.isEmpty()) foot << goods.BARCODE;
   if (!goods.CODE.isEmpty()) foot << QStringLiteral("код ") + goods.CODE;
-  painter.drawText(footRect, Qt::AlignLeft | Qt::AlignBottom, foot.join(QStringLiteral("  ")));
-  painter.drawText(footRect, Qt::AlignRight | Qt::AlignBottom,
-                   QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+  const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
+  painter.drawText(footRect, Qt::AlignRight | Qt::AlignBottom, date);
+  // The left part gives way to the date rather than running into it.
+  const QFontMetricsF metrics(painter.font(), painter.device());
+  const double room = footRect.width() - metrics.horizontalAdvance(date + QStringLiteral("  "));
+  painter.drawText(QRectF(footRect.left(), footRect.top(), room, footRect.height()), Qt::AlignLeft | Qt::AlignBottom,
+                   metrics.elidedText(foot.join(QStringLiteral("  ")), Qt::ElideRight, room));
   painter.restore();
 }
