@@ -31,6 +31,7 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "decl/forms/checkinfo.h"
+#include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/orgchoice.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
@@ -467,6 +468,20 @@ void TMainForm::BuildPages() {
     l->addWidget(w);
     l->addStretch(1);
   }
+  // The goods card, reached from the goods page until the page has its own list.
+  auto* goodsPage = Notebook->findChild<QWidget*>(QStringLiteral("tpGoods"));
+  auto* goodsRow = new QHBoxLayout(goodsPage);
+  for (const bool add : {true, false}) {
+    auto* b = new QPushButton(add ? QStringLiteral("Добавить товар") : QStringLiteral("Изменить товар"), goodsPage);
+    b->setObjectName(add ? QStringLiteral("btnGoodsCardAdd") : QStringLiteral("btnGoodsCardEdit"));
+    connect(b, &QPushButton::clicked, this, [this, add] {
+      QString id = add ? QString() : GoodsLocateId;
+      if (!add && id.isEmpty()) return;
+      if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
+    });
+    goodsRow->addWidget(b, 0, Qt::AlignTop);
+  }
+  goodsRow->addStretch(1);
 }
 
 void TMainForm::SetButtonGlyphs() {
