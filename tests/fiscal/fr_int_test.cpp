@@ -1,4 +1,5 @@
-// The register list and the product-code helpers of scanned marking codes.
+// The product-code helpers of scanned marking codes. (The register list is
+// tested through its chooser, ChooseRegister.)
 #include <gtest/gtest.h>
 
 #include "fiscal/fr_int.h"
@@ -45,13 +46,6 @@ TEST(FrIntTest, PriceOfPackCode) {
   for (const auto& c : cases)
     EXPECT_EQ(GetPackCodePrice(PackCode("04606203098187", c.price)), c.text) << c.price.toStdString();
   EXPECT_EQ(GetPackCodePrice("0460620309818"), "");
-}
-
-TEST(FrIntTest, RegisterListKeepsOrder) {
-  TFR a("Штрих-М"), b("АТОЛ");
-  FRList() = {&a, &b};
-  EXPECT_EQ(FRList().value(1)->Name, "АТОЛ");
-  FRList().clear();
 }
 
 }  // namespace
