@@ -1,6 +1,6 @@
 // Cost of a brand-new database: the program's start-up path through Tdm
-// (which commits every table on its own) against the same DDL run through
-// the bare SQLite API in one transaction.
+// (tables, indexes, version row and list queries in one commit) against the
+// same table DDL run through the bare SQLite API in one transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

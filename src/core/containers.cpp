@@ -250,92 +250,144 @@ int TNamedStringList::Count() const { return Columns.empty() ? 0 : Columns.front
 
 // -------------------------------------------------------------------- TMarksList
 
+namespace {
+
+// The text under which keys and marks are indexed: Latin letters folded, as
+// the string list compares them.
+QString FoldLatin(const QString& text) {
+  QString out = text;
+  for (QChar& c : out)
+    if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
+  return out;
+}
+
+}  // namespace
+
 void TMarksList::Clear() {
   groups_.clear();
   keys_.Clear();
+  keyIndex_.clear();
+  firstOf_.clear();
+}
+
+int TMarksList::KeyIndex(const QString& key) const { return keyIndex_.value(FoldLatin(key), -1); }
+
+TMarksList::Group& TMarksList::NewGroup(const QString& key) {
+  keyIndex_.insert(FoldLatin(key), keys_.Count());
+  keys_.Add(key);
+  Group g;
+  g.marks = std::make_unique<TMyStringList>();
+  g.order = nextOrder_++;
+  groups_.push_back(std::move(g));
+  return groups_.back();
+}
+
+void TMarksList::Append(Group& group, const QString& mark) {
+  const QString folded = FoldLatin(mark);
+  group.marks->Add(mark);
+  group.index.insert(folded);
+  auto it = firstOf_.find(folded);
+  if (it == firstOf_.end())
+    firstOf_.insert(folded, group.order);
+  else if (*it > group.order)
+    *it = group.order;
+}
+
+// Positions shift when a group goes; groups are few next to their marks.
+void TMarksList::RebuildIndexes() {
+  keyIndex_.clear();
+  firstOf_.clear();
+  for (int i = 0; i < keys_.Count(); ++i) {
+    keyIndex_.insert(FoldLatin(keys_.At(i)), i);
+    for (const QString& folded : groups_[i].index)
+      if (!firstOf_.contains(folded)) firstOf_.insert(folded, groups_[i].order);
+  }
 }
 
 bool TMarksList::AddKey(const QString& key) {
-  if (keys_.IndexOf(key) < 0) {
-    keys_.Add(key);
-    groups_.push_back(std::make_unique<TMyStringList>());
-  }
+  if (KeyIndex(key) < 0) NewGroup(key);
   return true;
 }
 
 bool TMarksList::AddMark(const QString& key, const QString& mark) {
-  const int i = keys_.IndexOf(key);
+  const int i = KeyIndex(key);
   if (i < 0) {
-    keys_.Add(key);
-    groups_.push_back(std::make_unique<TMyStringList>(std::initializer_list<QString>{mark}));
+    Append(NewGroup(key), mark);
     return true;
   }
-  TMyStringList& group = *groups_[i];
-  if (group.IndexOf(mark) >= 0) return false;
-  group.Add(mark);
+  Group& group = groups_[i];
+  if (group.index.contains(FoldLatin(mark))) return false;
+  Append(group, mark);
   return true;
 }
 
 void TMarksList::AddMarks(const QString& key, const TMyStringList& marks) {
-  const int i = keys_.IndexOf(key);
+  const int i = KeyIndex(key);
   if (i < 0) {
-    keys_.Add(key);
-    auto group = std::make_unique<TMyStringList>();
-    for (const QString& m : marks) group->Add(m);
-    groups_.push_back(std::move(group));
+    // A new key takes a copy of the list, repeats included.
+    Group& group = NewGroup(key);
+    for (const QString& m : marks) Append(group, m);
     return;
   }
-  TMyStringList& group = *groups_[i];
+  Group& group = groups_[i];
   for (const QString& m : marks)
-    if (group.IndexOf(m) < 0) group.Add(m);
+    if (!group.index.contains(FoldLatin(m))) Append(group, m);
 }
 
 bool TMarksList::DeleteKey(const QString& key) {
-  const int i = keys_.IndexOf(key);
+  const int i = KeyIndex(key);
   if (i < 0) return false;
   groups_.erase(groups_.begin() + i);
   keys_.Delete(i);
+  RebuildIndexes();
   return true;
 }
 
 void TMarksList::MergeKey(const QString& fromKey, const QString& toKey) {
-  const int from = keys_.IndexOf(fromKey);
-  const int to = keys_.IndexOf(toKey);
+  const int from = KeyIndex(fromKey);
+  const int to = KeyIndex(toKey);
   if (from < 0 || to < 0) return;
   if (from == to) return;  // merging a group into itself would destroy it
-  TMyStringList& target = *groups_[to];
-  for (const QString& m : *groups_[from])
-    if (target.IndexOf(m) < 0) target.Add(m);
+  Group& target = groups_[to];
+  for (const QString& m : *groups_[from].marks)
+    if (!target.index.contains(FoldLatin(m))) {
+      target.marks->Add(m);
+      target.index.insert(FoldLatin(m));
+    }
   groups_.erase(groups_.begin() + from);
   keys_.Delete(from);
+  RebuildIndexes();
 }
 
 QString TMarksList::FindKeyOfMark(const QString& mark) const {
-  for (int i = 0; i < keys_.Count(); ++i)
-    if (groups_[i]->IndexOf(mark) >= 0) return keys_.At(i);
-  return QString();
+  auto it = firstOf_.constFind(FoldLatin(mark));
+  if (it == firstOf_.cend()) return QString();
+  // Groups stay in the order they were made in, so their order numbers rise.
+  auto g = std::lower_bound(groups_.begin(), groups_.end(), *it,
+                            [](const Group& group, quint64 order) { return group.order < order; });
+  return g != groups_.end() && g->order == *it ? keys_.At(int(g - groups_.begin())) : QString();
 }
 
 int TMarksList::CountOf(const QString& key) const {
-  const int i = keys_.IndexOf(key);
-  return i < 0 ? 0 : groups_[i]->Count();
+  const int i = KeyIndex(key);
+  return i < 0 ? 0 : groups_[i].marks->Count();
 }
 
 int TMarksList::Count() const {
   int n = 0;
-  for (const auto& g : groups_) n += g->Count();
+  for (const auto& g : groups_) n += g.marks->Count();
   return n;
 }
 
-TMyStringList* TMarksList::GetMarks(const QString& key) const {
-  const int i = keys_.IndexOf(key);
-  return i < 0 ? nullptr : groups_[i].get();
+const TMyStringList* TMarksList::GetMarks(const QString& key) const {
+  const int i = KeyIndex(key);
+  return i < 0 ? nullptr : groups_[i].marks.get();
 }
 
 TMyStringList TMarksList::GetAllMarks() const {
   TMyStringList all;
   for (const auto& g : groups_)
-    for (const QString& m : *g) all.Add(m);
+    for (const QString& m : *g.marks) all.Add(m);
   return all;
 }
 

@@ -2,7 +2,9 @@
 // The small collections shared by the whole program: string lists with the
 // ordering and duplicates rules the documents rely on, a table of named
 // string columns, excise marks grouped by key, and the integer lists.
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -124,7 +126,9 @@ class TNamedStringList {
 };
 
 // Excise marks grouped under text keys; keys and marks compare ignoring the
-// case of Latin letters. A mark stands at most once under a key.
+// case of Latin letters. A mark stands at most once under a key. Keys and
+// marks keep their order of insertion; hash indexes find them, so a waybill
+// of many thousand marks is checked in time proportional to its size.
 class TMarksList {
  public:
   TMarksList() = default;
@@ -140,16 +144,30 @@ class TMarksList {
   QString FindKeyOfMark(const QString& mark) const;
   int CountOf(const QString& key) const;
   int Count() const;
-  // The key's own group (still owned by this list), nullptr for a missing key.
-  TMyStringList* GetMarks(const QString& key) const;
+  // The key's own group (still owned by this list), nullptr for a missing
+  // key. Read-only: marks change through this list, which indexes them.
+  const TMyStringList* GetMarks(const QString& key) const;
   // Every mark, group after group in key order; repeats across groups kept.
   TMyStringList GetAllMarks() const;
 
   const TMyStringList& Keys() const { return keys_; }
 
  private:
-  std::vector<std::unique_ptr<TMyStringList>> groups_;
+  struct Group {
+    std::unique_ptr<TMyStringList> marks;
+    QSet<QString> index;  // the folded marks
+    quint64 order = 0;    // rises with every new group: key order
+  };
+  int KeyIndex(const QString& key) const;
+  Group& NewGroup(const QString& key);
+  void Append(Group& group, const QString& mark);
+  void RebuildIndexes();
+
+  std::vector<Group> groups_;
   TMyStringList keys_;
+  QHash<QString, int> keyIndex_;     // folded key -> position
+  QHash<QString, quint64> firstOf_;  // folded mark -> order of the first group holding it
+  quint64 nextOrder_ = 0;
 };
 
 // Three-way difference of two lists, compared byte-wise (case-sensitive).

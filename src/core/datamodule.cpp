@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
 
 #include "core/misc.h"
 #include "refbooks/rests.h"
@@ -502,8 +504,21 @@ bool Tdm::DataModuleCreate() {
     return false;
   }
   OpenDatabaseFile(folder.filePath(QStringLiteral("zorny.sqlite")));
-  CreateTables();
-  CreateRestsIndexes();
+  try {
+    CheckDatabaseIsOurs();
+    // Tables, indexes and the version row of a new database are one commit:
+    // an interrupted first start leaves no half-made database behind.
+    CreateTables();
+    CreateRestsIndexes();
+    if (NewDatabase)
+      ExecSQLFmt("INSERT INTO settings (section, subsection, name, value) "
+                 "VALUES (\"DATAMODULE\", \"\", \"VER\", \"%s\")",
+                 {QString::number(SchemaVersion)}, false);
+    Commit();
+  } catch (...) {
+    Close();
+    throw;
+  }
   InitSqlVariants();
   return true;
 }
@@ -606,13 +621,69 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
 
 QString Tdm::GetTableSQL(const QString& name) { return TableCreateSQL(name); }
 
+namespace {
+
+// The names of the file's own tables (SQLite's internal ones left out), in
+// lower case, as SQLite compares them.
+QSet<QString> TableNamesOf(Tdm& db) {
+  QSet<QString> names;
+  TQueryPtr q = db.OpenSQL("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+  for (q->First(); !q->Eof(); q->Next()) names.insert(q->Field(0).AsString().toLower());
+  return names;
+}
+
+QStringList ColumnsOf(Tdm& db, const QString& table) {
+  QStringList columns;
+  TQueryPtr q = db.OpenSQLFmt("SELECT name FROM pragma_table_info(\"%s\")", {table});
+  for (q->First(); !q->Eof(); q->Next()) columns << q->Field(0).AsString().toLower();
+  return columns;
+}
+
+const char* const kKeptUnchanged = " Файл оставлен без изменений.";
+
+}  // namespace
+
 void Tdm::CreateTables() {
   const QStringList names = GetTableSQL(QStringLiteral("scheme")).split(QLatin1Char(','));
-  for (const QString& name : names) {
-    TQueryPtr probe =
-        OpenSQLFmt("SELECT * FROM sqlite_master WHERE type=\"table\" AND name=\"%s\"", {name});
-    if (probe->IsEmpty()) ExecSQL(GetTableSQL(name), true);
+  const QSet<QString> existing = TableNamesOf(*this);
+  for (const QString& name : names)
+    if (!existing.contains(name)) ExecSQL(GetTableSQL(name), false);
+  for (const TIndexText& index : TableIndexTexts())
+    if (ColumnsOf(*this, QString::fromLatin1(index.table)).contains(QLatin1String(index.column)))
+      ExecSQL(QString::fromLatin1(index.sql), false);
+}
+
+void Tdm::CheckDatabaseIsOurs() {
+  const QSet<QString> existing = TableNamesOf(*this);
+  if (existing.isEmpty()) {
+    // An interrupted first start or an emptied file: nothing to upgrade.
+    NewDatabase = true;
+    return;
   }
+  const QStringList ours = GetTableSQL(QStringLiteral("scheme")).split(QLatin1Char(','));
+  if (std::none_of(ours.begin(), ours.end(), [&](const QString& n) { return existing.contains(n); }))
+    throw EForeignDatabase(
+        QStringLiteral("Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы.") +
+        QString::fromUtf8(kKeptUnchanged));
+  if (!existing.contains(QStringLiteral("settings"))) return;
+  static const QStringList kSettingsColumns = {QStringLiteral("id"), QStringLiteral("section"),
+                                               QStringLiteral("subsection"), QStringLiteral("name"),
+                                               QStringLiteral("value")};
+  if (ColumnsOf(*this, QStringLiteral("settings")) != kSettingsColumns)
+    throw EForeignDatabase(
+        QStringLiteral("Файл базы данных принадлежит другой программе: таблица settings устроена иначе.") +
+        QString::fromUtf8(kKeptUnchanged));
+  const QString version = GetFirstValue(
+      "SELECT value FROM settings WHERE section=\"DATAMODULE\" AND subsection=\"\" AND name=\"VER\"",
+      QString());
+  bool number = false;
+  const qint64 v = version.trimmed().toLongLong(&number);
+  if (number && v > SchemaVersion)
+    throw EForeignDatabase(QStringLiteral("База данных создана более новой версией программы (версия базы %1, "
+                                          "эта версия программы работает с версией %2). Обновите программу.")
+                               .arg(version.trimmed())
+                               .arg(SchemaVersion) +
+                           QString::fromUtf8(kKeptUnchanged));
 }
 
 TQueryPtr Tdm::NewQuery() const { return std::make_unique<TQuery>(); }

@@ -147,10 +147,16 @@ class Tdm {
   // The start-up of the module: database folder, connection, collation,
   // functions, transaction, tables, list queries. False when the database
   // folder cannot be created (the message has been shown): the program ends.
-  // Raises when the file cannot be opened or is not a database.
+  // Raises when the file cannot be opened or is not a database, and
+  // EForeignDatabase (the file left untouched) when it is not this program's.
+  // A file without any table is a new database, like a new folder; a new
+  // database gets its tables, indexes and version row in one commit.
   bool DataModuleCreate();
   // Opens the file at path (for tools and tests; the program uses DataModuleCreate).
   void OpenDatabaseFile(const QString& path);
+
+  // The schema version this program writes into a new database and reads.
+  static constexpr int SchemaVersion = 51;
 
   bool NewDatabase = false;
   bool PendingCommit = false;
@@ -158,7 +164,13 @@ class Tdm {
   static inline bool SkipDiskSync = false;
 
   static QString GetTableSQL(const QString& name);
+  // Creates the missing tables in list order and the lookup indexes whose
+  // columns exist, without committing: the caller commits them together.
   void CreateTables();
+  // Raises EForeignDatabase when the open file holds tables but none of
+  // ours, a settings table of another layout, or a version above ours.
+  // Reads only. Sets NewDatabase when the file holds no table at all.
+  void CheckDatabaseIsOurs();
 
   TSqlText FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const;
 
@@ -296,6 +308,14 @@ class TUnitOfWork {
 // The creation texts of CreateTables: a table's CREATE TABLE statement, the
 // comma-separated table list for "scheme", an empty text for other names.
 QString TableCreateSQL(const QString& name);
+
+// A secondary index that CreateTables makes when its table has the column.
+struct TIndexText {
+  const char* table;
+  const char* column;
+  const char* sql;
+};
+QList<TIndexText> TableIndexTexts();
 
 // Every comma of text replaced by CR LF.
 QString CommaToLines(const QString& text);

@@ -7,6 +7,7 @@
 // A table that refers to a later one (users, utm_doc) is still created in
 // this order: SQLite checks a reference only when rows are written.
 #include <QLatin1String>
+#include <iterator>
 
 #include "core/datamodule.h"
 
@@ -278,7 +279,17 @@ const TableText kTables[] = {
 };
 // clang-format on
 
+// Secondary indexes of the goods lookups by barcode, alcohol code and code.
+// An older layout may still lack a column; its index waits for the upgrade.
+const TIndexText kIndexes[] = {
+    {"goods", "barcode", "CREATE INDEX IF NOT EXISTS ix_goods_barcode ON goods(barcode)"},
+    {"goods", "alccode", "CREATE INDEX IF NOT EXISTS ix_goods_alccode ON goods(alccode)"},
+    {"goods", "code", "CREATE INDEX IF NOT EXISTS ix_goods_code ON goods(code)"},
+};
+
 }  // namespace
+
+QList<TIndexText> TableIndexTexts() { return QList<TIndexText>(std::begin(kIndexes), std::end(kIndexes)); }
 
 QString TableCreateSQL(const QString& name) {
   if (name == QLatin1String("scheme")) {

@@ -28,6 +28,15 @@ class EDatabaseError : public Exception {
   int code_;
 };
 
+// A database file that is not this program's (another program's tables, a
+// settings table of another layout, a version newer than this program's).
+// It is refused before anything is written to it.
+class EForeignDatabase : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
+  QString ClassName() const override { return QStringLiteral("EForeignDatabase"); }
+};
+
 // A failed commit: the statements stay in the open transaction and
 // Tdm.PendingCommit is set, so a later commit may still save them.
 class ECommitError : public EDatabaseError {

@@ -82,11 +82,13 @@ QString AlccodeFromShortMark(const QString& mark) {
 QString GetMarkAlccode(const QString& text) {
   if (text.size() <= 67) return QString();
   const QString mark = FixMarkLayout(text);
-  QString code = dm->GetFirstValueFmt("SELECT alccode FROM new_marks WHERE marka=\"%s\"", {mark},
-                                      QString());
+  const qint64 id = GetMarkId(mark).toLongLong();
+  // Found by its key; the text is compared too, so the answer is the one a
+  // search by text gives.
+  QString code = dm->GetFirstValueFmt("SELECT alccode FROM new_marks WHERE id=%s AND marka=\"%s\"",
+                                      {id, mark}, QString());
   if (!code.isEmpty()) return code;
-  code = dm->GetFirstValueFmt("SELECT alccode FROM marks_f2 WHERE marka=%s",
-                              {GetMarkId(mark).toLongLong()}, QString());
+  code = dm->GetFirstValueFmt("SELECT alccode FROM marks_f2 WHERE marka=%s", {id}, QString());
   if (!code.isEmpty()) return code;
   if (mark.size() == 150) return AskVendorAlccode(GetMarkId(mark));
   return AlccodeFromShortMark(mark);

@@ -93,13 +93,6 @@ QString FindCheckpointConflict(const QString& org, const QString& podr, const QS
   return name.isEmpty() ? QStringLiteral(" ") : name;
 }
 
-void InsertCheckpoint(const QString& org, const QString& podr, const QString& doc, qint64 date,
-                      int goods, double amount) {
-  dm->ExecSQLFmt(
-      "INSERT INTO rests (date, org, podr, doc, goods, amount) VALUES (%d, %s, %s, %s, %d, %.5f)",
-      {date, IdValueArg(org), IdValueArg(podr), IdValueArg(doc), goods, amount}, false);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -285,27 +278,38 @@ void UpdateDocCheckpoints(const QString& org, const QString& podr, const QString
     uow.Release();
     return;
   }
+  // The changed goods are deleted and written by one statement each, so a
+  // long correction costs no more per line than a short one.
   std::set<int> changed;
+  QStringList dropped;
+  TRestList written;
   for (const TRestItem& o : oldList.Items()) {
     const int j = newList.IndexOfGoods(o.goods);
     if (j < 0) {
-      dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s AND goods=%d", {IdCond(doc), o.goods},
-                     false);
+      dropped << QString::number(o.goods);
       changed.insert(o.goods);
     } else if (!SameAmount(o.amount, newList.GetAmount(j))) {
       // Rewritten as one row: a rebuild may have left one row per document
       // line, and an update of each would multiply the count.
-      dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s AND goods=%d", {IdCond(doc), o.goods},
-                     false);
-      InsertCheckpoint(org, podr, doc, date, o.goods, newList.GetAmount(j));
+      dropped << QString::number(o.goods);
+      written.Add(o.goods, newList.GetAmount(j));
       changed.insert(o.goods);
     }
   }
   for (const TRestItem& n : newList.Items()) {
     if (oldList.IndexOfGoods(n.goods) >= 0) continue;
-    InsertCheckpoint(org, podr, doc, date, n.goods, n.amount);
+    written.Add(n.goods, n.amount);
     changed.insert(n.goods);
   }
+  if (!dropped.isEmpty())
+    dm->ExecSQLFmt("DELETE FROM rests WHERE doc=%s AND %s",
+                   {IdCond(doc), GoodsCond(QStringLiteral("goods"), dropped.join(QLatin1Char(',')))}, false);
+  if (written.Count() > 0)
+    dm->ExecSQLFmt(
+        "INSERT INTO rests (date, org, podr, doc, goods, amount) "
+        "SELECT %d, %s, %s, %s, json_extract(value,'$[0]'), ROUND(json_extract(value,'$[1]'),5) "
+        "FROM json_each(%s)",
+        {date, IdValueArg(org), IdValueArg(podr), IdValueArg(doc), ListJson(written, 1, true)}, false);
   if (!changed.empty()) {
     QStringList ids;
     for (int g : changed) ids << QString::number(g);
@@ -517,5 +521,6 @@ void CreateRestsIndexes() {
       "CREATE INDEX IF NOT EXISTS ix_doc_table_goods ON doc_table(goods)",
       "CREATE INDEX IF NOT EXISTS ix_doc_org_date ON doc(org, date)",
   };
-  for (const char* sql : kIndexes) dm->ExecSQL(TSqlText(sql), true);
+  // The caller commits them together with the tables.
+  for (const char* sql : kIndexes) dm->ExecSQL(TSqlText(sql), false);
 }

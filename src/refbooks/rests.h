@@ -87,5 +87,5 @@ void ReverseDocRests(const QString& docId);
 double GetGoodsRest(const QString& org, const QString& podr, const QString& key);
 
 // The secondary indexes the ledger's queries need; called by the database
-// module after its tables exist.
+// module after its tables exist, without a commit of its own.
 void CreateRestsIndexes();

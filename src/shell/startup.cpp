@@ -111,12 +111,9 @@ bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   module = std::make_unique<Tdm>();
   dm = module.get();
   try {
-    if (!module->DataModuleCreate()) return false;
-    if (module->NewDatabase)
-      module->ExecSQL(
-          "INSERT INTO settings (section, subsection, name, value) values (\"DATAMODULE\", \"\", \"VER\", \"51\")",
-          true);
-    return true;
+    // A new database gets its version row from the module, in the same
+    // commit as its tables.
+    return module->DataModuleCreate();
   } catch (const Exception& e) {
     // A damaged or foreign file is left as it is for the user to look at.
     QString text;

@@ -365,8 +365,21 @@ void RehashMarkIds() {
   // rewritten by one statement each, so no id is moved twice.
   dm->ExecDirect("CREATE TEMP TABLE IF NOT EXISTS mark_rehash(old_id INTEGER PRIMARY KEY, new_id INTEGER)");
   dm->ExecDirect("DELETE FROM mark_rehash");
-  for (const Change& c : changes)
-    dm->ExecSQLFmt("INSERT INTO mark_rehash (old_id, new_id) VALUES (%d, %d)", {c.from, c.to}, false);
+  // The whole map travels as one bound JSON array: one statement for any
+  // number of marks.
+  QString pairs;
+  pairs.reserve(changes.size() * 44 + 2);
+  pairs += QLatin1Char('[');
+  for (const Change& c : changes) {
+    if (pairs.size() > 1) pairs += QLatin1Char(',');
+    pairs += QLatin1Char('[') + QString::number(c.from) + QLatin1Char(',') + QString::number(c.to) +
+             QLatin1Char(']');
+  }
+  pairs += QLatin1Char(']');
+  dm->ExecSQLFmt(
+      "INSERT INTO mark_rehash (old_id, new_id) "
+      "SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') FROM json_each(%s)",
+      {pairs}, false);
   static const char* const tables[] = {"sold_marks", "unreadable_marks", "unreg_marks", "marks_f2",
                                        "ttn_marks",  "returned_marks"};
   for (const char* t : tables)

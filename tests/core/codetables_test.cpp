@@ -1,7 +1,59 @@
 // The reference code tables: lookups, membership and the IN-list texts.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QMap>
+#include <algorithm>
+
 #include "core/ref_codes.h"
+#include "support/test_env.h"
+
+namespace {
+
+// The golden lists: section name -> its lines, each "code<TAB>name" or a code.
+QMap<QString, QStringList> GoldenCodes() {
+  QMap<QString, QStringList> sections;
+  QFile f(FixturePath("ref_codes.txt"));
+  if (!f.open(QIODevice::ReadOnly)) return sections;
+  QString current;
+  for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (line.startsWith('[')) {
+      current = line.mid(1, line.size() - 2);
+      continue;
+    }
+    sections[current] << line;
+  }
+  return sections;
+}
+
+// Row by row, so that a difference names its row.
+void ExpectRows(const QStringList& got, const QStringList& want, const char* table) {
+  EXPECT_EQ(got.size(), want.size()) << table;
+  for (int i = 0; i < std::min(got.size(), want.size()); ++i)
+    EXPECT_EQ(got[i].toStdString(), want[i].toStdString()) << table << " row " << i + 1;
+}
+
+}  // namespace
+
+// Every row of every table, in order, against the golden list.
+TEST(RefCodes, EveryRowMatchesTheGoldenList) {
+  const QMap<QString, QStringList> golden = GoldenCodes();
+  ASSERT_EQ(golden.size(), 6);
+  QStringList marks, alco, regions;
+  for (const TMarkType& t : MarkTypes) marks << t.code + '\t' + t.name;
+  for (const TAlco_code& a : AlcoCodes) alco << a.code + '\t' + a.name;
+  for (const TRegion& r : Regions) regions << r.code + '\t' + r.name;
+  ExpectRows(marks, golden["MarkTypes"], "MarkTypes");
+  ExpectRows(alco, golden["AlcoCodes"], "AlcoCodes");
+  ExpectRows(regions, golden["Regions"], "Regions");
+  ExpectRows(Form11KindCodes.Items(), golden["Form11KindCodes"], "Form11KindCodes");
+  ExpectRows(Form12KindCodes.Items(), golden["Form12KindCodes"], "Form12KindCodes");
+  ExpectRows(Form12OnlyKindCodes.Items(), golden["Form12OnlyKindCodes"], "Form12OnlyKindCodes");
+  QStringList names;
+  for (const QString& row : golden["MarkTypes"]) names << row.section('\t', 1);
+  ExpectRows(MarkTypeNames.Items(), names, "MarkTypeNames");
+}
 
 TEST(RefCodes, TablesHaveTheirRows) {
   EXPECT_EQ(MarkTypes.size(), 125);

@@ -153,6 +153,38 @@ TEST(MarksList, MergeAndDelete) {
   EXPECT_EQ(m.Count(), 0);
 }
 
+// The indexes answer as the ordered search did: the first group in key
+// order holds a mark, Latin case folded, Cyrillic case kept.
+TEST(MarksList, IndexesFollowKeyOrderThroughChanges) {
+  TMarksList m;
+  m.AddMark("A", "y");
+  m.AddMark("B", "mark-x");
+  m.AddMark("C", "Mark-X");
+  EXPECT_EQ(m.FindKeyOfMark("MARK-x"), "B");
+  EXPECT_TRUE(m.AddMark("a", "mark-X"));  // now held by the first key as well
+  EXPECT_EQ(m.FindKeyOfMark("mark-x"), "A");
+  EXPECT_FALSE(m.AddMark("b", "MARK-X"));
+  EXPECT_TRUE(m.AddMark("A", "Я"));
+  EXPECT_TRUE(m.AddMark("A", "я"));
+  EXPECT_EQ(m.FindKeyOfMark("я"), "A");
+  EXPECT_EQ(m.FindKeyOfMark("Ё"), "");
+
+  EXPECT_TRUE(m.DeleteKey("a"));
+  EXPECT_EQ(m.FindKeyOfMark("mark-x"), "B");
+  EXPECT_EQ(m.FindKeyOfMark("y"), "");
+  EXPECT_EQ(m.CountOf("c"), 1);
+  m.MergeKey("B", "C");
+  EXPECT_EQ(m.FindKeyOfMark("mark-x"), "C");
+  EXPECT_EQ(m.Keys().Items(), QStringList{"C"});
+  EXPECT_EQ(m.GetMarks("C")->Items(), QStringList{"Mark-X"});
+  EXPECT_TRUE(m.AddMark("D", "z"));
+  EXPECT_EQ(m.FindKeyOfMark("Z"), "D");
+  m.Clear();
+  EXPECT_EQ(m.FindKeyOfMark("mark-x"), "");
+  EXPECT_EQ(m.GetMarks("C"), nullptr);
+  EXPECT_EQ(m.Count(), 0);
+}
+
 TEST(CompareStringLists, ThreeWayDifference) {
   TMyStringList onlyA, onlyB, both;
   const TMyStringList a{QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("y")};

@@ -115,15 +115,15 @@ class TablesTest : public ::testing::Test {
   sqlite3* db_ = nullptr;
 };
 
-// "name TYPE[ COLLATE X][ PK]" shorthand for the expected layouts below.
+// "name TYPE[ COLLATE X][ PRIMARY KEY]" of the golden list below.
 std::vector<Column> Cols(const QStringList& decls) {
   std::vector<Column> cols;
   for (const QString& s : decls) {
     Column c;
     QString rest = s;
-    if (rest.endsWith(" PK")) {
+    if (rest.endsWith(" PRIMARY KEY")) {
       c.pk = true;
-      rest.chop(3);
+      rest.chop(12);
     }
     int coll = rest.indexOf(" COLLATE ");
     if (coll >= 0) {
@@ -244,56 +244,77 @@ TEST_F(TablesTest, TypesAndReferencesAreWellFormed) {
   EXPECT_TRUE(Rows("PRAGMA foreign_key_check").empty());
 }
 
-TEST_F(TablesTest, LayoutsOfTheCompactAndMixedTables) {
+// The layout of every table, written down from the design: table name, then
+// its columns in order with their declared types as spelled there.
+const char* const kGoldenColumns = R"(
+org: id INTEGER PRIMARY KEY, inn VARCHAR(12), kpp VARCHAR(9), uuid BLOB, name VARCHAR(500) COLLATE RU, address VARCHAR(500) COLLATE RU, phone VARCHAR(50), email VARCHAR(50) COLLATE NOCASE, ruk VARCHAR(500) COLLATE RU, buh VARCHAR(500) COLLATE RU, fsrar_id VARCHAR(20)
+podr: id INTEGER PRIMARY KEY, org INTEGER, kpp VARCHAR(9), name VARCHAR(500) COLLATE RU, address VARCHAR(500) COLLATE RU, short_name VARCHAR(500) COLLATE RU, fsrar_id VARCHAR(20)
+lic: id INTEGER PRIMARY KEY, org INTEGER, ser VARCHAR(500) COLLATE RU, vidano VARCHAR(500) COLLATE RU, begin INTEGER, end INTEGER
+proizv: id INTEGER PRIMARY KEY, inn VARCHAR(20), kpp VARCHAR(9), name VARCHAR(500) COLLATE RU, full_name VARCHAR(500) COLLATE RU, inostr INTEGER, gln VARCHAR(13), gcp VARCHAR(10), fsrar_id VARCHAR(20), importer INTEGER
+postav: id INTEGER PRIMARY KEY, inn VARCHAR(20), kpp VARCHAR(9), name VARCHAR(500) COLLATE RU, full_name VARCHAR(500) COLLATE RU, vid INTEGER, inostr INTEGER, fsrar_id VARCHAR(20)
+postav_lic: id INTEGER PRIMARY KEY, postav INTEGER, ser VARCHAR(500) COLLATE RU, vidano VARCHAR(500) COLLATE RU, begin INTEGER, end INTEGER
+goods_group: id INTEGER PRIMARY KEY, code VARCHAR(100), name VARCHAR(500) COLLATE RU, parent INTEGER, num INTEGER, level INTEGER
+goods: id INTEGER PRIMARY KEY, proizv INTEGER, code VARCHAR(100), barcode VARCHAR(13), name VARCHAR(500) COLLATE RU, price VARCHAR(20), volume float, vid VARCHAR(3), parent INTEGER, not_alco INTEGER, alccode VARCHAR(50), gradus VARCHAR(10), nds VARCHAR(10), taxs VARCHAR(10)
+doc: id INTEGER PRIMARY KEY, tip INTEGER, num VARCHAR(100), date INTEGER, org INTEGER, podr INTEGER, podr_pol INTEGER, postav INTEGER, lic INTEGER, ttn VARCHAR(100), imported_doc VARCHAR(300), operation VARCHAR(500) COLLATE RU, itogo float, ttn_id INTEGER
+doc_table: id INTEGER PRIMARY KEY, doc INTEGER, num INTEGER, goods INTEGER, amount float, price VARCHAR(20), sum VARCHAR(20), gtd VARCHAR(100), oplata INTEGER, user INTEGER, smena INTEGER, cheque INTEGER, time INTEGER, amount_buh float
+doc_settings: id INTEGER PRIMARY KEY, doc integer, flags INTEGER, vid VARCHAR(3), name VARCHAR(100), group_id INTEGER, amount_var INTEGER
+decl: id INTEGER PRIMARY KEY, org INTEGER, tip VARCHAR(2), period INTEGER, korr INTEGER, recalc INTEGER, readonly INTEGER
+decl_11_1: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), p6 INTEGER, p7 INTEGER, p8 INTEGER, p9 INTEGER, p11 INTEGER, p12 INTEGER, p13 INTEGER, p15 INTEGER, p16 INTEGER, p17 INTEGER, p18 INTEGER, p21 INTEGER
+decl_11_2: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, postav INTEGER, lic INTEGER, date_zak INTEGER, ttn VARCHAR(100), code VARCHAR(3), proizv INTEGER, gtd VARCHAR(100), volume INTEGER
+decl_12_1: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), p6 INTEGER, p7 INTEGER, p8 INTEGER, p9 INTEGER, p11 INTEGER, p12 INTEGER, p14 INTEGER, p15 INTEGER, p16 INTEGER
+decl_12_2: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, postav INTEGER, date_zak INTEGER, ttn VARCHAR(100), code VARCHAR(3), proizv INTEGER, gtd VARCHAR(100), volume INTEGER
+decl_lic: id INTEGER PRIMARY KEY, decl INTEGER, lic INTEGER
+decl_podr: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER
+settings: id INTEGER PRIMARY KEY, section VARCHAR(100), subsection VARCHAR(100), name VARCHAR(100), value VARCHAR(100)
+rests: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, goods INTEGER, date INTEGER, doc INTEGER, amount FLOAT
+users: id INTEGER PRIMARY KEY, name VARCHAR(100), inn VARCHAR(12), password VARCHAR(100), rights INTEGER, rmk_rights INTEGER
+utm_ttn: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, inout INTEGER, ttn INTEGER, uuid VARCHAR(36), identity VARCHAR(50), tip VARCHAR(50), sender VARCHAR(255), sender_id varchar(50), num VARCHAR(50), date INTEGER, status INTEGER, saved INTEGER, data BLOB, url VARCHAR(250), new INTEGER, new_docs INTEGER, mstatus INTEGER
+utm_doc: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, ttn INTEGER, tts INTEGER, mu INTEGER, uuid VARCHAR(36), vid integer, num VARCHAR(50), date INTEGER, status INTEGER, data BLOB, url VARCHAR(250), new INTEGER
+utm_queries: id VARCHAR(36) PRIMARY KEY, date integer, note VARCHAR(250), vid VARCHAR(100), ready INTEGER, data BLOB
+messages: id INTEGER PRIMARY KEY, org INTEGER, date INTEGER, read INTEGER, theme VARCHAR(200), content BLOB
+utm_formb: id VARCHAR(200) PRIMARY KEY, formb VARCHAR(200), ttn INTEGER
+utm_formbr: id VARCHAR(200) PRIMARY KEY, sender VARCHAR(255), sender_id varchar(50), ttn_info VARCHAR(100), alccode VARCHAR(50)
+utm_cheque: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, date INTEGER, num VARCHAR(10), shift VARCHAR(10), url VARCHAR(250), data BLOB
+utm_alccodes: id VARCHAR(20) PRIMARY KEY, price VARCHAR(20), volume float
+utm_tts: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, date INTEGER, vid INTEGER, uuid VARCHAR(36), identity VARCHAR(50), num VARCHAR(10), data BLOB, status INTEGER, new_docs INTEGER, ttn INTEGER, doc_id INTEGER
+utm_goods: id VARCHAR(50) PRIMARY KEY, name VARCHAR(200) COLLATE RU, data BLOB, egais INTEGER, producer_id VARCHAR(20)
+sold_marks: marka LARGEINT PRIMARY KEY, cheque_id INTEGER, awr_id INTEGER, mu_id INTEGER
+rmk_grid: id INTEGER PRIMARY KEY, cheque INTEGER, row INTEGER, col INTEGER, value VARCHAR(200)
+rmk_rights: id INTEGER PRIMARY KEY, name VARCHAR(100) COLLATE RU, i1 INTEGER, i2 INTEGER, i3 INTEGER, i4 INTEGER, i5 INTEGER, f1 FLOAT, f2 FLOAT, f3 FLOAT, f4 FLOAT, f5 FLOAT, s1 VARCHAR(20), s2 VARCHAR(20), s3 VARCHAR(20), s4 VARCHAR(20), s5 VARCHAR(20)
+unreadable_marks: number VARCHAR(50) PRIMARY KEY, marka LARGEINT
+storno: id INTEGER PRIMARY KEY, date integer, goods VARCHAR(150), amount VARCHAR(20), price VARCHAR(20), discount VARCHAR(20), tax VARCHAR(20), sum VARCHAR(20), goods_id VARCHAR(20), mark VARCHAR(68), barcode VARCHAR(13), code VARCHAR(20), ss VARCHAR(20)
+unreg_marks: marka LARGEINT PRIMARY KEY, org INTEGER, podr INTEGER, date integer, price VARCHAR(20)
+marks_f2: marka LARGEINT PRIMARY KEY, f1 VARCHAR(50), f2 VARCHAR(50), alccode VARCHAR(50)
+rmk_net: id INTEGER PRIMARY KEY, name VARCHAR(100) COLLATE RU, org INTEGER, podr INTEGER, directory VARCHAR(500), ex_in INTEGER, ex_out INTEGER
+ttn_marks: ttn INTEGER, marka LARGEINT
+maket: id INTEGER PRIMARY KEY, name VARCHAR(200) COLLATE RU, data BLOB
+utm_mu: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, date INTEGER, vid INTEGER, uuid VARCHAR(36), identity VARCHAR(50), num VARCHAR(10), data BLOB, status INTEGER, new_docs INTEGER, doc_id INTEGER
+new_marks: id LARGEINT PRIMARY KEY, marka VARCHAR(150), alccode VARCHAR(50)
+returned_marks: marka LARGEINT PRIMARY KEY, ttn_id INTEGER, ttnr_id INTEGER, act_id INTEGER
+f2_alccodes: f2 VARCHAR(50) PRIMARY KEY, alccode VARCHAR(50)
+lost_marks: marka LARGEINT PRIMARY KEY, f2 VARCHAR(50)
+queries_queue: uuid VARCHAR(36), tip VARCHAR(100), param VARCHAR(500), fsrar_id VARCHAR(20), date INTEGER
+goods_rekv: id INTEGER PRIMARY KEY, goods INTEGER, name VARCHAR(100), value VARCHAR(500)
+upd: id INTEGER PRIMARY KEY, org INTEGER, podr INTEGER, idfile VARCHAR(200), sender VARCHAR(255), sender_id varchar(50), num VARCHAR(50), date INTEGER, saved INTEGER, data BLOB, new INTEGER, mstatus INTEGER
+decl_7_1: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), p6 INTEGER, p7 INTEGER, p8 INTEGER, p10 INTEGER, p11 INTEGER, p12 INTEGER, p14 INTEGER, p15 INTEGER, p16 INTEGER, p17 INTEGER, p20 INTEGER
+decl_7_2: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, postav INTEGER, vozvrat INTEGER, date_zak INTEGER, ttn VARCHAR(100), code VARCHAR(3), proizv INTEGER, gtd VARCHAR(100), volume INTEGER
+decl_8_1: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), p6 INTEGER, p7 INTEGER, p8 INTEGER, p9 INTEGER, p11 INTEGER, p12 INTEGER, p13 INTEGER, p15 INTEGER, p16 INTEGER, p17 INTEGER, p18 INTEGER
+decl_8_2: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, postav INTEGER, vozvrat INTEGER, date_zak INTEGER, ttn VARCHAR(100), code VARCHAR(3), proizv INTEGER, gtd VARCHAR(100), volume INTEGER
+decl_2: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), p7 INTEGER, p8 INTEGER, p9 INTEGER, p10 INTEGER, p12 INTEGER, p13 INTEGER, p14 INTEGER, p16 INTEGER, p17 INTEGER, p18 INTEGER, p19 INTEGER, p21 INTEGER, p22 INTEGER, p23 INTEGER, p26 INTEGER
+decl_3: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), poluch INTEGER, lic INTEGER, vozvrat INTEGER, p12 INTEGER, p13 VARCHAR(100), p14 VARCHAR(100), p15 INTEGER
+decl_4: id INTEGER PRIMARY KEY, decl INTEGER, podr INTEGER, proizv INTEGER, code VARCHAR(3), postav INTEGER, vozvrat INTEGER, p18 INTEGER, p19 VARCHAR(100), p20 VARCHAR(100), p21 INTEGER
+decl_kontr_addr: id INTEGER PRIMARY KEY, decl INTEGER, kontr INTEGER, address VARCHAR(500) COLLATE RU
+)";
+
+TEST_F(TablesTest, EveryTableHasItsGoldenColumns) {
   CreateAll();
-  const QString pkId = "id INTEGER PK";
-  const QStringList section2 = {pkId, "decl INTEGER", "podr INTEGER", "postav INTEGER",
-                                "vozvrat INTEGER", "date_zak INTEGER", "ttn VARCHAR(100)",
-                                "code VARCHAR(3)", "proizv INTEGER", "gtd VARCHAR(100)",
-                                "volume INTEGER"};
-  const std::vector<std::pair<QString, QStringList>> layouts = {
-      {"org",
-       {pkId, "inn VARCHAR(12)", "kpp VARCHAR(9)", "uuid BLOB", "name VARCHAR(500) COLLATE RU",
-        "address VARCHAR(500) COLLATE RU", "phone VARCHAR(50)",
-        "email VARCHAR(50) COLLATE NOCASE", "ruk VARCHAR(500) COLLATE RU",
-        "buh VARCHAR(500) COLLATE RU", "fsrar_id VARCHAR(20)"}},
-      {"decl_2",
-       {pkId, "decl INTEGER", "podr INTEGER", "proizv INTEGER", "code VARCHAR(3)", "p7 INTEGER",
-        "p8 INTEGER", "p9 INTEGER", "p10 INTEGER", "p12 INTEGER", "p13 INTEGER", "p14 INTEGER",
-        "p16 INTEGER", "p17 INTEGER", "p18 INTEGER", "p19 INTEGER", "p21 INTEGER", "p22 INTEGER",
-        "p23 INTEGER", "p26 INTEGER"}},
-      {"decl_7_2", section2},
-      {"decl_8_2", section2},
-      {"decl_3",
-       {pkId, "decl INTEGER", "podr INTEGER", "proizv INTEGER", "code VARCHAR(3)",
-        "poluch INTEGER", "lic INTEGER", "vozvrat INTEGER", "p12 INTEGER", "p13 VARCHAR(100)",
-        "p14 VARCHAR(100)", "p15 INTEGER"}},
-      {"utm_ttn",
-       {pkId, "org INTEGER", "podr INTEGER", "inout INTEGER", "ttn INTEGER", "uuid VARCHAR(36)",
-        "identity VARCHAR(50)", "tip VARCHAR(50)", "sender VARCHAR(255)", "sender_id varchar(50)",
-        "num VARCHAR(50)", "date INTEGER", "status INTEGER", "saved INTEGER", "data BLOB",
-        "url VARCHAR(250)", "new INTEGER", "new_docs INTEGER", "mstatus INTEGER"}},
-      {"doc_table",
-       {pkId, "doc INTEGER", "num INTEGER", "goods INTEGER", "amount float", "price VARCHAR(20)",
-        "sum VARCHAR(20)", "gtd VARCHAR(100)", "oplata INTEGER", "user INTEGER", "smena INTEGER",
-        "cheque INTEGER", "time INTEGER", "amount_buh float"}},
-      {"unreg_marks",
-       {"marka LARGEINT PK", "org INTEGER", "podr INTEGER", "date integer", "price VARCHAR(20)"}},
-      {"ttn_marks", {"ttn INTEGER", "marka LARGEINT"}},
-      {"new_marks", {"id LARGEINT PK", "marka VARCHAR(150)", "alccode VARCHAR(50)"}},
-      {"queries_queue",
-       {"uuid VARCHAR(36)", "tip VARCHAR(100)", "param VARCHAR(500)", "fsrar_id VARCHAR(20)",
-        "date INTEGER"}},
-      {"rmk_rights",
-       {pkId, "name VARCHAR(100) COLLATE RU", "i1 INTEGER", "i2 INTEGER", "i3 INTEGER",
-        "i4 INTEGER", "i5 INTEGER", "f1 FLOAT", "f2 FLOAT", "f3 FLOAT", "f4 FLOAT", "f5 FLOAT",
-        "s1 VARCHAR(20)", "s2 VARCHAR(20)", "s3 VARCHAR(20)", "s4 VARCHAR(20)", "s5 VARCHAR(20)"}},
-      {"storno",
-       {pkId, "date integer", "goods VARCHAR(150)", "amount VARCHAR(20)", "price VARCHAR(20)",
-        "discount VARCHAR(20)", "tax VARCHAR(20)", "sum VARCHAR(20)", "goods_id VARCHAR(20)",
-        "mark VARCHAR(68)", "barcode VARCHAR(13)", "code VARCHAR(20)", "ss VARCHAR(20)"}},
-  };
-  for (const auto& [table, decls] : layouts) ExpectColumns(Columns(table), Cols(decls), table);
+  QStringList tables;
+  for (const QString& line : QString::fromUtf8(kGoldenColumns).split('\n', Qt::SkipEmptyParts)) {
+    const QString table = line.section(':', 0, 0);
+    tables << table;
+    ExpectColumns(Columns(table), Cols(line.section(':', 1).trimmed().split(", ")), table);
+  }
+  EXPECT_EQ(tables, kSchemeNames);
 }
 
 TEST_F(TablesTest, ForeignKeysInTheirOrder) {

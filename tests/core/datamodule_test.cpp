@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -14,6 +15,9 @@
 namespace {
 
 QString Count(const QString& table) { return dm->GetFirstValue("SELECT count(*) FROM " + table, "-"); }
+
+// The values of the version rows.
+QStringList VersionRows(Tdm& db);
 
 }  // namespace
 
@@ -36,10 +40,13 @@ TEST(Datamodule, ExistingFolderIsNotNewAndMissingTablesAreAdded) {
   dm->ExecSQL("DROP TABLE decl_kontr_addr", true);
   dm->ExecSQL("INSERT INTO org (name) VALUES (\"Первая\")", true);
   Tdm second;
+  dm = &second;  // the module being created is the program's one
   ASSERT_TRUE(second.DataModuleCreate());
   EXPECT_FALSE(second.NewDatabase);
   EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "57");
   EXPECT_EQ(second.GetFirstValue("SELECT name FROM org", ""), "Первая");
+  EXPECT_EQ(VersionRows(second), QStringList{"51"});  // no second version row
+  dm = p.db;
 }
 
 TEST(Datamodule, DeletedFolderIsMadeAgain) {
@@ -56,6 +63,154 @@ TEST(Datamodule, DeletedFolderIsMadeAgain) {
   ASSERT_TRUE(second.DataModuleCreate());
   EXPECT_TRUE(second.NewDatabase);
   EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "57");
+  dm = nullptr;
+}
+
+namespace {
+
+// A database file written through the bare SQLite API.
+void WriteDatabase(const QString& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+QByteArray FileHash(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+  return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList VersionRows(Tdm& db) {
+  QStringList rows;
+  TQueryPtr q = db.OpenSQL("SELECT value FROM settings WHERE section='DATAMODULE' AND name='VER'");
+  for (q->First(); !q->Eof(); q->Next()) rows << q->Field(0).AsString();
+  return rows;
+}
+
+}  // namespace
+
+TEST(Datamodule, NewDatabaseGetsItsVersionRowWithItsTables) {
+  TTestProgram p;
+  EXPECT_EQ(VersionRows(*dm), QStringList{"51"});
+  EXPECT_FALSE(dm->PendingCommit);
+  // Tables, indexes and the version row are committed: a second connection sees them.
+  Tdm other;
+  other.OpenDatabaseFile(dm->DatabasePath());
+  EXPECT_EQ(VersionRows(other), QStringList{"51"});
+  EXPECT_EQ(other.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix_%'", ""),
+            "8");
+}
+
+// A file that holds no table (an interrupted first start, an emptied file)
+// is a new database; one whose creation fails midway keeps no table at all.
+TEST(Datamodule, FileWithoutTablesIsNewAndItsCreationIsAllOrNothing) {
+  TTestProgram p(false);
+  const QString path = p.Folder() + "DB/zorny.sqlite";
+  ASSERT_TRUE(QDir().mkpath(p.Folder() + "DB"));
+  {
+    QFile empty(path);
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  }
+  {
+    Tdm t;
+    dm = &t;
+    ASSERT_TRUE(t.DataModuleCreate());
+    EXPECT_TRUE(t.NewDatabase);
+    EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "57");
+    EXPECT_EQ(VersionRows(t), QStringList{"51"});
+    dm = nullptr;
+  }
+  // A view named upd (the 49th name of the list) makes the creation fail
+  // after 48 tables: none of them may stay.
+  ASSERT_TRUE(QFile::remove(path));
+  WriteDatabase(path, "CREATE VIEW upd AS SELECT 1 AS x");
+  {
+    Tdm t;
+    dm = &t;
+    EXPECT_THROW(t.DataModuleCreate(), EDatabaseError);
+    dm = nullptr;
+  }
+  Tdm check;
+  check.OpenDatabaseFile(path);
+  EXPECT_EQ(check.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "0");
+}
+
+// Files of other programs, or of a newer version of this one, are refused
+// before anything is written to them.
+TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    const char* message;
+  } cases[] = {
+      {"other tables only", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1,'x')",
+       "Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы. Файл оставлен без "
+       "изменений."},
+      {"settings of another layout",
+       "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); CREATE TABLE org(id INTEGER PRIMARY KEY)",
+       "Файл базы данных принадлежит другой программе: таблица settings устроена иначе. Файл оставлен без "
+       "изменений."},
+      {"settings with an extra column",
+       "CREATE TABLE settings(id INTEGER PRIMARY KEY, section, subsection, name, value, extra)",
+       "Файл базы данных принадлежит другой программе: таблица settings устроена иначе. Файл оставлен без "
+       "изменений."},
+      {"newer version",
+       "CREATE TABLE settings(id INTEGER PRIMARY KEY, section VARCHAR(100), subsection VARCHAR(100), "
+       "name VARCHAR(100), value VARCHAR(100)); "
+       "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '52')",
+       "База данных создана более новой версией программы (версия базы 52, эта версия программы работает с "
+       "версией 51). Обновите программу. Файл оставлен без изменений."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestProgram p(false);
+    ASSERT_TRUE(QDir().mkpath(p.Folder() + "DB"));
+    const QString path = p.Folder() + "DB/zorny.sqlite";
+    WriteDatabase(path, c.sql);
+    const QByteArray before = FileHash(path);
+    Tdm t;
+    dm = &t;
+    try {
+      t.DataModuleCreate();
+      ADD_FAILURE() << "accepted";
+    } catch (const EForeignDatabase& e) {
+      EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));
+    }
+    dm = nullptr;
+    EXPECT_EQ(t.Handle(), nullptr);
+    EXPECT_EQ(FileHash(path), before);
+    EXPECT_EQ(QDir(p.Folder() + "DB").entryList(QDir::Files), QStringList{"zorny.sqlite"});
+  }
+}
+
+// An older layout of this program's own tables (columns still missing, an
+// old version) opens and keeps what it has for the upgrade chain.
+TEST(Datamodule, OlderLayoutOfOurTablesStillOpens) {
+  TTestProgram p(false);
+  ASSERT_TRUE(QDir().mkpath(p.Folder() + "DB"));
+  const QString path = p.Folder() + "DB/zorny.sqlite";
+  WriteDatabase(path,
+                "CREATE TABLE goods(id INTEGER PRIMARY KEY, proizv INTEGER, code VARCHAR(100), "
+                "barcode VARCHAR(13), name VARCHAR(500)); "
+                "INSERT INTO goods(id, name) VALUES(1, 'old'); "
+                "CREATE TABLE settings(id INTEGER PRIMARY KEY, section VARCHAR(100), subsection VARCHAR(100), "
+                "name VARCHAR(100), value VARCHAR(100)); "
+                "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '13')");
+  Tdm t;
+  dm = &t;
+  ASSERT_TRUE(t.DataModuleCreate());
+  EXPECT_FALSE(t.NewDatabase);
+  EXPECT_EQ(VersionRows(t), QStringList{"13"});
+  EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "57");
+  EXPECT_EQ(t.GetFirstValue("SELECT name FROM goods", ""), "old");
+  // The alcohol code's index waits until the column exists.
+  EXPECT_EQ(t.GetFirstValue("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
+                            "WHERE tbl_name='goods' AND type='index' ORDER BY name)", ""),
+            "ix_goods_barcode,ix_goods_code");
   dm = nullptr;
 }
 

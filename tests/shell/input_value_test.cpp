@@ -111,6 +111,8 @@ TEST(InputValueTest, ChooseRegisterIndexesTheRegisterList) {
   ui.values = {QVariant()};
   EXPECT_EQ(ChooseRegister("Касса", "АТОЛ"), -1);
   EXPECT_EQ(ui.asked.last().initial.toInt(), 1);
+  // The names of the register list, in its order.
+  EXPECT_EQ(ui.asked.last().request.Params.value("Items").toStringList(), (QStringList{"Штрих", "АТОЛ"}));
   ui.values = {1};
   EXPECT_EQ(ChooseRegister("Касса", ""), 1);
   ClearFRList();

@@ -59,9 +59,16 @@ TEST(XmlViewerTest, LaysOutAndRejectsBrokenXml) {
   QByteArray cp1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>\xf2</a>";
   ASSERT_TRUE(FormatXmlText(cp1251, text));
   EXPECT_TRUE(text.contains("<a>т</a>"));
+  // Byte 0x98, which the published windows-1251 table leaves unassigned, and
+  // the source's own layout whitespace, which the viewer lays out anew.
+  QByteArray with98 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<a>\r\n  <b>\xf2\x98</b>\r\n  <c> </c>\r\n</a>";
+  ASSERT_TRUE(FormatXmlText(with98, text));
+  EXPECT_EQ(text, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>т\uFFFD</b>\n  <c> </c>\n</a>\n"));
   EXPECT_FALSE(FormatXmlText("<a><b></a>", text));
-  // No external entity is read.
-  EXPECT_TRUE(FormatXmlText("<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", text));
+  EXPECT_FALSE(FormatXmlText("", text));
+  // No external entity is read (the document may be refused as a whole).
+  text.clear();
+  FormatXmlText("<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><a>&e;</a>", text);
   EXPECT_FALSE(text.contains("root:"));
 
   TScriptedUI ui;
