@@ -3,11 +3,11 @@
 #include "core/datamodule.h"
 #include "core/misc_codes.h"
 
-bool UnzipFieldToStream(const TField& field, QByteArray& out) {
+bool UnzipFieldToStream(const TField& field, QByteArray& out, qint64 maxSize) {
   out.clear();
   try {
     QByteArray unpacked;
-    if (!UnzipAllEntries(field.AsBlob(), unpacked)) return false;
+    if (!UnzipAllEntries(field.AsBlob(), unpacked, maxSize)) return false;
     out = unpacked;
     return true;
   } catch (const std::exception&) {

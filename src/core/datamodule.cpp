@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 
 #include "core/misc.h"
 #include "refbooks/rests.h"
@@ -82,6 +83,19 @@ int ScanLiteral(const QString& s, int i, QString& content) {
   return -1;
 }
 
+// Does a 64-bit integer hold the double (truncated toward zero)? NaN, the
+// infinities and anything at 2^63 or beyond do not: converting those is
+// undefined.
+bool FitsInt64(double d) { return d >= -9223372036854775808.0 && d < 9223372036854775808.0; }
+
+// The double truncated, clamped to the 64-bit range; NaN reads as 0.
+qint64 ClampToInt64(double d) {
+  if (FitsInt64(d)) return qint64(d);
+  if (d > 0) return std::numeric_limits<qint64>::max();
+  if (d < 0) return std::numeric_limits<qint64>::min();
+  return 0;
+}
+
 QString QuoteSingle(const QString& content) {
   return QLatin1Char('\'') + QString(content).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
@@ -125,7 +139,13 @@ namespace {
 QString FormatDirectiveText(QChar conv, int decimals, const SqlArg& v) {
   switch (conv.unicode()) {
     case 'd':
-      if (v.kind() == SqlArg::Float) return QString::number(qint64(v.floatValue()));
+      if (v.kind() == SqlArg::Float) {
+        // A number no integer can hold would be a wrong value in the query.
+        if (!FitsInt64(v.floatValue()))
+          throw Exception(QStringLiteral("Неверное целое значение в запросе: ") +
+                          QLocale::c().toString(v.floatValue(), 'g', 17));
+        return QString::number(qint64(v.floatValue()));
+      }
       if (v.kind() == SqlArg::Int) return QString::number(v.intValue());
       {
         bool ok = false;
@@ -341,14 +361,14 @@ qint64 TField::AsLargeInt() const {
   switch (v.typeId()) {
     case QMetaType::UnknownType: return 0;
     case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::Double: return qint64(v.toDouble());
+    case QMetaType::Double: return ClampToInt64(v.toDouble());
     default: {
       QString s = v.toString().trimmed();
       bool ok = false;
       qint64 n = s.toLongLong(&ok);
       if (ok) return n;
       double d = QLocale::c().toDouble(s, &ok);
-      if (ok) return qint64(d);
+      if (ok) return ClampToInt64(d);
       if (s.isEmpty()) return 0;
       throw EDatabaseError(QStringLiteral("Значение поля ") + FieldName() +
                            QStringLiteral(" не является целым числом: ") + s);
@@ -356,7 +376,10 @@ qint64 TField::AsLargeInt() const {
   }
 }
 
-int TField::AsInteger() const { return int(AsLargeInt()); }
+int TField::AsInteger() const {
+  // Clamped like AsLargeInt: a value beyond int reads as the nearest end, not wrapped.
+  return int(std::clamp<qint64>(AsLargeInt(), std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 double TField::AsFloat() const {
   QVariant v = q_->Current(col_);

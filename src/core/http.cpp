@@ -14,9 +14,30 @@ void GlobalInit() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t WriteBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<QByteArray*>(user)->append(data, qsizetype(size * count));
-  return size * count;
+// Where the body goes, with what stopped it. Nothing may be thrown through
+// libcurl: a failure is recorded and the transfer aborted by returning less
+// than was offered.
+struct TBodySink {
+  QByteArray* body;
+  qint64 limit;
+  bool tooLarge = false;
+  bool outOfMemory = false;
+};
+
+size_t WriteBody(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* sink = static_cast<TBodySink*>(user);
+  const size_t n = size * count;
+  if (n > size_t(sink->limit - sink->body->size())) {
+    sink->tooLarge = true;
+    return 0;
+  }
+  try {
+    sink->body->append(data, qsizetype(n));
+  } catch (...) {
+    sink->outOfMemory = true;
+    return 0;
+  }
+  return n;
 }
 
 QByteArray UrlEncodeFields(const THttpFields& fields) {
@@ -96,8 +117,12 @@ THttpResponse THttpClient::Perform(Method method, const QString& url, const QByt
   curl_easy_setopt(c, CURLOPT_URL, encodedUrl.constData());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  TBodySink sink{&response.Body, qMax<qint64>(MaxBodySize, 0)};
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.Body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  // A reply that announces more than the cap fails before its body is read.
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(sink.limit));
+  if (Deadline > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(Deadline));
   // Only web addresses, also after a redirect.
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -177,8 +202,14 @@ THttpResponse THttpClient::Perform(Method method, const QString& url, const QByt
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   response.Status = int(status);
   if (rc != CURLE_OK) {
-    response.Error = idle.expired ? QStringLiteral("Read timed out: no data for %1 ms").arg(ReadTimeout)
-                                  : QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
+    if (sink.tooLarge || rc == CURLE_FILESIZE_EXCEEDED)
+      response.Error = QStringLiteral("Ответ сервера больше допустимого размера (%1 байт)").arg(sink.limit);
+    else if (sink.outOfMemory)
+      response.Error = QStringLiteral("Недостаточно памяти для ответа сервера");
+    else if (idle.expired)
+      response.Error = QStringLiteral("Read timed out: no data for %1 ms").arg(ReadTimeout);
+    else
+      response.Error = QString::fromUtf8(errorText[0] ? errorText : curl_easy_strerror(rc));
     response.Body.clear();
   }
   return response;

@@ -37,6 +37,14 @@ struct THttpResponse {
 
 using THttpFields = QList<QPair<QString, QString>>;
 
+// Limits by kind of request. A reply body longer than the cap, or a transfer
+// that outlasts the deadline (a server trickling a byte now and then passes
+// the read time-out), fails with Error set and no body.
+constexpr qint64 kHttpReplyMaxBody = 32ll * 1024 * 1024;     // API replies: XML and JSON
+constexpr int kHttpReplyDeadline = 5 * 60 * 1000;            // ms
+constexpr qint64 kHttpPackageMaxBody = 512ll * 1024 * 1024;  // update packages
+constexpr int kHttpPackageDeadline = 60 * 60 * 1000;         // ms
+
 class THttpClient {
  public:
   THttpProxy Proxy;
@@ -44,6 +52,8 @@ class THttpClient {
   bool FollowRedirects = true;
   int ConnectTimeout = 0;        // ms; 0 = the library's default
   int ReadTimeout = 0;           // ms without any data sent or received; 0 = none
+  qint64 MaxBodySize = kHttpReplyMaxBody;  // bytes of the reply body
+  int Deadline = kHttpReplyDeadline;       // ms for the whole transfer, redirects included; 0 = none
   QList<QPair<QByteArray, QByteArray>> Headers;  // further request headers
 
   THttpResponse Get(const QString& url) const;

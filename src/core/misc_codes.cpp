@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <new>
+
 #include "core/errors.h"
 
 int GetCodeKind(const QString& text) {
@@ -94,9 +96,13 @@ QChar HexDigit(int value) {
 }
 
 QString BytesToHex(const QByteArray& data, int count, int offset) {
+  // The window [offset, offset + count) clipped to the data: nothing outside it is read.
+  const qint64 begin = qMax<qint64>(offset, 0);
+  const qint64 end = qMin<qint64>(qint64(offset) + count, data.size());
   QString s;
-  s.reserve(count * 2);
-  for (int i = offset; i < offset + count && i < data.size(); ++i) {
+  if (end <= begin) return s;
+  s.reserve(qsizetype(end - begin) * 2);
+  for (qint64 i = begin; i < end; ++i) {
     quint8 b = quint8(data[i]);
     s += HexDigit(b >> 4);
     s += HexDigit(b & 15);
@@ -183,7 +189,7 @@ QByteArray ZipStringsToStream(const QStringList& lines, const QString& entryName
   return ZipOneEntry(entryName, text);
 }
 
-bool UnzipAllEntries(const QByteArray& blob, QByteArray& out) {
+bool UnzipAllEntries(const QByteArray& blob, QByteArray& out, qint64 maxSize) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(blob.constData(), blob.size(), 0, &err);
@@ -199,18 +205,32 @@ bool UnzipAllEntries(const QByteArray& blob, QByteArray& out) {
   }
   bool ok = true;
   const zip_int64_t n = zip_get_num_entries(za, 0);
+  // The sizes in the directory may lie: the cap counts what is read.
+  qint64 left = qMax<qint64>(maxSize, 0);
   char buf[65536];
   for (zip_int64_t i = 0; ok && i < n; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        st.size > zip_uint64_t(left)) {
+      ok = false;
+      break;
+    }
     zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!f) {
       ok = false;
       break;
     }
     for (;;) {
-      const zip_int64_t r = zip_fread(f, buf, sizeof buf);
-      if (r < 0) ok = false;
-      if (r <= 0) break;
-      out.append(buf, static_cast<qsizetype>(r));
+      const zip_int64_t r = zip_fread(f, buf, zip_uint64_t(qMin<qint64>(qint64(sizeof buf), left + 1)));
+      if (r < 0 || r > left) ok = false;
+      if (!ok || r == 0) break;
+      left -= r;
+      try {
+        out.append(buf, static_cast<qsizetype>(r));
+      } catch (const std::bad_alloc&) {
+        ok = false;
+        break;
+      }
     }
     zip_fclose(f);
   }

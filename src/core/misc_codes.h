@@ -42,9 +42,12 @@ QString BytesToHexSep(const QByteArray& data, int count, QChar separator);
 QString StrToHex(const QString& text);  // the UTF-8 bytes
 QString WordToHex(quint16 value);       // low byte first
 
+// What the entries of one archive may unpack to together: our zipped
+// documents are a few megabytes, a ZIP bomb is gigabytes.
+constexpr qint64 kUnzipMaxSize = 64ll * 1024 * 1024;
 // Every entry of a ZIP archive unpacked, one after another, appended to out.
-// False when the archive cannot be read.
-bool UnzipAllEntries(const QByteArray& zip, QByteArray& out);
+// False when the archive cannot be read or unpacks to more than maxSize.
+bool UnzipAllEntries(const QByteArray& zip, QByteArray& out, qint64 maxSize = kUnzipMaxSize);
 // A ZIP archive with the content as the single entry "data.xml", as hex text.
 QString ZipStreamToHex(const QByteArray& content);
 // A ZIP archive with one entry holding the lines, each followed by CR LF.

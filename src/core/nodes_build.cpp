@@ -98,6 +98,36 @@ QByteArray DeclaredEncoding(const QByteArray& bytes) {
   return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
 }
 
+// Our documents never declare entities; expanding them while the tree is
+// built takes time and memory out of all proportion to the input (one
+// declared text referenced thousands of times). The parser stops at the first
+// declaration, so the document costs no more than what was read up to it.
+struct TEntityStop {
+  bool declared = false;
+  int line = 0;
+};
+
+void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  auto* stop = ctxt ? static_cast<TEntityStop*>(ctxt->_private) : nullptr;
+  if (!stop || stop->declared) return;
+  stop->declared = true;
+  stop->line = ctxt->input ? ctxt->input->line : 0;
+  xmlStopParser(ctxt);
+}
+
+QString EntityMessage(int line) {
+  QString msg = QStringLiteral("Недопустимый XML: документ объявляет сущности (ENTITY)");
+  if (line > 0) msg += QStringLiteral(" (строка %1)").arg(line);
+  return msg;
+}
+
+bool DeclaresEntities(const xmlDoc* doc) {
+  for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
+    if (dtd && (dtd->entities || dtd->pentities)) return true;
+  return false;
+}
+
 QString ReaderMessage(const xmlError* e) {
   if (!e || !e->message) return QStringLiteral("Document is empty");
   QString msg = Trim32(QString::fromUtf8(e->message));
@@ -234,8 +264,8 @@ TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
   // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
-  // the network is off, and libxml2's entity amplification limits stay on
-  // (no HUGE).
+  // the network is off, libxml2's own limits stay on (no HUGE), and a
+  // document that declares entities is refused.
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   QByteArray data = bytes;
   const char* encoding = nullptr;
@@ -250,8 +280,16 @@ TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
   }
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
+  TEntityStop stop;
+  ctxt->_private = &stop;
+  ctxt->sax->entityDecl = &RefuseEntityDecl;  // the context's own copy of the handlers
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
                                     encoding, options);
+  if (stop.declared) {
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    throw EXMLReadError(EntityMessage(stop.line));
+  }
   if (!doc) {
     const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));
     xmlFreeParserCtxt(ctxt);
@@ -259,6 +297,7 @@ TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
   }
   xmlFreeParserCtxt(ctxt);
   TXmlDoc result(doc);
+  if (DeclaresEntities(doc)) throw EXMLReadError(EntityMessage(0));
   if (!xmlDocGetRootElement(doc)) throw EXMLReadError(QStringLiteral("Root element is missing"));
   return result;
 }

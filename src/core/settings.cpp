@@ -15,6 +15,7 @@
 #include "core/http.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
+#include "core/ui.h"
 
 namespace {
 
@@ -114,6 +115,23 @@ bool TSettings::GetUtmAddress(const QString& fsrarId, QString& host, QString& po
   return true;
 }
 
+namespace {
+
+void SwitchProxyOff(const QString& reason) {
+  // A proxy that cannot be set up is switched off for good, which the user
+  // hears about once: later calls find it off and stay quiet.
+  try {
+    TSettings::SetValue(kSystem, QString(), QStringLiteral("PROXY"), QStringLiteral("0"));
+  } catch (...) {
+  }
+  QString line = QStringLiteral("Не удалось применить настройки прокси-сервера");
+  if (!reason.isEmpty()) line += QStringLiteral(": ") + reason;
+  UI().ShowMessageLog(QStringLiteral("Прокси-сервер отключён"),
+                      {line, QStringLiteral("Проверьте настройки прокси-сервера и введите пароль заново.")});
+}
+
+}  // namespace
+
 void TSettings::ApplyProxy(THttpProxy& proxy) {
   try {
     if (!GetBool(kSystem, QString(), QStringLiteral("PROXY"), false)) return;
@@ -124,12 +142,12 @@ void TSettings::ApplyProxy(THttpProxy& proxy) {
       proxy.UserName = user;
       proxy.Password = GetProxyPassword();
     }
+  } catch (const std::exception& e) {
+    proxy = THttpProxy();
+    SwitchProxyOff(QString::fromUtf8(e.what()));
   } catch (...) {
-    // A proxy that cannot be set up is switched off for good.
-    try {
-      SetValue(kSystem, QString(), QStringLiteral("PROXY"), QStringLiteral("0"));
-    } catch (...) {
-    }
+    proxy = THttpProxy();
+    SwitchProxyOff(QString());
   }
 }
 
@@ -231,6 +249,27 @@ QByteArray LoadOrCreateKey() {
     fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) throw Exception(QStringLiteral("Не удалось прочитать ключ шифрования"));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != key.size()) {
+    ::close(fd);
+    throw Exception(QStringLiteral("Файл ключа шифрования повреждён: ") + path);
+  }
+  if (st.st_uid != ::geteuid()) {
+    ::close(fd);
+    throw Exception(QStringLiteral("Файл ключа шифрования принадлежит другому пользователю: ") + path);
+  }
+  if (st.st_mode & (S_IRWXG | S_IRWXO)) {
+    // Others could read the key: only the owner may from now on.
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+      ::close(fd);
+      throw Exception(QStringLiteral("Файл ключа шифрования доступен другим пользователям: ") + path);
+    }
+    UI().ShowMessageLog(QStringLiteral("Ключ шифрования"),
+                        {QStringLiteral("Файл ключа шифрования %1 был доступен другим пользователям; "
+                                        "теперь его может читать только владелец.")
+                             .arg(path),
+                         QStringLiteral("Пароли, сохранённые программой, могли быть прочитаны: смените их.")});
+  }
   ssize_t got = ::read(fd, key.data(), size_t(key.size()));
   ::close(fd);
   if (got != key.size()) throw Exception(QStringLiteral("Не удалось прочитать ключ шифрования"));

@@ -65,7 +65,7 @@ class TSettings {
   // Feature operations.
   static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
   // Fills proxy from SYSTEM//PROXY and SYSTEM/PROXY/...; any failure switches
-  // the proxy off for good (SYSTEM//PROXY := "0") and is swallowed.
+  // the proxy off for good (SYSTEM//PROXY := "0") and says why in the message log.
   static void ApplyProxy(THttpProxy& proxy);
   // SYSTEM/PROXY/PASSWORD, stored encrypted; read back decrypted (a value
   // stored in plain text by an earlier version is returned as it is).

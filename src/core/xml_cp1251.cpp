@@ -58,5 +58,6 @@ QByteArray EncodeCp1251(const QString& text) {
 }
 
 bool IsCp1251Name(const QByteArray& encoding) {
-  return encoding.compare("windows-1251", Qt::CaseInsensitive) == 0;
+  return encoding.compare("windows-1251", Qt::CaseInsensitive) == 0 ||
+         encoding.compare("cp1251", Qt::CaseInsensitive) == 0;
 }

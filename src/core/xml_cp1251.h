@@ -8,5 +8,5 @@
 QString DecodeCp1251(const QByteArray& bytes);
 // Characters that windows-1251 lacks become '?'.
 QByteArray EncodeCp1251(const QString& text);
-// "windows-1251" in any case of its Latin letters.
+// "windows-1251" or its alias "cp1251", in any case of their Latin letters.
 bool IsCp1251Name(const QByteArray& encoding);

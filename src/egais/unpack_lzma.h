@@ -3,6 +3,12 @@
 // bytes, the 8-byte little-endian unpacked size, then the stream.
 #include <QString>
 
-// Decodes source into destination. False when the header cannot be read or
-// the decoder fails; failing to open or create the files raises.
-bool UnpackLzmaFile(const QString& source, const QString& destination);
+// What one package may unpack to: the program and its files, with room to spare.
+constexpr qint64 kLzmaMaxUnpacked = 1024ll * 1024 * 1024;
+
+// Decodes source into destination. The result is written under a temporary
+// name and takes the destination's place only when the whole stream decoded,
+// so a bad package leaves an existing destination as it was. False when the
+// header cannot be read, the decoder fails or the output would exceed
+// maxSize; failing to open the source or to create the output raises.
+bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 maxSize = kLzmaMaxUnpacked);

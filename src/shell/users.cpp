@@ -146,8 +146,29 @@ QString HashPassword(const QString& password) {
 
 bool IsHashedPassword(const QString& stored) { return stored.startsWith(kHashMarker); }
 
+bool PasswordHashAcceptable(const QString& stored) {
+  // "$argon2id$v=19$m=<KiB>,t=<passes>,p=1$<salt>$<hash>". The cost is read
+  // before anything is computed: a hash with a cost above what this program
+  // writes (someone else put it there) would take seconds and gigabytes per check.
+  const QStringList parts = stored.split(QLatin1Char('$'));
+  if (parts.size() != 6 || !parts[0].isEmpty() || parts[1] != QLatin1String("argon2id") ||
+      parts[2] != QLatin1String("v=19"))
+    return false;
+  const QStringList params = parts[3].split(QLatin1Char(','));
+  if (params.size() != 3 || !params[0].startsWith(QLatin1String("m=")) ||
+      !params[1].startsWith(QLatin1String("t=")) || params[2] != QLatin1String("p=1"))
+    return false;
+  bool okM = false, okT = false;
+  const qulonglong memKiB = params[0].mid(2).toULongLong(&okM);
+  const qulonglong passes = params[1].mid(2).toULongLong(&okT);
+  const qulonglong maxMemKiB = qMax<qulonglong>(g_memLimit, crypto_pwhash_MEMLIMIT_INTERACTIVE) / 1024;
+  const qulonglong maxPasses = qMax<qulonglong>(g_opsLimit, crypto_pwhash_OPSLIMIT_INTERACTIVE);
+  return okM && okT && memKiB <= maxMemKiB && passes >= 1 && passes <= maxPasses;
+}
+
 bool PasswordMatches(const QString& stored, const QString& typed) {
   if (!IsHashedPassword(stored)) return stored == typed;
+  if (!PasswordHashAcceptable(stored)) return false;
   EnsureSodium();
   QByteArray hash = stored.toLatin1();
   QByteArray pw = typed.toUtf8();
@@ -165,6 +186,9 @@ QString TryLogin(const QString& name, const QString& password, bool* wrongPasswo
   const QString id = q->Field(0).AsString();
   const QString stored = q->Field(1).AsString();
   const int rights = q->Field(2).AsInteger();
+  if (IsHashedPassword(stored) && !PasswordHashAcceptable(stored))
+    return QStringLiteral("Сохранённый пароль пользователя имеет недопустимый вид. "
+                          "Пароль нужно задать заново в списке пользователей.");
   if (!PasswordMatches(stored, password)) {
     if (wrongPassword) *wrongPassword = true;
     return QStringLiteral("Неверный пароль!");

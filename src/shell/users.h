@@ -39,6 +39,10 @@ QString GetUserOperatorText(const QString& name);
 // (libsodium's crypto_pwhash_str text, which starts with "$argon2id$").
 QString HashPassword(const QString& password);
 bool IsHashedPassword(const QString& stored);
+// Is a stored hash one this program could have written (Argon2id, version
+// 0x13, one lane, a cost no higher than the program's own)? Others never
+// match and are not computed.
+bool PasswordHashAcceptable(const QString& stored);
 // Compares a typed password with a stored one, hashed or (from earlier
 // versions) plain.
 bool PasswordMatches(const QString& stored, const QString& typed);

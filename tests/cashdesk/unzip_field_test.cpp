@@ -15,6 +15,9 @@ TEST(UnzipField, EntriesOneAfterAnotherOrFailure) {
   QByteArray out;
   ASSERT_TRUE(UnzipFieldToStream(q->Field(0), out));
   EXPECT_EQ(QString::fromUtf8(out), "<a>Пиво</a>\r\n");
+  // Above the cap: refused, nothing half-unpacked left behind.
+  EXPECT_FALSE(UnzipFieldToStream(q->Field(0), out, 5));
+  EXPECT_TRUE(out.isEmpty());
   q->Next();
   EXPECT_FALSE(UnzipFieldToStream(q->Field(0), out));
   EXPECT_TRUE(out.isEmpty());

@@ -1,6 +1,9 @@
 // The database module: bound values, optional ids, numbers, commits,
 // deletes refused by foreign keys, collation and lower().
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <limits>
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
@@ -281,6 +284,28 @@ TEST(Datamodule, FormatSqlShapes) {
   EXPECT_EQ(quoted.Params, (QList<QVariant>{QVariant("x\"y"), QVariant("z'")}));
   // A value that is not a number is refused for %d rather than written into the text.
   EXPECT_THROW(dm->FormatSQL("id=%d", {"1 OR 1=1"}), Exception);
+  // So is a float that no 64-bit integer holds; one inside the range is truncated.
+  for (double d : {1e30, -1e19, 9223372036854775808.0, std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_THROW(dm->FormatSQL("n=%d", {d}), Exception) << d;
+  EXPECT_EQ(dm->FormatSQL("n=%d", {-2.9}).Sql, "n=-2");
+  EXPECT_EQ(dm->FormatSQL("n=%d", {-9223372036854775808.0}).Sql, "n=-9223372036854775808");
+}
+
+TEST(Datamodule, IntegersReadFromHugeFloatsAreClamped) {
+  TTestProgram p;
+  TQueryPtr q = dm->OpenSQL(
+      "SELECT 1e30, -1e30, 1e999, 3000000000, -3000000000.5, 2.9, 9e18, '-1e30'");
+  const qint64 big = std::numeric_limits<qint64>::max(), small = std::numeric_limits<qint64>::min();
+  const struct {
+    qint64 large;
+    int integer;
+  } expected[] = {{big, INT_MAX}, {small, INT_MIN}, {big, INT_MAX},  {3000000000, INT_MAX},
+                  {-3000000000, INT_MIN}, {2, 2}, {9000000000000000000, INT_MAX}, {small, INT_MIN}};
+  for (int i = 0; i < int(std::size(expected)); ++i) {
+    EXPECT_EQ(q->Field(i).AsLargeInt(), expected[i].large) << i;
+    EXPECT_EQ(q->Field(i).AsInteger(), expected[i].integer) << i;
+  }
 }
 
 TEST(Datamodule, OptionalIdsCompareWithNull) {

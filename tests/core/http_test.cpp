@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/http.h"
+#include "support/limited_run.h"
 
 namespace {
 
@@ -145,6 +146,76 @@ TEST(Http, FailuresComeBackAsErrors) {
   r = refused.Get(QStringLiteral("file:///etc/passwd"));
   EXPECT_FALSE(r.Error.isEmpty());
   EXPECT_TRUE(r.Body.isEmpty());
+}
+
+// Replies a hostile or broken server may send; each fails with an error and
+// no body, in bounded time and memory.
+TEST(Http, HostileRepliesAreCutOff) {
+  LocalServer s;
+  const std::string chunk(64 * 1024, 'x');
+  // Announces 2 GB (and would send them).
+  s.server().Get("/huge", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(size_t(2) << 30, "application/octet-stream",
+                             [&](size_t, size_t, httplib::DataSink& sink) { return sink.write(chunk.data(), chunk.size()); });
+  });
+  // No length announced; 256 MB in chunks.
+  s.server().Get("/endless", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+      if (offset >= (size_t(256) << 20)) {
+        sink.done();
+        return true;
+      }
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  // One byte every 200 ms: never slow enough for the read time-out.
+  s.server().Get("/trickle", [](const httplib::Request& req, httplib::Response& res) {
+    const size_t n = req.has_param("n") ? std::stoul(req.get_param_value("n")) : 50;
+    res.set_chunked_content_provider("text/plain", [n](size_t offset, httplib::DataSink& sink) {
+      if (offset >= n) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      return sink.write("x", 1);
+    });
+  });
+  const QString tooLarge = QStringLiteral("Ответ сервера больше допустимого размера (1048576 байт)");
+  struct Case {
+    const char* path;
+    qint64 maxBody;
+    int deadline;
+    QString error;  // contained in Error
+  } cases[] = {
+      {"/huge", 1 << 20, 0, tooLarge},
+      {"/huge", kHttpReplyMaxBody, 0, QStringLiteral("(%1 байт)").arg(kHttpReplyMaxBody)},
+      {"/endless", 1 << 20, 0, tooLarge},
+      {"/trickle", 1 << 20, 1000, QStringLiteral("timed out")},
+      // The cap is above the memory the process may take: the failed
+      // allocation comes back as an error, not through libcurl.
+      {"/endless", qint64(1) << 30, 0, QStringLiteral("Недостаточно памяти для ответа сервера")},
+  };
+  for (const Case& c : cases) {
+    const int rc = RunLimited(
+        [&] {
+          THttpClient http;
+          http.ReadTimeout = 5000;
+          http.MaxBodySize = c.maxBody;
+          http.Deadline = c.deadline;
+          const THttpResponse r = http.Get(s.Url(c.path));
+          if (r.Error.isEmpty() || !r.Body.isEmpty()) return 1;
+          return r.Error.contains(c.error) ? 0 : 2;
+        },
+        96, 5);
+    EXPECT_EQ(rc, 0) << c.path << " " << c.maxBody;
+  }
+  // Within the caps a reply arrives whole.
+  THttpClient http;
+  http.MaxBodySize = 3;
+  http.Deadline = 5000;
+  const THttpResponse r = http.Get(s.Url("/trickle?n=3"));
+  EXPECT_TRUE(r.Success()) << r.Error.toStdString();
+  EXPECT_EQ(r.Body, QByteArray(3, 'x'));
 }
 
 TEST(Http, ProxyIsUsedWithItsCredentials) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <climits>
+
 #include "core/errors.h"
 #include "core/misc_codes.h"
+#include "support/limited_run.h"
 
 namespace {
 
@@ -103,6 +106,11 @@ TEST(Codes, GuidAndHex) {
   const QByteArray data = QByteArray::fromHex("00ff10ab7f");
   EXPECT_EQ(BytesToHex(data, 3, 1), "FF10AB");
   EXPECT_EQ(BytesToHex(data), "00FF10AB7F");
+  // Windows reaching outside the data read only what lies inside.
+  EXPECT_EQ(BytesToHex(data, 3, -1), "00FF");
+  EXPECT_EQ(BytesToHex(data, 2, INT_MIN), "");
+  EXPECT_EQ(BytesToHex(data, INT_MAX, 4), "7F");
+  EXPECT_EQ(BytesToHex(data, -2, 1), "");
   EXPECT_EQ(BytesToHexSep(data, 2, QLatin1Char(' ')), " 00 FF");
   EXPECT_EQ(StrToHex(QStringLiteral("Aж")), "41D0B6");
   EXPECT_EQ(WordToHex(0x1234), "3412");
@@ -158,6 +166,78 @@ TEST(Codes, ZipStreamToHexHoldsDataXml) {
   EXPECT_EQ(e.name, "data.xml");
   EXPECT_EQ(e.content, xml);
   EXPECT_LT(hex.size() / 2, xml.size());  // compressed
+}
+
+// An archive of several deflated entries, written with libzip directly.
+QByteArray ZipEntries(const QList<QByteArray>& contents) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* za = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+  zip_source_keep(target);
+  for (int i = 0; i < contents.size(); ++i) {
+    zip_source_t* data = zip_source_buffer(za, contents[i].constData(), zip_uint64_t(contents[i].size()), 0);
+    zip_file_add(za, QByteArray::number(i).constData(), data, 0);
+  }
+  EXPECT_EQ(zip_close(za), 0);
+  zip_stat_t st;
+  zip_source_stat(target, &st);
+  QByteArray out(qsizetype(st.size), '\0');
+  zip_source_open(target);
+  zip_source_read(target, out.data(), st.size);
+  zip_source_close(target);
+  zip_source_free(target);
+  return out;
+}
+
+// Writes a little-endian 32-bit value at every place a signature is followed
+// by the field (local header: +22, central directory: +24, the unpacked size).
+void PatchSizes(QByteArray& zip, quint32 size) {
+  auto put = [&](qsizetype at) {
+    for (int b = 0; b < 4; ++b) zip[at + b] = char((size >> (8 * b)) & 0xFF);
+  };
+  for (qsizetype i = zip.indexOf("PK\x03\x04"); i >= 0; i = zip.indexOf("PK\x03\x04", i + 4)) put(i + 22);
+  for (qsizetype i = zip.indexOf("PK\x01\x02"); i >= 0; i = zip.indexOf("PK\x01\x02", i + 4)) put(i + 24);
+}
+
+// Archives that unpack to more than the cap, or not at all, are refused
+// without taking more memory than the cap.
+TEST(Codes, HostileZipArchivesAreRefused) {
+  constexpr qint64 cap = 1 << 20;
+  const QByteArray zeros(4 << 20, '\0');
+  const QByteArray bomb = ZipEntries({zeros});
+  ASSERT_LT(bomb.size(), 16 * 1024);
+  QByteArray lying = bomb;
+  PatchSizes(lying, 16);
+  QByteArray crc = ZipEntries({QByteArray(1000, 'a')});
+  crc[crc.indexOf("PK\x03\x04") + 14] ^= 0x55;  // the CRC in both headers
+  crc[crc.indexOf("PK\x01\x02") + 16] ^= 0x55;
+  struct Case {
+    const char* what;
+    QByteArray zip;
+    bool ok;
+  } cases[] = {
+      {"bomb", bomb, false},
+      {"bomb with lying sizes", lying, false},
+      {"entries together above the cap", ZipEntries({QByteArray(cap / 2 + 1, 'a'), QByteArray(cap / 2, 'b')}), false},
+      {"exactly the cap", ZipEntries({QByteArray(cap / 2, 'a'), QByteArray(cap / 2, 'b')}), true},
+      {"truncated", bomb.left(bomb.size() / 2), false},
+      {"bad checksum", crc, false},
+      {"not an archive", QByteArray("PK\x05\x06 garbage"), false},
+  };
+  for (const Case& c : cases) {
+    const int rc = RunLimited(
+        [&] {
+          QByteArray out;
+          const bool ok = UnzipAllEntries(c.zip, out, cap);
+          return ok == c.ok && out.size() <= cap ? 0 : 1;
+        },
+        32, 5);
+    EXPECT_EQ(rc, 0) << c.what;
+  }
+  QByteArray out;
+  EXPECT_TRUE(UnzipAllEntries(bomb, out));  // the default cap is larger
+  EXPECT_EQ(out, zeros);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "core/nodes.h"
+#include "support/limited_run.h"
 #include "support/test_env.h"
 
 namespace {
@@ -119,6 +120,13 @@ TEST_F(NodesTest, Windows1251BytesDecodeByTheTable) {
   xmlChar* text = xmlNodeGetContent(root);
   EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(text)), QString::fromUtf16(u"\u2116\uFFFD"));
   xmlFree(text);
+  // The alias reads the same, byte 0x98 included.
+  QByteArray alias = doc;
+  alias.replace("WINDOWS-1251", "cp1251");
+  TXmlDoc aliased = ReadXmlDocument(alias);
+  text = xmlNodeGetContent(xmlDocGetRootElement(aliased.get()));
+  EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(text)), QString::fromUtf16(u"\u2116\uFFFD"));
+  xmlFree(text);
   EXPECT_EQ(GetDeclFormVersion(parsed.get()), QStringLiteral("4.31"));
   EXPECT_EQ(GetDeclFormNumber(parsed.get()), QStringLiteral("11"));
   EXPECT_EQ(GetDeclFormNumber(nullptr), QString());
@@ -177,8 +185,8 @@ TEST_F(NodesTest, UnregisteredClassAndTexts) {
   EXPECT_TRUE(n->Children.empty());
   EXPECT_EQ(TNode::CreateFromString("TT_Plain", QString(), QStringLiteral("<a> \t só \r\n</a>"), false)->Text,
             QStringLiteral("só"));
-  auto ent = TNode::CreateFromBlob("TT_Plain", "<!DOCTYPE a [<!ENTITY e \"inner\">]><a><b/> x&e;&amp;y </a>", false, false);
-  EXPECT_EQ(ent->Text, QStringLiteral("xinner&y"));
+  auto refs = TNode::CreateFromBlob("TT_Plain", "<a><b/> x&#1076;&amp;y </a>", false, false);
+  EXPECT_EQ(refs->Text, QStringLiteral("xд&y"));
 }
 
 TEST_F(NodesTest, RequiredChecksAndTheirMessages) {
@@ -240,6 +248,52 @@ TEST_F(NodesTest, BadInputGivesCleanErrors) {
       EXPECT_EQ(msg, c.message);
   }
   EXPECT_THROW(TNode::CreateFromString("TT_Documents", QString(), QStringLiteral("<a><b></a>"), false), EXMLReadError);
+}
+
+// Each hostile document is refused in bounded time and memory: the check
+// runs in a child under a memory limit far below what expansion would take.
+TEST_F(NodesTest, HostileDocumentsAreRefused) {
+  const QByteArray big(10000, 'x');
+  QByteArray manyRefs, attrRefs;
+  for (int i = 0; i < 20000; ++i) manyRefs += "&e;";
+  for (int i = 0; i < 2000; ++i) attrRefs += "&e;";
+  const QByteArray dtd = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"" + big + "\">\n]>\n";
+  QByteArray deep;
+  for (int i = 0; i < 100000; ++i) deep += "<ns:Owner>";
+  const QString entities = QStringLiteral("Недопустимый XML: документ объявляет сущности (ENTITY) (строка 3)");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString message;  // the message contains it
+  } cases[] = {
+      {"text refs", dtd + "<ns:Owner><ns:FSRAR_ID>" + manyRefs + "</ns:FSRAR_ID></ns:Owner>", entities},
+      {"attribute refs", dtd + "<ns:Owner a=\"" + attrRefs + "\"><ns:FSRAR_ID>1</ns:FSRAR_ID></ns:Owner>", entities},
+      {"unused entity", "<!DOCTYPE r [<!ELEMENT r ANY>\n<!ENTITY e \"x\">]><ns:Owner/>",
+       QStringLiteral("Недопустимый XML: документ объявляет сущности (ENTITY) (строка 2)")},
+      {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"<!ELEMENT r ANY>\"> %p;]><ns:Owner/>",
+       QStringLiteral("Недопустимый XML")},
+      {"windows-1251 text refs",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!DOCTYPE r [\n<!ENTITY e \"" + big + "\">]><r>" +
+           manyRefs + "</r>",
+       entities},
+      {"deep nesting", deep, QStringLiteral("Ошибка при создании объекта TT_Owner: ")},
+  };
+  for (const Case& c : cases) {
+    const int rc = RunLimited(
+        [&] {
+          const QString msg = NodeError([&] { TNode::CreateFromBlob("TT_Owner", c.bytes, false, false); });
+          return msg.isEmpty() ? 1 : msg.contains(c.message) ? 0 : 2;
+        },
+        64, 5);
+    EXPECT_EQ(rc, 0) << c.what;
+  }
+  // A DTD without entity declarations is still read.
+  EXPECT_EQ(TNode::CreateFromBlob("TT_Owner", "<!DOCTYPE r [<!ELEMENT r ANY>]><ns:Owner><ns:FSRAR_ID>1</ns:FSRAR_ID></ns:Owner>",
+                                  false, false)
+                ->GetValue("FSRAR_ID"),
+            QStringLiteral("1"));
+  EXPECT_THROW(TNode::CreateFromString("TT_Plain", QString(), QStringLiteral("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"), false),
+               EXMLReadError);
 }
 
 TEST_F(NodesTest, EntityExpansionIsBounded) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -248,6 +250,73 @@ TEST_F(SettingsTest, ApplyProxy) {
   THttpProxy p3;
   EXPECT_NO_THROW(TSettings::ApplyProxy(p3));
   EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "PROXY", ""), "0");
+  EXPECT_TRUE(p3.Host.isEmpty());
+}
+
+// A lost or damaged key file switches the proxy off and says so once in the
+// message log; a key file others can read is repaired with a note.
+TEST_F(SettingsTest, KeyFileFaults) {
+  TSettings::SetValue("SYSTEM", "PROXY", "ADDRESS", "proxy.local");
+  TSettings::SetValue("SYSTEM", "PROXY", "USERNAME", "ivan");
+  TSettings::SetProxyPassword("secret");
+  const QString keyFile = SecretKeyFile();
+  QByteArray key;
+  {
+    QFile f(keyFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    key = f.readAll();
+  }
+  auto writeKey = [&](const QByteArray& bytes, QFile::Permissions perms) {
+    QFile::remove(keyFile);
+    QFile f(keyFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ASSERT_TRUE(f.setPermissions(perms));
+  };
+  const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    QString reason;
+  } cases[] = {
+      {"lost", [&] { QFile::remove(keyFile); }, QStringLiteral("Не удалось расшифровать пароль")},
+      {"short", [&] { writeKey(key.left(10), owner); }, QStringLiteral("Файл ключа шифрования повреждён: ") + keyFile},
+      {"other key", [&] { writeKey(QByteArray(key.size(), 'k'), owner); }, QStringLiteral("Не удалось расшифровать пароль")},
+  };
+  for (const Case& c : cases) {
+    writeKey(key, owner);
+    TSettings::SetBool("SYSTEM", "", "PROXY", true);
+    program.ui.logs.clear();
+    c.damage();
+    THttpProxy proxy;
+    TSettings::ApplyProxy(proxy);
+    EXPECT_TRUE(proxy.Host.isEmpty()) << c.what;
+    ASSERT_EQ(program.ui.logs.size(), 1) << c.what;
+    EXPECT_EQ(program.ui.logs[0].header, QStringLiteral("Прокси-сервер отключён"));
+    EXPECT_EQ(program.ui.logs[0].lines.value(0),
+              QStringLiteral("Не удалось применить настройки прокси-сервера: ") + c.reason)
+        << c.what;
+    TSettings::ApplyProxy(proxy);  // off now: nothing more is said
+    EXPECT_EQ(program.ui.logs.size(), 1) << c.what;
+  }
+
+  // Readable by the group and others: repaired, with a note, and used.
+  writeKey(key, owner | QFile::ReadGroup | QFile::ReadOther);
+  TSettings::SetBool("SYSTEM", "", "PROXY", true);
+  program.ui.logs.clear();
+  THttpProxy proxy;
+  TSettings::ApplyProxy(proxy);
+  EXPECT_EQ(proxy.Password, "secret");
+  struct stat st {};
+  ASSERT_EQ(stat(QFile::encodeName(keyFile).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(program.ui.logs.size(), 1);
+  EXPECT_EQ(program.ui.logs[0].header, QStringLiteral("Ключ шифрования"));
+  EXPECT_TRUE(program.ui.logs[0].lines.value(0).contains(keyFile));
+  program.ui.logs.clear();
+  TSettings::ApplyProxy(proxy);
+  EXPECT_TRUE(program.ui.logs.isEmpty());
 }
 
 TEST_F(SettingsTest, GridLoadersAndMerge) {

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "shell/forms/password.h"
@@ -146,6 +148,39 @@ TEST_F(UsersTest, HashesAreSaltedAndRejectWrongPasswords) {
   EXPECT_TRUE(PasswordMatches(a, "пароль"));
   EXPECT_FALSE(PasswordMatches(a, "Пароль"));
   EXPECT_TRUE(PasswordMatches(HashPassword(""), ""));
+}
+
+// A stored hash is checked only when its cost is one the program itself
+// writes; anything else is refused at once, whatever the password.
+TEST_F(UsersTest, HashesWithForeignParametersAreRefused) {
+  const QString good = HashPassword("1234");
+  const QString tail = good.section(QLatin1Char('$'), 4);  // salt and hash
+  auto hash = [&](const char* params) { return QStringLiteral("$argon2id$") + params + QLatin1Char('$') + tail; };
+  ASSERT_TRUE(PasswordHashAcceptable(good));
+  // The program's own interactive cost is accepted whatever tests lowered it to.
+  EXPECT_TRUE(PasswordHashAcceptable(hash("v=19$m=65536,t=2,p=1")));
+  const QString refused[] = {
+      hash("v=19$m=4194304,t=2,p=1"),  // 4 GiB
+      hash("v=19$m=65536,t=100,p=1"),
+      hash("v=19$m=65536,t=0,p=1"),
+      hash("v=19$m=65536,t=2,p=4"),
+      hash("v=16$m=65536,t=2,p=1"),
+      hash("v=19$m=99999999999999999999999,t=2,p=1"),
+      hash("v=19$m=-1,t=2,p=1"),
+      hash("v=19$t=2,m=65536,p=1"),
+      QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1"),
+  };
+  const QString id = AddUser("kassir", refused[0], kRmk);
+  for (const QString& h : refused) {
+    EXPECT_FALSE(PasswordHashAcceptable(h)) << h.toStdString();
+    EXPECT_FALSE(PasswordMatches(h, "1234")) << h.toStdString();
+  }
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(TryLogin("kassir", "1234"), QStringLiteral("Сохранённый пароль пользователя имеет недопустимый вид. "
+                                                       "Пароль нужно задать заново в списке пользователей."));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  EXPECT_TRUE(CurrentUserId.isEmpty());
+  EXPECT_EQ(StoredPassword(id), refused[0]);
 }
 
 TEST_F(UsersTest, CashWorkplaceModeNeedsTheRmkRight) {
