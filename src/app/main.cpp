@@ -5,10 +5,14 @@
 #include "shell/forms/application.h"
 #include "shell/startup.h"
 #include "shell/translate_strings.h"
+#include "shell/upgrade_services.h"
+#include "utm/nodes_utm.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   InitMisc();
+  RegisterUtmNodes();
+  InstallUpgradeServices();
   LoadTranslations();
   TQtUserInterface ui;
   SetUserInterface(&ui);
