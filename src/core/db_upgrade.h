@@ -21,9 +21,6 @@ struct TUpgradeServices {
 };
 void SetUpgradeServices(TUpgradeServices services);
 
-// The schema version this program writes and the chain ends at.
-inline constexpr int kDatabaseVersion = 51;
-
 // True when the database is current (or new) afterwards, False when a step
 // failed. The failure itself is neither shown nor reported: the caller's
 // message is the only one.
