@@ -5,12 +5,15 @@
 #include "shell/forms/application.h"
 #include "shell/startup.h"
 #include "shell/translate_strings.h"
+#include "shell/upgrade_services.h"
 #include "utm/nodes_utm.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   InitMisc();
   RegisterUtmEnvelopeNodes();
+  RegisterUtmNodes();
+  InstallUpgradeServices();
   LoadTranslations();
   TQtUserInterface ui;
   SetUserInterface(&ui);

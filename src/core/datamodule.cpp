@@ -843,6 +843,60 @@ void Tdm::Rollback() {
 }
 
 // ---------------------------------------------------------------------------
+// Prepared statements
+
+TPreparedSQL::TPreparedSQL(Tdm& db, const QString& sql) : db_(db) {
+  if (!db_.Handle()) throw EDatabaseError(QStringLiteral("База данных не открыта"));
+  const QByteArray text = sql.toUtf8();
+  const int rc = sqlite3_prepare_v3(db_.Handle(), text.constData(), int(text.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.Handle())), rc);
+  }
+  if (!stmt_) throw EDatabaseError(QStringLiteral("Пустой запрос"));
+}
+
+TPreparedSQL::~TPreparedSQL() { sqlite3_finalize(stmt_); }
+
+void TPreparedSQL::Open(const QList<QVariant>& params) {
+  db_.EnsureTransaction();
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  BindParams(stmt_, params);
+}
+
+bool TPreparedSQL::Next() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const QString msg = QString::fromUtf8(sqlite3_errmsg(db_.Handle()));
+  sqlite3_reset(stmt_);
+  throw EDatabaseError(msg, rc);
+}
+
+QVariant TPreparedSQL::Value(int col) const { return ColumnValue(stmt_, col); }
+
+void TPreparedSQL::Exec(const QList<QVariant>& params) {
+  Open(params);
+  while (Next()) {
+  }
+  sqlite3_reset(stmt_);
+}
+
+QString TPreparedSQL::FirstValue(const QList<QVariant>& params, const QString& def) {
+  Open(params);
+  QString out = def;
+  if (Next()) {
+    const QVariant v = Value(0);
+    out = v.typeId() == QMetaType::QByteArray ? QString::fromUtf8(v.toByteArray()) : v.toString();
+  }
+  sqlite3_reset(stmt_);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
 // Unit of work
 
 TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {

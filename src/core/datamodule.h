@@ -19,6 +19,7 @@
 #include "core/errors.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // One value for a SQL template.
 class SqlArg {
@@ -274,6 +275,7 @@ class Tdm {
 
  private:
   friend class TUnitOfWork;
+  friend class TPreparedSQL;
   void EnsureTransaction();
   void RunStatement(const TSqlText& sql, TQuery* into);
   void RegisterFunctions();
@@ -303,6 +305,33 @@ class TUnitOfWork {
   Tdm& db_;
   QString name_;
   bool done_ = false;
+};
+
+// One statement prepared once and run many times with new values, for bulk
+// work inside the shared transaction (a per-row upgrade step, an import):
+// preparing a statement per row costs more than running it. Values are bound
+// (null QVariant = NULL, QByteArray = BLOB). Errors raise EDatabaseError with
+// the engine's message; nothing is shown or reported, the caller decides.
+class TPreparedSQL {
+ public:
+  TPreparedSQL(Tdm& db, const QString& sql);
+  ~TPreparedSQL();
+  TPreparedSQL(const TPreparedSQL&) = delete;
+  TPreparedSQL& operator=(const TPreparedSQL&) = delete;
+
+  // Runs the statement to its end.
+  void Exec(const QList<QVariant>& params = {});
+  // The first column of the first row as text; def when there is no row.
+  QString FirstValue(const QList<QVariant>& params = {}, const QString& def = QString());
+  // Row by row: Open binds the values, Next steps to the following row and
+  // is False after the last; Value reads a column of the current row.
+  void Open(const QList<QVariant>& params = {});
+  bool Next();
+  QVariant Value(int col) const;
+
+ private:
+  Tdm& db_;
+  sqlite3_stmt* stmt_ = nullptr;
 };
 
 // The creation texts of CreateTables: a table's CREATE TABLE statement, the

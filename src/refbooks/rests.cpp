@@ -444,7 +444,7 @@ static const char* const kAllRestsSelect =
     "AND EXISTS (SELECT 1 FROM goods g WHERE g.id=k.goods) "
     "AND (k.pk=-1 OR EXISTS (SELECT 1 FROM podr p WHERE p.id=k.pk AND p.org=k.org))";
 
-void RecalcAllRests() {
+void RebuildAllRests() {
   TUnitOfWork uow;
   dm->ExecSQL(TSqlText("DELETE FROM rests"), false);
   // One checkpoint per line of every correction document.
@@ -458,7 +458,12 @@ void RecalcAllRests() {
                                       "SELECT org, podr, 0, goods, amount FROM (") +
                        QString::fromUtf8(kAllRestsSelect) + QLatin1Char(')')),
               false);
-  uow.Commit();
+  uow.Release();
+}
+
+void RecalcAllRests() {
+  RebuildAllRests();
+  dm->Commit();
 }
 
 void ReverseDocRests(const QString& docId) {

@@ -81,6 +81,8 @@ void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate
 bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds);
 // Rebuilds the whole table and commits.
 void RecalcAllRests();
+// The same inside the caller's transaction, without the commit.
+void RebuildAllRests();
 // Takes a stored document's effect out of the rests before it is deleted.
 void ReverseDocRests(const QString& docId);
 // Current rest of a goods given by id, alcohol code (19 characters) or barcode.

@@ -10,6 +10,7 @@
 
 #include "cashdesk/forms/rmk.h"
 #include "core/datamodule.h"
+#include "core/db_upgrade.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "shell/forms/main.h"
@@ -169,6 +170,12 @@ int RunProgram(const QStringList& args) {
   // 8. The first start after an update says so.
   if (!args.isEmpty() && args.first() == QLatin1String("update"))
     ShowMsg(QStringLiteral("Обновление успешно установлено!"));
+
+  // 9. An older database is brought to the current schema.
+  if (!UpgradeDatabase()) {
+    ShowMsg(QStringLiteral("Не удалось обновить базу данных. Работа программы будет прекращена!"));
+    return 0;
+  }
 
   // Login step
   if (!Login()) return 0;

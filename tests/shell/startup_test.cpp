@@ -12,6 +12,9 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "shell/startup.h"
+#include "shell/upgrade_services.h"
+#include "support/upgrade_fixture.h"
+#include "utm/nodes_utm.h"
 #include "support/test_env.h"
 
 namespace {
@@ -170,4 +173,29 @@ TEST(Startup, CorruptDatabaseIsReportedAndNotOverwritten) {
   QFile g(p.Folder() + "DB/zorny.sqlite");
   ASSERT_TRUE(g.open(QIODevice::ReadOnly));
   EXPECT_EQ(g.readAll(), junk);
+}
+
+TEST(Startup, FailedUpgradeEndsTheProgramBeforeLogin) {
+  TTestProgram p(false);
+  RegisterUtmNodes();
+  InstallUpgradeServices();
+  const QString db = p.Folder() + "DB/zorny.sqlite";
+  QDir().mkpath(p.Folder() + "DB");
+  {
+    // A database of version 30 whose step from 33 cannot insert its rights set.
+    Tdm old;
+    old.OpenDatabaseFile(db);
+    LoadUpgradeFixture(old, "v30");
+    RunSqlScript(old, "INSERT INTO rmk_rights (id, name) VALUES (1, 'Кассир')");
+  }
+  QTimer closer;
+  closer.setInterval(20);
+  QObject::connect(&closer, &QTimer::timeout, [] { CloseAll(); });
+  closer.start();
+  const int rc = RunProgram({});
+  closer.stop();
+  ReleaseInstanceLock();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(p.ui.LastText(), "Не удалось обновить базу данных. Работа программы будет прекращена!");
+  EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='DATAMODULE' AND name='VER'"), "33");
 }

@@ -1,0 +1,27 @@
+#pragma once
+// The schema upgrade chain: brings a database written by an older version of
+// the program, one version step at a time, to the layout of this one.
+//
+// Every step is atomic: it either reaches its next version with all its
+// changes committed, or leaves the file as it found it. A failed step stops
+// the chain; the versions reached before stay, and the next start resumes
+// from there.
+#include <QString>
+#include <functional>
+
+// What the chain needs from subsystems above core; the program installs them
+// at start-up (shell/upgrade_services). A step that needs one that is not
+// installed fails.
+struct TUpgradeServices {
+  // Rebuilds the rests ledger (the checkpoints of rest corrections and the
+  // current rests) inside the running transaction, without committing.
+  std::function<void()> RebuildAllRests;
+  // The id of an excise mark's text, as a signed decimal.
+  std::function<QString(const QString&)> GetMarkId;
+};
+void SetUpgradeServices(TUpgradeServices services);
+
+// True when the database is current (or new) afterwards, False when a step
+// failed. The failure itself is neither shown nor reported: the caller's
+// message is the only one.
+bool UpgradeDatabase();
