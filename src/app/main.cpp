@@ -3,7 +3,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "shell/forms/application.h"
-#include "shell/startup.h"
+#include "shell/forms/startup.h"
 #include "shell/translate_strings.h"
 
 int main(int argc, char** argv) {

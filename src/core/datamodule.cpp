@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 
 #include "core/misc.h"
-#include "refbooks/rests.h"
-#include "shell/errorreport.h"
 
 Tdm* dm = nullptr;
 
@@ -477,7 +475,7 @@ QVariant ColumnValue(sqlite3_stmt* st, int col) {
 // ---------------------------------------------------------------------------
 // The module
 
-Tdm::Tdm() = default;
+Tdm::Tdm() { CreateListQueries(); }
 
 Tdm::~Tdm() { Close(); }
 
@@ -503,7 +501,7 @@ bool Tdm::DataModuleCreate() {
   }
   OpenDatabaseFile(folder.filePath(QStringLiteral("zorny.sqlite")));
   CreateTables();
-  CreateRestsIndexes();
+  RunTablesHooks();
   InitSqlVariants();
   return true;
 }
@@ -626,7 +624,7 @@ TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
     q->active_ = true;
     q->pos_ = 0;
   } catch (const std::exception& e) {
-    SendErrorReport(e, QString());
+    ReportError(e, QString());
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }
@@ -643,7 +641,7 @@ void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
     query.pos_ = 0;
   } catch (const std::exception& e) {
     query.Close();
-    SendErrorReport(e, sql.Sql);
+    ReportError(e, sql.Sql);
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }

@@ -3,17 +3,12 @@
 // name, value). Keys are written SECTION/SUBSECTION/NAME; an empty
 // subsection is the empty text. Booleans are stored as "1" and "0".
 //
-// The operations that take a widget are defined in core/forms/settings_forms.cpp.
-// Grids are QTableWidgets whose horizontal header is the design's header
-// row: data rows start at row 0, and "cut to the header row" means no rows.
+// The operations that take a widget are TSettingsForms (core/forms/settings_forms.h).
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
-class QWidget;
-class QTableWidget;
-class QListWidget;
 struct THttpProxy;
 
 class TSettings {
@@ -40,15 +35,6 @@ class TSettings {
   // List loaders.
   static QStringList GetValueList(const QString& section, const QString& subsection);
   static void LoadNames(const QString& section, const QString& subsection, QStringList& list);
-  static void LoadNamesToItems(QListWidget* listBox, const QString& section, const QString& subsection);
-  // columns: subsection, name and value column indexes.
-  static void LoadSectionToGrid(QTableWidget* grid, const QString& section, const int (&columns)[3],
-                                bool reset);
-  // columns: name and value column indexes.
-  static void LoadSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
-                                   const int (&columns)[2], bool reset);
-  static void MergeSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
-                                    const int (&columns)[2]);
 
   // Start-up and working mode (shell/startup.cpp).
   static bool IsAlreadyRunning();
@@ -76,10 +62,6 @@ class TSettings {
   static bool IsSaleDateAllowed(const QDate& today);
   static bool IsSaleTimeAllowed();
   static bool IsSaleTimeAllowed(const QTime& now);
-  static void SaveFormSize(QWidget* form);
-  static void LoadFormSize(QWidget* form);
-  static void SaveControls(QWidget* form);
-  static void LoadControls(QWidget* form);
 };
 
 // Secrets bound to the user account: encrypted with a key kept in a file only

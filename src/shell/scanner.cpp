@@ -229,18 +229,15 @@ QChar TextKeyChar(int key, bool shift) {
 }
 
 // ---------------------------------------------------------------------------
-// TScanner
+// TScanKeys
 
-void TScanner::SetEnabled(bool value) {
+void TScanKeys::SetEnabled(bool value) {
   if (value == enabled_) return;
   enabled_ = value;
-  if (enabled_)
-    timer_->start();
-  else
-    timer_->stop();
+  SetTimerRunning(enabled_);
 }
 
-void TScanner::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
+void TScanKeys::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
   captured_ = false;
   if (enabled_) {
     if (PassNext) {
@@ -259,7 +256,7 @@ void TScanner::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
   if (SavedKeyDown) SavedKeyDown(sender, key, shift);
 }
 
-void TScanner::TimerTick() {
+void TScanKeys::TimerTick() {
   if (LastKey == 0) return;
   quint32 elapsed = GetTickCount() - LastKeyTime;
   if (qint64(elapsed) <= qint64(ScanInterval)) return;
@@ -278,7 +275,7 @@ void TScanner::TimerTick() {
   Buffer.clear();
 }
 
-void TScanner::StripPrefixSuffix() {
+void TScanKeys::StripPrefixSuffix() {
   const int n = PrefixCodes.size();
   if (n > 0 && Buffer.size() >= n) {
     bool match = true;

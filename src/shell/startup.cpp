@@ -1,21 +1,24 @@
 #include "shell/startup.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
-#include <QPointer>
 #include <QProcess>
 #include <memory>
 
-#include "cashdesk/forms/rmk.h"
 #include "core/datamodule.h"
+#include "core/dbase.h"
 #include "core/misc.h"
 #include "core/settings.h"
-#include "shell/forms/main.h"
-#include "shell/forms/mode_choice.h"
+#include "decl/lists.h"
+#include "egais/lists.h"
+#include "egais/marks.h"
+#include "refbooks/lists.h"
+#include "refbooks/rests.h"
+#include "shell/errorreport.h"
+#include "shell/lists.h"
 #include "shell/scanner.h"
-#include "shell/users.h"
 
 namespace {
 
@@ -104,9 +107,6 @@ bool TSettings::IsRmkUsedAsMain() {
   return GetBool(QStringLiteral("RMK"), QString(), QStringLiteral("USED_AS_MAIN"), false);
 }
 
-namespace {
-
-// Opens (or creates) the database; False when the program must end.
 bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   module = std::make_unique<Tdm>();
   dm = module.get();
@@ -128,58 +128,15 @@ bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   }
 }
 
-}  // namespace
-
-int RunProgram(const QStringList& args) {
-  // 2. One copy per program folder.
-  if (TSettings::IsAlreadyRunning()) {
-    ShowMsg(QStringLiteral("Программа уже запущена!"));
-    return 0;
-  }
-
-  // 3. The database module comes first.
-  std::unique_ptr<Tdm> module;
-  struct ResetDm {
-    ~ResetDm() { dm = nullptr; }
-  } resetDm;
-  if (!CreateDataModule(module)) return 0;
-
-  // 4.
-  TSettings::InitStartup();
-
-  // 5. The very first launch asks for the working mode and starts again.
-  if (TSettings::NeedModeChoice()) {
-    {
-      TFormModeChoice choice;
-      choice.show();
-      QObject::connect(&choice, &TFormModeChoice::Closed, qApp, &QCoreApplication::quit);
-      QApplication::exec();
-    }
-    if (!TSettings::NeedModeChoice()) TSettings::RestartProgram(5);
-    return 0;
-  }
-
-  // 6. The main window.
-  std::unique_ptr<QWidget> mainWindow;
-  if (TSettings::IsModeRmk())
-    mainWindow = std::make_unique<TFormRMK>();
-  else {
-    auto* form = new TMainForm();
-    MainForm = form;
-    mainWindow.reset(form);
-  }
-
-  // 8. The first start after an update says so.
-  if (!args.isEmpty() && args.first() == QLatin1String("update"))
-    ShowMsg(QStringLiteral("Обновление успешно установлено!"));
-
-  // Login step
-  if (!Login()) return 0;
-
-  // 12. The message loop; the program ends when the main window closes.
-  mainWindow->show();
-  int rc = QApplication::exec();
-  MainForm = nullptr;
-  mainWindow.reset();
-  return rc;
+void InstallModelHooks() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Tdm::ErrorReportHook = SendErrorReport;
+  Tdm::AddTablesHook([](Tdm&) { CreateRestsIndexes(); });
+  SetMarkAlccodeLookup(GetMarkAlccode);
+  RegisterRefbookLists();
+  RegisterDeclLists();
+  RegisterEgaisLists();
+  RegisterShellLists();
 }

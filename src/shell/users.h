@@ -5,9 +5,6 @@
 #include <QStringList>
 #include <functional>
 
-class QComboBox;
-class QWidget;
-
 // The current user (set by the login, kept for the run).
 extern QString CurrentUserId;      // empty: nobody logged in
 extern QString CurrentUserName;    // "Администратор" while nobody is logged in
@@ -97,14 +94,5 @@ TProfileList BuildProfileList(const QString& rmkRightsId);
 // message shown when the database refuses (nothing changes then).
 bool DeleteRmkProfile(const QString& userId, const QString& profileId);
 void EnsureDefaultRmkProfile();
-
-// Check group helpers of the user editor (a QGroupBox of QCheckBoxes).
-void SetCheckGroupBits(QWidget* group, int mask);
-int GetCheckGroupBits(QWidget* group);
-
-class TUser {
- public:
-  // Fills combo with the names of all users and selects the one named by
-  // selected ("INN&name" selects by INN).
-  static void FillUserCombo(QComboBox* combo, const QString& selected);
-};
+// The widget helpers (the rights check group, TUser's user combo) are in
+// shell/forms/useredit.h.

@@ -286,8 +286,8 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
       b[n] = new QPushButton(f.Notebook->widget(0));
       b[n]->setObjectName(n);
     }
-    p.db->sqPodr.Close();
-    p.db->sqLic.Close();
+    p.db->ListQuery("sqPodr").Close();
+    p.db->ListQuery("sqLic").Close();
     f.FormShow();
     EXPECT_EQ(b["btnAddPodr"]->isEnabled(), c.add) << c.rights;
     EXPECT_EQ(b["btnAddLic"]->isEnabled(), c.add) << c.rights;

@@ -11,6 +11,7 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/forms/startup.h"
 #include "shell/startup.h"
 #include "support/test_env.h"
 

@@ -13,7 +13,7 @@
 
 #include "shell/forms/podbor.h"
 #include "shell/forms/show_messages.h"
-#include "shell/scanner.h"
+#include "shell/forms/scanner_hook.h"
 
 TFormInputValue::TFormInputValue(QWidget* parent) : QDialog(parent) {
   setObjectName("FormInputValue");

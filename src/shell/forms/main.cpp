@@ -30,19 +30,18 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "core/forms/settings_forms.h"
 #include "decl/forms/checkinfo.h"
 #include "refbooks/forms/orgchoice.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
 #include "shell/forms/start_zorny.h"
-#include "shell/scanner.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/users.h"
 #include "utm/utm_int.h"
 
 TMainForm* MainForm = nullptr;
 bool MainFormReady = false;
-QUuid CurrentOrgUuid;
-QString CurrentOrgName;
 
 // A menu entry or group caption: a label that reacts to clicks and hover.
 class TMenuLabel : public QLabel {
@@ -483,7 +482,7 @@ void TMainForm::FormCreate() {
   // The goods page's scans; the page connects its handler when it is built.
   Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { ScannedBarcode = code; });
   Scanner->SetEnabled(false);
-  TSettings::LoadFormSize(this);
+  TSettingsForms::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();
   PodrList = std::make_unique<TPodrList>();
   ExchangeGoods = std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"});
@@ -655,27 +654,27 @@ void TMainForm::RefreshPage(const QString& pageName) {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(label))) w->setVisible(!made);
   };
   if (name == QLatin1String("tpRekvizity")) {
-    OpenOrgList(dm->sqPodr, Org.ID);
-    OpenOrgList(dm->sqLic, Org.ID);
+    OpenOrgList(dm->ListQuery("sqPodr"), Org.ID);
+    OpenOrgList(dm->ListQuery("sqLic"), Org.ID);
     const bool org = HasRight(QStringLiteral("org"));
     enable({"btnAddPodr", "btnAddLic"}, !Org.ID.isEmpty() && org);
-    enable({"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !dm->sqPodr.IsEmpty() && org);
-    enable({"btnEditLic", "btnDeleteLic"}, !dm->sqLic.IsEmpty() && org);
+    enable({"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !dm->ListQuery("sqPodr").IsEmpty() && org);
+    enable({"btnEditLic", "btnDeleteLic"}, !dm->ListQuery("sqLic").IsEmpty() && org);
   } else if (name == QLatin1String("tpDecls")) {
     Button1Click();
-    if (!dm->sqDecl.Active()) {
-      OpenOrgList(dm->sqDecl, Org.ID);
-      if (!DeclLocateId.isEmpty()) LocateId(dm->sqDecl, DeclLocateId);
+    if (!dm->ListQuery("sqDecl").Active()) {
+      OpenOrgList(dm->ListQuery("sqDecl"), Org.ID);
+      if (!DeclLocateId.isEmpty()) LocateId(dm->ListQuery("sqDecl"), DeclLocateId);
     }
     enable({"btnEditDecl", "btnDeleteDecl", "btnImportDecl", "btnExportDecl", "btnMakeDecl1", "btnPrintDecl",
             "btnAddXml"},
-           !dm->sqDecl.IsEmpty());
+           !dm->ListQuery("sqDecl").IsEmpty());
   } else if (name == QLatin1String("tpPostav")) {
     enable({"btnEditPostav", "btnDeletePostav", "btnFindPostav", "btnMergePostav"},
-           OpenList(dm->sqPostav, PostavLocateId, false));
+           OpenList(dm->ListQuery("sqPostav"), PostavLocateId, false));
   } else if (name == QLatin1String("tpProizv")) {
     enable({"btnEditProizv", "btnDeleteProizv", "btnFindProizv", "btnMergeProizv"},
-           OpenList(dm->sqProizv, ProizvLocateId, false));
+           OpenList(dm->ListQuery("sqProizv"), ProizvLocateId, false));
   } else if (name == QLatin1String("tpJournal")) {
     showWarning("lbWarning1", JournalMade);
   } else if (name == QLatin1String("tpVedomost")) {
@@ -694,7 +693,7 @@ void TMainForm::RefreshPage(const QString& pageName) {
     // Unlike the other lists, the goods list returns to its remembered row
     // on every refresh.
     enable({"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
-           OpenList(dm->sqGoods, GoodsLocateId, true));
+           OpenList(dm->ListQuery("sqGoods"), GoodsLocateId, true));
     ShowHintPage(19, false);
   }
 }
