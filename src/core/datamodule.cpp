@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include "core/datamodule_records.h"
 #include "core/misc.h"
 
 Tdm* dm = nullptr;
@@ -543,6 +544,7 @@ void Tdm::RegisterFunctions() {
   sqlite3_create_collation_v2(db_, "RU", SQLITE_UTF8, nullptr, CompareRU, nullptr);
   sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
                              nullptr, nullptr, nullptr);
+  RegisterDocKindFunctions(db_);
 }
 
 bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }

@@ -11,6 +11,25 @@
 
 struct THttpProxy;
 
+// The place of one setting. Each key is declared once, as a constant, by the
+// module that owns it (the scanner's in shell/scanner.h, the start-up's in
+// shell/startup.h, ...), and read and written through it.
+struct TSettingKey {
+  const char* Section;
+  const char* Subsection;
+  const char* Name;
+};
+
+// The proxy, the spreadsheet program and the sale limits of this module.
+inline constexpr TSettingKey kSettingProxy{"SYSTEM", "", "PROXY"};  // "1": use a proxy
+inline constexpr TSettingKey kSettingProxyAddress{"SYSTEM", "PROXY", "ADDRESS"};
+inline constexpr TSettingKey kSettingProxyPort{"SYSTEM", "PROXY", "PORT"};
+inline constexpr TSettingKey kSettingProxyUser{"SYSTEM", "PROXY", "USERNAME"};
+inline constexpr TSettingKey kSettingProxyPassword{"SYSTEM", "PROXY", "PASSWORD"};  // encrypted
+inline constexpr TSettingKey kSettingSpreadsheet{"SYSTEM", "", "SPREADSHEET"};
+inline constexpr TSettingKey kSettingCheckSaleDate{"SYSTEM", "EGAIS", "CHECK_DATE"};
+inline constexpr TSettingKey kSettingCheckSaleTime{"SYSTEM", "EGAIS", "TIME"};
+
 class TSettings {
  public:
   TSettings() = delete;
@@ -31,6 +50,13 @@ class TSettings {
   static void SetBool(const QString& section, const QString& subsection, const QString& name, bool value);
   static void SetInt(const QString& section, const QString& subsection, const QString& name, int value);
   static void DeleteSection(const QString& section, const QString& subsection);
+  // The same through a declared key (settings_keys.cpp).
+  static QString GetValue(const TSettingKey& key, const QString& def = QString());
+  static int GetInt(const TSettingKey& key, int def);
+  static bool GetBool(const TSettingKey& key, bool def);
+  static void SetValue(const TSettingKey& key, const QString& value);
+  static void SetBool(const TSettingKey& key, bool value);
+  static void SetInt(const TSettingKey& key, int value);
 
   // List loaders.
   static QStringList GetValueList(const QString& section, const QString& subsection);

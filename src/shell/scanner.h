@@ -11,6 +11,8 @@
 #include <QVector>
 #include <functional>
 
+#include "core/settings.h"
+
 class QKeyEvent;
 
 using WordArr = QVector<quint16>;
@@ -21,6 +23,12 @@ extern WordArr PrefixCodes;  // keys the scanner sends before a code
 extern WordArr SuffixCodes;  // keys the scanner sends after a code
 constexpr int MinScanLength = 6;
 constexpr int ScanTimerInterval = 10;
+
+// The scanner's settings.
+inline constexpr TSettingKey kSettingBarcodeInterval{"SYSTEM", "", "BARCODE_INTERVAL"};
+inline constexpr TSettingKey kSettingBarcodePrefix{"SYSTEM", "", "BARCODE_PREFIX"};
+inline constexpr TSettingKey kSettingBarcodeSuffix{"SYSTEM", "", "BARCODE_SUFFIX"};
+inline constexpr TSettingKey kSettingScannerOff{"RMK", "", "SCANNER_OFF"};  // "1": keyboard mode
 
 // "#13#10" -> {13, 10}; pieces that are not integers are skipped.
 WordArr ParseKeyCodeList(const QString& text);

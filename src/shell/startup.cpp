@@ -80,31 +80,31 @@ bool TSettings::RestartProgram(int seconds) {
 void TSettings::InitStartup() { LoadScannerSettings(); }
 
 bool TSettings::IsFirstLaunch() {
-  return GetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("FIRST_LAUNCH"), QString()).isEmpty();
+  return GetValue(kSettingFirstLaunch).isEmpty();
 }
 
 void TSettings::SetFirstLaunch(bool value) {
-  SetBool(QStringLiteral("SYSTEM"), QString(), QStringLiteral("FIRST_LAUNCH"), value);
+  SetBool(kSettingFirstLaunch, value);
 }
 
 bool TSettings::NeedModeChoice() {
   return IsFirstLaunch() &&
-         GetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QString()).isEmpty();
+         GetValue(kSettingMode).isEmpty();
 }
 
-bool TSettings::IsModeRmk() { return GetInt(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), 0) == 2; }
+bool TSettings::IsModeRmk() { return GetInt(kSettingMode, 0) == 2; }
 
 void TSettings::SetModeRmk(bool) {
-  SetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QStringLiteral("2"));
-  SetValue(QStringLiteral("RMK"), QString(), QStringLiteral("USED_AS_MAIN"), QStringLiteral("1"));
+  SetValue(kSettingMode, QStringLiteral("2"));
+  SetValue(kSettingRmkUsedAsMain, QStringLiteral("1"));
 }
 
 void TSettings::SetModeEgais(bool) {
-  SetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QStringLiteral("1"));
+  SetValue(kSettingMode, QStringLiteral("1"));
 }
 
 bool TSettings::IsRmkUsedAsMain() {
-  return GetBool(QStringLiteral("RMK"), QString(), QStringLiteral("USED_AS_MAIN"), false);
+  return GetBool(kSettingRmkUsedAsMain, false);
 }
 
 bool CreateDataModule(std::unique_ptr<Tdm>& module) {

@@ -7,7 +7,14 @@
 #include <functional>
 #include <memory>
 
+#include "core/settings.h"
+
 class Tdm;
+
+// The start-up's settings (read through TSettings's start-up operations).
+inline constexpr TSettingKey kSettingFirstLaunch{"SYSTEM", "", "FIRST_LAUNCH"};  // empty: first launch
+inline constexpr TSettingKey kSettingMode{"SYSTEM", "", "MODE"};  // 1 EGAIS, 2 cash workplace
+inline constexpr TSettingKey kSettingRmkUsedAsMain{"RMK", "", "USED_AS_MAIN"};
 
 // Installs what core calls upward (the error report, the ledger's indexes,
 // the mark lookup) and registers every subsystem's list queries with the

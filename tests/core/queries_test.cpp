@@ -358,3 +358,15 @@ TEST(RowRecords, ReadFromRows) {
   EXPECT_EQ(goods.NOT_ALCO, "0");
   EXPECT_EQ(dm->GetGoodsGroupName("1"), "");
 }
+
+// The SQL functions come from the same table as the C++ ones.
+TEST(NameTables, SqlDocKindFunctionsAgreeWithTheCode) {
+  TTestProgram p;
+  for (int t = -1; t <= 9; ++t) {
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT is_income(%d)", {t}, ""), IsIncomeDocTip(t) ? "1" : "0") << t;
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT is_outcome(%d)", {t}, ""), IsOutcomeDocTip(t) ? "1" : "0") << t;
+  }
+  EXPECT_EQ(dm->GetFirstValue("SELECT is_income(NULL)", ""), "0");
+  EXPECT_TRUE(IsIncomeDocTip(DocPurchase) && IsOutcomeDocTip(DocSale));
+  EXPECT_FALSE(IsIncomeDocTip(DocTransfer) || IsOutcomeDocTip(DocTransfer));
+}

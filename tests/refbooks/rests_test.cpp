@@ -99,12 +99,12 @@ class RestsTest : public ::testing::Test {
       incoming(d.podr, sPodr, moved, oldL, newL);
     } else if (IsOutcomeDocTip(d.tip)) {
       outgoing(d.podr, sPodr, moved, oldL, newL);
-    } else if (d.tip == DocTipTransfer) {
+    } else if (d.tip == DocTransfer) {
       std::unique_ptr<TRestList> oc(oldL.Clone()), nc(newL.Clone());
       outgoing(d.podr, sPodr, moved, oldL, newL);
       const bool movedPol = isNew || d.podrPol != sPodrPol || d.date != sDate;
       incoming(d.podrPol, sPodrPol, movedPol, *oc, *nc);
-    } else if (d.tip == DocTipCorrection) {
+    } else if (d.tip == DocCorrection) {
       QString conflict;
       if (moved) {
         if (!isNew) DeleteDocCheckpoints(d.id);
@@ -164,7 +164,7 @@ class RestsTest : public ::testing::Test {
     qint64 cpDate = -1;
     double start = 0;
     for (const TDocRec& d : docs) {
-      if (d.tip != DocTipCorrection || d.org != org || d.podr != podr || d.date > bound) continue;
+      if (d.tip != DocCorrection || d.org != org || d.podr != podr || d.date > bound) continue;
       bool has = false;
       double sum = 0;
       for (auto& [g, a] : d.lines)
@@ -188,7 +188,7 @@ class RestsTest : public ::testing::Test {
         if (g == goods) q += a;
       if (IsIncomeDocTip(d.tip) && d.podr == podr) rest += q;
       if (IsOutcomeDocTip(d.tip) && d.podr == podr) rest -= q;
-      if (d.tip == DocTipTransfer) {
+      if (d.tip == DocTransfer) {
         if (d.podr == podr) rest -= q;
         if (d.podrPol == podr) rest += q;
       }

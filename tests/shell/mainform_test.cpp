@@ -21,15 +21,14 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseMinimalPasswordHashLimits();
-    LoadCurrentUser(QString());
-    CurrentUserRights = 0;
+    CurrentUser.Reset();
     MainFormReady = false;
     // The hint pages are modal; mark them as seen so that pages do not stop.
     Hints().ShownHints = {4, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     p.db->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Ромашка", "7701234567"}, true);
   }
-  void TearDown() override { LoadCurrentUser(QString()); }
+  void TearDown() override { CurrentUser.Reset(); }
   // Logs in a user with the given rights.
   void LoginAs(int rights) {
     p.db->ExecSQL("INSERT OR IGNORE INTO rmk_rights (id, name) VALUES (1, 'x')", true);
@@ -69,7 +68,7 @@ TEST_F(MainFormTest, NothingIsHiddenWithoutUsers) {
 }
 
 TEST_F(MainFormTest, RightsHidePagesAndButtons) {
-  constexpr int kDoc = 8, kImport = 16, kEgais = 32;
+  constexpr int kDoc = RightDoc, kImport = RightImport, kEgais = RightEgais;
   struct Case {
     int rights;
     QStringList hidden, shown;
@@ -80,7 +79,7 @@ TEST_F(MainFormTest, RightsHidePagesAndButtons) {
        {"Panel7", "Panel22", "btnHelp"}},
       {kDoc, {"Label_1c", "btn_1c_1", "btn_1c_2", "Panel47"}, {"Panel23", "Panel24", "Label_journal"}},
       {kDoc | kImport | kEgais, {"Panel2", "btnRMK"}, {"Label_1c", "Panel47", "Panel48"}},
-      {1, {}, {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Label_1c", "Panel47"}},
+      {RightAdmin, {}, {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Label_1c", "Panel47"}},
   };
   for (const auto& c : cases) {
     p.db->ExecSQL("DELETE FROM users", true);
@@ -271,8 +270,8 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
   } cases[] = {
       {-1, false, true, false, false},
       {-1, true, true, true, false},
-      {2, true, true, true, false},
-      {8, true, false, false, false},
+      {RightOrg, true, true, true, false},
+      {RightDoc, true, false, false, false},
   };
   for (const auto& c : cases) {
     p.db->ExecSQL("DELETE FROM podr", true);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "shell/scanner.h"
@@ -107,9 +108,9 @@ void TFormBarCodeSet::FormShow() {
   Button3->setText(KeyboardModeButtonCaption(ShowKeyboardMode));
   Learner.Reset();
   Timer1->stop();
-  Edit1->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_INTERVAL", ""));
-  Edit2->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_SUFFIX", ""));
-  Edit3->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_PREFIX", ""));
+  Edit1->setText(TSettings::GetValue(kSettingBarcodeInterval));
+  Edit2->setText(TSettings::GetValue(kSettingBarcodeSuffix));
+  Edit3->setText(TSettings::GetValue(kSettingBarcodePrefix));
   Edit4->clear();
 }
 
@@ -124,7 +125,7 @@ bool TFormBarCodeSet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormBarCodeSet::FormKeyDown(int& key) {
-  if (key == 27) {
+  if (key == VK_ESCAPE) {
     key = 0;
     reject();
     return;

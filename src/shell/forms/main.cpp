@@ -28,6 +28,7 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/misc_forms.h"
+#include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
@@ -494,7 +495,7 @@ void TMainForm::InitSiteLinks() {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(true);
   if (auto* box = findChild<QGroupBox*>(QStringLiteral("GroupBox3"))) box->setTitle(QStringLiteral("Подразделения"));
   setWindowTitle(QStringLiteral("Зорный Zudidozav"));
-  HelpUrl = TSettings::GetValue("SYSTEM", "", "PARTNER_SITE_INFO", VendorSiteUrl + "/" + ShortName);
+  HelpUrl = TSettings::GetValue(kSettingPartnerSite, VendorSiteUrl + "/" + ShortName);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -511,7 +512,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
   IconPanelWidth = IconPanel->width();
   TextPanelWidth = TextPanel->width();
-  if (TSettings::GetValue("MainForm", "", "MENU", QString()) == QLatin1String("SHORT"))
+  if (TSettings::GetValue(kSettingMainMenu) == QLatin1String("SHORT"))
     btnMenuCloseClick();
   else
     btnMenuOpenClick();
@@ -523,8 +524,8 @@ void TMainForm::FormShow() {
     showMaximized();
   } else {
     if (auto* tree = findChild<QWidget*>(QStringLiteral("Panel28")))
-      tree->resize(TSettings::GetValue("MainForm", "PANEL28", "WIDTH", "216").toInt(), tree->height());
-    const QString last = TSettings::GetValue("MainForm", "", "ORG", QString());
+      tree->resize(TSettings::GetValue(kSettingGroupTreeWidth, "216").toInt(), tree->height());
+    const QString last = TSettings::GetValue(kSettingMainOrg);
     TQueryPtr q;
     if (!last.isEmpty()) q = dm->OpenSQLFmt("SELECT NAME, INN, ID FROM ORG WHERE ID=%s", {last});
     if (!q || q->IsEmpty()) q = dm->OpenSQL("SELECT NAME, INN, ID FROM ORG");
@@ -554,7 +555,7 @@ void TMainForm::FormShow() {
   SetExportCaptions();
   UTM->LoadSettings(QString());
   MainFormReady = true;
-  if (TSettings::GetBool("SYSTEM", "", "SHOW_MARKIROVKA_INFO", true)) {
+  if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
     info.exec();
   }
@@ -841,7 +842,7 @@ void TMainForm::SetExportCaptions() {
 }
 
 void TMainForm::DBGridPodrKeyDown(QObject* sender, int& key) {
-  if (key != 13) return;
+  if (key != VK_RETURN) return;
   key = 0;
   if (auto* view = qobject_cast<QAbstractItemView*>(sender)) Q_EMIT view->doubleClicked(view->currentIndex());
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/datamodule_records.h"
+#include "core/settings.h"
 #include "shell/current_org.h"
 
 class QFrame;
@@ -21,6 +22,13 @@ class TPodrList;
 class TScanner;
 class TUTM;
 class TMenuLabel;
+
+// The main window's settings.
+inline constexpr TSettingKey kSettingMainMenu{"MainForm", "", "MENU"};  // "SHORT": icon column
+inline constexpr TSettingKey kSettingMainOrg{"MainForm", "", "ORG"};    // the last organisation
+inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDTH"};
+inline constexpr TSettingKey kSettingPartnerSite{"SYSTEM", "", "PARTNER_SITE_INFO"};
+inline constexpr TSettingKey kSettingShowMarkirovkaInfo{"SYSTEM", "", "SHOW_MARKIROVKA_INFO"};
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
