@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "core/datamodule_queries.h"
 #include "shell/forms/hint.h"
+#include "refbooks/forms/main_refbooks.h"
+#include "reports/forms/main_reports.h"
 #include "shell/forms/main.h"
 #include "shell/hint.h"
 #include "shell/users.h"
@@ -105,15 +107,17 @@ TEST_F(MainFormTest, RefreshPageDrivesTheScannerAndReportWarnings) {
 
   f.RefreshPage("tpJournal");
   EXPECT_TRUE(Shown(f, "lbWarning1"));
-  f.JournalMade = true;
+  f.Page<TPageJournal>()->Made = true;
   f.RefreshPage("tpJournal");
   EXPECT_FALSE(Shown(f, "lbWarning1"));
 
-  QStringList refreshed;
-  f.PageRefreshers["tpPostav"] = [&] { refreshed << "tpPostav"; };
+  TListQuery& postav = p.db->ListQuery("sqPostav");
+  postav.Close();
   f.SetPageIndex(3);
+  EXPECT_TRUE(postav.Active());
+  postav.Close();
   f.SetPageIndex(3);  // already current: no second refresh
-  EXPECT_EQ(refreshed, QStringList{"tpPostav"});
+  EXPECT_FALSE(postav.Active());
 }
 
 TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
@@ -127,11 +131,11 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
   EXPECT_EQ(color("Label_postav"), QColor(255, 255, 255));
   f.MenuLabelClick(f.findChild<QToolButton*>("btn_doc_sales_1"));
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
-  EXPECT_EQ(f.DocKind, 2);
+  EXPECT_EQ(f.Page<TPageDocs>()->DocKind, 2);
   EXPECT_EQ(color("Label_doc_sales"), QColor(255, 255, 255));
   EXPECT_EQ(color("Label_postav"), QColor(255, 238, 185));
   f.MenuLabelClick(f.findChild<QLabel*>("Label_doc_zakup"));
-  EXPECT_EQ(f.DocKind, 1);
+  EXPECT_EQ(f.Page<TPageDocs>()->DocKind, 1);
   EXPECT_EQ(color("Label_doc_zakup"), QColor(255, 255, 255));
   f.MenuLabelClick(f.findChild<QLabel*>("Label_check"));  // a window, no page change
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
@@ -144,12 +148,12 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
 TEST_F(MainFormTest, UnsavedDetailsAreAskedAboutWhenLeavingPageZero) {
   TMainForm f;
   f.FormShow();
-  f.RekvChanged = true;
+  f.Page<TPageRekvizity>()->RekvChanged = true;
   p.ui.answers = {2};
   f.MenuLabelClick(f.findChild<QLabel*>("Label_goods"));
   EXPECT_EQ(p.ui.Texts(), QStringList{"Изменены реквизиты организации. Записать?"});
   EXPECT_EQ(f.CurrentPageName(), "tpGoods");
-  EXPECT_TRUE(f.RekvChanged);
+  EXPECT_TRUE(f.RekvChanged());
 }
 
 TEST_F(MainFormTest, GroupsCollapseAndExpandInBothColumns) {
@@ -222,13 +226,16 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
   struct Case {
     const char* page;
     const char* table;
-    QString TMainForm::*locate;
+    QString& (*locate)(TMainForm&);
     const char* button;
     bool locateEveryTime;
   } cases[] = {
-      {"tpPostav", "postav", &TMainForm::PostavLocateId, "btnEditPostav", false},
-      {"tpProizv", "proizv", &TMainForm::ProizvLocateId, "btnEditProizv", false},
-      {"tpGoods", "goods", &TMainForm::GoodsLocateId, "btnEditGoods", true},
+      {"tpPostav", "postav", [](TMainForm& f) -> QString& { return f.Page<TPagePostav>()->LocateId; },
+       "btnEditPostav", false},
+      {"tpProizv", "proizv", [](TMainForm& f) -> QString& { return f.Page<TPageProizv>()->LocateId; },
+       "btnEditProizv", false},
+      {"tpGoods", "goods", [](TMainForm& f) -> QString& { return f.Page<TPageGoods>()->GoodsLocateId; },
+       "btnEditGoods", true},
   };
   for (const auto& c : cases) {
     TMainForm f;
@@ -244,7 +251,7 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
                        {SqlArg::Trusted(c.table), QString::fromUtf8(n)}, true);
     const QString second = p.db->GetFirstValueFmt(QString("SELECT id FROM %s WHERE name=\"Б\""),
                                                   {SqlArg::Trusted(c.table)}, "");
-    f.*c.locate = second;
+    c.locate(f) = second;
     list.Close();
     f.RefreshPage(c.page);
     ASSERT_TRUE(list.Active()) << c.page;
@@ -254,7 +261,7 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
     f.RefreshPage(c.page);
     EXPECT_EQ(list.FieldByName("name").AsString(), c.locateEveryTime ? "Б" : "А") << c.page;
     // A remembered row that is gone leaves the cursor on the first row.
-    f.*c.locate = "999999";
+    c.locate(f) = "999999";
     list.Close();
     f.RefreshPage(c.page);
     EXPECT_EQ(list.RecNo(), 0) << c.page;
