@@ -6,4 +6,4 @@ class TField;
 
 // Unpacks every entry of the ZIP archive held by the field into one stream
 // (the entries one after another). False, and out left empty, on any failure.
-bool UnzipFieldToStream(const TField& field, QByteArray& out);
+[[nodiscard]] bool UnzipFieldToStream(const TField& field, QByteArray& out);

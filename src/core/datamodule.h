@@ -150,7 +150,7 @@ class Tdm {
   // functions, transaction, tables, list queries. False when the database
   // folder cannot be created (the message has been shown): the program ends.
   // Raises when the file cannot be opened or is not a database.
-  bool DataModuleCreate();
+  [[nodiscard]] bool DataModuleCreate();
   // Opens the file at path (for tools and tests; the program uses DataModuleCreate).
   void OpenDatabaseFile(const QString& path);
 
@@ -179,7 +179,7 @@ class Tdm {
   void ExecSQLFmt(const QString& tmpl, const QList<SqlArg>& values, bool commit,
                   QString* newId = nullptr);
   void ExecDirect(const TSqlText& sql);
-  bool ExecDelete(const TSqlText& sql, QString& message, bool commit);
+  [[nodiscard]] bool ExecDelete(const TSqlText& sql, QString& message, bool commit);
   void BeginBatch() {}
 
   void Commit();
@@ -281,4 +281,4 @@ QString CommaToLines(const QString& text);
 
 // The Russian text of a known SQLite failure found in message (first match
 // of the table wins); False when the message holds none of them.
-bool TranslateSQLiteError(const QString& message, QString& text);
+[[nodiscard]] bool TranslateSQLiteError(const QString& message, QString& text);

@@ -64,7 +64,7 @@ class TSettings {
 
   // Start-up and working mode (shell/startup.cpp).
   static bool IsAlreadyRunning();
-  static bool RestartProgram(int seconds);
+  [[nodiscard]] static bool RestartProgram(int seconds);
   static void InitStartup();
   static bool IsFirstLaunch();
   static void SetFirstLaunch(bool value);
@@ -75,7 +75,7 @@ class TSettings {
   static bool IsRmkUsedAsMain();
 
   // Feature operations.
-  static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
+  [[nodiscard]] static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
   // Fills proxy from SYSTEM//PROXY and SYSTEM/PROXY/...; any failure switches
   // the proxy off for good (SYSTEM//PROXY := "0") and is swallowed.
   static void ApplyProxy(THttpProxy& proxy);

@@ -5,4 +5,4 @@
 
 // Decodes source into destination. False when the header cannot be read or
 // the decoder fails; failing to open or create the files raises.
-bool UnpackLzmaFile(const QString& source, const QString& destination);
+[[nodiscard]] bool UnpackLzmaFile(const QString& source, const QString& destination);

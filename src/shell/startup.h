@@ -24,7 +24,7 @@ void InstallModelHooks();
 
 // Opens (or creates) the database and makes it the program's dm; False when
 // the program must end (the message has been shown).
-bool CreateDataModule(std::unique_ptr<Tdm>& module);
+[[nodiscard]] bool CreateDataModule(std::unique_ptr<Tdm>& module);
 
 // The name of the single-instance lock for a program folder (with its
 // trailing separator): "zorny" and the decimal value of every byte of the

@@ -77,11 +77,11 @@ inline constexpr TSettingKey kSettingLastUser{"SYSTEM", "", "USER"};
 // Checks the credentials of the login window for the user named name.
 // Empty result: the user is now current (a plain stored password has been
 // replaced by its hash). Otherwise the error text to show.
-QString TryLogin(const QString& name, const QString& password, bool* wrongPassword = nullptr);
+[[nodiscard]] QString TryLogin(const QString& name, const QString& password, bool* wrongPassword = nullptr);
 
 // The login at start-up (module password, forms/password.cpp). False when
 // the person gave up: the program then ends.
-bool Login();
+[[nodiscard]] bool Login();
 
 // --- user editor model ---
 // The rules of the rights check group: which items are checked and which are
@@ -105,10 +105,10 @@ struct TUserData {
 };
 
 // Reads the user's row (the password stays empty). False when missing.
-bool LoadUserData(const QString& id, TUserData& user);
+[[nodiscard]] bool LoadUserData(const QString& id, TUserData& user);
 // The editor's checks, in order, with their messages through the UI. On
 // failure *focus names the field to focus (edName, edINN, edPassword).
-bool ValidateUser(TUserData& user, QString* focus = nullptr);
+[[nodiscard]] bool ValidateUser(TUserData& user, QString* focus = nullptr);
 // Writes the user (one unit of work, committed); a new user gets its id.
 // Refuses a login name that another user already has.
 bool SaveUser(TUserData& user);
@@ -121,7 +121,7 @@ struct TProfileList {
 TProfileList BuildProfileList(const QString& rmkRightsId);
 // Deletes a profile after moving the edited user off it. False with the
 // message shown when the database refuses (nothing changes then).
-bool DeleteRmkProfile(const QString& userId, const QString& profileId);
+[[nodiscard]] bool DeleteRmkProfile(const QString& userId, const QString& profileId);
 void EnsureDefaultRmkProfile();
 // The widget helpers (the rights check group, TUser's user combo) are in
 // shell/forms/useredit.h.

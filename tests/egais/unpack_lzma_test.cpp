@@ -59,5 +59,5 @@ TEST(UnpackLzma, RoundTripAndBrokenPackages) {
   Write(dir.filePath("cut.lzma"), packed.left(packed.size() / 2));
   EXPECT_FALSE(UnpackLzmaFile(dir.filePath("cut.lzma"), dir.filePath("cut.out")));
 
-  EXPECT_THROW(UnpackLzmaFile(dir.filePath("missing.lzma"), dir.filePath("x.out")), Exception);
+  EXPECT_THROW((void)UnpackLzmaFile(dir.filePath("missing.lzma"), dir.filePath("x.out")), Exception);
 }

@@ -46,7 +46,8 @@ int RunProgram(const QStringList& args) {
       QObject::connect(&choice, &TFormModeChoice::Closed, qApp, &QCoreApplication::quit);
       QApplication::exec();
     }
-    if (!TSettings::NeedModeChoice()) TSettings::RestartProgram(5);
+    // This run ends either way; the new start is the restart's own business.
+    if (!TSettings::NeedModeChoice()) (void)TSettings::RestartProgram(5);
     return 0;
   }
 
