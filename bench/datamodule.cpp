@@ -13,6 +13,7 @@
 
 #include "core/datamodule.h"
 #include "core/misc.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ int CountTables(sqlite3* db) {
 }
 
 void BM_CreateDatabase_Tdm(benchmark::State& state) {
+  InstallModelHooks();  // the indexes are part of a new database
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<QTemporaryDir>();

@@ -11,7 +11,7 @@
 
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
-#include "shell/upgrade_services.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::unique_ptr<Tdm> MakeVersion45(const QString& path) {
 }
 
 void BM_UpgradeMarks(benchmark::State& state) {
-  InstallUpgradeServices();
+  InstallModelHooks();
   QTemporaryDir dir;
   const QString path = dir.filePath("zorny.sqlite");
   double upgradeTotal = 0;

@@ -43,7 +43,7 @@ void FillDatabase() {
       "1+(abs(random())%%%d), 1+abs(random())%%10 FROM n",
       {kDocs * kLinesPerDoc - 1, kLinesPerDoc, kLinesPerDoc, kGoods}, false);
   dm->Commit();
-  CreateRestsIndexes();
+  CreateRestsIndexes(*dm);
   RecalcAllRests();
 }
 

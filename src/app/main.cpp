@@ -3,17 +3,12 @@
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "shell/forms/application.h"
-#include "shell/startup.h"
+#include "shell/forms/startup.h"
 #include "shell/translate_strings.h"
-#include "shell/upgrade_services.h"
-#include "utm/nodes_utm.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
   InitMisc();
-  RegisterUtmEnvelopeNodes();
-  RegisterUtmNodes();
-  InstallUpgradeServices();
   LoadTranslations();
   TQtUserInterface ui;
   SetUserInterface(&ui);

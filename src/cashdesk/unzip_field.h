@@ -9,4 +9,4 @@ class TField;
 // Unpacks every entry of the ZIP archive held by the field into one stream
 // (the entries one after another). False, and out left empty, on any failure,
 // an archive that unpacks to more than maxSize among them.
-bool UnzipFieldToStream(const TField& field, QByteArray& out, qint64 maxSize = kUnzipMaxSize);
+[[nodiscard]] bool UnzipFieldToStream(const TField& field, QByteArray& out, qint64 maxSize = kUnzipMaxSize);

@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/datamodule_records.h"
 #include "core/misc.h"
-#include "refbooks/rests.h"
-#include "shell/errorreport.h"
 
 Tdm* dm = nullptr;
 
@@ -502,7 +501,7 @@ QVariant ColumnValue(sqlite3_stmt* st, int col) {
 // ---------------------------------------------------------------------------
 // The module
 
-Tdm::Tdm() = default;
+Tdm::Tdm() { CreateListQueries(); }
 
 Tdm::~Tdm() { Close(); }
 
@@ -532,7 +531,7 @@ bool Tdm::DataModuleCreate() {
     // Tables, indexes and the version row of a new database are one commit:
     // an interrupted first start leaves no half-made database behind.
     CreateTables();
-    CreateRestsIndexes();
+    RunTablesHooks();
     if (NewDatabase)
       ExecSQLFmt("INSERT INTO settings (section, subsection, name, value) "
                  "VALUES (\"DATAMODULE\", \"\", \"VER\", \"%s\")",
@@ -583,6 +582,7 @@ void Tdm::RegisterFunctions() {
   sqlite3_create_collation_v2(db_, "RU", SQLITE_UTF8, nullptr, CompareRU, nullptr);
   sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
                              nullptr, nullptr, nullptr);
+  RegisterDocKindFunctions(db_);
 }
 
 bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
@@ -720,7 +720,7 @@ TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
     q->active_ = true;
     q->pos_ = 0;
   } catch (const std::exception& e) {
-    SendErrorReport(e, QString());
+    ReportError(e, QString());
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }
@@ -737,7 +737,7 @@ void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
     query.pos_ = 0;
   } catch (const std::exception& e) {
     query.Close();
-    SendErrorReport(e, sql.Sql);
+    ReportError(e, sql.Sql);
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
   }

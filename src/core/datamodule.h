@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <exception>
+#include <functional>
 #include <memory>
 
 #include "core/errors.h"
@@ -152,7 +154,7 @@ class Tdm {
   // EForeignDatabase (the file left untouched) when it is not this program's.
   // A file without any table is a new database, like a new folder; a new
   // database gets its tables, indexes and version row in one commit.
-  bool DataModuleCreate();
+  [[nodiscard]] bool DataModuleCreate();
   // Opens the file at path (for tools and tests; the program uses DataModuleCreate).
   void OpenDatabaseFile(const QString& path);
 
@@ -190,7 +192,7 @@ class Tdm {
   void ExecSQLFmt(const QString& tmpl, const QList<SqlArg>& values, bool commit,
                   QString* newId = nullptr);
   void ExecDirect(const TSqlText& sql);
-  bool ExecDelete(const TSqlText& sql, QString& message, bool commit);
+  [[nodiscard]] bool ExecDelete(const TSqlText& sql, QString& message, bool commit);
   void BeginBatch() {}
 
   void Commit();
@@ -204,9 +206,17 @@ class Tdm {
   // --- named list queries and their variants (datamodule_queries.cpp) ---
   // The list queries that the main window's grids show, with their named
   // variants and macro lines (core/datamodule_queries.h), and the row
-  // records (core/datamodule_records.h).
+  // records (core/datamodule_records.h). Each subsystem registers its own
+  // lists, display handlers and variants at start-up (AddListQueries); every
+  // module created afterwards holds them, found by name.
   class TListQuery;
   class TMacroValue;
+  using TListQueryRegistrar = std::function<void(Tdm&)>;
+  static void AddListQueries(TListQueryRegistrar registrar);
+  // Adds a list query to this module (for the registrars).
+  TListQuery& AddListQuery(const QString& name, const QString& dataSource, const QString& sql);
+  // Files the named variants of a query: each [marker, piece or macro, ...].
+  static void AddSqlVariants(const QString& queryName, const QList<QStringList>& variants);
 
   // [marker, piece or macro, ...] of a named query's variant; empty for an
   // unknown query or variant; the named query list for an empty query name.
@@ -214,27 +224,14 @@ class Tdm {
   void InitSqlVariants();
   // The list query of that name (case ignored), nullptr when there is none.
   TListQuery* FindListQuery(const QString& name) const;
+  // The same; raises when there is none.
+  TListQuery& ListQuery(const QString& name) const;
   static QString GetMacro(const TListQuery& query, const QString& name);
   static void SetMacros(TListQuery& query, const QStringList& names,
                         const QList<TMacroValue>& values);
   static void SetSqlVariantMacros(TListQuery& query, const QString& marker,
                                   const QStringList& names, const QList<TMacroValue>& values);
   static void SetSqlVariant(TListQuery& query, const QString& marker);
-
-  // Calculated fields and display texts of the list queries, for one row.
-  static QString sqDeclCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqDoctip_nameGetText(const TQuery& q, int row);
-  static QString sqDocdate_pGetText(const TQuery& q, int row);
-  static QString sqLicbegin_p1GetText(const TQuery& q, int row);
-  static QString sqLicend_p1GetText(const TQuery& q, int row);
-  static QString sqPostavLicbegin_p1GetText(const TQuery& q, int row);
-  static QString sqPostavLicend_p1GetText(const TQuery& q, int row);
-  static QString sqStornoCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqUpdCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field);
-  static QString sqUtm_muCalcFields(const TQuery& q, int row, const QString& field);
 
   // Row records.
   void ReadGoods(const TQuery& query, struct TGoods& goods) const;
@@ -244,34 +241,12 @@ class Tdm {
   void GetOrg(const QString& id, struct TOrg& org);
   void ReadKontr(const TQuery& query, struct TKontr& kontr) const;
 
- private:
-  // Owns the list queries below; declared first so it exists before them.
-  QList<std::shared_ptr<TListQuery>> listQueries_;
-  TListQuery& AddListQuery(const char* name, const char* dataSource, const char* sql);
-
- public:
-  TListQuery& sqOrg = AddListQuery("sqOrg", "dsOrg", "SELECT * FROM ORG ORDER BY NAME");
-  TListQuery& sqPodr = AddListQuery("sqPodr", "dsPodr", "SELECT * FROM PODR WHERE ORG=:org ORDER BY NAME");
-  TListQuery& sqLic = AddListQuery("sqLic", "dsLic", "SELECT * FROM LIC WHERE ORG=:org");
-  TListQuery& sqProizv = AddListQuery("sqProizv", "dsProizv", "");
-  TListQuery& sqPostav = AddListQuery("sqPostav", "dsPostav", "");
-  TListQuery& sqPostavLic =
-      AddListQuery("sqPostavLic", "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav");
-  TListQuery& sqGoods = AddListQuery("sqGoods", "dsGoods", "");
-  TListQuery& sqGoods1 = AddListQuery("sqGoods1", "dsGoods1", "");
-  TListQuery& sqDecl = AddListQuery(
-      "sqDecl", "dsDecl", "SELECT * FROM DECL WHERE ORG=:org ORDER BY PERIOD DESC, TIP, KORR DESC");
-  TListQuery& sqDoc = AddListQuery("sqDoc", "dsDoc", "");
-  TListQuery& sqDocTable = AddListQuery("sqDocTable", "dsDocTable", "");
-  TListQuery& sqUsers = AddListQuery("sqUsers", "dsUsers", "SELECT * FROM users");
-  TListQuery& sqUtm_ttn = AddListQuery("sqUtm_ttn", "dsUtm_ttn", "");
-  TListQuery& sqUtm_ttn_r = AddListQuery("sqUtm_ttn_r", "dsUtm_ttn_r", "");
-  TListQuery& sqUTMqueries = AddListQuery("sqUTMqueries", "dsUTMqueries", "");
-  TListQuery& sqUtm_cheque = AddListQuery("sqUtm_cheque", "dsUtm_cheque", "");
-  TListQuery& sqUtm_tts = AddListQuery("sqUtm_tts", "ds_UTM_tts", "");
-  TListQuery& sqStorno = AddListQuery("sqStorno", "dsStorno", "SELECT * FROM storno");
-  TListQuery& sqUtm_mu = AddListQuery("sqUtm_mu", "dsUtm_mu", "");
-  TListQuery& sqUpd = AddListQuery("sqUpd", "dsUpd", "SELECT * FROM upd");
+  // --- hooks of the higher folders, installed at start-up ---
+  // Run by DataModuleCreate after CreateTables, in the order added (the
+  // subsystems' secondary indexes).
+  static void AddTablesHook(std::function<void(Tdm&)> hook);
+  // Reports a failed query (the shell's error report); nothing when unset.
+  static inline std::function<void(const std::exception& e, const QString& message)> ErrorReportHook;
 
  private:
   friend class TUnitOfWork;
@@ -280,7 +255,11 @@ class Tdm {
   void RunStatement(const TSqlText& sql, TQuery* into);
   void RegisterFunctions();
   void Close();
+  void RunTablesHooks();
+  void CreateListQueries();
+  void ReportError(const std::exception& e, const QString& message);
 
+  QList<std::shared_ptr<TListQuery>> listQueries_;
   sqlite3* db_ = nullptr;
   QString path_;
 };
@@ -351,4 +330,4 @@ QString CommaToLines(const QString& text);
 
 // The Russian text of a known SQLite failure found in message (first match
 // of the table wins); False when the message holds none of them.
-bool TranslateSQLiteError(const QString& message, QString& text);
+[[nodiscard]] bool TranslateSQLiteError(const QString& message, QString& text);

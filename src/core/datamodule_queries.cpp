@@ -2,7 +2,6 @@
 
 #include <QLocale>
 
-#include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 
 // ---------------------------------------------------------------------------
@@ -229,134 +228,56 @@ void Tdm::TListQuery::Changed() {
 }
 
 // ---------------------------------------------------------------------------
-// Named variants
+// Named variants and the registered list queries
 
 namespace {
 
 using TVariants = QList<QStringList>;  // each: [marker, piece or macro, ...]
 
-QHash<QString, TVariants> BuildVariants() {
-  QHash<QString, TVariants> v;
-
-  const QString G = QStringLiteral(
-      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name AS name, goods.volume, "
-      "goods.price, goods.alccode, goods.not_alco, goods.gradus, goods.nds, goods.taxs, "
-      "proizv.name AS proizv_name, proizv.inn AS proizv_inn, proizv.kpp AS proizv_kpp");
-  const QStringList restsHead = {
-      G + QStringLiteral(" , TOTAL(rests.amount) AS samount FROM goods LEFT JOIN proizv ON "
-                         "goods.proizv=proizv.id "),
-      QStringLiteral("LEFT JOIN rests ON (goods.id=rests.goods) and (rests.date=0) and (rests.org="),
-      QStringLiteral(":org"), QStringLiteral(") and (rests.podr IS"), QStringLiteral(":podr")};
-  const TVariants goods = {
-      {QStringLiteral("--main--"),
-       G + QStringLiteral(" FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id ORDER BY"),
-       QStringLiteral(":order")},
-      {QStringLiteral("--filter--"),
-       G + QStringLiteral("  FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id WHERE "),
-       QStringLiteral(":filter"), QStringLiteral(" ORDER BY"), QStringLiteral(":order")},
-      QStringList{QStringLiteral("--rests--")} + restsHead +
-          QStringList{QStringLiteral(") GROUP BY goods.id HAVING (samount>0) OR "), QStringLiteral(":all"),
-                      QStringLiteral(" ORDER BY "), QStringLiteral(":order")},
-      QStringList{QStringLiteral("--rests-filter--")} + restsHead +
-          QStringList{QStringLiteral(") WHERE "), QStringLiteral(":filter"),
-                      QStringLiteral(" GROUP BY goods.id HAVING (samount>0) OR "), QStringLiteral(":all"),
-                      QStringLiteral(" ORDER BY "), QStringLiteral(":order")},
-  };
-  v.insert(QStringLiteral("sqgoods"), goods);
-  v.insert(QStringLiteral("sqgoods1"), goods);
-
-  const QString D = QStringLiteral(
-      "doc.id, doc.tip, doc.num, doc.ttn, doc.date, doc.itogo, org.name AS org_name, "
-      "podr.name AS podr_name, postav.name AS postav_name");
-  const QString J1 = QStringLiteral(
-      "LEFT JOIN org ON doc.org=org.id LEFT JOIN podr on doc.podr=podr.id LEFT JOIN postav ON "
-      "doc.postav=postav.id");
-  const QString J2 = J1 + QStringLiteral(
-                              " INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON "
-                              "doc_table.goods=goods.id");
-  const QStringList T = {
-      QStringLiteral("AND (doc.date>="), QStringLiteral(":date1"), QStringLiteral("AND doc.date<="),
-      QStringLiteral(":date2"), QStringLiteral("OR  NOT"), QStringLiteral(":d_filter"),
-      QStringLiteral(") AND (doc.podr IS"), QStringLiteral(":podr"), QStringLiteral("OR NOT "),
-      QStringLiteral(":pd_filter"), QStringLiteral(") AND (doc.postav IS"), QStringLiteral(":postav"),
-      QStringLiteral("OR NOT "), QStringLiteral(":p_filter"), QStringLiteral(")")};
-  const QString docOrder = QStringLiteral("ORDER BY date desc, doc.id desc");
-  v.insert(QStringLiteral("sqdoc"),
-           {
-               {QStringLiteral("--main--"),
-                QStringLiteral("SELECT ") + D +
-                    QStringLiteral(" FROM doc LEFT JOIN org ON doc.org=org.id LEFT JOIN podr ON "
-                                   "doc.podr=podr.id LEFT JOIN postav ON doc.postav=postav.id WHERE "
-                                   "doc.org IS"),
-                QStringLiteral(":org"), QStringLiteral(":tip"), docOrder},
-               QStringList{QStringLiteral("--filter--"),
-                           QStringLiteral("SELECT ") + D + QStringLiteral(" from doc ") + J1 +
-                               QStringLiteral(" WHERE doc.org IS"),
-                           QStringLiteral(":org")} +
-                   T + QStringList{QStringLiteral(":tip"), docOrder},
-               QStringList{QStringLiteral("--filter-goods--"),
-                           QStringLiteral("SELECT DISTINCT ") + D + QStringLiteral(" from doc ") + J2 +
-                               QStringLiteral(" WHERE doc.org IS"),
-                           QStringLiteral(":org")} +
-                   T +
-                   QStringList{QStringLiteral("AND goods.id IS"), QStringLiteral(":goods"),
-                               QStringLiteral(":tip"), docOrder},
-               QStringList{QStringLiteral("--filter-group--"),
-                           QStringLiteral("SELECT DISTINCT ") + D + QStringLiteral(" from doc ") + J2 +
-                               QStringLiteral(" LEFT JOIN goods_group ON goods.parent=goods_group.id "
-                                              "WHERE doc.org IS"),
-                           QStringLiteral(":org")} +
-                   T +
-                   QStringList{QStringLiteral("AND goods_group.id IS"), QStringLiteral(":group"),
-                               QStringLiteral(":tip"), docOrder},
-           });
-
-  for (const char* table : {"postav", "proizv"}) {
-    const QString t = QString::fromLatin1(table);
-    v.insert(QStringLiteral("sq") + t,
-             {
-                 {QStringLiteral("--main--"), QStringLiteral("SELECT * FROM %1 ORDER BY").arg(t),
-                  QStringLiteral(":order")},
-                 {QStringLiteral("--filter--"), QStringLiteral("SELECT * FROM %1 WHERE").arg(t),
-                  QStringLiteral(":filter"), QStringLiteral("ORDER BY"), QStringLiteral(":order")},
-             });
-  }
-
-  // The EGAIS lists: one variant each, filtered by organisation and subdivision.
-  auto utm = [](const QString& head, const QString& table) {
-    return TVariants{{QStringLiteral("--main--"), head, QStringLiteral(":org"),
-                      QStringLiteral("AND %1.podr IS").arg(table), QStringLiteral(":podr"),
-                      QStringLiteral("ORDER BY %1.date desc, %1.id desc").arg(table)}};
-  };
-  v.insert(QStringLiteral("squtm_ttn"),
-           utm(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
-               QStringLiteral("utm_ttn")));
-  v.insert(QStringLiteral("squtm_ttn_r"),
-           utm(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
-               QStringLiteral("utm_ttn")));
-  v.insert(QStringLiteral("squtm_cheque"),
-           utm(QStringLiteral("SELECT * FROM utm_cheque WHERE utm_cheque.org IS"),
-               QStringLiteral("utm_cheque")));
-  v.insert(QStringLiteral("squtm_tts"),
-           utm(QStringLiteral("SELECT * FROM utm_tts  WHERE utm_tts.org IS"), QStringLiteral("utm_tts")));
-  v.insert(QStringLiteral("squtm_mu"),
-           utm(QStringLiteral("SELECT * FROM utm_mu WHERE utm_mu.org IS"), QStringLiteral("utm_mu")));
+// Filled at start-up by the subsystems; names in lower case, in the order filed.
+QHash<QString, TVariants>& Variants() {
+  static QHash<QString, TVariants> v;
   return v;
 }
 
-const QHash<QString, TVariants>& Variants() {
-  static const QHash<QString, TVariants> v = BuildVariants();
-  return v;
-}
-
-const QStringList& NamedQueries() {
-  static const QStringList names = {"sqdoc",     "sqpostav",    "sqproizv",     "sqgoods",
-                                    "sqgoods1",  "squtm_ttn",   "squtm_ttn_r",  "squtm_cheque",
-                                    "squtm_tts", "squtm_mu"};
+QStringList& NamedQueries() {
+  static QStringList names;
   return names;
 }
 
+QList<Tdm::TListQueryRegistrar>& Registrars() {
+  static QList<Tdm::TListQueryRegistrar> r;
+  return r;
+}
+
+QList<std::function<void(Tdm&)>>& TablesHooks() {
+  static QList<std::function<void(Tdm&)>> h;
+  return h;
+}
+
 }  // namespace
+
+void Tdm::AddListQueries(TListQueryRegistrar registrar) { Registrars().append(std::move(registrar)); }
+
+void Tdm::AddSqlVariants(const QString& queryName, const QList<QStringList>& variants) {
+  const QString key = queryName.toLower();
+  if (!NamedQueries().contains(key)) NamedQueries().append(key);
+  Variants().insert(key, variants);
+}
+
+void Tdm::CreateListQueries() {
+  for (const auto& r : Registrars()) r(*this);
+}
+
+void Tdm::AddTablesHook(std::function<void(Tdm&)> hook) { TablesHooks().append(std::move(hook)); }
+
+void Tdm::RunTablesHooks() {
+  for (const auto& h : TablesHooks()) h(*this);
+}
+
+void Tdm::ReportError(const std::exception& e, const QString& message) {
+  if (ErrorReportHook) ErrorReportHook(e, message);
+}
 
 QStringList Tdm::GetSqlParts(const QString& queryName, const QString& marker) {
   if (queryName.isEmpty()) return NamedQueries();
@@ -380,6 +301,12 @@ Tdm::TListQuery* Tdm::FindListQuery(const QString& name) const {
   for (const auto& q : listQueries_)
     if (q->Name().compare(name, Qt::CaseInsensitive) == 0) return q.get();
   return nullptr;
+}
+
+Tdm::TListQuery& Tdm::ListQuery(const QString& name) const {
+  TListQuery* q = FindListQuery(name);
+  if (!q) throw Exception(QStringLiteral("Не найден список ") + name);
+  return *q;
 }
 
 QString Tdm::GetMacro(const TListQuery& query, const QString& name) {
@@ -434,11 +361,15 @@ void Tdm::SetSqlVariant(TListQuery& query, const QString& marker) {
 }
 
 // ---------------------------------------------------------------------------
-// The list queries of the module and their display handlers
+// Adding list queries; helpers of the display handlers
 
-namespace {
+Tdm::TListQuery& Tdm::AddListQuery(const QString& name, const QString& dataSource, const QString& sql) {
+  auto q = std::make_shared<TListQuery>(*this, name, dataSource, sql);
+  listQueries_.append(q);
+  return *q;
+}
 
-qint64 IntAt(const TQuery& q, int row, const char* field) {
+qint64 ListIntAt(const TQuery& q, int row, const char* field) {
   const QVariant v = q.ValueAt(row, q.FieldIndex(QString::fromLatin1(field)));
   bool ok = false;
   qint64 n = v.toLongLong(&ok);
@@ -446,104 +377,10 @@ qint64 IntAt(const TQuery& q, int row, const char* field) {
   return ok ? n : 0;
 }
 
-QString DateTextAt(const TQuery& q, int row, const char* field) {
-  return UnixToDateText(IntAt(q, row, field));
+QString ListDateText(const TQuery& q, int row, const char* field) {
+  return UnixToDateText(ListIntAt(q, row, field));
 }
 
-QString DateTimeTextAt(const TQuery& q, int row, const char* field) {
-  return UnixToDateTimeText(IntAt(q, row, field));
-}
-
-}  // namespace
-
-Tdm::TListQuery& Tdm::AddListQuery(const char* name, const char* dataSource, const char* sql) {
-  auto q = std::make_shared<TListQuery>(*this, QString::fromLatin1(name), QString::fromLatin1(dataSource),
-                                        QString::fromUtf8(sql));
-  const QByteArray n(name);
-  auto text = [&](const char* field, TListQuery::TTextHandler h) {
-    q->OnGetText.insert(QString::fromLatin1(field), std::move(h));
-  };
-  if (n == "sqLic" || n == "sqPostavLic") {
-    q->CalcFieldNames = QStringList{QStringLiteral("begin_p"), QStringLiteral("end_p")};
-    const bool lic = n == "sqLic";
-    text("begin_p", lic ? sqLicbegin_p1GetText : sqPostavLicbegin_p1GetText);
-    text("end_p", lic ? sqLicend_p1GetText : sqPostavLicend_p1GetText);
-  } else if (n == "sqDecl") {
-    q->CalcFieldNames = QStringList{QStringLiteral("kvartal"), QStringLiteral("year")};
-    q->OnCalcFields = sqDeclCalcFields;
-  } else if (n == "sqDoc") {
-    q->CalcFieldNames = QStringList{QStringLiteral("tip_name"), QStringLiteral("date_p")};
-    text("tip_name", sqDoctip_nameGetText);
-    text("date_p", sqDocdate_pGetText);
-    q->DisplayFormats.insert(QStringLiteral("itogo"), QStringLiteral("0.00"));
-  } else if (n == "sqUtm_ttn" || n == "sqUtm_ttn_r") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_egais"), QStringLiteral("st_date")};
-    q->OnCalcFields = sqUtm_ttnCalcFields;
-  } else if (n == "sqUtm_cheque") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_date")};
-    q->OnCalcFields = sqUtm_chequeCalcFields;
-  } else if (n == "sqUtm_tts") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")};
-    q->OnCalcFields = sqUtm_ttsCalcFields;
-  } else if (n == "sqUtm_mu") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")};
-    q->OnCalcFields = sqUtm_muCalcFields;
-  } else if (n == "sqStorno") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_date")};
-    q->OnCalcFields = sqStornoCalcFields;
-  } else if (n == "sqUpd") {
-    q->CalcFieldNames = QStringList{QStringLiteral("st_date")};
-    q->OnCalcFields = sqUpdCalcFields;
-  }
-  listQueries_.append(q);
-  return *q;
-}
-
-QString Tdm::sqDeclCalcFields(const TQuery& q, int row, const QString& field) {
-  const qint64 period = IntAt(q, row, "period");
-  if (field == QLatin1String("kvartal")) return QStringLiteral("%1 квартал").arg(period % 10);
-  if (field == QLatin1String("year")) return QStringLiteral("%1 год").arg(period / 10);
-  return QString();
-}
-
-QString Tdm::sqDoctip_nameGetText(const TQuery& q, int row) {
-  return GetDocTipName(int(IntAt(q, row, "tip")));
-}
-
-QString Tdm::sqDocdate_pGetText(const TQuery& q, int row) { return DateTimeTextAt(q, row, "date"); }
-QString Tdm::sqLicbegin_p1GetText(const TQuery& q, int row) { return DateTextAt(q, row, "begin"); }
-QString Tdm::sqLicend_p1GetText(const TQuery& q, int row) { return DateTextAt(q, row, "end"); }
-QString Tdm::sqPostavLicbegin_p1GetText(const TQuery& q, int row) { return DateTextAt(q, row, "begin"); }
-QString Tdm::sqPostavLicend_p1GetText(const TQuery& q, int row) { return DateTextAt(q, row, "end"); }
-
-QString Tdm::sqStornoCalcFields(const TQuery& q, int row, const QString& field) {
-  return field == QLatin1String("st_date") ? DateTimeTextAt(q, row, "date") : QString();
-}
-
-QString Tdm::sqUpdCalcFields(const TQuery& q, int row, const QString& field) {
-  return field == QLatin1String("st_date") ? DateTextAt(q, row, "date") : QString();
-}
-
-QString Tdm::sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field) {
-  return field == QLatin1String("st_date") ? DateTimeTextAt(q, row, "date") : QString();
-}
-
-QString Tdm::sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field) {
-  if (field == QLatin1String("st_egais")) return GetTtnStatusName(int(IntAt(q, row, "status")));
-  if (field == QLatin1String("st_date")) return DateTextAt(q, row, "date");
-  return QString();
-}
-
-QString Tdm::sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field) {
-  if (field == QLatin1String("st_egais")) return GetTtsStatusName(int(IntAt(q, row, "status")));
-  if (field == QLatin1String("st_vid")) return GetTtsKindName(int(IntAt(q, row, "vid")));
-  if (field == QLatin1String("st_date")) return DateTextAt(q, row, "date");
-  return QString();
-}
-
-QString Tdm::sqUtm_muCalcFields(const TQuery& q, int row, const QString& field) {
-  if (field == QLatin1String("st_egais")) return GetMuStatusName(int(IntAt(q, row, "status")));
-  if (field == QLatin1String("st_vid")) return GetMuKindName(int(IntAt(q, row, "vid")));
-  if (field == QLatin1String("st_date")) return DateTextAt(q, row, "date");
-  return QString();
+QString ListDateTimeText(const TQuery& q, int row, const char* field) {
+  return UnixToDateTimeText(ListIntAt(q, row, field));
 }

@@ -104,3 +104,9 @@ class Tdm::TListQuery : public TQuery {
   QList<QPair<const void*, std::function<void()>>> listeners_;
 };
 using TListQuery = Tdm::TListQuery;
+
+// Helpers of the display handlers: a field of a row as an integer (0 when
+// empty or not a number), as a date text, as a date-and-time text.
+qint64 ListIntAt(const TQuery& q, int row, const char* field);
+QString ListDateText(const TQuery& q, int row, const char* field);
+QString ListDateTimeText(const TQuery& q, int row, const char* field);

@@ -1,5 +1,7 @@
 #include "core/datamodule_records.h"
 
+#include <sqlite3.h>
+
 #include "core/datamodule.h"
 #include "core/misc_codes.h"
 #include "core/misc_numbers.h"
@@ -77,11 +79,60 @@ QString KontrToText(const TKontr& kontr) {
   return QStringLiteral("%1 ИНН %2 КПП %3").arg(kontr.NAME, kontr.INN, kontr.KPP);
 }
 
+namespace {
+
+// The one table of document kinds: name and direction (+1 income, -1
+// outcome, 0 neither), in kind order.
+struct TDocKindRow {
+  TDocKind kind;
+  const char* name;
+  int direction;
+};
+constexpr TDocKindRow DocKinds[] = {
+    {DocPurchase, "Закупка", +1},
+    {DocReturnToSupplier, "Возврат поставщику", -1},
+    {DocSale, "Продажа", -1},
+    {DocReturnFromBuyer, "Возврат покупателя", +1},
+    {DocOtherIncome, "Прочее поступление", +1},
+    {DocOtherOutcome, "Прочий расход", -1},
+    {DocTransfer, "Перемещение", 0},
+    {DocCorrection, "Корректировка остатков", 0},
+    {DocInvalidKind, "Неверный тип", 0},
+};
+
+int DocDirection(qint64 tip) {
+  for (const auto& row : DocKinds)
+    if (row.kind == tip) return row.direction;
+  return 0;
+}
+
+void SqlDocDirection(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const int wanted = *static_cast<const int*>(sqlite3_user_data(ctx));
+  if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  sqlite3_result_int(ctx, DocDirection(sqlite3_value_int64(argv[0])) == wanted ? 1 : 0);
+}
+
+}  // namespace
+
 const QStringList& DocTipNames() {
-  static const QStringList t = {"Закупка",         "Возврат поставщику", "Продажа",
-                                "Возврат покупателя", "Прочее поступление", "Прочий расход",
-                                "Перемещение",     "Корректировка остатков", "Неверный тип"};
+  static const QStringList t = [] {
+    QStringList names;
+    for (const auto& row : DocKinds) names << QString::fromUtf8(row.name);
+    return names;
+  }();
   return t;
+}
+
+void RegisterDocKindFunctions(sqlite3* db) {
+  static const int income = +1, outcome = -1;
+  const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  sqlite3_create_function_v2(db, "is_income", 1, flags, const_cast<int*>(&income), SqlDocDirection, nullptr,
+                             nullptr, nullptr);
+  sqlite3_create_function_v2(db, "is_outcome", 1, flags, const_cast<int*>(&outcome), SqlDocDirection, nullptr,
+                             nullptr, nullptr);
 }
 
 QString GetDocTipName(int tip) {
@@ -96,8 +147,8 @@ int GetDocTipByName(const QString& name) {
   return -1;
 }
 
-bool IsIncomeDocTip(int tip) { return tip == 0 || tip == 3 || tip == 4; }
-bool IsOutcomeDocTip(int tip) { return tip == 1 || tip == 2 || tip == 5; }
+bool IsIncomeDocTip(int tip) { return DocDirection(tip) > 0; }
+bool IsOutcomeDocTip(int tip) { return DocDirection(tip) < 0; }
 
 QString GetTtnStatusName(int code) {
   for (const auto& e : TtnStatuses)

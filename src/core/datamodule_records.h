@@ -29,14 +29,34 @@ QString KontrToText(const TKontr& kontr);
 // The text for a code outside the status and kind tables.
 extern const QString UnknownStatusName;  // "Статус неопределен"
 
+// Primary-document kinds: doc.tip. One table (datamodule_records.cpp) gives
+// each kind its name and its direction for the stock; the database module
+// registers is_income(tip) and is_outcome(tip) from the same table, so SQL
+// and C++ cannot disagree.
+enum TDocKind : int {
+  DocPurchase = 0,          // "Закупка"
+  DocReturnToSupplier = 1,  // "Возврат поставщику"
+  DocSale = 2,              // "Продажа"
+  DocReturnFromBuyer = 3,   // "Возврат покупателя"
+  DocOtherIncome = 4,       // "Прочее поступление"
+  DocOtherOutcome = 5,      // "Прочий расход"
+  DocTransfer = 6,          // "Перемещение": out of podr, into podr_pol
+  DocCorrection = 7,        // "Корректировка остатков": checkpoints of the rests
+  DocInvalidKind = 8,       // "Неверный тип"
+};
+
 // Primary-document kinds 0..8 ("Закупка" ... "Неверный тип").
 const QStringList& DocTipNames();
 // The kind name of tip; "Неверный тип" outside 0..8.
 QString GetDocTipName(int tip);
 // Index of the first kind name equal to name, case ignored; -1 when none.
 int GetDocTipByName(const QString& name);
-bool IsIncomeDocTip(int tip);   // 0, 3, 4
-bool IsOutcomeDocTip(int tip);  // 1, 2, 5
+bool IsIncomeDocTip(int tip);   // purchase, return from buyer, other income
+bool IsOutcomeDocTip(int tip);  // return to supplier, sale, other outcome
+// Registers the SQL functions is_income(tip) and is_outcome(tip) (1 or 0) on
+// a connection.
+struct sqlite3;
+void RegisterDocKindFunctions(sqlite3* db);
 
 // Waybill statuses (utm_ttn.status) by code.
 QString GetTtnStatusName(int code);

@@ -10,7 +10,7 @@
 #include <functional>
 
 // What the chain needs from subsystems above core; the program installs them
-// at start-up (shell/upgrade_services). A step that needs one that is not
+// at start-up (InstallModelHooks in shell/startup). A step that needs one that is not
 // installed fails.
 struct TUpgradeServices {
   // Rebuilds the rests ledger (the checkpoints of rest corrections and the

@@ -5,7 +5,6 @@
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
-#include "egais/marks.h"
 
 namespace {
 
@@ -105,10 +104,16 @@ bool GetGoodsByBarcode(const QString& barcode, TGoods& goods) {
   return ReadFirstGoods("SELECT * FROM GOODS WHERE BARCODE=\"%s\"", barcode, goods);
 }
 
+namespace {
+TMarkAlccodeLookup markAlccodeLookup;
+}  // namespace
+
+void SetMarkAlccodeLookup(TMarkAlccodeLookup lookup) { markAlccodeLookup = std::move(lookup); }
+
 bool GetGoodsByMarkOrAlccode(QString& code, TGoods& goods) {
   ClearGoods(goods);
   if (code.size() != 19 && code.size() < 68) return false;
-  if (code.size() >= 68) code = GetMarkAlccode(code);
+  if (code.size() >= 68) code = markAlccodeLookup ? markAlccodeLookup(code) : QString();
   if (code.isEmpty()) return false;
   if (ReadFirstGoods("SELECT * FROM GOODS WHERE ALCCODE=\"%s\"", code, goods)) return true;
   goods.ALCCODE = code;

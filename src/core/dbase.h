@@ -3,6 +3,7 @@
 // alcohol code or excise mark, and the subdivision list of an organisation.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/containers.h"
 
@@ -19,6 +20,10 @@ TMyStringList* ListAlccodesByBarcode(const QString& barcode, bool showMessages);
 QString GetAlccodesByBarcode(const QString& barcode, bool showMessages);
 // Leaves the record as it was when nothing is found.
 bool GetGoodsByBarcode(const QString& barcode, TGoods& goods);
+// The alcohol code of an excise mark (the EGAIS mark service's lookup,
+// installed at start-up); without one a mark finds nothing.
+using TMarkAlccodeLookup = std::function<QString(const QString& mark)>;
+void SetMarkAlccodeLookup(TMarkAlccodeLookup lookup);
 // code: an alccode, or an excise mark that is replaced by its alccode.
 bool GetGoodsByMarkOrAlccode(QString& code, TGoods& goods);
 bool GetGoodsByAlccode(const QString& alccode, TGoods& goods);

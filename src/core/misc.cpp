@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QUrl>
 
+#include "core/keys.h"
 #include "core/ui.h"
 
 QString ProgramFolder;
@@ -78,12 +79,13 @@ bool ConfirmSaveChanges(const std::function<bool()>& save, const QString& questi
   }
 }
 
-bool IsDigitKey(int key) { return key >= 48 && key <= 57; }
+bool IsDigitKey(int key) { return key >= VK_0 && key <= VK_9; }
 
 QChar DigitKeyToChar(int key) { return IsDigitKey(key) ? QChar(key) : QChar(0); }
 
 bool IsTextKey(int key) {
-  return (key >= 65 && key <= 90) || (key >= 48 && key <= 57) || (key >= 186 && key <= 222) || key == 32;
+  return (key >= VK_A && key <= VK_Z) || (key >= VK_0 && key <= VK_9) || (key >= VK_OEM_1 && key <= VK_OEM_7) ||
+         key == VK_SPACE;
 }
 
 QString Format(const QString& tmpl, const QList<QVariant>& args) {

@@ -21,7 +21,7 @@ enum TCodeKind {
 int GetCodeKind(const QString& text);
 // Base-80 number, last character least significant. False at the first
 // character outside the alphabet (value then holds the digits read so far).
-bool DecodeBase80(const QString& text, qint64& value);
+[[nodiscard]] bool DecodeBase80(const QString& text, qint64& value);
 
 bool IsValidINN(const QString& text);
 bool IsValidKPP(const QString& kpp, const QString& inn);
@@ -47,7 +47,7 @@ QString WordToHex(quint16 value);       // low byte first
 constexpr qint64 kUnzipMaxSize = 64ll * 1024 * 1024;
 // Every entry of a ZIP archive unpacked, one after another, appended to out.
 // False when the archive cannot be read or unpacks to more than maxSize.
-bool UnzipAllEntries(const QByteArray& zip, QByteArray& out, qint64 maxSize = kUnzipMaxSize);
+[[nodiscard]] bool UnzipAllEntries(const QByteArray& zip, QByteArray& out, qint64 maxSize = kUnzipMaxSize);
 // A ZIP archive with the content as the single entry "data.xml", as hex text.
 QString ZipStreamToHex(const QByteArray& content);
 // A ZIP archive with one entry holding the lines, each followed by CR LF.

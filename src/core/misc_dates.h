@@ -27,7 +27,7 @@ qint64 NowUnix();
 
 QString DateToText(const QDate& date);
 // Reads a ShortDateFormat text; False when it is no valid date.
-bool TryTextToDate(const QString& text, QDate& date);
+[[nodiscard]] bool TryTextToDate(const QString& text, QDate& date);
 QString DateTimeToText(const QDateTime& dateTime);  // time left out at 00:00:00
 
 QString UnixToDateText(qint64 seconds);
@@ -40,9 +40,9 @@ QDateTime XmlDateTimeToLocal(const QString& text);
 QString FormatXmlDateTime(const QString& text);
 
 // "hh:mm:ss" on day (exactly 8 characters).
-bool TryTimeOnDate(const QString& text, QDateTime& value, const QDate& day);
+[[nodiscard]] bool TryTimeOnDate(const QString& text, QDateTime& value, const QDate& day);
 // "h" or "h:m", hour 0..24, minute 0..59.
-bool TryParseHourMinute(const QString& text, int& hour, int& minute);
+[[nodiscard]] bool TryParseHourMinute(const QString& text, int& hour, int& minute);
 
 QDate MonthStartDate(const QDate& date);
 QDate MonthEndDate(const QDate& date);

@@ -20,11 +20,11 @@ class EConvertError : public Exception {
 
 // Strict integer reading: an optional sign and decimal digits, nothing else
 // (no blanks, no hexadecimal). False on overflow.
-bool TryStrToInt(const QString& text, int& value);
-bool TryStrToInt64(const QString& text, qint64& value);
+[[nodiscard]] bool TryStrToInt(const QString& text, int& value);
+[[nodiscard]] bool TryStrToInt64(const QString& text, qint64& value);
 
 // Numbers from text.
-bool TryTextToFloat(const QString& text, double& value);
+[[nodiscard]] bool TryTextToFloat(const QString& text, double& value);
 // Default -1 raises EConvertError instead of returning it.
 double TextToFloatDef(const QString& text, double def);
 bool IsDecimalText(const QString& text);

@@ -30,7 +30,7 @@ class TXMLWrite {
   void WriteFio(const QString& fullName);
 
   // Both close whatever is open first; every line ends with CR LF.
-  bool SaveToFile(const QString& fileName);
+  [[nodiscard]] bool SaveToFile(const QString& fileName);
   void SaveToStream(QIODevice& stream);
 
   const QString& Encoding() const { return encoding_; }

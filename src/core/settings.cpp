@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kSystem = QStringLiteral("SYSTEM");
 
 // Runs a SELECT of one column over the rows of a section and subsection.
 QStringList SelectColumn(const char* column, const QString& section, const QString& subsection) {
@@ -121,7 +120,7 @@ void SwitchProxyOff(const QString& reason) {
   // A proxy that cannot be set up is switched off for good, which the user
   // hears about once: later calls find it off and stay quiet.
   try {
-    TSettings::SetValue(kSystem, QString(), QStringLiteral("PROXY"), QStringLiteral("0"));
+    TSettings::SetValue(kSettingProxy, QStringLiteral("0"));
   } catch (...) {
   }
   QString line = QStringLiteral("Не удалось применить настройки прокси-сервера");
@@ -134,10 +133,10 @@ void SwitchProxyOff(const QString& reason) {
 
 void TSettings::ApplyProxy(THttpProxy& proxy) {
   try {
-    if (!GetBool(kSystem, QString(), QStringLiteral("PROXY"), false)) return;
-    proxy.Host = GetValue(kSystem, QStringLiteral("PROXY"), QStringLiteral("ADDRESS"), QString());
-    proxy.Port = GetInt(kSystem, QStringLiteral("PROXY"), QStringLiteral("PORT"), 0);
-    QString user = GetValue(kSystem, QStringLiteral("PROXY"), QStringLiteral("USERNAME"), QString());
+    if (!GetBool(kSettingProxy, false)) return;
+    proxy.Host = GetValue(kSettingProxyAddress);
+    proxy.Port = GetInt(kSettingProxyPort, 0);
+    QString user = GetValue(kSettingProxyUser);
     if (!user.isEmpty()) {
       proxy.UserName = user;
       proxy.Password = GetProxyPassword();
@@ -153,16 +152,16 @@ void TSettings::ApplyProxy(THttpProxy& proxy) {
 
 void TSettings::SetProxyPassword(const QString& password) {
   // An empty password is stored empty, so that "absent" stays absent.
-  SetValue(kSystem, QStringLiteral("PROXY"), QStringLiteral("PASSWORD"),
+  SetValue(kSettingProxyPassword,
            password.isEmpty() ? QString() : ProtectSecret(password));
 }
 
 QString TSettings::GetProxyPassword() {
-  return UnprotectSecret(GetValue(kSystem, QStringLiteral("PROXY"), QStringLiteral("PASSWORD"), QString()));
+  return UnprotectSecret(GetValue(kSettingProxyPassword));
 }
 
 QString TSettings::GetSpreadsheetCaption() {
-  return GetValue(kSystem, QString(), QStringLiteral("SPREADSHEET"), QString()) == QLatin1String("CALC")
+  return GetValue(kSettingSpreadsheet) == QLatin1String("CALC")
              ? QStringLiteral("В Calc")
              : QStringLiteral("В Excel");
 }
@@ -170,7 +169,7 @@ QString TSettings::GetSpreadsheetCaption() {
 bool TSettings::IsSaleDateAllowed() { return IsSaleDateAllowed(NowLocal().date()); }
 
 bool TSettings::IsSaleDateAllowed(const QDate& today) {
-  if (!GetBool(kSystem, QStringLiteral("EGAIS"), QStringLiteral("CHECK_DATE"), false)) return true;
+  if (!GetBool(kSettingCheckSaleDate, false)) return true;
   QStringList dates;
   LoadNames(QStringLiteral("EGAIS"), QStringLiteral("DATE"), dates);
   for (const QString& name : dates) {
@@ -188,7 +187,7 @@ bool TSettings::IsSaleDateAllowed(const QDate& today) {
 bool TSettings::IsSaleTimeAllowed() { return IsSaleTimeAllowed(NowLocal().time()); }
 
 bool TSettings::IsSaleTimeAllowed(const QTime& now) {
-  if (!GetBool(kSystem, QStringLiteral("EGAIS"), QStringLiteral("TIME"), false)) return true;
+  if (!GetBool(kSettingCheckSaleTime, false)) return true;
   TQueryPtr q = dm->OpenSQLFmt(
       QStringLiteral("SELECT name, value FROM settings WHERE section=\"EGAIS\" AND subsection=\"PERIOD\""), {});
   const int hour = now.hour(), minute = now.minute();

@@ -3,18 +3,32 @@
 // name, value). Keys are written SECTION/SUBSECTION/NAME; an empty
 // subsection is the empty text. Booleans are stored as "1" and "0".
 //
-// The operations that take a widget are defined in core/forms/settings_forms.cpp.
-// Grids are QTableWidgets whose horizontal header is the design's header
-// row: data rows start at row 0, and "cut to the header row" means no rows.
+// The operations that take a widget are TSettingsForms (core/forms/settings_forms.h).
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTime>
 
-class QWidget;
-class QTableWidget;
-class QListWidget;
 struct THttpProxy;
+
+// The place of one setting. Each key is declared once, as a constant, by the
+// module that owns it (the scanner's in shell/scanner.h, the start-up's in
+// shell/startup.h, ...), and read and written through it.
+struct TSettingKey {
+  const char* Section;
+  const char* Subsection;
+  const char* Name;
+};
+
+// The proxy, the spreadsheet program and the sale limits of this module.
+inline constexpr TSettingKey kSettingProxy{"SYSTEM", "", "PROXY"};  // "1": use a proxy
+inline constexpr TSettingKey kSettingProxyAddress{"SYSTEM", "PROXY", "ADDRESS"};
+inline constexpr TSettingKey kSettingProxyPort{"SYSTEM", "PROXY", "PORT"};
+inline constexpr TSettingKey kSettingProxyUser{"SYSTEM", "PROXY", "USERNAME"};
+inline constexpr TSettingKey kSettingProxyPassword{"SYSTEM", "PROXY", "PASSWORD"};  // encrypted
+inline constexpr TSettingKey kSettingSpreadsheet{"SYSTEM", "", "SPREADSHEET"};
+inline constexpr TSettingKey kSettingCheckSaleDate{"SYSTEM", "EGAIS", "CHECK_DATE"};
+inline constexpr TSettingKey kSettingCheckSaleTime{"SYSTEM", "EGAIS", "TIME"};
 
 class TSettings {
  public:
@@ -36,23 +50,21 @@ class TSettings {
   static void SetBool(const QString& section, const QString& subsection, const QString& name, bool value);
   static void SetInt(const QString& section, const QString& subsection, const QString& name, int value);
   static void DeleteSection(const QString& section, const QString& subsection);
+  // The same through a declared key (settings_keys.cpp).
+  static QString GetValue(const TSettingKey& key, const QString& def = QString());
+  static int GetInt(const TSettingKey& key, int def);
+  static bool GetBool(const TSettingKey& key, bool def);
+  static void SetValue(const TSettingKey& key, const QString& value);
+  static void SetBool(const TSettingKey& key, bool value);
+  static void SetInt(const TSettingKey& key, int value);
 
   // List loaders.
   static QStringList GetValueList(const QString& section, const QString& subsection);
   static void LoadNames(const QString& section, const QString& subsection, QStringList& list);
-  static void LoadNamesToItems(QListWidget* listBox, const QString& section, const QString& subsection);
-  // columns: subsection, name and value column indexes.
-  static void LoadSectionToGrid(QTableWidget* grid, const QString& section, const int (&columns)[3],
-                                bool reset);
-  // columns: name and value column indexes.
-  static void LoadSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
-                                   const int (&columns)[2], bool reset);
-  static void MergeSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
-                                    const int (&columns)[2]);
 
   // Start-up and working mode (shell/startup.cpp).
   static bool IsAlreadyRunning();
-  static bool RestartProgram(int seconds);
+  [[nodiscard]] static bool RestartProgram(int seconds);
   static void InitStartup();
   static bool IsFirstLaunch();
   static void SetFirstLaunch(bool value);
@@ -63,7 +75,7 @@ class TSettings {
   static bool IsRmkUsedAsMain();
 
   // Feature operations.
-  static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
+  [[nodiscard]] static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);
   // Fills proxy from SYSTEM//PROXY and SYSTEM/PROXY/...; any failure switches
   // the proxy off for good (SYSTEM//PROXY := "0") and says why in the message log.
   static void ApplyProxy(THttpProxy& proxy);
@@ -76,10 +88,6 @@ class TSettings {
   static bool IsSaleDateAllowed(const QDate& today);
   static bool IsSaleTimeAllowed();
   static bool IsSaleTimeAllowed(const QTime& now);
-  static void SaveFormSize(QWidget* form);
-  static void LoadFormSize(QWidget* form);
-  static void SaveControls(QWidget* form);
-  static void LoadControls(QWidget* form);
 };
 
 // Secrets bound to the user account: encrypted with a key kept in a file only

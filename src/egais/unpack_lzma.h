@@ -11,4 +11,4 @@ constexpr qint64 kLzmaMaxUnpacked = 1024ll * 1024 * 1024;
 // so a bad package leaves an existing destination as it was. False when the
 // header cannot be read, the decoder fails or the output would exceed
 // maxSize; failing to open the source or to create the output raises.
-bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 maxSize = kLzmaMaxUnpacked);
+[[nodiscard]] bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 maxSize = kLzmaMaxUnpacked);

@@ -395,8 +395,8 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
       "FROM rests r WHERE r.org=%s AND r.podr=%s AND r.goods=sd.goods AND r.date=sd.sdate) "
       "AS amt FROM sd), "
       "mv AS (SELECT t.goods AS goods, TOTAL("
-      "CASE WHEN d.podr=%s THEN (CASE WHEN d.tip IN (0,3,4) THEN t.amount "
-      "WHEN d.tip IN (1,2,5,6) THEN -t.amount ELSE 0 END) ELSE 0 END"
+      "CASE WHEN d.podr=%s THEN (CASE WHEN is_income(d.tip) THEN t.amount "
+      "WHEN (is_outcome(d.tip) OR d.tip=6) THEN -t.amount ELSE 0 END) ELSE 0 END"
       "+CASE WHEN d.tip=6 AND d.podr_pol=%s THEN t.amount ELSE 0 END) AS q "
       "FROM doc d JOIN doc_table t ON t.doc=d.id LEFT JOIN st ON st.goods=t.goods "
       "WHERE d.org=%s AND (d.podr=%s OR (d.tip=6 AND d.podr_pol=%s)) AND d.date<%d "
@@ -425,8 +425,8 @@ static const char* const kAllRestsSelect =
     "(SELECT org, IFNULL(podr,-1) AS pk, goods, date, TOTAL(amount) AS amt FROM rests "
     "WHERE doc IS NOT NULL GROUP BY 1,2,3,4) GROUP BY org, pk, goods), "
     "mv AS (SELECT d.org AS org, IFNULL(d.podr,-1) AS pk, t.goods AS goods, d.date AS date, "
-    "CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END AS deb, "
-    "CASE WHEN d.tip IN (1,2,5,6) THEN t.amount ELSE 0 END AS cred "
+    "CASE WHEN is_income(d.tip) THEN t.amount ELSE 0 END AS deb, "
+    "CASE WHEN (is_outcome(d.tip) OR d.tip=6) THEN t.amount ELSE 0 END AS cred "
     "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip BETWEEN 0 AND 6 "
     "UNION ALL SELECT d.org, IFNULL(d.podr_pol,-1), t.goods, d.date, t.amount, 0 "
     "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=6), "
@@ -476,7 +476,7 @@ void ReverseDocRests(const QString& docId) {
   const int tip = d->FieldByName(QStringLiteral("tip")).AsInteger();
   const qint64 date = d->FieldByName(QStringLiteral("date")).AsLargeInt();
   TUnitOfWork uow;
-  if (tip == DocTipCorrection) {
+  if (tip == DocCorrection) {
     DeleteDocCheckpoints(docId);
   } else {
     TRestList lines;
@@ -489,7 +489,7 @@ void ReverseDocRests(const QString& docId) {
         ApplyDocRests(org, podr, date, lines, -1);
       } else if (IsOutcomeDocTip(tip)) {
         ApplyDocRests(org, podr, date, lines, 1);
-      } else if (tip == DocTipTransfer) {
+      } else if (tip == DocTransfer) {
         TRestList copy(lines);
         ApplyDocRests(org, podrPol, date, copy, -1);
         ApplyDocRests(org, podr, date, lines, 1);
@@ -518,7 +518,7 @@ double GetGoodsRest(const QString& org, const QString& podr, const QString& key)
   return ok ? amount : 0;
 }
 
-void CreateRestsIndexes() {
+void CreateRestsIndexes(Tdm& db) {
   static const char* const kIndexes[] = {
       "CREATE INDEX IF NOT EXISTS ix_rests_org_podr_goods ON rests(org, podr, goods, date)",
       "CREATE INDEX IF NOT EXISTS ix_rests_doc ON rests(doc)",
@@ -527,5 +527,5 @@ void CreateRestsIndexes() {
       "CREATE INDEX IF NOT EXISTS ix_doc_org_date ON doc(org, date)",
   };
   // The caller commits them together with the tables.
-  for (const char* sql : kIndexes) dm->ExecSQL(TSqlText(sql), false);
+  for (const char* sql : kIndexes) db.ExecSQL(TSqlText(sql), false);
 }

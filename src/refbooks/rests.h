@@ -55,11 +55,6 @@ class TRestList {
 
 bool CompareRestItems(const TRestItem& a, const TRestItem& b);
 
-// Document kinds without a direction of their own (IsIncomeDocTip and
-// IsOutcomeDocTip are in core/datamodule_records.h).
-constexpr int DocTipTransfer = 6;
-constexpr int DocTipCorrection = 7;
-
 void SubtractDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list);
 void AddDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list);
 void ApplyDocRests(const QString& org, const QString& podr, qint64 date, TRestList& list,
@@ -90,4 +85,5 @@ double GetGoodsRest(const QString& org, const QString& podr, const QString& key)
 
 // The secondary indexes the ledger's queries need; called by the database
 // module after its tables exist, without a commit of its own.
-void CreateRestsIndexes();
+class Tdm;
+void CreateRestsIndexes(Tdm& db);

@@ -7,7 +7,7 @@
 #include "shell/scanner.h"
 
 namespace {
-bool KeyboardModeOn() { return TSettings::GetBool("RMK", "", "SCANNER_OFF", false); }
+bool KeyboardModeOn() { return TSettings::GetBool(kSettingScannerOff, false); }
 }  // namespace
 
 void TScannerLearner::Reset() {
@@ -68,7 +68,7 @@ bool SaveScannerSetup(bool showKeyboardMode, const QString& interval, const QStr
   if (showKeyboardMode && KeyboardModeOn()) {
     if (!AskYesNo(QStringLiteral("Сканер используется в режиме клавиатуры. Отменить клавиатурный режим?")))
       return false;
-    TSettings::SetValue("RMK", "", "SCANNER_OFF", "0");
+    TSettings::SetValue(kSettingScannerOff, "0");
   }
   SaveScannerSettings(interval, prefix, suffix);
   return true;
@@ -76,9 +76,9 @@ bool SaveScannerSetup(bool showKeyboardMode, const QString& interval, const QStr
 
 void ToggleKeyboardMode() {
   if (KeyboardModeOn()) {
-    TSettings::SetValue("RMK", "", "SCANNER_OFF", "0");
+    TSettings::SetValue(kSettingScannerOff, "0");
   } else {
-    TSettings::SetValue("RMK", "", "SCANNER_OFF", "1");
+    TSettings::SetValue(kSettingScannerOff, "1");
     ShowMsg(QStringLiteral("Сканер переключен в клавиатурный режим!"));
   }
 }

@@ -27,7 +27,7 @@ struct TScannerLearner {
 // Caption of the keyboard-mode button.
 QString KeyboardModeButtonCaption(bool showKeyboardMode);
 // "Сохранить": False when the user keeps keyboard mode (nothing saved).
-bool SaveScannerSetup(bool showKeyboardMode, const QString& interval, const QString& prefix,
+[[nodiscard]] bool SaveScannerSetup(bool showKeyboardMode, const QString& interval, const QString& prefix,
                       const QString& suffix);
 // The keyboard-mode switch.
 void ToggleKeyboardMode();

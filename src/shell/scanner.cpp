@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include "core/keys.h"
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/settings.h"
@@ -58,26 +59,26 @@ bool IsKeyInList(int key, const WordArr& codes) {
 }
 
 void LoadScannerSettings() {
-  ScanInterval = TSettings::GetInt("SYSTEM", "", "BARCODE_INTERVAL", 50);
-  PrefixCodes = ParseKeyCodeList(TSettings::GetValue("SYSTEM", "", "BARCODE_PREFIX", ""));
-  SuffixCodes = ParseKeyCodeList(TSettings::GetValue("SYSTEM", "", "BARCODE_SUFFIX", ""));
+  ScanInterval = TSettings::GetInt(kSettingBarcodeInterval, 50);
+  PrefixCodes = ParseKeyCodeList(TSettings::GetValue(kSettingBarcodePrefix));
+  SuffixCodes = ParseKeyCodeList(TSettings::GetValue(kSettingBarcodeSuffix));
 }
 
 void SaveScannerSettings(const QString& intervalText, const QString& prefixText,
                          const QString& suffixText) {
   int interval = 0;
   if (!TryStrToInt(intervalText, interval)) return;
-  TSettings::SetValue("SYSTEM", "", "BARCODE_INTERVAL", intervalText);
-  TSettings::SetValue("SYSTEM", "", "BARCODE_PREFIX", prefixText);
-  TSettings::SetValue("SYSTEM", "", "BARCODE_SUFFIX", suffixText);
+  TSettings::SetValue(kSettingBarcodeInterval, intervalText);
+  TSettings::SetValue(kSettingBarcodePrefix, prefixText);
+  TSettings::SetValue(kSettingBarcodeSuffix, suffixText);
   ScanInterval = interval;
   PrefixCodes = ParseKeyCodeList(prefixText);
   SuffixCodes = ParseKeyCodeList(suffixText);
 }
 
 bool IsScannerConfigured() {
-  return TSettings::GetInt("SYSTEM", "", "BARCODE_INTERVAL", -1) != -1 ||
-         TSettings::GetBool("RMK", "", "SCANNER_OFF", false);
+  return TSettings::GetInt(kSettingBarcodeInterval, -1) != -1 ||
+         TSettings::GetBool(kSettingScannerOff, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -104,48 +105,48 @@ int VirtualKeyFromXkbKeycode(quint32 keycode) {
 
 int VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
   const bool keypad = modifiers & Qt::KeypadModifier;
-  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? 96 + (qtKey - Qt::Key_0) : qtKey;
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return keypad ? VK_NUMPAD0 + (qtKey - Qt::Key_0) : qtKey;
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
-  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return 112 + (qtKey - Qt::Key_F1);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return VK_F1 + (qtKey - Qt::Key_F1);
   if (keypad) {
     switch (qtKey) {
-      case Qt::Key_Asterisk: return 106;
-      case Qt::Key_Plus: return 107;
-      case Qt::Key_Minus: return 109;
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
       case Qt::Key_Period:
-      case Qt::Key_Comma: return 110;
-      case Qt::Key_Slash: return 111;
+      case Qt::Key_Comma: return VK_DECIMAL;
+      case Qt::Key_Slash: return VK_DIVIDE;
       default: break;
     }
   }
   switch (qtKey) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Meta: return 91;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_NumLock: return 144;
-    case Qt::Key_ScrollLock: return 145;
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
     // Shifted digits of the US layout, and "№" of the Russian one.
     case Qt::Key_ParenRight: return '0';
     case Qt::Key_Exclam: return '1';
@@ -160,34 +161,34 @@ int VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     case Qt::Key_ParenLeft: return '9';
     // Punctuation keys of the US layout.
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return 186;
+    case Qt::Key_Colon: return VK_OEM_1;
     case Qt::Key_Equal:
-    case Qt::Key_Plus: return 187;
+    case Qt::Key_Plus: return VK_OEM_PLUS;
     case Qt::Key_Comma:
-    case Qt::Key_Less: return 188;
+    case Qt::Key_Less: return VK_OEM_COMMA;
     case Qt::Key_Minus:
-    case Qt::Key_Underscore: return 189;
+    case Qt::Key_Underscore: return VK_OEM_MINUS;
     case Qt::Key_Period:
-    case Qt::Key_Greater: return 190;
+    case Qt::Key_Greater: return VK_OEM_PERIOD;
     case Qt::Key_Slash:
-    case Qt::Key_Question: return 191;
+    case Qt::Key_Question: return VK_OEM_2;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return 192;
+    case Qt::Key_AsciiTilde: return VK_OEM_3;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return 219;
+    case Qt::Key_BraceLeft: return VK_OEM_4;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return 220;
+    case Qt::Key_Bar: return VK_OEM_5;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return 221;
+    case Qt::Key_BraceRight: return VK_OEM_6;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return 222;
+    case Qt::Key_QuoteDbl: return VK_OEM_7;
     default: break;
   }
   // Russian layout letters: the key of the same place in the US layout.
   static const QString cyrillic = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ");
-  static const quint8 latin[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221,
-                                 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222,
-                                 'Z', 'X', 'C', 'V', 'B', 'N', 'M', 188, 190, 192};
+  static const quint8 latin[] = {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', VK_OEM_4, VK_OEM_6,
+                                 'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', VK_OEM_1, VK_OEM_7,
+                                 'Z', 'X', 'C', 'V', 'B', 'N', 'M', VK_OEM_COMMA, VK_OEM_PERIOD, VK_OEM_3};
   if (qtKey > 0 && qtKey <= 0xFFFF) {
     int i = cyrillic.indexOf(QChar(char16_t(qtKey)).toUpper());
     if (i >= 0) return latin[i];
@@ -211,17 +212,17 @@ int VirtualKeyOf(const QKeyEvent& event) {
 
 QChar TextKeyChar(int key, bool shift) {
   switch (key) {
-    case 186: return shift ? u':' : u';';
-    case 187: return shift ? u'+' : u'=';
-    case 188: return shift ? u'<' : u',';
-    case 189: return shift ? u'_' : u'-';
-    case 190: return shift ? u'>' : u'.';
-    case 191: return shift ? u'?' : u'/';
-    case 192: return shift ? u'~' : u'`';
-    case 219: return shift ? u'{' : u'[';
-    case 220: return shift ? u'|' : u'\\';
-    case 221: return shift ? u'}' : u']';
-    case 222: return shift ? u'"' : u'\'';
+    case VK_OEM_1: return shift ? u':' : u';';
+    case VK_OEM_PLUS: return shift ? u'+' : u'=';
+    case VK_OEM_COMMA: return shift ? u'<' : u',';
+    case VK_OEM_MINUS: return shift ? u'_' : u'-';
+    case VK_OEM_PERIOD: return shift ? u'>' : u'.';
+    case VK_OEM_2: return shift ? u'?' : u'/';
+    case VK_OEM_3: return shift ? u'~' : u'`';
+    case VK_OEM_4: return shift ? u'{' : u'[';
+    case VK_OEM_5: return shift ? u'|' : u'\\';
+    case VK_OEM_6: return shift ? u'}' : u']';
+    case VK_OEM_7: return shift ? u'"' : u'\'';
     default: break;
   }
   QChar c{char16_t(key)};
@@ -229,25 +230,22 @@ QChar TextKeyChar(int key, bool shift) {
 }
 
 // ---------------------------------------------------------------------------
-// TScanner
+// TScanKeys
 
-void TScanner::SetEnabled(bool value) {
+void TScanKeys::SetEnabled(bool value) {
   if (value == enabled_) return;
   enabled_ = value;
-  if (enabled_)
-    timer_->start();
-  else
-    timer_->stop();
+  SetTimerRunning(enabled_);
 }
 
-void TScanner::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
+void TScanKeys::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
   captured_ = false;
   if (enabled_) {
     if (PassNext) {
       PassNext = false;
     } else if (shift & Qt::ControlModifier) {
       // Ctrl+] is how scanners type the GS1 group separator.
-      if (key == 221) Buffer += u'~';
+      if (key == VK_OEM_6) Buffer += u'~';
     } else if (IsTextKey(key) || IsKeyInList(key, PrefixCodes) || IsKeyInList(key, SuffixCodes)) {
       if (IsTextKey(key)) Buffer += TextKeyChar(key, shift & Qt::ShiftModifier);
       LastKey = quint16(key);
@@ -259,7 +257,7 @@ void TScanner::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
   if (SavedKeyDown) SavedKeyDown(sender, key, shift);
 }
 
-void TScanner::TimerTick() {
+void TScanKeys::TimerTick() {
   if (LastKey == 0) return;
   quint32 elapsed = GetTickCount() - LastKeyTime;
   if (qint64(elapsed) <= qint64(ScanInterval)) return;
@@ -278,7 +276,7 @@ void TScanner::TimerTick() {
   Buffer.clear();
 }
 
-void TScanner::StripPrefixSuffix() {
+void TScanKeys::StripPrefixSuffix() {
   const int n = PrefixCodes.size();
   if (n > 0 && Buffer.size() >= n) {
     bool match = true;

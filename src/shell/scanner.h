@@ -1,18 +1,18 @@
 #pragma once
-// Keyboard-wedge barcode scanners. A scanner types like a keyboard, only
+// Keyboard-wedge barcode scanners: settings, key codes and the collecting
+// of a scan. A scanner types like a keyboard, only
 // faster: TScanner watches the key presses of one form, collects a fast burst
 // of keys and hands it to the form's callback as one scan; keys typed by hand
 // reach the focused control after the pause. Key codes are Windows virtual key
 // codes, which do not depend on the keyboard layout, so a scan typed while the
 // Russian layout is on still yields Latin letters and digits.
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVector>
 #include <functional>
 
-class QWidget;
-class QTimer;
+#include "core/settings.h"
+
 class QKeyEvent;
 
 using WordArr = QVector<quint16>;
@@ -23,6 +23,12 @@ extern WordArr PrefixCodes;  // keys the scanner sends before a code
 extern WordArr SuffixCodes;  // keys the scanner sends after a code
 constexpr int MinScanLength = 6;
 constexpr int ScanTimerInterval = 10;
+
+// The scanner's settings.
+inline constexpr TSettingKey kSettingBarcodeInterval{"SYSTEM", "", "BARCODE_INTERVAL"};
+inline constexpr TSettingKey kSettingBarcodePrefix{"SYSTEM", "", "BARCODE_PREFIX"};
+inline constexpr TSettingKey kSettingBarcodeSuffix{"SYSTEM", "", "BARCODE_SUFFIX"};
+inline constexpr TSettingKey kSettingScannerOff{"RMK", "", "SCANNER_OFF"};  // "1": keyboard mode
 
 // "#13#10" -> {13, 10}; pieces that are not integers are skipped.
 WordArr ParseKeyCodeList(const QString& text);
@@ -53,16 +59,18 @@ int VirtualKeyOf(const QKeyEvent& event);
 // The character a text key appends to a scan.
 QChar TextKeyChar(int key, bool shift);
 
-class TScanner : public QObject {
-  Q_OBJECT
+// The key-collecting part of a scanner, free of widgets: TScanner
+// (shell/forms/scanner_hook.h) feeds it the key presses of one form.
+class TScanKeys {
  public:
   using TScanEvent = std::function<void(const QString& code)>;
   // The form's own key-down handling; it sees key = 0 for captured keys and
   // may set key to 0 itself to keep a key from the focused control.
   using TKeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
 
-  TScanner(QWidget* form, TScanEvent onScan, TKeyDownEvent savedKeyDown = {});
-  ~TScanner() override;
+  TScanKeys(TScanEvent onScan, TKeyDownEvent savedKeyDown)
+      : SavedKeyDown(std::move(savedKeyDown)), OnScan(std::move(onScan)) {}
+  virtual ~TScanKeys() = default;
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
@@ -81,26 +89,12 @@ class TScanner : public QObject {
   TKeyDownEvent SavedKeyDown;
   TScanEvent OnScan;
 
-  QWidget* Form() const { return form_; }
-  QTimer* Timer() const { return timer_; }
-
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A key typed by hand goes on to the focused control after all.
+  virtual void ResendLastKey() = 0;
+  // The end-of-scan timer runs only while the scanner is enabled.
+  virtual void SetTimerRunning(bool running) = 0;
 
- private:
-  void ResendLastKey();
-
-  QWidget* form_;
-  QPointer<QObject> formAlive_;  // null once the form is gone
-  QTimer* timer_;
   bool enabled_ = true;
   bool captured_ = false;
-  // The last key-down seen, to tell a key that travels up to the parents from a new one.
-  const QEvent* seenEvent_ = nullptr;
-  QPointer<QWidget> seenReceiver_;  // null once that widget is gone
-  // What is needed to send the last captured key again.
-  int lastQtKey_ = 0;
-  Qt::KeyboardModifiers lastModifiers_;
-  QString lastText_;
-  quint32 lastScanCode_ = 0, lastNativeKey_ = 0, lastNativeModifiers_ = 0;
 };

@@ -1,22 +1,26 @@
 #include "shell/startup.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
-#include <QPointer>
 #include <QProcess>
 #include <memory>
 
-#include "cashdesk/forms/rmk.h"
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
+#include "core/dbase.h"
 #include "core/misc.h"
 #include "core/settings.h"
-#include "shell/forms/main.h"
-#include "shell/forms/mode_choice.h"
+#include "decl/lists.h"
+#include "egais/lists.h"
+#include "egais/marks.h"
+#include "refbooks/lists.h"
+#include "refbooks/rests.h"
+#include "shell/errorreport.h"
+#include "shell/lists.h"
 #include "shell/scanner.h"
-#include "shell/users.h"
+#include "utm/nodes_utm.h"
 
 namespace {
 
@@ -78,36 +82,33 @@ bool TSettings::RestartProgram(int seconds) {
 void TSettings::InitStartup() { LoadScannerSettings(); }
 
 bool TSettings::IsFirstLaunch() {
-  return GetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("FIRST_LAUNCH"), QString()).isEmpty();
+  return GetValue(kSettingFirstLaunch).isEmpty();
 }
 
 void TSettings::SetFirstLaunch(bool value) {
-  SetBool(QStringLiteral("SYSTEM"), QString(), QStringLiteral("FIRST_LAUNCH"), value);
+  SetBool(kSettingFirstLaunch, value);
 }
 
 bool TSettings::NeedModeChoice() {
   return IsFirstLaunch() &&
-         GetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QString()).isEmpty();
+         GetValue(kSettingMode).isEmpty();
 }
 
-bool TSettings::IsModeRmk() { return GetInt(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), 0) == 2; }
+bool TSettings::IsModeRmk() { return GetInt(kSettingMode, 0) == 2; }
 
 void TSettings::SetModeRmk(bool) {
-  SetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QStringLiteral("2"));
-  SetValue(QStringLiteral("RMK"), QString(), QStringLiteral("USED_AS_MAIN"), QStringLiteral("1"));
+  SetValue(kSettingMode, QStringLiteral("2"));
+  SetValue(kSettingRmkUsedAsMain, QStringLiteral("1"));
 }
 
 void TSettings::SetModeEgais(bool) {
-  SetValue(QStringLiteral("SYSTEM"), QString(), QStringLiteral("MODE"), QStringLiteral("1"));
+  SetValue(kSettingMode, QStringLiteral("1"));
 }
 
 bool TSettings::IsRmkUsedAsMain() {
-  return GetBool(QStringLiteral("RMK"), QString(), QStringLiteral("USED_AS_MAIN"), false);
+  return GetBool(kSettingRmkUsedAsMain, false);
 }
 
-namespace {
-
-// Opens (or creates) the database; False when the program must end.
 bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   module = std::make_unique<Tdm>();
   dm = module.get();
@@ -126,64 +127,18 @@ bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   }
 }
 
-}  // namespace
-
-int RunProgram(const QStringList& args) {
-  // 2. One copy per program folder.
-  if (TSettings::IsAlreadyRunning()) {
-    ShowMsg(QStringLiteral("Программа уже запущена!"));
-    return 0;
-  }
-
-  // 3. The database module comes first.
-  std::unique_ptr<Tdm> module;
-  struct ResetDm {
-    ~ResetDm() { dm = nullptr; }
-  } resetDm;
-  if (!CreateDataModule(module)) return 0;
-
-  // 4.
-  TSettings::InitStartup();
-
-  // 5. The very first launch asks for the working mode and starts again.
-  if (TSettings::NeedModeChoice()) {
-    {
-      TFormModeChoice choice;
-      choice.show();
-      QObject::connect(&choice, &TFormModeChoice::Closed, qApp, &QCoreApplication::quit);
-      QApplication::exec();
-    }
-    if (!TSettings::NeedModeChoice()) TSettings::RestartProgram(5);
-    return 0;
-  }
-
-  // 6. The main window.
-  std::unique_ptr<QWidget> mainWindow;
-  if (TSettings::IsModeRmk())
-    mainWindow = std::make_unique<TFormRMK>();
-  else {
-    auto* form = new TMainForm();
-    MainForm = form;
-    mainWindow.reset(form);
-  }
-
-  // 8. The first start after an update says so.
-  if (!args.isEmpty() && args.first() == QLatin1String("update"))
-    ShowMsg(QStringLiteral("Обновление успешно установлено!"));
-
-  // 9. An older database is brought to the current schema.
-  if (!UpgradeDatabase()) {
-    ShowMsg(QStringLiteral("Не удалось обновить базу данных. Работа программы будет прекращена!"));
-    return 0;
-  }
-
-  // Login step
-  if (!Login()) return 0;
-
-  // 12. The message loop; the program ends when the main window closes.
-  mainWindow->show();
-  int rc = QApplication::exec();
-  MainForm = nullptr;
-  mainWindow.reset();
-  return rc;
+void InstallModelHooks() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Tdm::ErrorReportHook = SendErrorReport;
+  Tdm::AddTablesHook(CreateRestsIndexes);
+  SetMarkAlccodeLookup(GetMarkAlccode);
+  RegisterRefbookLists();
+  RegisterDeclLists();
+  RegisterEgaisLists();
+  RegisterShellLists();
+  RegisterUtmEnvelopeNodes();
+  RegisterUtmNodes();
+  SetUpgradeServices({RebuildAllRests, GetMarkId});
 }

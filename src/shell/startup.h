@@ -1,14 +1,30 @@
 #pragma once
-// The program entry's start-up sequence.
+// The start-up's model part: the hooks the lower folders call upward, the
+// database module, the single-instance guard and the restart. The window
+// part (RunProgram) is shell/forms/startup.h.
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
-// Runs the start-up and, when it gets that far, the message loop of the main
-// window. args are the command-line arguments without the program name.
-// Returns the process exit code. Expects a QApplication (TApplication) and an
-// installed user interface.
-int RunProgram(const QStringList& args);
+#include "core/settings.h"
+
+class Tdm;
+
+// The start-up's settings (read through TSettings's start-up operations).
+inline constexpr TSettingKey kSettingFirstLaunch{"SYSTEM", "", "FIRST_LAUNCH"};  // empty: first launch
+inline constexpr TSettingKey kSettingMode{"SYSTEM", "", "MODE"};  // 1 EGAIS, 2 cash workplace
+inline constexpr TSettingKey kSettingRmkUsedAsMain{"RMK", "", "USED_AS_MAIN"};
+
+// Installs what core calls upward (the error report, the ledger's indexes,
+// the mark lookup) and registers every subsystem's list queries with the
+// database module. Runs once per process, before the database module is
+// created; the program's start-up and the test and benchmark programs call it.
+void InstallModelHooks();
+
+// Opens (or creates) the database and makes it the program's dm; False when
+// the program must end (the message has been shown).
+[[nodiscard]] bool CreateDataModule(std::unique_ptr<Tdm>& module);
 
 // The name of the single-instance lock for a program folder (with its
 // trailing separator): "zorny" and the decimal value of every byte of the

@@ -7,17 +7,18 @@
 #include "core/misc.h"
 #include "core/settings.h"
 
-QString CurrentUserId;
-QString CurrentUserName = QStringLiteral("Администратор");
-QString CurrentUserInn;
-int CurrentUserRights = 0;
-int CurrentRmkDeny = 0;
-double CurrentMaxSum = 0;
+TCurrentUser CurrentUser;
+QString& CurrentUserId = CurrentUser.Id;
+QString& CurrentUserName = CurrentUser.Name;
+QString& CurrentUserInn = CurrentUser.Inn;
+int& CurrentUserRights = CurrentUser.Rights;
+int& CurrentRmkDeny = CurrentUser.RmkDeny;
+double& CurrentMaxSum = CurrentUser.MaxSum;
 
 namespace {
 
-constexpr int kAdminBit = 1 << 0;
-constexpr int kRmkBit = 1 << 6;
+constexpr int kAdminBit = RightAdmin;
+constexpr int kRmkBit = RightRmk;
 
 unsigned long long g_opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 size_t g_memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
@@ -89,6 +90,10 @@ bool get_right(const QString& name, const QStringList& names, int mask) {
 
 bool HasRight(const QString& name) {
   return HasFullRights(CurrentUserRights) || get_right(name, ProgramRightNames(), CurrentUserRights);
+}
+
+bool HasRight(TProgramRight right) {
+  return HasFullRights(CurrentUserRights) || (CurrentUserRights & right) != 0;
 }
 
 bool HasRmkAccess(int rights) {
@@ -220,7 +225,7 @@ TRightsState ApplyRightsRules(int mask) {
     if (full) {
       st.checked |= bit;
       st.locked |= bit;
-    } else if (i == 4 && !(mask & (1 << 3))) {
+    } else if (bit == RightImport && !(mask & RightDoc)) {
       st.checked &= ~bit;
       st.locked |= bit;
     }

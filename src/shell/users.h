@@ -5,16 +5,39 @@
 #include <QStringList>
 #include <functional>
 
-class QComboBox;
-class QWidget;
+#include "core/settings.h"
 
-// The current user (set by the login, kept for the run).
-extern QString CurrentUserId;      // empty: nobody logged in
-extern QString CurrentUserName;    // "Администратор" while nobody is logged in
-extern QString CurrentUserInn;
-extern int CurrentUserRights;      // users.rights
-extern int CurrentRmkDeny;         // rmk_rights.i1 of the user's profile (set bits forbid)
-extern double CurrentMaxSum;       // rmk_rights.f1 of the user's profile (< 1: no limit)
+// The program rights: the bits of users.rights. ProgramRightNames and
+// ProgramRightCaptions list them in bit order.
+enum TProgramRight : int {
+  RightAdmin = 1 << 0,   // every right
+  RightOrg = 1 << 1,     // organisations
+  RightDecl = 1 << 2,    // declarations
+  RightDoc = 1 << 3,     // documents and reports
+  RightImport = 1 << 4,  // import (with RightDoc only)
+  RightEgais = 1 << 5,   // EGAIS
+  RightRmk = 1 << 6,     // cash workplace
+};
+
+// The current user (set by the login, kept for the run), in one place so
+// that one call puts it back to "nobody logged in".
+struct TCurrentUser {
+  QString Id;                                         // empty: nobody logged in
+  QString Name = QStringLiteral("Администратор");  // while nobody is logged in
+  QString Inn;
+  int Rights = 0;      // users.rights
+  int RmkDeny = 0;     // rmk_rights.i1 of the user's profile (set bits forbid)
+  double MaxSum = 0;   // rmk_rights.f1 of the user's profile (< 1: no limit)
+  void Reset() { *this = TCurrentUser(); }
+};
+extern TCurrentUser CurrentUser;
+// The fields under the names the rest of the program uses.
+extern QString& CurrentUserId;
+extern QString& CurrentUserName;
+extern QString& CurrentUserInn;
+extern int& CurrentUserRights;
+extern int& CurrentRmkDeny;
+extern double& CurrentMaxSum;
 
 // Names of the program rights (bit i = item i) and of the cash-workplace rights.
 const QStringList& ProgramRightNames();
@@ -27,6 +50,7 @@ bool HasFullRights(int rights);
 // Raises for a name missing from names.
 bool get_right(const QString& name, const QStringList& names, int mask);
 bool HasRight(const QString& name);
+bool HasRight(TProgramRight right);
 bool HasRmkAccess(int rights);
 bool HasRmkRight(const QString& name);
 bool CheckMaxSum(double amount);
@@ -52,14 +76,16 @@ void SetPasswordHashLimits(unsigned long long opsLimit, size_t memLimit);
 void UseMinimalPasswordHashLimits();
 
 // --- login ---
+// The name of the user who logged in last (the login window offers it).
+inline constexpr TSettingKey kSettingLastUser{"SYSTEM", "", "USER"};
 // Checks the credentials of the login window for the user named name.
 // Empty result: the user is now current (a plain stored password has been
 // replaced by its hash). Otherwise the error text to show.
-QString TryLogin(const QString& name, const QString& password, bool* wrongPassword = nullptr);
+[[nodiscard]] QString TryLogin(const QString& name, const QString& password, bool* wrongPassword = nullptr);
 
 // The login at start-up (module password, forms/password.cpp). False when
 // the person gave up: the program then ends.
-bool Login();
+[[nodiscard]] bool Login();
 
 // --- user editor model ---
 // The rules of the rights check group: which items are checked and which are
@@ -83,10 +109,10 @@ struct TUserData {
 };
 
 // Reads the user's row (the password stays empty). False when missing.
-bool LoadUserData(const QString& id, TUserData& user);
+[[nodiscard]] bool LoadUserData(const QString& id, TUserData& user);
 // The editor's checks, in order, with their messages through the UI. On
 // failure *focus names the field to focus (edName, edINN, edPassword).
-bool ValidateUser(TUserData& user, QString* focus = nullptr);
+[[nodiscard]] bool ValidateUser(TUserData& user, QString* focus = nullptr);
 // Writes the user (one unit of work, committed); a new user gets its id.
 // Refuses a login name that another user already has.
 bool SaveUser(TUserData& user);
@@ -99,16 +125,7 @@ struct TProfileList {
 TProfileList BuildProfileList(const QString& rmkRightsId);
 // Deletes a profile after moving the edited user off it. False with the
 // message shown when the database refuses (nothing changes then).
-bool DeleteRmkProfile(const QString& userId, const QString& profileId);
+[[nodiscard]] bool DeleteRmkProfile(const QString& userId, const QString& profileId);
 void EnsureDefaultRmkProfile();
-
-// Check group helpers of the user editor (a QGroupBox of QCheckBoxes).
-void SetCheckGroupBits(QWidget* group, int mask);
-int GetCheckGroupBits(QWidget* group);
-
-class TUser {
- public:
-  // Fills combo with the names of all users and selects the one named by
-  // selected ("INN&name" selects by INN).
-  static void FillUserCombo(QComboBox* combo, const QString& selected);
-};
+// The widget helpers (the rights check group, TUser's user combo) are in
+// shell/forms/useredit.h.

@@ -234,7 +234,9 @@ TEST_F(TablesTest, TypesAndReferencesAreWellFormed) {
       EXPECT_TRUE(varchar || plainTypes.contains(c.type)) << c.name.toStdString() << " "
                                                           << c.type.toStdString();
       EXPECT_TRUE(c.collation.isEmpty() || c.collation == "RU" || c.collation == "NOCASE");
-      if (!c.collation.isEmpty()) EXPECT_TRUE(c.type.startsWith("VARCHAR("));
+      if (!c.collation.isEmpty()) {
+        EXPECT_TRUE(c.type.startsWith("VARCHAR("));
+      }
     }
     for (const ForeignKey& fk : ForeignKeys(name)) {
       EXPECT_TRUE(kSchemeNames.contains(fk.table)) << fk;

@@ -13,7 +13,7 @@
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
 #include "egais/marks.h"
-#include "shell/upgrade_services.h"
+#include "shell/startup.h"
 #include "support/scripted_ui.h"
 #include "support/upgrade_fixture.h"
 #include "utm/nodes_utm.h"
@@ -73,7 +73,7 @@ class DbUpgrade : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterUtmNodes();
-    InstallUpgradeServices();
+    InstallModelHooks();
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("zorny.sqlite");
     Open(false);

@@ -37,7 +37,9 @@ TEST(Numbers, TryTextToFloat) {
     double v = -999;
     bool ok = TryTextToFloat(QString::fromUtf8(c.text), v);
     EXPECT_EQ(ok, c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
   }
 }
 

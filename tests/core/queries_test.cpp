@@ -35,18 +35,18 @@ TEST(NamedQueries, StartInTheirMainVariantWithMacroNames) {
     EXPECT_EQ(q->SqlLines(), Tdm::GetSqlParts(n, "--main--")) << n.toStdString();
     EXPECT_FALSE(q->Active());
   }
-  EXPECT_EQ(dm->sqPostav.SqlLines(), (QStringList{"--main--", "SELECT * FROM postav ORDER BY", ":order"}));
+  EXPECT_EQ(dm->ListQuery("sqPostav").SqlLines(), (QStringList{"--main--", "SELECT * FROM postav ORDER BY", ":order"}));
   EXPECT_EQ(Tdm::GetSqlParts("SQPOSTAV", "--filter--").value(2), ":filter");  // query names ignore case
   EXPECT_TRUE(Tdm::GetSqlParts("sqpostav", "--FILTER--").isEmpty());        // markers do not
   EXPECT_TRUE(Tdm::GetSqlParts("sqpostav", "--rests--").isEmpty());
   EXPECT_TRUE(Tdm::GetSqlParts("sqorg", "--main--").isEmpty());
-  EXPECT_EQ(dm->sqUpd.SqlLines(), QStringList{"SELECT * FROM upd"});
+  EXPECT_EQ(dm->ListQuery("sqUpd").SqlLines(), QStringList{"SELECT * FROM upd"});
   EXPECT_EQ(dm->FindListQuery("SQUTM_TTS")->DataSourceName(), "ds_UTM_tts");
 }
 
 TEST(NamedQueries, SwitchingVariantKeepsTheMacrosBothHave) {
   TTestProgram p;
-  TListQuery& q = dm->sqDoc;
+  TListQuery& q = dm->ListQuery("sqDoc");
   Tdm::SetSqlVariantMacros(q, "--filter--",
                            {"org", ":date1", "date2", "d_filter", "podr", "pd_filter", "postav", "p_filter", "tip"},
                            {NullIfEmpty("7"), 100, 200, 1, NullIfEmpty(""), 0, NullIfEmpty("3"), 1,
@@ -150,7 +150,7 @@ TEST(NamedQueries, VariantPiecesAreTheDesignedOnes) {
 TEST(NamedQueries, SwitchingVariantLeavesUnsetMacrosAsParameters) {
   TTestProgram p;
   Insert("INSERT INTO goods (name, not_alco) VALUES (\"Водка\", 0)", {});
-  TListQuery& q = dm->sqGoods;
+  TListQuery& q = dm->ListQuery("sqGoods");
   // :order is in both variants but was never set: it must not become SQL text.
   Tdm::SetSqlVariantMacros(q, "--filter--", {"filter"}, {SqlArg::Trusted("1=1")});
   Tdm::SetSqlVariantMacros(q, "--rests-filter--", {"org", "podr", "all"},
@@ -172,7 +172,7 @@ TEST(NamedQueries, MacroValuesAreBoundNotSpliced) {
   Insert("INSERT INTO doc (tip, org, date) VALUES (0, %s, 0)", {org1});
   Insert("INSERT INTO doc (tip, org, date) VALUES (2, %s, 0)", {org2});
 
-  TListQuery& q = dm->sqDoc;
+  TListQuery& q = dm->ListQuery("sqDoc");
   Tdm::SetMacros(q, {"org", "tip"}, {NullIfEmpty(org1), SqlArg::Trusted("")});
   q.Open();
   EXPECT_EQ(q.RecordCount(), 2);
@@ -200,12 +200,12 @@ TEST(NamedQueries, DesignTimeParametersAreBound) {
   const QString org2 = Insert("INSERT INTO org (name) VALUES (\"Б\")", {});
   Insert("INSERT INTO podr (org, name) VALUES (%s, \"Склад 1\")", {org1});
   Insert("INSERT INTO podr (org, name) VALUES (%s, \"Склад 2\")", {org2});
-  dm->sqPodr.SetParam(":org", org2.toLongLong());
-  dm->sqPodr.Open();
-  EXPECT_EQ(Column(dm->sqPodr, "name"), QStringList{"Склад 2"});
-  dm->sqPodr.SetParam("ORG", QVariant());  // no organisation: no rows
-  dm->sqPodr.Reopen();
-  EXPECT_EQ(dm->sqPodr.RecordCount(), 0);
+  dm->ListQuery("sqPodr").SetParam(":org", org2.toLongLong());
+  dm->ListQuery("sqPodr").Open();
+  EXPECT_EQ(Column(dm->ListQuery("sqPodr"), "name"), QStringList{"Склад 2"});
+  dm->ListQuery("sqPodr").SetParam("ORG", QVariant());  // no organisation: no rows
+  dm->ListQuery("sqPodr").Reopen();
+  EXPECT_EQ(dm->ListQuery("sqPodr").RecordCount(), 0);
 }
 
 TEST(NamedQueries, GoodsWithRestsListOnlyPositiveRestsUnlessAll) {
@@ -219,7 +219,7 @@ TEST(NamedQueries, GoodsWithRestsListOnlyPositiveRestsUnlessAll) {
   Insert("INSERT INTO rests (org, podr, goods, date, amount) VALUES (%s, NULL, %s, 0, 3)", {org, g2});
   Insert("INSERT INTO rests (org, podr, goods, date, amount) VALUES (%s, %s, %s, 100, 4)", {org, podr, g3});
 
-  TListQuery& q = dm->sqGoods;
+  TListQuery& q = dm->ListQuery("sqGoods");
   Tdm::SetMacros(q, {"order"}, {SqlArg::Trusted("name")});
   Tdm::SetSqlVariantMacros(q, "--rests--", {"org", "podr", "all"}, {NullIfEmpty(org), NullIfEmpty(podr), 0});
   EXPECT_EQ(Tdm::GetMacro(q, "order"), "name");  // kept from the main variant
@@ -240,33 +240,33 @@ TEST(NamedQueries, CalculatedFieldsShowNameTablesAndDates) {
   const qint64 day = DateToUnix(QDate(2024, 3, 5));
   Insert("INSERT INTO doc (tip, org, date, itogo) VALUES (2, %s, %d, 12.5)", {org, day + 3600});
   Insert("INSERT INTO doc (tip, org, date, itogo) VALUES (42, %s, %d, 3)", {org, day});
-  Tdm::SetMacros(dm->sqDoc, {"org", "tip"}, {NullIfEmpty(org), SqlArg::Trusted("")});
-  dm->sqDoc.Open();
-  EXPECT_EQ(dm->sqDoc.FieldNames().mid(dm->sqDoc.FieldCount()), (QStringList{"tip_name", "date_p"}));
-  EXPECT_EQ(Column(dm->sqDoc, "tip_name"), (QStringList{"Продажа", "Неверный тип"}));
-  EXPECT_EQ(Column(dm->sqDoc, "date_p"), (QStringList{"05.03.2024 01:00:00", "05.03.2024"}));
-  EXPECT_EQ(Column(dm->sqDoc, "itogo"), (QStringList{"12.50", "3.00"}));
+  Tdm::SetMacros(dm->ListQuery("sqDoc"), {"org", "tip"}, {NullIfEmpty(org), SqlArg::Trusted("")});
+  dm->ListQuery("sqDoc").Open();
+  EXPECT_EQ(dm->ListQuery("sqDoc").FieldNames().mid(dm->ListQuery("sqDoc").FieldCount()), (QStringList{"tip_name", "date_p"}));
+  EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "tip_name"), (QStringList{"Продажа", "Неверный тип"}));
+  EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "date_p"), (QStringList{"05.03.2024 01:00:00", "05.03.2024"}));
+  EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "itogo"), (QStringList{"12.50", "3.00"}));
 
   Insert("INSERT INTO decl (org, tip, period, korr) VALUES (%s, \"11\", 20243, 0)", {org});
-  dm->sqDecl.SetParam("org", org);
-  dm->sqDecl.Open();
-  EXPECT_EQ(dm->sqDecl.DisplayText(0, "kvartal"), "3 квартал");
-  EXPECT_EQ(dm->sqDecl.DisplayText(0, "year"), "2024 год");
+  dm->ListQuery("sqDecl").SetParam("org", org);
+  dm->ListQuery("sqDecl").Open();
+  EXPECT_EQ(dm->ListQuery("sqDecl").DisplayText(0, "kvartal"), "3 квартал");
+  EXPECT_EQ(dm->ListQuery("sqDecl").DisplayText(0, "year"), "2024 год");
 
   Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 0, 6, %d)", {org, day});
   Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 1, 5, %d)", {org, day});
   Insert("INSERT INTO utm_ttn (org, inout, status, date) VALUES (%s, 2, 7, %d)", {org, day});
-  Tdm::SetMacros(dm->sqUtm_ttn, {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
-  dm->sqUtm_ttn.Open();
-  EXPECT_EQ(Column(dm->sqUtm_ttn, "st_egais"), (QStringList{"Статус неопределен", "Принята"}));
-  EXPECT_EQ(Column(dm->sqUtm_ttn, "st_date"), (QStringList{"05.03.2024", "05.03.2024"}));
+  Tdm::SetMacros(dm->ListQuery("sqUtm_ttn"), {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
+  dm->ListQuery("sqUtm_ttn").Open();
+  EXPECT_EQ(Column(dm->ListQuery("sqUtm_ttn"), "st_egais"), (QStringList{"Статус неопределен", "Принята"}));
+  EXPECT_EQ(Column(dm->ListQuery("sqUtm_ttn"), "st_date"), (QStringList{"05.03.2024", "05.03.2024"}));
 
   Insert("INSERT INTO utm_mu (org, status, vid, date) VALUES (%s, 7, 3, 0)", {org});
-  Tdm::SetMacros(dm->sqUtm_mu, {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
-  dm->sqUtm_mu.Open();
-  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_egais"), "Запрос на отмену отклонен");
-  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_vid"), "Инвентаризация");
-  EXPECT_EQ(dm->sqUtm_mu.DisplayText(0, "st_date"), "01.01.1970");
+  Tdm::SetMacros(dm->ListQuery("sqUtm_mu"), {"org", "podr"}, {NullIfEmpty(org), NullIfEmpty("")});
+  dm->ListQuery("sqUtm_mu").Open();
+  EXPECT_EQ(dm->ListQuery("sqUtm_mu").DisplayText(0, "st_egais"), "Запрос на отмену отклонен");
+  EXPECT_EQ(dm->ListQuery("sqUtm_mu").DisplayText(0, "st_vid"), "Инвентаризация");
+  EXPECT_EQ(dm->ListQuery("sqUtm_mu").DisplayText(0, "st_date"), "01.01.1970");
 }
 
 TEST(NameTables, LookupsAndUnknownCodes) {
@@ -357,4 +357,16 @@ TEST(RowRecords, ReadFromRows) {
   EXPECT_EQ(goods.NAME, "");
   EXPECT_EQ(goods.NOT_ALCO, "0");
   EXPECT_EQ(dm->GetGoodsGroupName("1"), "");
+}
+
+// The SQL functions come from the same table as the C++ ones.
+TEST(NameTables, SqlDocKindFunctionsAgreeWithTheCode) {
+  TTestProgram p;
+  for (int t = -1; t <= 9; ++t) {
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT is_income(%d)", {t}, ""), IsIncomeDocTip(t) ? "1" : "0") << t;
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT is_outcome(%d)", {t}, ""), IsOutcomeDocTip(t) ? "1" : "0") << t;
+  }
+  EXPECT_EQ(dm->GetFirstValue("SELECT is_income(NULL)", ""), "0");
+  EXPECT_TRUE(IsIncomeDocTip(DocPurchase) && IsOutcomeDocTip(DocSale));
+  EXPECT_FALSE(IsIncomeDocTip(DocTransfer) || IsOutcomeDocTip(DocTransfer));
 }

@@ -22,10 +22,10 @@ TEST(QueryModel, ShowsColumnsByNameWithCalculatedTexts) {
   TTestProgram p;
   const QString org = AddOrg("А");
   dm->ExecSQLFmt("INSERT INTO doc (tip, org, date, itogo) VALUES (3, %s, 0, 7)", {org}, true);
-  TQueryModel model(dm->sqDoc);
+  TQueryModel model(dm->ListQuery("sqDoc"));
   EXPECT_EQ(model.objectName(), "dsDoc");
   model.SetColumns({"tip_name", "itogo", "date_p"}, {"Тип", "Сумма"});
-  Tdm::SetMacros(dm->sqDoc, {"org", "tip"}, {NullIfEmpty(org), SqlArg::Trusted("")});
+  Tdm::SetMacros(dm->ListQuery("sqDoc"), {"org", "tip"}, {NullIfEmpty(org), SqlArg::Trusted("")});
   EXPECT_EQ(model.rowCount(), 0);  // closed
   model.Open();
   ASSERT_EQ(model.rowCount(), 1);
@@ -44,15 +44,15 @@ TEST(QueryModel, RefreshAfterCommitKeepsTheRowAndFollowsQueryChanges) {
   AddOrg("Б");
   const QString v = AddOrg("В");
   AddOrg("Г");
-  TQueryModel model(dm->sqOrg);
+  TQueryModel model(dm->ListQuery("sqOrg"));
   QTableView view;
   BindQueryView(&view, &model);
   model.Open();
-  EXPECT_EQ(model.columnCount(), dm->sqOrg.FieldCount());  // every field
+  EXPECT_EQ(model.columnCount(), dm->ListQuery("sqOrg").FieldCount());  // every field
   const int nameCol = model.ColumnOf("name");
   view.setCurrentIndex(model.index(model.RowOfId(v), nameCol));
   EXPECT_EQ(model.CurrentId(), v);
-  EXPECT_EQ(dm->sqOrg.FieldByName("name").AsString(), "В");  // the query follows the view
+  EXPECT_EQ(dm->ListQuery("sqOrg").FieldByName("name").AsString(), "В");  // the query follows the view
 
   AddOrg("А");  // sorts first and is committed
   model.Refresh();
@@ -66,11 +66,11 @@ TEST(QueryModel, RefreshAfterCommitKeepsTheRowAndFollowsQueryChanges) {
   dm->ExecSQLFmt("DELETE FROM org WHERE id=%s", {v}, true);
   model.Refresh();
   EXPECT_EQ(model.CurrentRow(), 2);
-  EXPECT_EQ(dm->sqOrg.FieldByName("name").AsString(), "Г");
+  EXPECT_EQ(dm->ListQuery("sqOrg").FieldByName("name").AsString(), "Г");
   EXPECT_EQ(view.currentIndex().row(), 2);
 
   // Closing the query elsewhere empties the grid.
-  dm->sqOrg.Close();
+  dm->ListQuery("sqOrg").Close();
   EXPECT_EQ(model.rowCount(), 0);
   model.Refresh();
   EXPECT_EQ(model.rowCount(), 3);

@@ -21,6 +21,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
+#include "core/forms/settings_forms.h"
 #include "support/test_env.h"
 
 namespace {
@@ -141,7 +142,7 @@ TEST_F(SettingsTest, ListsAndUtmAddress) {
 
   QListWidget list;
   list.addItem("stale");
-  TSettings::LoadNamesToItems(&list, "L", "T");
+  TSettingsForms::LoadNamesToItems(&list, "L", "T");
   ASSERT_EQ(list.count(), 1);
   EXPECT_EQ(list.item(0)->text(), "n3");
 
@@ -326,8 +327,8 @@ TEST_F(SettingsTest, GridLoadersAndMerge) {
   InsertRaw("RMK", "MINPRICE_01", "50", "300");
 
   QTableWidget grid(5, 3);
-  TSettings::LoadSubsectionToGrid(&grid, "RMK", "MINPRICE", {0, 1}, true);
-  TSettings::MergeSubsectionToGrid(&grid, "RMK", "MINPRICE_01", {0, 2});
+  TSettingsForms::LoadSubsectionToGrid(&grid, "RMK", "MINPRICE", {0, 1}, true);
+  TSettingsForms::MergeSubsectionToGrid(&grid, "RMK", "MINPRICE_01", {0, 2});
   ASSERT_EQ(grid.rowCount(), 3);
   auto cell = [&](int r, int c) { return grid.item(r, c) ? grid.item(r, c)->text() : QString(); };
   EXPECT_EQ(cell(0, 0), "40");
@@ -340,12 +341,12 @@ TEST_F(SettingsTest, GridLoadersAndMerge) {
   EXPECT_EQ(cell(2, 1), "");
   EXPECT_EQ(cell(2, 2), "300");
 
-  TSettings::LoadSectionToGrid(&grid, "RMK", {2, 0, 1}, true);
+  TSettingsForms::LoadSectionToGrid(&grid, "RMK", {2, 0, 1}, true);
   ASSERT_EQ(grid.rowCount(), 4);
   EXPECT_EQ(cell(3, 2), "MINPRICE_01");
   EXPECT_EQ(cell(3, 0), "50");
   EXPECT_EQ(cell(3, 1), "300");
-  TSettings::LoadSubsectionToGrid(&grid, "RMK", "MINPRICE", {0, 1}, false);
+  TSettingsForms::LoadSubsectionToGrid(&grid, "RMK", "MINPRICE", {0, 1}, false);
   EXPECT_EQ(grid.rowCount(), 6);  // appended without reset
 }
 
@@ -356,7 +357,7 @@ TEST_F(SettingsTest, FormGeometry) {
   form.setObjectName("TFormTest");
   form.move(30, 40);
   form.resize(300, 200);
-  TSettings::SaveFormSize(&form);
+  TSettingsForms::SaveFormSize(&form);
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "TOP", ""), "40");
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "LEFT", ""), "30");
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "WIDTH", ""), "300");
@@ -365,7 +366,7 @@ TEST_F(SettingsTest, FormGeometry) {
   QWidget other;
   other.setObjectName("TFormTest");
   other.resize(150, 150);
-  TSettings::LoadFormSize(&other);
+  TSettingsForms::LoadFormSize(&other);
   EXPECT_EQ(other.pos(), QPoint(30, 40));
   EXPECT_EQ(other.size(), QSize(300, 200));
 
@@ -377,7 +378,7 @@ TEST_F(SettingsTest, FormGeometry) {
     QWidget w;
     w.setObjectName("TFormTest");
     w.resize(150, 150);
-    TSettings::LoadFormSize(&w);
+    TSettingsForms::LoadFormSize(&w);
     EXPECT_EQ(w.size(), QSize(150, 150)) << name;
   }
 
@@ -388,17 +389,17 @@ TEST_F(SettingsTest, FormGeometry) {
   QWidget m;
   m.setObjectName("TFormTest");
   m.resize(150, 150);
-  TSettings::LoadFormSize(&m);
+  TSettingsForms::LoadFormSize(&m);
   EXPECT_TRUE(m.windowState() & Qt::WindowMaximized);
 
   // With saving switched off no SIZE row changes.
   FormSizeSavingOff = true;
   form.resize(500, 400);
-  TSettings::SaveFormSize(&form);
+  TSettingsForms::SaveFormSize(&form);
   FormSizeSavingOff = false;
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "WIDTH", ""), "300");
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "MAXIMIZED", ""), "TRUE");
-  TSettings::SaveFormSize(&form);
+  TSettingsForms::SaveFormSize(&form);
   EXPECT_EQ(TSettings::GetValue("TFormTest", "SIZE", "WIDTH", ""), "500");
   EXPECT_EQ(CountRows("TFormTest", "SIZE", "MAXIMIZED"), 0);
 }
@@ -426,7 +427,7 @@ TEST_F(SettingsTest, ControlStates) {
   form.findChild<QComboBox*>("cbText")->setEditText("водка");
   form.findChild<QCheckBox*>("cbFilterPeriod")->setChecked(true);
   form.findChild<QDateEdit*>("DateEdit1")->setDate(QDate(2024, 2, 29));
-  TSettings::SaveControls(&form);
+  TSettingsForms::SaveControls(&form);
 
   EXPECT_EQ(TSettings::GetValue("TFormFilterParams", "CONTROLS", "DateEdit1", ""), "29.02.2024");
   EXPECT_EQ(TSettings::GetValue("TFormFilterParams", "CONTROLS", "cbFilterPeriod", ""), "1");
@@ -435,7 +436,7 @@ TEST_F(SettingsTest, ControlStates) {
   InsertRaw("TFormFilterParams", "CONTROLS", "noSuchControl", "x");
   QWidget copy;
   makeForm(copy);
-  TSettings::LoadControls(&copy);
+  TSettingsForms::LoadControls(&copy);
   EXPECT_EQ(copy.findChild<QLineEdit*>("edNum")->text(), "A-17");
   EXPECT_EQ(copy.findChild<QComboBox*>("cbKind")->currentText(), QStringLiteral("Расход"));
   EXPECT_EQ(copy.findChild<QComboBox*>("cbText")->currentText(), QStringLiteral("водка"));
@@ -445,7 +446,7 @@ TEST_F(SettingsTest, ControlStates) {
   // A text that is no date leaves the date edit as it is.
   TSettings::SetValue("TFormFilterParams", "CONTROLS", "DateEdit1", "nonsense");
   TSettings::SetValue("TFormFilterParams", "CONTROLS", "cbFilterPeriod", "0");
-  TSettings::LoadControls(&copy);
+  TSettingsForms::LoadControls(&copy);
   EXPECT_EQ(copy.findChild<QDateEdit*>("DateEdit1")->date(), QDate(2024, 2, 29));
   EXPECT_FALSE(copy.findChild<QCheckBox*>("cbFilterPeriod")->isChecked());
 }

@@ -56,8 +56,8 @@ TEST(UnpackLzma, RoundTripAndBrokenPackages) {
   EXPECT_TRUE(UnpackLzmaFile(dir.filePath("sized.lzma"), dir.filePath("ok.out"), data.size()));
   EXPECT_EQ(Read(dir.filePath("ok.out")), data);
 
-  EXPECT_THROW(UnpackLzmaFile(dir.filePath("missing.lzma"), dir.filePath("x.out")), Exception);
-  EXPECT_THROW(UnpackLzmaFile(dir.filePath("ok.lzma"), dir.filePath("no/such/folder/x.out")), Exception);
+  EXPECT_THROW((void)UnpackLzmaFile(dir.filePath("missing.lzma"), dir.filePath("x.out")), Exception);
+  EXPECT_THROW((void)UnpackLzmaFile(dir.filePath("ok.lzma"), dir.filePath("no/such/folder/x.out")), Exception);
 }
 
 // Packages that are broken or unpack to more than the cap are refused, and

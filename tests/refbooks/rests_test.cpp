@@ -12,6 +12,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "refbooks/doc_save.h"
 #include "support/test_env.h"
 
 namespace {
@@ -19,15 +20,7 @@ namespace {
 constexpr qint64 kBase = 1704067200;  // 01.01.2024
 qint64 Day(int k) { return kBase + qint64(k) * 86400; }
 
-struct TDocRec {
-  QString id;
-  int tip = 0;
-  QString org = "1";
-  QString podr;
-  QString podrPol;
-  qint64 date = 0;
-  QVector<QPair<int, double>> lines;
-};
+using TDocRec = TDocRecord;
 
 using TRestMap = QMap<QString, double>;  // "org|podr|goods" -> amount
 QString Key(const QString& org, const QString& podr, int goods) {
@@ -39,7 +32,7 @@ class RestsTest : public ::testing::Test {
   void SetUp() override {
     // The histories commit after every step; the disk need not follow.
     sqlite3_exec(dm->Handle(), "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-    CreateRestsIndexes();
+    CreateRestsIndexes(*dm);
     dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'С подразделениями')", true);
     dm->ExecSQL("INSERT INTO org (id, name) VALUES (2, 'Без подразделений')", true);
     dm->ExecSQL("INSERT INTO podr (id, org, name) VALUES (1, 1, 'Магазин 1')", true);
@@ -51,84 +44,9 @@ class RestsTest : public ::testing::Test {
                      true);
   }
 
-  // The editor's save: document row, lines and the rests, as one unit of work.
-  bool Save(TDocRec& d, const TDocRec* stored) {
-    TUnitOfWork uow;
-    if (!stored) {
-      dm->ExecSQLFmt("INSERT INTO doc (tip, org, podr, podr_pol, date) VALUES (%d, %s, %s, %s, %d)",
-                     {d.tip, d.org, NullIfEmptyLower(d.podr), NullIfEmptyLower(d.podrPol), d.date},
-                     false, &d.id);
-    } else {
-      dm->ExecSQLFmt("UPDATE doc SET podr=%s, podr_pol=%s, date=%d WHERE id=%s",
-                     {NullIfEmptyLower(d.podr), NullIfEmptyLower(d.podrPol), d.date, d.id}, false);
-      dm->ExecSQLFmt("DELETE FROM doc_table WHERE doc=%s", {d.id}, false);
-    }
-    TRestList oldL, newL;
-    int num = 0;
-    for (auto& [g, a] : d.lines) {
-      dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount) VALUES (%s, %d, %d, %.5f)",
-                     {d.id, ++num, g, a}, false);
-      newL.AddAmount(QString::number(g), a);
-    }
-    if (stored)
-      for (auto& [g, a] : stored->lines) oldL.Add(g, a);
-    const bool isNew = stored == nullptr;
-    const QString sPodr = isNew ? QString() : stored->podr;
-    const QString sPodrPol = isNew ? QString() : stored->podrPol;
-    const qint64 sDate = isNew ? 0 : stored->date;
-    const bool moved = isNew || d.podr != sPodr || d.date != sDate;
-    auto incoming = [&](const QString& podr, const QString& storedPodr, bool mv, TRestList& o,
-                        TRestList& n) {
-      if (mv) {
-        if (!isNew) SubtractDocRests(d.org, storedPodr, sDate, o);
-        AddDocRests(d.org, podr, d.date, n);
-      } else {
-        ChangeDocRests(d.org, podr, d.date, o, n);
-      }
-    };
-    auto outgoing = [&](const QString& podr, const QString& storedPodr, bool mv, TRestList& o,
-                        TRestList& n) {
-      if (mv) {
-        if (!isNew) AddDocRests(d.org, storedPodr, sDate, o);
-        SubtractDocRests(d.org, podr, d.date, n);
-      } else {
-        ChangeDocRests(d.org, podr, d.date, n, o);
-      }
-    };
-    if (IsIncomeDocTip(d.tip)) {
-      incoming(d.podr, sPodr, moved, oldL, newL);
-    } else if (IsOutcomeDocTip(d.tip)) {
-      outgoing(d.podr, sPodr, moved, oldL, newL);
-    } else if (d.tip == DocTipTransfer) {
-      std::unique_ptr<TRestList> oc(oldL.Clone()), nc(newL.Clone());
-      outgoing(d.podr, sPodr, moved, oldL, newL);
-      const bool movedPol = isNew || d.podrPol != sPodrPol || d.date != sDate;
-      incoming(d.podrPol, sPodrPol, movedPol, *oc, *nc);
-    } else if (d.tip == DocTipCorrection) {
-      QString conflict;
-      if (moved) {
-        if (!isNew) DeleteDocCheckpoints(d.id);
-        InsertDocRests(d.org, d.podr, d.id, d.date, newL, conflict);
-      } else {
-        UpdateDocCheckpoints(d.org, d.podr, d.id, d.date, oldL, newL, conflict);
-      }
-      if (!conflict.isEmpty()) {
-        if (isNew) d.id.clear();
-        return false;  // the unit of work rolls the whole save back
-      }
-    }
-    uow.Release();
-    dm->Commit();
-    return true;
-  }
-
-  void Delete(const TDocRec& d) {
-    TUnitOfWork uow;
-    ReverseDocRests(d.id);
-    dm->ExecSQLFmt("DELETE FROM doc_table WHERE doc=%s", {d.id}, false);
-    dm->ExecSQLFmt("DELETE FROM doc WHERE id=%s", {d.id}, false);
-    uow.Commit();
-  }
+  // The editor's save and delete (refbooks/doc_save.h).
+  bool Save(TDocRec& d, const TDocRec* stored) { return SaveDocument(d, stored); }
+  void Delete(const TDocRec& d) { DeleteDocument(d); }
 
   TDocRec* New(int tip, const QString& podr, int day, QVector<QPair<int, double>> lines,
                const QString& podrPol = QString(), const QString& org = "1") {
@@ -164,7 +82,7 @@ class RestsTest : public ::testing::Test {
     qint64 cpDate = -1;
     double start = 0;
     for (const TDocRec& d : docs) {
-      if (d.tip != DocTipCorrection || d.org != org || d.podr != podr || d.date > bound) continue;
+      if (d.tip != DocCorrection || d.org != org || d.podr != podr || d.date > bound) continue;
       bool has = false;
       double sum = 0;
       for (auto& [g, a] : d.lines)
@@ -188,7 +106,7 @@ class RestsTest : public ::testing::Test {
         if (g == goods) q += a;
       if (IsIncomeDocTip(d.tip) && d.podr == podr) rest += q;
       if (IsOutcomeDocTip(d.tip) && d.podr == podr) rest -= q;
-      if (d.tip == DocTipTransfer) {
+      if (d.tip == DocTransfer) {
         if (d.podr == podr) rest -= q;
         if (d.podrPol == podr) rest += q;
       }

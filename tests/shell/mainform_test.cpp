@@ -10,6 +10,8 @@
 #include "core/settings.h"
 #include "core/datamodule_queries.h"
 #include "shell/forms/hint.h"
+#include "refbooks/forms/main_refbooks.h"
+#include "reports/forms/main_reports.h"
 #include "shell/forms/main.h"
 #include "shell/hint.h"
 #include "shell/users.h"
@@ -21,15 +23,14 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseMinimalPasswordHashLimits();
-    LoadCurrentUser(QString());
-    CurrentUserRights = 0;
+    CurrentUser.Reset();
     MainFormReady = false;
     // The hint pages are modal; mark them as seen so that pages do not stop.
     Hints().ShownHints = {4, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     p.db->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Ромашка", "7701234567"}, true);
   }
-  void TearDown() override { LoadCurrentUser(QString()); }
+  void TearDown() override { CurrentUser.Reset(); }
   // Logs in a user with the given rights.
   void LoginAs(int rights) {
     p.db->ExecSQL("INSERT OR IGNORE INTO rmk_rights (id, name) VALUES (1, 'x')", true);
@@ -69,7 +70,7 @@ TEST_F(MainFormTest, NothingIsHiddenWithoutUsers) {
 }
 
 TEST_F(MainFormTest, RightsHidePagesAndButtons) {
-  constexpr int kDoc = 8, kImport = 16, kEgais = 32;
+  constexpr int kDoc = RightDoc, kImport = RightImport, kEgais = RightEgais;
   struct Case {
     int rights;
     QStringList hidden, shown;
@@ -80,7 +81,7 @@ TEST_F(MainFormTest, RightsHidePagesAndButtons) {
        {"Panel7", "Panel22", "btnHelp"}},
       {kDoc, {"Label_1c", "btn_1c_1", "btn_1c_2", "Panel47"}, {"Panel23", "Panel24", "Label_journal"}},
       {kDoc | kImport | kEgais, {"Panel2", "btnRMK"}, {"Label_1c", "Panel47", "Panel48"}},
-      {1, {}, {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Label_1c", "Panel47"}},
+      {RightAdmin, {}, {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Label_1c", "Panel47"}},
   };
   for (const auto& c : cases) {
     p.db->ExecSQL("DELETE FROM users", true);
@@ -106,15 +107,17 @@ TEST_F(MainFormTest, RefreshPageDrivesTheScannerAndReportWarnings) {
 
   f.RefreshPage("tpJournal");
   EXPECT_TRUE(Shown(f, "lbWarning1"));
-  f.JournalMade = true;
+  f.Page<TPageJournal>()->Made = true;
   f.RefreshPage("tpJournal");
   EXPECT_FALSE(Shown(f, "lbWarning1"));
 
-  QStringList refreshed;
-  f.PageRefreshers["tpPostav"] = [&] { refreshed << "tpPostav"; };
+  TListQuery& postav = p.db->ListQuery("sqPostav");
+  postav.Close();
   f.SetPageIndex(3);
+  EXPECT_TRUE(postav.Active());
+  postav.Close();
   f.SetPageIndex(3);  // already current: no second refresh
-  EXPECT_EQ(refreshed, QStringList{"tpPostav"});
+  EXPECT_FALSE(postav.Active());
 }
 
 TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
@@ -128,11 +131,11 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
   EXPECT_EQ(color("Label_postav"), QColor(255, 255, 255));
   f.MenuLabelClick(f.findChild<QToolButton*>("btn_doc_sales_1"));
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
-  EXPECT_EQ(f.DocKind, 2);
+  EXPECT_EQ(f.Page<TPageDocs>()->DocKind, 2);
   EXPECT_EQ(color("Label_doc_sales"), QColor(255, 255, 255));
   EXPECT_EQ(color("Label_postav"), QColor(255, 238, 185));
   f.MenuLabelClick(f.findChild<QLabel*>("Label_doc_zakup"));
-  EXPECT_EQ(f.DocKind, 1);
+  EXPECT_EQ(f.Page<TPageDocs>()->DocKind, 1);
   EXPECT_EQ(color("Label_doc_zakup"), QColor(255, 255, 255));
   f.MenuLabelClick(f.findChild<QLabel*>("Label_check"));  // a window, no page change
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
@@ -145,12 +148,12 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
 TEST_F(MainFormTest, UnsavedDetailsAreAskedAboutWhenLeavingPageZero) {
   TMainForm f;
   f.FormShow();
-  f.RekvChanged = true;
+  f.Page<TPageRekvizity>()->RekvChanged = true;
   p.ui.answers = {2};
   f.MenuLabelClick(f.findChild<QLabel*>("Label_goods"));
   EXPECT_EQ(p.ui.Texts(), QStringList{"Изменены реквизиты организации. Записать?"});
   EXPECT_EQ(f.CurrentPageName(), "tpGoods");
-  EXPECT_TRUE(f.RekvChanged);
+  EXPECT_TRUE(f.RekvChanged());
 }
 
 TEST_F(MainFormTest, GroupsCollapseAndExpandInBothColumns) {
@@ -223,13 +226,16 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
   struct Case {
     const char* page;
     const char* table;
-    QString TMainForm::*locate;
+    QString& (*locate)(TMainForm&);
     const char* button;
     bool locateEveryTime;
   } cases[] = {
-      {"tpPostav", "postav", &TMainForm::PostavLocateId, "btnEditPostav", false},
-      {"tpProizv", "proizv", &TMainForm::ProizvLocateId, "btnEditProizv", false},
-      {"tpGoods", "goods", &TMainForm::GoodsLocateId, "btnEditGoods", true},
+      {"tpPostav", "postav", [](TMainForm& f) -> QString& { return f.Page<TPagePostav>()->LocateId; },
+       "btnEditPostav", false},
+      {"tpProizv", "proizv", [](TMainForm& f) -> QString& { return f.Page<TPageProizv>()->LocateId; },
+       "btnEditProizv", false},
+      {"tpGoods", "goods", [](TMainForm& f) -> QString& { return f.Page<TPageGoods>()->GoodsLocateId; },
+       "btnEditGoods", true},
   };
   for (const auto& c : cases) {
     TMainForm f;
@@ -245,7 +251,7 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
                        {SqlArg::Trusted(c.table), QString::fromUtf8(n)}, true);
     const QString second = p.db->GetFirstValueFmt(QString("SELECT id FROM %s WHERE name=\"Б\""),
                                                   {SqlArg::Trusted(c.table)}, "");
-    f.*c.locate = second;
+    c.locate(f) = second;
     list.Close();
     f.RefreshPage(c.page);
     ASSERT_TRUE(list.Active()) << c.page;
@@ -255,7 +261,7 @@ TEST_F(MainFormTest, ListPagesOpenTheirListsAndReturnToTheRememberedRow) {
     f.RefreshPage(c.page);
     EXPECT_EQ(list.FieldByName("name").AsString(), c.locateEveryTime ? "Б" : "А") << c.page;
     // A remembered row that is gone leaves the cursor on the first row.
-    f.*c.locate = "999999";
+    c.locate(f) = "999999";
     list.Close();
     f.RefreshPage(c.page);
     EXPECT_EQ(list.RecNo(), 0) << c.page;
@@ -271,8 +277,8 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
   } cases[] = {
       {-1, false, true, false, false},
       {-1, true, true, true, false},
-      {2, true, true, true, false},
-      {8, true, false, false, false},
+      {RightOrg, true, true, true, false},
+      {RightDoc, true, false, false, false},
   };
   for (const auto& c : cases) {
     p.db->ExecSQL("DELETE FROM podr", true);
@@ -286,8 +292,8 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
       b[n] = new QPushButton(f.Notebook->widget(0));
       b[n]->setObjectName(n);
     }
-    p.db->sqPodr.Close();
-    p.db->sqLic.Close();
+    p.db->ListQuery("sqPodr").Close();
+    p.db->ListQuery("sqLic").Close();
     f.FormShow();
     EXPECT_EQ(b["btnAddPodr"]->isEnabled(), c.add) << c.rights;
     EXPECT_EQ(b["btnAddLic"]->isEnabled(), c.add) << c.rights;

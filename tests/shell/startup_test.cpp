@@ -11,8 +11,9 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/forms/startup.h"
 #include "shell/startup.h"
-#include "shell/upgrade_services.h"
+#include "shell/startup.h"
 #include "support/upgrade_fixture.h"
 #include "utm/nodes_utm.h"
 #include "support/test_env.h"
@@ -178,7 +179,7 @@ TEST(Startup, CorruptDatabaseIsReportedAndNotOverwritten) {
 TEST(Startup, FailedUpgradeEndsTheProgramBeforeLogin) {
   TTestProgram p(false);
   RegisterUtmNodes();
-  InstallUpgradeServices();
+  InstallModelHooks();
   const QString db = p.Folder() + "DB/zorny.sqlite";
   QDir().mkpath(p.Folder() + "DB");
   {

@@ -19,19 +19,17 @@
 
 namespace {
 
-constexpr int kAdmin = 1, kOrg = 2, kDecl = 4, kDoc = 8, kImport = 16, kEgais = 32, kRmk = 64;
+constexpr int kAdmin = RightAdmin, kOrg = RightOrg, kDecl = RightDecl, kDoc = RightDoc, kImport = RightImport,
+              kEgais = RightEgais, kRmk = RightRmk;
 
 class UsersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseMinimalPasswordHashLimits();
-    LoadCurrentUser(QString());
-    CurrentUserRights = 0;
-    CurrentRmkDeny = 0;
-    CurrentMaxSum = 0;
+    CurrentUser.Reset();
   }
   void TearDown() override {
-    LoadCurrentUser(QString());
+    CurrentUser.Reset();
     PasswordDialogExec = [](QDialog& d) { return d.exec(); };
   }
   QString AddUser(const QString& name, const QString& storedPassword, int rights, int profile = 1) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   QApplication app(argc, argv);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
+  InstallModelHooks();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

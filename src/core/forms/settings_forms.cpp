@@ -17,7 +17,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
-#include "core/settings.h"
+#include "core/forms/settings_forms.h"
 
 namespace {
 
@@ -97,14 +97,14 @@ void RestoreControlState(QWidget* w, const QString& state) {
 
 }  // namespace
 
-void TSettings::LoadNamesToItems(QListWidget* listBox, const QString& section, const QString& subsection) {
+void TSettingsForms::LoadNamesToItems(QListWidget* listBox, const QString& section, const QString& subsection) {
   QStringList names;
   LoadNames(section, subsection, names);
   listBox->clear();
   listBox->addItems(names);
 }
 
-void TSettings::LoadSectionToGrid(QTableWidget* grid, const QString& section, const int (&columns)[3],
+void TSettingsForms::LoadSectionToGrid(QTableWidget* grid, const QString& section, const int (&columns)[3],
                                   bool reset) {
   if (reset) grid->setRowCount(0);
   TQueryPtr q =
@@ -115,7 +115,7 @@ void TSettings::LoadSectionToGrid(QTableWidget* grid, const QString& section, co
   }
 }
 
-void TSettings::LoadSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
+void TSettingsForms::LoadSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
                                      const int (&columns)[2], bool reset) {
   if (reset) grid->setRowCount(0);
   TQueryPtr q = dm->OpenSQLFmt(
@@ -128,7 +128,7 @@ void TSettings::LoadSubsectionToGrid(QTableWidget* grid, const QString& section,
   }
 }
 
-void TSettings::MergeSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
+void TSettingsForms::MergeSubsectionToGrid(QTableWidget* grid, const QString& section, const QString& subsection,
                                       const int (&columns)[2]) {
   TQueryPtr q = dm->OpenSQLFmt(
       QStringLiteral("SELECT name, value FROM settings WHERE section=\"%s\" AND subsection=\"%s\""),
@@ -150,7 +150,7 @@ void TSettings::MergeSubsectionToGrid(QTableWidget* grid, const QString& section
   }
 }
 
-void TSettings::SaveFormSize(QWidget* form) {
+void TSettingsForms::SaveFormSize(QWidget* form) {
   if (FormSizeSavingOff) return;
   const QString section = form->objectName();
   TUnitOfWork work;
@@ -171,7 +171,7 @@ void TSettings::SaveFormSize(QWidget* form) {
   }
 }
 
-void TSettings::LoadFormSize(QWidget* form) {
+void TSettingsForms::LoadFormSize(QWidget* form) {
   TQueryPtr q = dm->OpenSQLFmt(
       QStringLiteral("SELECT name, value FROM settings WHERE section=\"%s\" AND subsection=\"%s\""),
       {form->objectName(), kSize});
@@ -200,7 +200,7 @@ void TSettings::LoadFormSize(QWidget* form) {
   }
 }
 
-void TSettings::SaveControls(QWidget* form) {
+void TSettingsForms::SaveControls(QWidget* form) {
   const QString section = form->objectName();
   TUnitOfWork work;
   dm->ExecSQLFmt("DELETE FROM settings WHERE section=\"%s\" AND subsection=\"%s\"", {section, kControls}, false);
@@ -214,7 +214,7 @@ void TSettings::SaveControls(QWidget* form) {
   work.Commit();
 }
 
-void TSettings::LoadControls(QWidget* form) {
+void TSettingsForms::LoadControls(QWidget* form) {
   TQueryPtr q = dm->OpenSQLFmt(
       QStringLiteral("SELECT name, value FROM settings WHERE section=\"%s\" AND subsection=\"%s\""),
       {form->objectName(), kControls});

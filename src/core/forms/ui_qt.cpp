@@ -4,8 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "shell/forms/input_value.h"
-
 int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QString& text,
                                  const QStringList& buttons) {
   QMessageBox box(QApplication::activeWindow());
@@ -42,5 +40,5 @@ int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QS
 }
 
 bool TQtUserInterface::AskValue(const TValueRequest& request, QVariant& value) {
-  return AskValueQt(request, value);
+  return ValueDialog ? ValueDialog(request, value) : false;
 }

@@ -1,8 +1,20 @@
-// The main window's handlers of the declarations page.
+#include "decl/forms/main_decl.h"
+
+#include "core/datamodule.h"
+#include "refbooks/forms/main_refbooks.h"
 #include "shell/forms/main.h"
 
-// Loading a declaration file comes with the declarations.
-void TMainForm::btnLoadDeclClick() {}
+TPageDecls::TPageDecls(TMainForm* main) : TMainPage(main, QStringLiteral("tpDecls")) {}
 
-// Closes the declaration print panel (the panel comes with the declarations).
-void TMainForm::Button1Click() {}
+void TPageDecls::Refresh() {
+  Button1Click();
+  TListQuery& decl = dm->ListQuery(QStringLiteral("sqDecl"));
+  if (!decl.Active()) {
+    OpenOrgList(decl, Main()->Org.ID);
+    if (!DeclLocateId.isEmpty()) LocateId(decl, DeclLocateId);
+  }
+  EnableWidgets(Main(),
+                {"btnEditDecl", "btnDeleteDecl", "btnImportDecl", "btnExportDecl", "btnMakeDecl1", "btnPrintDecl",
+                 "btnAddXml"},
+                !decl.IsEmpty());
+}

@@ -1,7 +1,15 @@
-// The main window's handlers of the EGAIS page.
+#include "egais/forms/main_egais.h"
+
 #include "shell/forms/main.h"
+#include "utm/utm_int.h"
 
-// Selecting a subdivision and reading the transport module come with the EGAIS page.
-void TMainForm::SetEgaisPodr(const QString&) {}
+TPageEgais::TPageEgais(TMainForm* main) : TMainPage(main, QStringLiteral("tpEgais")) {}
 
-void TMainForm::ReadUtm(bool) { JustShown = false; }
+void TPageEgais::Refresh() {
+  Main()->UTM->FsrarId.clear();
+  Main()->UTM->Org = Main()->Org;
+  SetEgaisPodr(QString());
+  ReadUtm(false);
+}
+
+void TPageEgais::ReadUtm(bool) { Main()->JustShown = false; }

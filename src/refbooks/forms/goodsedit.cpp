@@ -25,6 +25,7 @@
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/goods_groups.h"
 #include "shell/forms/hint.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 
 namespace {

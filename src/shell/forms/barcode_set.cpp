@@ -13,8 +13,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 
 namespace {
@@ -107,9 +109,9 @@ void TFormBarCodeSet::FormShow() {
   Button3->setText(KeyboardModeButtonCaption(ShowKeyboardMode));
   Learner.Reset();
   Timer1->stop();
-  Edit1->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_INTERVAL", ""));
-  Edit2->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_SUFFIX", ""));
-  Edit3->setText(TSettings::GetValue("SYSTEM", "", "BARCODE_PREFIX", ""));
+  Edit1->setText(TSettings::GetValue(kSettingBarcodeInterval));
+  Edit2->setText(TSettings::GetValue(kSettingBarcodeSuffix));
+  Edit3->setText(TSettings::GetValue(kSettingBarcodePrefix));
   Edit4->clear();
 }
 
@@ -124,7 +126,7 @@ bool TFormBarCodeSet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormBarCodeSet::FormKeyDown(int& key) {
-  if (key == 27) {
+  if (key == VK_ESCAPE) {
     key = 0;
     reject();
     return;

@@ -13,6 +13,7 @@
 
 #include "shell/forms/podbor.h"
 #include "shell/forms/show_messages.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 
 TFormInputValue::TFormInputValue(QWidget* parent) : QDialog(parent) {

@@ -20,7 +20,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "cashdesk/forms/markirovka_info_main.h"
 #include "cashdesk/tags.h"
@@ -28,22 +30,26 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/misc_forms.h"
+#include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "core/forms/settings_forms.h"
 #include "decl/forms/checkinfo.h"
-#include "refbooks/forms/goodsedit.h"
+#include "decl/forms/main_decl.h"
+#include "egais/forms/main_egais.h"
+#include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/orgchoice.h"
+#include "reports/forms/main_reports.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
 #include "shell/forms/start_zorny.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 #include "shell/users.h"
 #include "utm/utm_int.h"
 
 TMainForm* MainForm = nullptr;
 bool MainFormReady = false;
-QUuid CurrentOrgUuid;
-QString CurrentOrgName;
 
 // A menu entry or group caption: a label that reacts to clicks and hover.
 class TMenuLabel : public QLabel {
@@ -106,66 +112,120 @@ QIcon ResourceIcon(const QString& name) {
   return pm.isNull() ? QIcon() : QIcon(pm);
 }
 
-// The four collapsible groups: senders, rows and buttons, panels and the
-// expanded height.
-struct TMenuGroup {
-  QStringList senders;
-  QStringList rows;
-  QStringList panels;
-  int height;
+// The menu's groups: one panel in the text column (a caption row with its
+// expand button, then the entries) and one in the icon column.
+struct TMenuGroupRow {
+  const char* textPanel;
+  const char* iconPanel;
+  const char* captionName;  // nullptr: no caption row
+  const char* caption;
+  const char* textExpand;  // the expand buttons of both columns; nullptr: the group does not fold
+  const char* iconExpand;
+  int height;  // expanded height; 0: as its content
 };
 
-const QList<TMenuGroup>& MenuGroups() {
-  static const QList<TMenuGroup> groups = {
-      {{"btnExpandMenu2", "btnExpandMenu6", "st_ExpandMenu2"},
-       {"Panel75", "Panel_check", "btn_decl_1", "btn_check_1"},
-       {"Panel21", "Panel2"},
-       72},
-      {{"btnExpandMenu3", "btnExpandMenu7", "st_ExpandMenu3"},
-       {"Panel72", "Panel73", "Panel74", "btn_postav_1", "btn_proizv_1", "btn_goods_1"},
-       {"Panel22", "Panel3"},
-       96},
-      {{"btnExpandMenu4", "btnExpandMenu8", "st_ExpandMenu4"},
-       {"Panel68", "Panel69", "Panel70", "Panel71", "btn_doc_all_1", "btn_doc_zakup_1", "btn_doc_sales_1",
-        "btn_doc_other_1"},
-       {"Panel23", "Panel25"},
-       128},
-      {{"btnExpandMenu5", "btnExpandMenu9", "st_ExpandMenu5"},
-       {"Panel62", "Panel63", "Panel64", "Panel65", "btn_journal_1", "btn_vedomost_1", "btn_rep_sales_1",
-        "btn_1c_1"},
-       {"Panel24", "Panel26"},
-       142},
-  };
-  return groups;
+enum TMenuGroupId { GroupOrg, GroupDecl, GroupRefs, GroupDocs, GroupReports, GroupEgais };
+
+const TMenuGroupRow MenuGroups[] = {
+    {"Panel7", "Panel1", "Label_choice_org1", "Наши организации", nullptr, nullptr, 0},
+    {"Panel21", "Panel2", "st_ExpandMenu2", "Декларации", "btnExpandMenu2", "btnExpandMenu6", 72},
+    {"Panel22", "Panel3", "st_ExpandMenu3", "Справочники", "btnExpandMenu3", "btnExpandMenu7", 96},
+    {"Panel23", "Panel25", "st_ExpandMenu4", "Первичные документы", "btnExpandMenu4", "btnExpandMenu8", 128},
+    {"Panel24", "Panel26", "st_ExpandMenu5", "Отчеты и обработки", "btnExpandMenu5", "btnExpandMenu9", 142},
+    {"Panel47", "Panel48", nullptr, nullptr, nullptr, nullptr, 0},
+};
+
+// What an entry does besides showing its page.
+enum TMenuAction { ShowPage, ChooseOrg, CheckXml };
+
+// The one menu table: every entry's page, its label, text-column button and
+// icon-column button, caption, picture and group. It builds the menu, gives
+// the pictures, decides the highlight and dispatches clicks. Within a group
+// the icon column follows the table order, the text column textRow.
+struct TMenuEntry {
+  const char* page;
+  const char* label;
+  const char* textButton;
+  const char* iconButton;
+  const char* caption;
+  const char* picture;
+  TMenuGroupId group;
+  const char* rowPanel;  // the entry's row in the text column (nullptr: unnamed)
+  int textRow;
+  TMenuAction action = ShowPage;
+  int docKind = -1;  // the documents page's kind group
+};
+
+const TMenuEntry MenuEntries[] = {
+    {"tpRekvizity", "Label_edit_org", "btn_edit_org_2", "btn_edit_org_1", "Изменить реквизиты", "rekv", GroupOrg,
+     nullptr, 1},
+    {"tpRekvizity", "Label_choice_org", "btn_choice_org_2", "btn_choice_org_1", "Выбрать другую", "open", GroupOrg,
+     nullptr, 0, ChooseOrg},
+    {"tpCheck", "Label_check", "btn_check_2", "btn_check_1", "Проверка формата XML", "check", GroupDecl,
+     "Panel_check", 0, CheckXml},
+    {"tpDecls", "Label_decl", "btn_decl_2", "btn_decl_1", "Работа с декларациями", "decl", GroupDecl, "Panel75", 1},
+    {"tpPostav", "Label_postav", "btn_postav_2", "btn_postav_1", "Поставщики", "postav", GroupRefs, "Panel72", 0},
+    {"tpProizv", "Label_proizv", "btn_proizv_2", "btn_proizv_1", "Производители", "proizv", GroupRefs, "Panel73", 1},
+    {"tpGoods", "Label_goods", "btn_goods_2", "btn_goods_1", "Товары", "barcode1", GroupRefs, "Panel74", 2},
+    {"tpDocs", "Label_doc_all", "btn_doc_all_2", "btn_doc_all_1", "Все", "all_doc", GroupDocs, "Panel68", 0,
+     ShowPage, 0},
+    {"tpDocs", "Label_doc_zakup", "btn_doc_zakup_2", "btn_doc_zakup_1", "Закупки", "purchase_doc", GroupDocs,
+     "Panel69", 1, ShowPage, 1},
+    {"tpDocs", "Label_doc_other", "btn_doc_other_2", "btn_doc_other_1", "Прочие", "other_doc", GroupDocs, "Panel70",
+     2, ShowPage, 3},
+    {"tpDocs", "Label_doc_sales", "btn_doc_sales_2", "btn_doc_sales_1", "Продажи", "sales_doc", GroupDocs,
+     "Panel71", 3, ShowPage, 2},
+    {"tpJournal", "Label_journal", "btn_journal_2", "btn_journal_1", "Журнал учета алкоголя", "journal",
+     GroupReports, "Panel62", 0},
+    {"tpVedomost", "Label_vedomost", "btn_vedomost_2", "btn_vedomost_1", "Оборотная ведомость", "vedomost",
+     GroupReports, "Panel63", 1},
+    {"tpSales", "Label_rep_sales", "btn_rep_sales_2", "btn_rep_sales_1", "Продажи", "sales", GroupReports,
+     "Panel64", 2},
+    {"tp1C", "Label_1c", "btn_1c_2", "btn_1c_1", "Обмен с кассами, 1С\nи другими программами", "1c", GroupReports,
+     "Panel65", 3},
+    {"tpEgais", "Label_egais", "btn_egais2", "btn_egais1", "ЕГАИС", "egais", GroupEgais, nullptr, 0},
+};
+
+// The entry a menu widget (label, button or the organisation caption) belongs to.
+const TMenuEntry* EntryOf(const QString& widgetName) {
+  for (const TMenuEntry& e : MenuEntries)
+    if (widgetName == QLatin1String(e.label) || widgetName == QLatin1String(e.textButton) ||
+        widgetName == QLatin1String(e.iconButton))
+      return &e;
+  // The organisations' caption chooses another organisation.
+  if (widgetName == QLatin1String(MenuGroups[GroupOrg].captionName)) return EntryOf(QStringLiteral("Label_choice_org"));
+  return nullptr;
 }
 
-// The pictures of the frame's own buttons; the pages give theirs.
+// The pages in notebook order, each built by its subsystem's class.
+struct TPageRow {
+  const char* name;
+  std::function<TMainPage*(TMainForm*)> make;
+};
+
+template <class T>
+TMainPage* Make(TMainForm* f) {
+  return new T(f);
+}
+
+const QList<TPageRow>& Pages() {
+  static const QList<TPageRow> pages = {
+      {"tpRekvizity", Make<TPageRekvizity>}, {"tpDecls", Make<TPageDecls>},     {"tpCheck", Make<TPageCheck>},
+      {"tpPostav", Make<TPagePostav>},       {"tpProizv", Make<TPageProizv>},   {"tpDocs", Make<TPageDocs>},
+      {"tpGoods", Make<TPageGoods>},         {"tpJournal", Make<TPageJournal>}, {"tpVedomost", Make<TPageVedomost>},
+      {"tpSales", Make<TPageSales>},         {"tp1C", Make<TPage1C>},           {"tpEgais", Make<TPageEgais>},
+  };
+  return pages;
+}
+
+// The pictures of the frame's own buttons; the menu entries give theirs.
 const QList<std::pair<const char*, const char*>>& FramePictures() {
   static const QList<std::pair<const char*, const char*>> pics = {
-      {"btn_goods_1", "barcode1"},        {"btn_goods_2", "barcode1"},
-      {"btnMenuOpen", "plus"},            {"btnMenuClose", "minus"},
-      {"btn_choice_org_1", "open"},       {"btn_choice_org_2", "open"},
-      {"btn_edit_org_1", "rekv"},         {"btn_edit_org_2", "rekv"},
-      {"btn_decl_1", "decl"},             {"btn_decl_2", "decl"},
-      {"btn_check_1", "check"},           {"btn_check_2", "check"},
-      {"btn_postav_1", "postav"},         {"btn_postav_2", "postav"},
-      {"btn_proizv_1", "proizv"},         {"btn_proizv_2", "proizv"},
-      {"btn_doc_all_1", "all_doc"},       {"btn_doc_all_2", "all_doc"},
-      {"btn_doc_zakup_1", "purchase_doc"}, {"btn_doc_zakup_2", "purchase_doc"},
-      {"btn_doc_sales_1", "sales_doc"},   {"btn_doc_sales_2", "sales_doc"},
-      {"btn_doc_other_1", "other_doc"},   {"btn_doc_other_2", "other_doc"},
-      {"btn_egais1", "egais"},            {"btn_egais2", "egais"},
-      {"btn_journal_1", "journal"},       {"btn_journal_2", "journal"},
-      {"btn_vedomost_1", "vedomost"},     {"btn_vedomost_2", "vedomost"},
-      {"btn_rep_sales_1", "sales"},       {"btn_rep_sales_2", "sales"},
-      {"btn_1c_1", "1c"},                 {"btn_1c_2", "1c"},
-      {"btnSettings", "settings"},        {"btnHelp", "big_info"},
-      {"btnExpandMenu2", "arrow-up"},     {"btnExpandMenu3", "arrow-up"},
-      {"btnExpandMenu4", "arrow-up"},     {"btnExpandMenu5", "arrow-up"},
-      {"btnExpandMenu6", "arrow-up"},     {"btnExpandMenu7", "arrow-up"},
-      {"btnExpandMenu8", "arrow-up"},     {"btnExpandMenu9", "arrow-up"},
-      {"btnRMK", "cashRegister"},         {"btnHistory", "history"},
-      {"btnMessages", "big_messages"},
+      {"btnMenuOpen", "plus"},         {"btnMenuClose", "minus"},       {"btnSettings", "settings"},
+      {"btnHelp", "big_info"},         {"btnExpandMenu2", "arrow-up"},  {"btnExpandMenu3", "arrow-up"},
+      {"btnExpandMenu4", "arrow-up"},  {"btnExpandMenu5", "arrow-up"},  {"btnExpandMenu6", "arrow-up"},
+      {"btnExpandMenu7", "arrow-up"},  {"btnExpandMenu8", "arrow-up"},  {"btnExpandMenu9", "arrow-up"},
+      {"btnRMK", "cashRegister"},      {"btnHistory", "history"},       {"btnMessages", "big_messages"},
   };
   return pics;
 }
@@ -178,10 +238,23 @@ const QStringList kExportButtons = {"btnExcelProizv", "btnExcelDoc", "btnExcelTT
 }  // namespace
 
 const QStringList& TMainForm::PageNames() {
-  static const QStringList names = {"tpRekvizity", "tpDecls",   "tpCheck",    "tpPostav",
-                                    "tpProizv",    "tpDocs",    "tpGoods",    "tpJournal",
-                                    "tpVedomost",  "tpSales",   "tp1C",       "tpEgais"};
+  static const QStringList names = [] {
+    QStringList n;
+    for (const TPageRow& p : Pages()) n << QString::fromLatin1(p.name);
+    return n;
+  }();
   return names;
+}
+
+TMainPage* TMainForm::Page(const QString& name) const {
+  for (TMainPage* p : pages_)
+    if (p->objectName() == name) return p;
+  return nullptr;
+}
+
+void EnableWidgets(QWidget* root, std::initializer_list<const char*> names, bool on) {
+  for (const char* n : names)
+    if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(n))) w->setEnabled(on);
 }
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
@@ -269,43 +342,6 @@ QToolButton* TMainForm::MakeExpandButton(QWidget* parent, const QString& name) {
   return b;
 }
 
-TMenuLabel* TMainForm::AddMenuEntry(QWidget* group, const QString& rowPanel, const QString& labelName,
-                                    const QString& text, const QString& buttonName) {
-  auto* row = MakePanel(group, rowPanel, kMenuColor);
-  auto* l = new QHBoxLayout(row);
-  l->setContentsMargins(4, 0, 4, 0);
-  l->setSpacing(4);
-  auto* btn = new QToolButton(row);
-  btn->setObjectName(buttonName);
-  btn->setAutoRaise(true);
-  btn->setFixedSize(20, 20);
-  btn->setIconSize(QSize(16, 16));
-  auto* label = new TMenuLabel(text, row);
-  label->setObjectName(labelName);
-  l->addWidget(btn);
-  l->addWidget(label, 1);
-  row->setMinimumHeight(text.contains('\n') ? 2 * kRowHeight - 4 : kRowHeight);
-  group->layout()->addWidget(row);
-  label->OnClick = [this, label] { MenuLabelClick(label); };
-  label->OnEnter = [this, label] { MenuLabelMouseEnter(label); };
-  label->OnLeave = [this, label] { MenuLabelMouseLeave(label); };
-  connect(btn, &QToolButton::clicked, this, [this, btn] { MenuLabelClick(btn); });
-  return label;
-}
-
-QToolButton* TMainForm::AddIconButton(QWidget* group, const QString& name, const QString& hint) {
-  auto* b = new QToolButton(group);
-  b->setObjectName(name);
-  b->setToolTip(hint);
-  b->setAutoRaise(true);
-  b->setFixedSize(kIconButton + 8, kIconButton);
-  b->setIconSize(QSize(20, 20));
-  group->layout()->addWidget(b);
-  group->layout()->setAlignment(b, Qt::AlignHCenter);
-  connect(b, &QToolButton::clicked, this, [this, b] { MenuLabelClick(b); });
-  return b;
-}
-
 void TMainForm::BuildMenu() {
   MenuPanel = new QFrame(this);
   MenuPanel->setObjectName(QStringLiteral("MenuPanel"));
@@ -327,123 +363,103 @@ void TMainForm::BuildMenu() {
   menuLayout->addWidget(TextPanel);
   menuLayout->addWidget(IconPanel);
 
-  // A text-column group: a caption row with its button, then the entries.
-  auto textGroup = [this, textLayout](const char* panel, const char* captionName, const QString& caption,
-                                      const char* buttonName, int height) {
-    auto* g = MakePanel(TextPanel, QString::fromLatin1(panel), kMenuColor);
+  for (int gi = 0; gi < int(std::size(MenuGroups)); ++gi) {
+    const TMenuGroupRow& group = MenuGroups[gi];
+    // The text column: a caption row with its button, then the entries.
+    auto* g = MakePanel(TextPanel, QString::fromLatin1(group.textPanel), kMenuColor);
     auto* gl = new QVBoxLayout(g);
     gl->setContentsMargins(0, 0, 0, 0);
-    gl->setSpacing(1);
-    auto* head = MakePanel(g, QString(), kCaptionColor);
-    head->setFixedHeight(kCaptionHeight);
-    auto* hl = new QHBoxLayout(head);
-    hl->setContentsMargins(6, 0, 2, 0);
-    auto* cap = new TMenuLabel(caption, head);
-    cap->setObjectName(QString::fromLatin1(captionName));
-    QFont f = cap->font();
-    f.setBold(true);
-    cap->setFont(f);
-    hl->addWidget(cap, 1);
-    if (buttonName) {
-      auto* b = MakeExpandButton(head, QString::fromLatin1(buttonName));
-      hl->addWidget(b);
+    gl->setSpacing(group.captionName ? 1 : 0);
+    if (group.captionName) {
+      auto* head = MakePanel(g, QString(), kCaptionColor);
+      head->setFixedHeight(kCaptionHeight);
+      auto* hl = new QHBoxLayout(head);
+      hl->setContentsMargins(6, 0, 2, 0);
+      auto* cap = new TMenuLabel(QString::fromUtf8(group.caption), head);
+      cap->setObjectName(QString::fromLatin1(group.captionName));
+      QFont f = cap->font();
+      f.setBold(true);
+      cap->setFont(f);
+      hl->addWidget(cap, 1);
+      if (gi == GroupOrg) {
+        // The organisations' group does not fold; its button folds the whole menu.
+        auto* close = MakeExpandButton(head, QStringLiteral("btnMenuClose"));
+        disconnect(close, nullptr, this, nullptr);
+        connect(close, &QToolButton::clicked, this, &TMainForm::btnMenuCloseClick);
+        hl->addWidget(close);
+        cap->OnClick = [this, cap] { MenuLabelClick(cap); };
+      } else {
+        hl->addWidget(MakeExpandButton(head, QString::fromLatin1(group.textExpand)));
+        cap->OnClick = [this, cap] { btnExpandMenu1Click(cap); };
+        cap->OnDoubleClick = [this, cap] { btnExpandMenu1Click(cap); };
+        cap->OnEnter = [this, cap] { MenuLabelMouseEnter(cap); };
+        cap->OnLeave = [this, cap] { MenuLabelMouseLeave(cap); };
+      }
+      gl->addWidget(head);
     }
-    gl->addWidget(head);
-    if (height > 0) g->setFixedHeight(height);
+    QList<const TMenuEntry*> rows;
+    for (const TMenuEntry& e : MenuEntries)
+      if (e.group == gi) rows << &e;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TMenuEntry* a, const TMenuEntry* b) { return a->textRow < b->textRow; });
+    for (const TMenuEntry* e : rows) {
+      const QString text = QString::fromUtf8(e->caption);
+      auto* row = MakePanel(g, e->rowPanel ? QString::fromLatin1(e->rowPanel) : QString(), kMenuColor);
+      auto* l = new QHBoxLayout(row);
+      l->setContentsMargins(4, 0, 4, 0);
+      l->setSpacing(4);
+      auto* btn = new QToolButton(row);
+      btn->setObjectName(QString::fromLatin1(e->textButton));
+      btn->setAutoRaise(true);
+      btn->setFixedSize(20, 20);
+      btn->setIconSize(QSize(16, 16));
+      auto* label = new TMenuLabel(text, row);
+      label->setObjectName(QString::fromLatin1(e->label));
+      l->addWidget(btn);
+      l->addWidget(label, 1);
+      row->setMinimumHeight(text.contains('\n') ? 2 * kRowHeight - 4 : kRowHeight);
+      gl->addWidget(row);
+      label->OnClick = [this, label] { MenuLabelClick(label); };
+      label->OnEnter = [this, label] { MenuLabelMouseEnter(label); };
+      label->OnLeave = [this, label] { MenuLabelMouseLeave(label); };
+      connect(btn, &QToolButton::clicked, this, [this, btn] { MenuLabelClick(btn); });
+    }
+    if (group.height > 0) g->setFixedHeight(group.height);
     textLayout->addWidget(g);
-    return std::make_pair(g, cap);
-  };
-  auto iconGroup = [this, iconLayout](const char* panel, const char* expandName, int height) {
-    auto* g = MakePanel(IconPanel, QString::fromLatin1(panel), kMenuColor);
-    auto* gl = new QVBoxLayout(g);
-    gl->setContentsMargins(0, 0, 0, 0);
-    gl->setSpacing(0);
-    gl->setAlignment(Qt::AlignTop);
-    if (expandName) {
-      auto* b = MakeExpandButton(g, QString::fromLatin1(expandName));
-      gl->addWidget(b);
-      gl->setAlignment(b, Qt::AlignHCenter);
+
+    // The icon column: the expand button (or the menu's open button), then the entries.
+    auto* ig = MakePanel(IconPanel, QString::fromLatin1(group.iconPanel), kMenuColor);
+    auto* il = new QVBoxLayout(ig);
+    il->setContentsMargins(0, 0, 0, 0);
+    il->setSpacing(0);
+    il->setAlignment(Qt::AlignTop);
+    auto addIcon = [this, ig, il](const QString& name, const QString& hint) {
+      auto* b = new QToolButton(ig);
+      b->setObjectName(name);
+      b->setToolTip(hint);
+      b->setAutoRaise(true);
+      b->setFixedSize(kIconButton + 8, kIconButton);
+      b->setIconSize(QSize(20, 20));
+      il->addWidget(b);
+      il->setAlignment(b, Qt::AlignHCenter);
+      return b;
+    };
+    if (group.iconExpand) {
+      auto* b = MakeExpandButton(ig, QString::fromLatin1(group.iconExpand));
+      il->addWidget(b);
+      il->setAlignment(b, Qt::AlignHCenter);
     }
-    if (height > 0) g->setFixedHeight(height);
-    iconLayout->addWidget(g);
-    return g;
-  };
-
-  // Organisations.
-  auto [orgs, orgCaption] = textGroup("Panel7", "Label_choice_org1", QStringLiteral("Наши организации"),
-                                      "btnMenuClose", 0);
-  orgCaption->OnClick = [this, c = orgCaption] { MenuLabelClick(c); };
-  AddMenuEntry(orgs, QString(), "Label_choice_org", QStringLiteral("Выбрать другую"), "btn_choice_org_2");
-  AddMenuEntry(orgs, QString(), "Label_edit_org", QStringLiteral("Изменить реквизиты"), "btn_edit_org_2");
-  auto* icOrgs = iconGroup("Panel1", nullptr, 0);
-  auto* open = AddIconButton(icOrgs, "btnMenuOpen", QString());
-  disconnect(open, nullptr, this, nullptr);
-  connect(open, &QToolButton::clicked, this, &TMainForm::btnMenuOpenClick);
-  AddIconButton(icOrgs, "btn_edit_org_1", QStringLiteral("Изменить реквизиты"));
-  AddIconButton(icOrgs, "btn_choice_org_1", QStringLiteral("Выбрать другую"));
-  connect(findChild<QToolButton*>("btnMenuClose"), &QToolButton::clicked, this, &TMainForm::btnMenuCloseClick);
-
-  // Declarations.
-  auto [decl, declCap] =
-      textGroup("Panel21", "st_ExpandMenu2", QStringLiteral("Декларации"), "btnExpandMenu2", 72);
-  AddMenuEntry(decl, "Panel_check", "Label_check", QStringLiteral("Проверка формата XML"), "btn_check_2");
-  AddMenuEntry(decl, "Panel75", "Label_decl", QStringLiteral("Работа с декларациями"), "btn_decl_2");
-  auto* icDecl = iconGroup("Panel2", "btnExpandMenu6", 72);
-  AddIconButton(icDecl, "btn_check_1", QStringLiteral("Проверка формата XML"));
-  AddIconButton(icDecl, "btn_decl_1", QStringLiteral("Работа с декларациями"));
-
-  // Reference books.
-  auto [refs, refsCap] =
-      textGroup("Panel22", "st_ExpandMenu3", QStringLiteral("Справочники"), "btnExpandMenu3", 96);
-  AddMenuEntry(refs, "Panel72", "Label_postav", QStringLiteral("Поставщики"), "btn_postav_2");
-  AddMenuEntry(refs, "Panel73", "Label_proizv", QStringLiteral("Производители"), "btn_proizv_2");
-  AddMenuEntry(refs, "Panel74", "Label_goods", QStringLiteral("Товары"), "btn_goods_2");
-  auto* icRefs = iconGroup("Panel3", "btnExpandMenu7", 96);
-  AddIconButton(icRefs, "btn_postav_1", QStringLiteral("Поставщики"));
-  AddIconButton(icRefs, "btn_proizv_1", QStringLiteral("Производители"));
-  AddIconButton(icRefs, "btn_goods_1", QStringLiteral("Товары"));
-
-  // Primary documents.
-  auto [docs, docsCap] =
-      textGroup("Panel23", "st_ExpandMenu4", QStringLiteral("Первичные документы"), "btnExpandMenu4", 128);
-  AddMenuEntry(docs, "Panel68", "Label_doc_all", QStringLiteral("Все"), "btn_doc_all_2");
-  AddMenuEntry(docs, "Panel69", "Label_doc_zakup", QStringLiteral("Закупки"), "btn_doc_zakup_2");
-  AddMenuEntry(docs, "Panel70", "Label_doc_other", QStringLiteral("Прочие"), "btn_doc_other_2");
-  AddMenuEntry(docs, "Panel71", "Label_doc_sales", QStringLiteral("Продажи"), "btn_doc_sales_2");
-  auto* icDocs = iconGroup("Panel25", "btnExpandMenu8", 128);
-  AddIconButton(icDocs, "btn_doc_all_1", QStringLiteral("Все"));
-  AddIconButton(icDocs, "btn_doc_zakup_1", QStringLiteral("Закупки"));
-  AddIconButton(icDocs, "btn_doc_other_1", QStringLiteral("Прочие"));
-  AddIconButton(icDocs, "btn_doc_sales_1", QStringLiteral("Продажи"));
-
-  // Reports and processing.
-  auto [reps, repsCap] =
-      textGroup("Panel24", "st_ExpandMenu5", QStringLiteral("Отчеты и обработки"), "btnExpandMenu5", 142);
-  AddMenuEntry(reps, "Panel62", "Label_journal", QStringLiteral("Журнал учета алкоголя"), "btn_journal_2");
-  AddMenuEntry(reps, "Panel63", "Label_vedomost", QStringLiteral("Оборотная ведомость"), "btn_vedomost_2");
-  AddMenuEntry(reps, "Panel64", "Label_rep_sales", QStringLiteral("Продажи"), "btn_rep_sales_2");
-  AddMenuEntry(reps, "Panel65", "Label_1c", QStringLiteral("Обмен с кассами, 1С\nи другими программами"),
-               "btn_1c_2");
-  auto* icReps = iconGroup("Panel26", "btnExpandMenu9", 142);
-  AddIconButton(icReps, "btn_journal_1", QStringLiteral("Журнал учета алкоголя"));
-  AddIconButton(icReps, "btn_vedomost_1", QStringLiteral("Оборотная ведомость"));
-  AddIconButton(icReps, "btn_rep_sales_1", QStringLiteral("Продажи"));
-  AddIconButton(icReps, "btn_1c_1", QStringLiteral("Обмен с кассами, 1С и другими программами"));
-
-  // EGAIS: a single entry without a caption row.
-  auto* egais = MakePanel(TextPanel, QStringLiteral("Panel47"), kMenuColor);
-  auto* el = new QVBoxLayout(egais);
-  el->setContentsMargins(0, 0, 0, 0);
-  AddMenuEntry(egais, QString(), "Label_egais", QStringLiteral("ЕГАИС"), "btn_egais2");
-  textLayout->addWidget(egais);
-  auto* icEgais = iconGroup("Panel48", nullptr, 0);
-  AddIconButton(icEgais, "btn_egais1", QStringLiteral("ЕГАИС"));
-
-  for (auto* cap : {declCap, refsCap, docsCap, repsCap}) {
-    cap->OnClick = [this, cap] { btnExpandMenu1Click(cap); };
-    cap->OnDoubleClick = [this, cap] { btnExpandMenu1Click(cap); };
-    cap->OnEnter = [this, cap] { MenuLabelMouseEnter(cap); };
-    cap->OnLeave = [this, cap] { MenuLabelMouseLeave(cap); };
+    if (gi == GroupOrg) {
+      auto* open = addIcon(QStringLiteral("btnMenuOpen"), QString());
+      connect(open, &QToolButton::clicked, this, &TMainForm::btnMenuOpenClick);
+    }
+    for (const TMenuEntry& e : MenuEntries) {
+      if (e.group != gi) continue;
+      auto* b = addIcon(QString::fromLatin1(e.iconButton), QString::fromUtf8(e.caption).replace('\n', ' '));
+      connect(b, &QToolButton::clicked, this, [this, b] { MenuLabelClick(b); });
+    }
+    if (group.height > 0) ig->setFixedHeight(group.height);
+    iconLayout->addWidget(ig);
   }
   textLayout->addStretch(1);
   iconLayout->addStretch(1);
@@ -451,44 +467,25 @@ void TMainForm::BuildMenu() {
 }
 
 void TMainForm::BuildPages() {
-  for (const QString& name : PageNames()) {
-    auto* page = new QWidget(Notebook);
-    page->setObjectName(name);
+  for (const TPageRow& row : Pages()) {
+    TMainPage* page = row.make(this);
     Notebook->addWidget(page);
+    pages_ << page;
   }
-  // The warnings of the report pages, shown until a report is built.
-  const QStringList reportPages = {"tpJournal", "tpVedomost", "tpSales"};
-  for (int i = 0; i < reportPages.size(); ++i) {
-    auto* page = Notebook->findChild<QWidget*>(reportPages[i]);
-    auto* l = new QVBoxLayout(page);
-    auto* w = new QLabel(QStringLiteral("Отчет не обновлен. Нажмите Сформировать"), page);
-    w->setObjectName(QStringLiteral("lbWarning%1").arg(i + 1));
-    w->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
-    w->hide();
-    l->addWidget(w);
-    l->addStretch(1);
-  }
-  // The goods card, reached from the goods page until the page has its own list.
-  auto* goodsPage = Notebook->findChild<QWidget*>(QStringLiteral("tpGoods"));
-  auto* goodsRow = new QHBoxLayout(goodsPage);
-  for (const bool add : {true, false}) {
-    auto* b = new QPushButton(add ? QStringLiteral("Добавить товар") : QStringLiteral("Изменить товар"), goodsPage);
-    b->setObjectName(add ? QStringLiteral("btnGoodsCardAdd") : QStringLiteral("btnGoodsCardEdit"));
-    connect(b, &QPushButton::clicked, this, [this, add] {
-      QString id = add ? QString() : GoodsLocateId;
-      if (!add && id.isEmpty()) return;
-      if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
-    });
-    goodsRow->addWidget(b, 0, Qt::AlignTop);
-  }
-  goodsRow->addStretch(1);
 }
 
 void TMainForm::SetButtonGlyphs() {
-  for (const auto& [name, picture] : FramePictures()) {
-    auto* b = findChild<QToolButton*>(QString::fromLatin1(name));
-    if (!b) throw Exception(QStringLiteral("Не найден компонент ") + QString::fromLatin1(name));
-    b->setIcon(ResourceIcon(QString::fromLatin1(picture)));
+  QList<std::pair<QString, QString>> pics;
+  for (const TMenuEntry& e : MenuEntries) {
+    pics.append({QString::fromLatin1(e.iconButton), QString::fromLatin1(e.picture)});
+    pics.append({QString::fromLatin1(e.textButton), QString::fromLatin1(e.picture)});
+  }
+  for (const auto& [name, picture] : FramePictures())
+    pics.append({QString::fromLatin1(name), QString::fromLatin1(picture)});
+  for (const auto& [name, picture] : pics) {
+    auto* b = findChild<QToolButton*>(name);
+    if (!b) throw Exception(QStringLiteral("Не найден компонент ") + name);
+    b->setIcon(ResourceIcon(picture));
   }
 }
 
@@ -496,12 +493,11 @@ void TMainForm::FormCreate() {
   InitSiteLinks();
   SetButtonGlyphs();
   // The goods page's scans; the page connects its handler when it is built.
-  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { ScannedBarcode = code; });
+  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { Page<TPageGoods>()->ScannedBarcode = code; });
   Scanner->SetEnabled(false);
-  TSettings::LoadFormSize(this);
+  TSettingsForms::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();
   PodrList = std::make_unique<TPodrList>();
-  ExchangeGoods = std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"});
   CreateDefaultTagLayouts();
 }
 
@@ -510,7 +506,7 @@ void TMainForm::InitSiteLinks() {
     if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(true);
   if (auto* box = findChild<QGroupBox*>(QStringLiteral("GroupBox3"))) box->setTitle(QStringLiteral("Подразделения"));
   setWindowTitle(QStringLiteral("Зорный Zudidozav"));
-  HelpUrl = TSettings::GetValue("SYSTEM", "", "PARTNER_SITE_INFO", VendorSiteUrl + "/" + ShortName);
+  HelpUrl = TSettings::GetValue(kSettingPartnerSite, VendorSiteUrl + "/" + ShortName);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -527,7 +523,7 @@ void TMainForm::showEvent(QShowEvent* event) {
 void TMainForm::FormShow() {
   IconPanelWidth = IconPanel->width();
   TextPanelWidth = TextPanel->width();
-  if (TSettings::GetValue("MainForm", "", "MENU", QString()) == QLatin1String("SHORT"))
+  if (TSettings::GetValue(kSettingMainMenu) == QLatin1String("SHORT"))
     btnMenuCloseClick();
   else
     btnMenuOpenClick();
@@ -539,8 +535,8 @@ void TMainForm::FormShow() {
     showMaximized();
   } else {
     if (auto* tree = findChild<QWidget*>(QStringLiteral("Panel28")))
-      tree->resize(TSettings::GetValue("MainForm", "PANEL28", "WIDTH", "216").toInt(), tree->height());
-    const QString last = TSettings::GetValue("MainForm", "", "ORG", QString());
+      tree->resize(TSettings::GetValue(kSettingGroupTreeWidth, "216").toInt(), tree->height());
+    const QString last = TSettings::GetValue(kSettingMainOrg);
     TQueryPtr q;
     if (!last.isEmpty()) q = dm->OpenSQLFmt("SELECT NAME, INN, ID FROM ORG WHERE ID=%s", {last});
     if (!q || q->IsEmpty()) q = dm->OpenSQL("SELECT NAME, INN, ID FROM ORG");
@@ -570,27 +566,27 @@ void TMainForm::FormShow() {
   SetExportCaptions();
   UTM->LoadSettings(QString());
   MainFormReady = true;
-  if (TSettings::GetBool("SYSTEM", "", "SHOW_MARKIROVKA_INFO", true)) {
+  if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
     info.exec();
   }
 }
 
 void TMainForm::ApplyRights() {
-  if (HasRight(QStringLiteral("admin"))) return;
+  if (HasRight(RightAdmin)) return;
   auto hide = [this](std::initializer_list<const char*> names) {
     for (const char* n : names)
       if (auto* w = findChild<QWidget*>(QString::fromLatin1(n))) w->setVisible(false);
   };
   hide({"btnMessages", "btnSettings"});
-  if (!HasRight(QStringLiteral("org"))) DisableInputs(Notebook->widget(0), true);
-  if (!HasRight(QStringLiteral("decl"))) hide({"Panel2", "Panel21"});
-  if (!HasRight(QStringLiteral("doc")))
+  if (!HasRight(RightOrg)) DisableInputs(Notebook->widget(0), true);
+  if (!HasRight(RightDecl)) hide({"Panel2", "Panel21"});
+  if (!HasRight(RightDoc))
     hide({"Panel23", "Panel25", "Panel24", "Panel26"});
-  else if (!HasRight(QStringLiteral("import")))
+  else if (!HasRight(RightImport))
     hide({"Label_1c", "btn_1c_2", "btn_1c_1"});
-  if (!HasRight(QStringLiteral("egais"))) hide({"Panel47", "Panel48"});
-  if (!HasRight(QStringLiteral("rmk"))) hide({"btnRMK"});
+  if (!HasRight(RightEgais)) hide({"Panel47", "Panel48"});
+  if (!HasRight(RightRmk)) hide({"btnRMK"});
 }
 
 void TMainForm::SelectOrg(const QString& id) {
@@ -599,12 +595,15 @@ void TMainForm::SelectOrg(const QString& id) {
   CurrentOrgName = Org.NAME;
   CurrentOrgUuid = QUuid::fromString(Org.UUID);
   lbOrg->setText(Org.NAME + " ИНН " + Org.INN);
-  RekvChanged = false;
+  Page<TPageRekvizity>()->RekvChanged = false;
 }
 
-void TMainForm::btnSaveOrgClick() {
-  // The organisation page writes its details here; nothing to write yet.
-}
+void TMainForm::btnSaveOrgClick() { Page<TPageRekvizity>()->btnSaveOrgClick(); }
+void TMainForm::btnLoadDeclClick() { Page<TPageDecls>()->btnLoadDeclClick(); }
+void TMainForm::Button1Click() { Page<TPageDecls>()->Button1Click(); }
+void TMainForm::SetEgaisPodr(const QString& podrId) { Page<TPageEgais>()->SetEgaisPodr(podrId); }
+void TMainForm::ReadUtm(bool keepPodr) { Page<TPageEgais>()->ReadUtm(keepPodr); }
+bool TMainForm::RekvChanged() const { return Page<TPageRekvizity>()->RekvChanged; }
 
 QString TMainForm::CurrentPageName() const { return PageNames().value(Notebook->currentIndex()); }
 
@@ -617,188 +616,96 @@ void TMainForm::SetPageIndex(int index) {
 }
 
 void TMainForm::PageBeforeShow(int newIndex) {
-  const QString name = PageNames().value(newIndex);
-  // The exchange page refreshes through its own before-show handler; the
+  TMainPage* page = pages_.value(newIndex);
+  // A page with a before-show handler of its own refreshes there; the
   // scanner still stops, since scans belong to the goods page only.
-  if (name == QLatin1String("tp1C")) {
+  if (page && !page->RefreshOnShow()) {
     if (Scanner) Scanner->SetEnabled(false);
     return;
   }
-  RefreshPage(name);
+  RefreshPage(PageNames().value(newIndex));
 }
-
-namespace {
-
-// Moves to the first row whose id equals id; a missing row leaves the cursor
-// on the first row.
-void LocateId(TQuery& q, const QString& id) {
-  q.First();
-  const int row = q.RowOf(QStringLiteral("id"), id);
-  if (row >= 0) q.MoveTo(row);
-}
-
-// Opens the list when it is closed, returning to the remembered row then (or
-// on every call with always); true when the list has rows.
-bool OpenList(Tdm::TListQuery& q, const QString& locateId, bool always) {
-  bool opened = false;
-  if (!q.Active()) {
-    q.Open();
-    opened = true;
-  }
-  if ((opened || always) && !locateId.isEmpty()) LocateId(q, locateId);
-  return !q.IsEmpty();
-}
-
-// The organisation's lists take the current organisation when they open.
-void OpenOrgList(Tdm::TListQuery& q, const QString& orgId) {
-  if (q.Active()) return;
-  q.SetParam(QStringLiteral("org"), orgId.isEmpty() ? QVariant() : QVariant(orgId));
-  q.Open();
-}
-
-}  // namespace
 
 void TMainForm::RefreshPage(const QString& pageName) {
-  const QString name = pageName.isEmpty() ? CurrentPageName() : pageName;
-  if (Scanner) Scanner->SetEnabled(name == QLatin1String("tpGoods"));
-
-  auto enable = [this](std::initializer_list<const char*> names, bool on) {
-    for (const char* n : names)
-      if (auto* w = findChild<QWidget*>(QString::fromLatin1(n))) w->setEnabled(on);
-  };
-  auto showWarning = [this](const char* label, bool made) {
-    if (auto* w = findChild<QWidget*>(QString::fromLatin1(label))) w->setVisible(!made);
-  };
-  if (name == QLatin1String("tpRekvizity")) {
-    OpenOrgList(dm->sqPodr, Org.ID);
-    OpenOrgList(dm->sqLic, Org.ID);
-    const bool org = HasRight(QStringLiteral("org"));
-    enable({"btnAddPodr", "btnAddLic"}, !Org.ID.isEmpty() && org);
-    enable({"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !dm->sqPodr.IsEmpty() && org);
-    enable({"btnEditLic", "btnDeleteLic"}, !dm->sqLic.IsEmpty() && org);
-  } else if (name == QLatin1String("tpDecls")) {
-    Button1Click();
-    if (!dm->sqDecl.Active()) {
-      OpenOrgList(dm->sqDecl, Org.ID);
-      if (!DeclLocateId.isEmpty()) LocateId(dm->sqDecl, DeclLocateId);
-    }
-    enable({"btnEditDecl", "btnDeleteDecl", "btnImportDecl", "btnExportDecl", "btnMakeDecl1", "btnPrintDecl",
-            "btnAddXml"},
-           !dm->sqDecl.IsEmpty());
-  } else if (name == QLatin1String("tpPostav")) {
-    enable({"btnEditPostav", "btnDeletePostav", "btnFindPostav", "btnMergePostav"},
-           OpenList(dm->sqPostav, PostavLocateId, false));
-  } else if (name == QLatin1String("tpProizv")) {
-    enable({"btnEditProizv", "btnDeleteProizv", "btnFindProizv", "btnMergeProizv"},
-           OpenList(dm->sqProizv, ProizvLocateId, false));
-  } else if (name == QLatin1String("tpJournal")) {
-    showWarning("lbWarning1", JournalMade);
-  } else if (name == QLatin1String("tpVedomost")) {
-    showWarning("lbWarning2", VedomostMade);
-  } else if (name == QLatin1String("tpSales")) {
-    showWarning("lbWarning3", SalesMade);
-  } else if (name == QLatin1String("tpEgais")) {
-    UTM->FsrarId.clear();
-    UTM->Org = Org;
-    SetEgaisPodr(QString());
-    ReadUtm(false);
-  }
-  // The pages' own part: the goods page's group tree, the documents list.
-  if (auto it = PageRefreshers.find(name); it != PageRefreshers.end() && it.value()) it.value()();
-  if (name == QLatin1String("tpGoods")) {
-    // Unlike the other lists, the goods list returns to its remembered row
-    // on every refresh.
-    enable({"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
-           OpenList(dm->sqGoods, GoodsLocateId, true));
-    ShowHintPage(19, false);
-  }
+  TMainPage* page = Page(pageName.isEmpty() ? CurrentPageName() : pageName);
+  if (Scanner) Scanner->SetEnabled(page && page->UsesScanner());
+  if (page) page->Refresh();
 }
 
 void TMainForm::MenuLabelClick(QObject* sender) {
-  if (Notebook->currentIndex() == 0 && RekvChanged &&
+  if (Notebook->currentIndex() == 0 && RekvChanged() &&
       AskYesNo(QStringLiteral("Изменены реквизиты организации. Записать?"))) {
     btnSaveOrgClick();
-    if (RekvChanged) {
+    if (RekvChanged()) {
       ShowMsg(QStringLiteral("Не удалось изменить реквизиты организации"));
       return;
     }
   }
-  const QString name = sender ? sender->objectName() : QString();
-  QString docLabel;
-  int target = -1;
-  if (name.contains(QLatin1String("choice_org"))) {
+  const TMenuEntry* entry = EntryOf(sender ? sender->objectName() : QString());
+  if (entry && entry->action == ChooseOrg) {
     TFormOrgChoice choice(this);
     choice.OrgId = Org.ID;
     if (choice.exec() == 1) SelectOrg(choice.OrgId);
     MenuLabelClick(findChild<QWidget*>(QStringLiteral("Label_edit_org")));
     return;
   }
-  if (name.contains(QLatin1String("check"))) {
+  if (entry && entry->action == CheckXml) {
     TFormCheckInfo check(this);
     check.exec();
     return;
   }
-  static const QList<std::pair<const char*, int>> pages = {
-      {"edit_org", 0}, {"decl", 1},     {"postav", 3},    {"proizv", 4},    {"goods", 6},
-      {"journal", 7},  {"vedomost", 8}, {"rep_sales", 9}, {"1c", 10},       {"egais", 11}};
-  bool found = false;
-  for (const auto& [part, index] : pages) {
-    if (name.contains(QLatin1String(part))) {
-      target = index;
-      found = true;
-      break;
+  if (entry) {
+    const int target = PageNames().indexOf(QString::fromLatin1(entry->page));
+    if (entry->docKind >= 0) {
+      // The documents page shows another kind group: it refreshes even when it is up.
+      Page<TPageDocs>()->DocKind = entry->docKind;
+      if (Notebook->currentIndex() == target) RefreshPage(QString());
     }
+    SetPageIndex(target);
   }
-  if (!found && name.contains(QLatin1String("doc"))) {
-    if (name.contains(QLatin1String("all")))
-      DocKind = 0;
-    else if (name.contains(QLatin1String("zakup")))
-      DocKind = 1;
-    else if (name.contains(QLatin1String("sales")))
-      DocKind = 2;
-    else if (name.contains(QLatin1String("other")))
-      DocKind = 3;
-    if (Notebook->currentIndex() == 5)
-      RefreshPage(QString());
-    else
-      target = 5;
-  }
-  if (target >= 0) SetPageIndex(target);
-  HighlightMenu(docLabel);
-  if (Notebook->currentIndex() == 1) ShowHintPage(4, false);
+  HighlightMenu();
+  if (CurrentPageName() == QLatin1String("tpDecls")) ShowHintPage(4, false);
 }
 
-void TMainForm::HighlightMenu(const QString&) {
+void TMainForm::HighlightMenu() {
   for (auto* label : TextPanel->findChildren<QLabel*>()) {
     if (!label->objectName().startsWith(QLatin1String("Label_"))) continue;
     auto* parent = qobject_cast<QFrame*>(label->parentWidget());
     if (parent && parent->palette().color(QPalette::Window) == kMenuHighlight) SetPanelColor(parent, kMenuColor);
   }
-  static const QStringList docLabels = {"Label_doc_all", "Label_doc_zakup", "Label_doc_sales", "Label_doc_other"};
-  static const QStringList labels = {"Label_edit_org", "Label_decl",     "Label_check", "Label_postav",
-                                     "Label_proizv",   QString(),        "Label_goods", "Label_journal",
-                                     "Label_vedomost", "Label_rep_sales", "Label_1c",   "Label_egais"};
-  const int page = Notebook->currentIndex();
-  const QString current = page == 5 ? docLabels.value(DocKind) : labels.value(page);
-  if (auto* label = TextPanel->findChild<QLabel*>(current)) {
-    if (auto* parent = qobject_cast<QFrame*>(label->parentWidget())) SetPanelColor(parent, kMenuHighlight);
-    QFont f = label->font();
-    f.setUnderline(false);
-    label->setFont(f);
+  const QString page = CurrentPageName();
+  const int docKind = Page<TPageDocs>()->DocKind;
+  for (const TMenuEntry& e : MenuEntries) {
+    if (page != QLatin1String(e.page) || e.action == ChooseOrg || (e.docKind >= 0 && e.docKind != docKind)) continue;
+    if (auto* label = TextPanel->findChild<QLabel*>(QString::fromLatin1(e.label))) {
+      if (auto* parent = qobject_cast<QFrame*>(label->parentWidget())) SetPanelColor(parent, kMenuHighlight);
+      QFont f = label->font();
+      f.setUnderline(false);
+      label->setFont(f);
+    }
+    break;
   }
 }
 
 void TMainForm::btnExpandMenu1Click(QObject* sender) {
   const QString name = sender ? sender->objectName() : QString();
-  for (const TMenuGroup& g : MenuGroups()) {
-    if (!g.senders.contains(name)) continue;
-    auto* first = findChild<QWidget*>(g.rows.first());
+  for (int gi = 0; gi < int(std::size(MenuGroups)); ++gi) {
+    const TMenuGroupRow& g = MenuGroups[gi];
+    if (!g.textExpand) continue;
+    const QStringList senders{QString::fromLatin1(g.textExpand), QString::fromLatin1(g.iconExpand),
+                              QString::fromLatin1(g.captionName)};
+    if (!senders.contains(name)) continue;
+    QStringList rows;
+    for (const TMenuEntry& e : MenuEntries)
+      if (e.group == gi) rows << QString::fromLatin1(e.rowPanel) << QString::fromLatin1(e.iconButton);
+    auto* first = findChild<QWidget*>(rows.first());
     const bool collapse = first && first->isVisibleTo(this);
-    for (const QString& row : g.rows)
+    for (const QString& row : rows)
       if (auto* w = findChild<QWidget*>(row)) w->setVisible(!collapse);
-    for (const QString& panel : g.panels)
-      if (auto* w = findChild<QWidget*>(panel)) w->setFixedHeight(collapse ? kCollapsedHeight : g.height);
-    for (const QString& s : g.senders)
+    for (const char* panel : {g.textPanel, g.iconPanel})
+      if (auto* w = findChild<QWidget*>(QString::fromLatin1(panel)))
+        w->setFixedHeight(collapse ? kCollapsedHeight : g.height);
+    for (const QString& s : senders)
       if (auto* b = findChild<QToolButton*>(s)) SetGroupPicture(b, !collapse);
     return;
   }
@@ -857,7 +764,7 @@ void TMainForm::SetExportCaptions() {
 }
 
 void TMainForm::DBGridPodrKeyDown(QObject* sender, int& key) {
-  if (key != 13) return;
+  if (key != VK_RETURN) return;
   key = 0;
   if (auto* view = qobject_cast<QAbstractItemView*>(sender)) Q_EMIT view->doubleClicked(view->currentIndex());
 }
@@ -876,9 +783,9 @@ bool TMainForm::FormCloseQuery() {
   } else if (!AskYesNo(QStringLiteral("Завершить работу программы?"))) {
     return false;
   }
-  if (RekvChanged && AskYesNo(QStringLiteral("Изменены реквизиты организации. Записать?"))) {
+  if (RekvChanged() && AskYesNo(QStringLiteral("Изменены реквизиты организации. Записать?"))) {
     btnSaveOrgClick();
-    if (RekvChanged) {
+    if (RekvChanged()) {
       ShowMsg(QStringLiteral("Не удалось изменить реквизиты организации"));
       return false;
     }

@@ -1,26 +1,36 @@
 #pragma once
 // TMainForm: the accounting main window. A header with the current
 // organisation and six buttons, a side menu in two alternative columns (texts
-// or icons) and a notebook of twelve pages that belong to their own modules.
+// or icons) and a notebook of twelve pages. Each page is its own class in its
+// subsystem's forms/ folder (shell/forms/main_page.h); one menu table in
+// main.cpp names every entry's page, widgets, caption, picture and group.
 #include <QMainWindow>
-#include <QHash>
 #include <QStringList>
 #include <QUuid>
 #include <functional>
 #include <memory>
 
 #include "core/datamodule_records.h"
+#include "core/settings.h"
 #include "shell/current_org.h"
+#include "shell/forms/main_page.h"
 
 class QFrame;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
-class TNamedStringList;
+class TMainPage;
 class TPodrList;
 class TScanner;
 class TUTM;
 class TMenuLabel;
+
+// The main window's settings.
+inline constexpr TSettingKey kSettingMainMenu{"MainForm", "", "MENU"};  // "SHORT": icon column
+inline constexpr TSettingKey kSettingMainOrg{"MainForm", "", "ORG"};    // the last organisation
+inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDTH"};
+inline constexpr TSettingKey kSettingPartnerSite{"SYSTEM", "", "PARTNER_SITE_INFO"};
+inline constexpr TSettingKey kSettingShowMarkirovkaInfo{"SYSTEM", "", "SHOW_MARKIROVKA_INFO"};
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -46,17 +56,8 @@ class TMainForm : public QMainWindow {
   TOrg Org;
   // The current organisation and its subdivisions.
   std::unique_ptr<TPodrList> PodrList;
-  // Goods chosen for the cash-register exchange (id, goods_id, group_id, name).
-  std::unique_ptr<TNamedStringList> ExchangeGoods;
-  int DocKind = 0;
-  QString DeclLocateId, GoodsLocateId, PostavLocateId, ProizvLocateId, DocLocateId, ScannedBarcode;
-  QString CurrentGroupId;
-  double GroupsLoadTime = 0;
-  bool RekvChanged = false;
-  bool JournalMade = false, VedomostMade = false, SalesMade = false;
   std::unique_ptr<TScanner> Scanner;
   QString HelpUrl;
-  bool DocColsSized = false, DocColsMoved = false, GoodsColsSized = false, GoodsColsMoved = false;
   bool JustShown = false;
   int IconPanelWidth = 0;
   int TextPanelWidth = 0;
@@ -64,12 +65,16 @@ class TMainForm : public QMainWindow {
 
   // Page names in notebook order.
   static const QStringList& PageNames();
+  // The page of that name (nullptr when there is none) and the page of a class.
+  TMainPage* Page(const QString& name) const;
+  template <class T>
+  T* Page() const {
+    for (TMainPage* p : pages_)
+      if (auto* t = qobject_cast<T*>(p)) return t;
+    return nullptr;
+  }
 
   void RefreshPage(const QString& pageName);
-  // The pages' own part of RefreshPage (the goods page's group tree, the
-  // documents list), by page name; each page registers its handler when it
-  // is built.
-  QHash<QString, std::function<void()>> PageRefreshers;
   void PageBeforeShow(int newIndex);
   // Selects a notebook page, running its before-show handler when it changes.
   void SetPageIndex(int index);
@@ -98,15 +103,15 @@ class TMainForm : public QMainWindow {
 
   // The current organisation (the organisation page extends it).
   void SelectOrg(const QString& id);
-  // Writes the edited organisation details (organisation page).
-  void btnSaveOrgClick();
 
-  // Declarations page (decl/forms/main_decl.cpp).
+  // The pages' handlers under the design's names.
+  void btnSaveOrgClick();
   void btnLoadDeclClick();
   void Button1Click();
-  // EGAIS page (egais/forms/main_egais.cpp).
   void SetEgaisPodr(const QString& podrId);
   void ReadUtm(bool keepPodr);
+  // Whether the organisation details were edited and not written.
+  bool RekvChanged() const;
 
   // Whether the scanner of the goods page listens now.
   bool ScannerEnabled() const;
@@ -121,13 +126,11 @@ class TMainForm : public QMainWindow {
   void BuildMenu();
   void BuildPages();
   void SetButtonGlyphs();
-  void HighlightMenu(const QString& docLabel);
-  TMenuLabel* AddMenuEntry(QWidget* group, const QString& rowPanel, const QString& labelName,
-                           const QString& text, const QString& buttonName);
-  QToolButton* AddIconButton(QWidget* group, const QString& name, const QString& hint);
+  void HighlightMenu();
   QToolButton* MakeExpandButton(QWidget* parent, const QString& name);
   void SetGroupPicture(QToolButton* button, bool expanded);
   bool shown_ = false;
+  QList<TMainPage*> pages_;
 };
 
 extern TMainForm* MainForm;

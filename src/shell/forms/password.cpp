@@ -178,7 +178,7 @@ bool Login() {
     return true;
   }
   TFormPassword form;
-  const QString lastUser = TSettings::GetValue("SYSTEM", "", "USER", QString());
+  const QString lastUser = TSettings::GetValue(kSettingLastUser);
   auto q = dm->OpenSQL("SELECT id, name FROM users ORDER BY id");
   int selected = -1;
   for (q->First(); !q->Eof(); q->Next()) {
@@ -189,6 +189,6 @@ bool Login() {
   if (selected < 0) form.cbUsers->setEditText(QString());
   form.HideError();
   if (PasswordDialogExec(form) != QDialog::Accepted) return false;
-  TSettings::SetValue("SYSTEM", "", "USER", CurrentUserId);
+  TSettings::SetValue(kSettingLastUser, CurrentUserId);
   return true;
 }

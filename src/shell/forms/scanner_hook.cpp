@@ -5,22 +5,30 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 
 TScanner::TScanner(QWidget* form, TScanEvent onScan, TKeyDownEvent savedKeyDown)
-    : SavedKeyDown(std::move(savedKeyDown)), OnScan(std::move(onScan)), form_(form), formAlive_(form) {
+    : TScanKeys(std::move(onScan), std::move(savedKeyDown)), form_(form), formAlive_(form) {
   // Key presses reach the application's filters before the focused control,
   // which is how the scanner sees the form's keys first.
   qApp->installEventFilter(this);
   timer_ = new QTimer();
   timer_->setInterval(ScanTimerInterval);
-  connect(timer_, &QTimer::timeout, this, &TScanner::TimerTick);
+  connect(timer_, &QTimer::timeout, this, [this] { TimerTick(); });
   timer_->start();
 }
 
 TScanner::~TScanner() {
   if (qApp) qApp->removeEventFilter(this);
   delete timer_;
+}
+
+void TScanner::SetTimerRunning(bool running) {
+  if (running)
+    timer_->start();
+  else
+    timer_->stop();
 }
 
 void TScanner::ResendLastKey() {

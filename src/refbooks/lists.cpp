@@ -1,0 +1,131 @@
+#include "refbooks/lists.h"
+
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
+
+namespace {
+
+QList<QStringList> GoodsVariants() {
+  const QString G = QStringLiteral(
+      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name AS name, goods.volume, "
+      "goods.price, goods.alccode, goods.not_alco, goods.gradus, goods.nds, goods.taxs, "
+      "proizv.name AS proizv_name, proizv.inn AS proizv_inn, proizv.kpp AS proizv_kpp");
+  const QStringList restsHead = {
+      G + QStringLiteral(" , TOTAL(rests.amount) AS samount FROM goods LEFT JOIN proizv ON "
+                         "goods.proizv=proizv.id "),
+      QStringLiteral("LEFT JOIN rests ON (goods.id=rests.goods) and (rests.date=0) and (rests.org="),
+      QStringLiteral(":org"), QStringLiteral(") and (rests.podr IS"), QStringLiteral(":podr")};
+  return {
+      {QStringLiteral("--main--"),
+       G + QStringLiteral(" FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id ORDER BY"),
+       QStringLiteral(":order")},
+      {QStringLiteral("--filter--"),
+       G + QStringLiteral("  FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id WHERE "),
+       QStringLiteral(":filter"), QStringLiteral(" ORDER BY"), QStringLiteral(":order")},
+      QStringList{QStringLiteral("--rests--")} + restsHead +
+          QStringList{QStringLiteral(") GROUP BY goods.id HAVING (samount>0) OR "), QStringLiteral(":all"),
+                      QStringLiteral(" ORDER BY "), QStringLiteral(":order")},
+      QStringList{QStringLiteral("--rests-filter--")} + restsHead +
+          QStringList{QStringLiteral(") WHERE "), QStringLiteral(":filter"),
+                      QStringLiteral(" GROUP BY goods.id HAVING (samount>0) OR "), QStringLiteral(":all"),
+                      QStringLiteral(" ORDER BY "), QStringLiteral(":order")},
+  };
+}
+
+QList<QStringList> DocVariants() {
+  const QString D = QStringLiteral(
+      "doc.id, doc.tip, doc.num, doc.ttn, doc.date, doc.itogo, org.name AS org_name, "
+      "podr.name AS podr_name, postav.name AS postav_name");
+  const QString J1 = QStringLiteral(
+      "LEFT JOIN org ON doc.org=org.id LEFT JOIN podr on doc.podr=podr.id LEFT JOIN postav ON "
+      "doc.postav=postav.id");
+  const QString J2 = J1 + QStringLiteral(
+                              " INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON "
+                              "doc_table.goods=goods.id");
+  const QStringList T = {
+      QStringLiteral("AND (doc.date>="), QStringLiteral(":date1"), QStringLiteral("AND doc.date<="),
+      QStringLiteral(":date2"), QStringLiteral("OR  NOT"), QStringLiteral(":d_filter"),
+      QStringLiteral(") AND (doc.podr IS"), QStringLiteral(":podr"), QStringLiteral("OR NOT "),
+      QStringLiteral(":pd_filter"), QStringLiteral(") AND (doc.postav IS"), QStringLiteral(":postav"),
+      QStringLiteral("OR NOT "), QStringLiteral(":p_filter"), QStringLiteral(")")};
+  const QString docOrder = QStringLiteral("ORDER BY date desc, doc.id desc");
+  return {
+      {QStringLiteral("--main--"),
+       QStringLiteral("SELECT ") + D +
+           QStringLiteral(" FROM doc LEFT JOIN org ON doc.org=org.id LEFT JOIN podr ON "
+                          "doc.podr=podr.id LEFT JOIN postav ON doc.postav=postav.id WHERE "
+                          "doc.org IS"),
+       QStringLiteral(":org"), QStringLiteral(":tip"), docOrder},
+      QStringList{QStringLiteral("--filter--"),
+                  QStringLiteral("SELECT ") + D + QStringLiteral(" from doc ") + J1 +
+                      QStringLiteral(" WHERE doc.org IS"),
+                  QStringLiteral(":org")} +
+          T + QStringList{QStringLiteral(":tip"), docOrder},
+      QStringList{QStringLiteral("--filter-goods--"),
+                  QStringLiteral("SELECT DISTINCT ") + D + QStringLiteral(" from doc ") + J2 +
+                      QStringLiteral(" WHERE doc.org IS"),
+                  QStringLiteral(":org")} +
+          T +
+          QStringList{QStringLiteral("AND goods.id IS"), QStringLiteral(":goods"), QStringLiteral(":tip"),
+                      docOrder},
+      QStringList{QStringLiteral("--filter-group--"),
+                  QStringLiteral("SELECT DISTINCT ") + D + QStringLiteral(" from doc ") + J2 +
+                      QStringLiteral(" LEFT JOIN goods_group ON goods.parent=goods_group.id "
+                                     "WHERE doc.org IS"),
+                  QStringLiteral(":org")} +
+          T +
+          QStringList{QStringLiteral("AND goods_group.id IS"), QStringLiteral(":group"),
+                      QStringLiteral(":tip"), docOrder},
+  };
+}
+
+QList<QStringList> SortedListVariants(const QString& table) {
+  return {
+      {QStringLiteral("--main--"), QStringLiteral("SELECT * FROM %1 ORDER BY").arg(table),
+       QStringLiteral(":order")},
+      {QStringLiteral("--filter--"), QStringLiteral("SELECT * FROM %1 WHERE").arg(table),
+       QStringLiteral(":filter"), QStringLiteral("ORDER BY"), QStringLiteral(":order")},
+  };
+}
+
+void AddLicenceTexts(TListQuery& q, bool own) {
+  q.CalcFieldNames = QStringList{QStringLiteral("begin_p"), QStringLiteral("end_p")};
+  q.OnGetText.insert(QStringLiteral("begin_p"), own ? sqLicbegin_p1GetText : sqPostavLicbegin_p1GetText);
+  q.OnGetText.insert(QStringLiteral("end_p"), own ? sqLicend_p1GetText : sqPostavLicend_p1GetText);
+}
+
+void AddLists(Tdm& db) {
+  db.AddListQuery("sqOrg", "dsOrg", "SELECT * FROM ORG ORDER BY NAME");
+  db.AddListQuery("sqPodr", "dsPodr", "SELECT * FROM PODR WHERE ORG=:org ORDER BY NAME");
+  AddLicenceTexts(db.AddListQuery("sqLic", "dsLic", "SELECT * FROM LIC WHERE ORG=:org"), true);
+  db.AddListQuery("sqProizv", "dsProizv", "");
+  db.AddListQuery("sqPostav", "dsPostav", "");
+  AddLicenceTexts(db.AddListQuery("sqPostavLic", "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav"),
+                  false);
+  db.AddListQuery("sqGoods", "dsGoods", "");
+  db.AddListQuery("sqGoods1", "dsGoods1", "");
+  TListQuery& doc = db.AddListQuery("sqDoc", "dsDoc", "");
+  doc.CalcFieldNames = QStringList{QStringLiteral("tip_name"), QStringLiteral("date_p")};
+  doc.OnGetText.insert(QStringLiteral("tip_name"), sqDoctip_nameGetText);
+  doc.OnGetText.insert(QStringLiteral("date_p"), sqDocdate_pGetText);
+  doc.DisplayFormats.insert(QStringLiteral("itogo"), QStringLiteral("0.00"));
+  db.AddListQuery("sqDocTable", "dsDocTable", "");
+}
+
+}  // namespace
+
+void RegisterRefbookLists() {
+  Tdm::AddSqlVariants(QStringLiteral("sqdoc"), DocVariants());
+  Tdm::AddSqlVariants(QStringLiteral("sqpostav"), SortedListVariants(QStringLiteral("postav")));
+  Tdm::AddSqlVariants(QStringLiteral("sqproizv"), SortedListVariants(QStringLiteral("proizv")));
+  Tdm::AddSqlVariants(QStringLiteral("sqgoods"), GoodsVariants());
+  Tdm::AddSqlVariants(QStringLiteral("sqgoods1"), GoodsVariants());
+  Tdm::AddListQueries(AddLists);
+}
+
+QString sqDoctip_nameGetText(const TQuery& q, int row) { return GetDocTipName(int(ListIntAt(q, row, "tip"))); }
+QString sqDocdate_pGetText(const TQuery& q, int row) { return ListDateTimeText(q, row, "date"); }
+QString sqLicbegin_p1GetText(const TQuery& q, int row) { return ListDateText(q, row, "begin"); }
+QString sqLicend_p1GetText(const TQuery& q, int row) { return ListDateText(q, row, "end"); }
+QString sqPostavLicbegin_p1GetText(const TQuery& q, int row) { return ListDateText(q, row, "begin"); }
+QString sqPostavLicend_p1GetText(const TQuery& q, int row) { return ListDateText(q, row, "end"); }

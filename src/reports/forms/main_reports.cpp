@@ -1,0 +1,25 @@
+#include "reports/forms/main_reports.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "core/containers.h"
+
+TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& warningName)
+    : TMainPage(main, name) {
+  auto* l = new QVBoxLayout(this);
+  Warning = new QLabel(QStringLiteral("Отчет не обновлен. Нажмите Сформировать"), this);
+  Warning->setObjectName(warningName);
+  Warning->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+  Warning->hide();
+  l->addWidget(Warning);
+  l->addStretch(1);
+}
+
+void TPageReport::Refresh() { Warning->setVisible(!Made); }
+
+TPage1C::TPage1C(TMainForm* main)
+    : TMainPage(main, QStringLiteral("tp1C")),
+      ExchangeGoods(std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"})) {}
+
+TPage1C::~TPage1C() = default;

@@ -1,0 +1,4 @@
+#include "shell/current_org.h"
+
+QUuid CurrentOrgUuid;
+QString CurrentOrgName;

@@ -1,0 +1,12 @@
+#pragma once
+// The start-up's window part.
+#include <QStringList>
+
+// The value dialogs for the Qt user interface (core/forms/ui_qt.h).
+void InstallFormHooks();
+
+// Runs the start-up and, when it gets that far, the message loop of the main
+// window. args are the command-line arguments without the program name.
+// Returns the process exit code. Expects a QApplication (TApplication) and an
+// installed user interface.
+int RunProgram(const QStringList& args);

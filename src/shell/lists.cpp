@@ -1,0 +1,23 @@
+#include "shell/lists.h"
+
+#include "core/datamodule_queries.h"
+
+void RegisterShellLists() {
+  Tdm::AddListQueries([](Tdm& db) {
+    db.AddListQuery("sqUsers", "dsUsers", "SELECT * FROM users");
+    TListQuery& storno = db.AddListQuery("sqStorno", "dsStorno", "SELECT * FROM storno");
+    storno.CalcFieldNames = QStringList{QStringLiteral("st_date")};
+    storno.OnCalcFields = sqStornoCalcFields;
+    TListQuery& upd = db.AddListQuery("sqUpd", "dsUpd", "SELECT * FROM upd");
+    upd.CalcFieldNames = QStringList{QStringLiteral("st_date")};
+    upd.OnCalcFields = sqUpdCalcFields;
+  });
+}
+
+QString sqStornoCalcFields(const TQuery& q, int row, const QString& field) {
+  return field == QLatin1String("st_date") ? ListDateTimeText(q, row, "date") : QString();
+}
+
+QString sqUpdCalcFields(const TQuery& q, int row, const QString& field) {
+  return field == QLatin1String("st_date") ? ListDateText(q, row, "date") : QString();
+}
