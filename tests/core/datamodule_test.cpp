@@ -134,7 +134,7 @@ TEST(Datamodule, FileWithoutTablesIsNewAndItsCreationIsAllOrNothing) {
   {
     Tdm t;
     dm = &t;
-    EXPECT_THROW(t.DataModuleCreate(), EDatabaseError);
+    EXPECT_THROW((void)t.DataModuleCreate(), EDatabaseError);
     dm = nullptr;
   }
   Tdm check;
@@ -178,7 +178,7 @@ TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
     Tdm t;
     dm = &t;
     try {
-      t.DataModuleCreate();
+      (void)t.DataModuleCreate();
       ADD_FAILURE() << "accepted";
     } catch (const EForeignDatabase& e) {
       EXPECT_EQ(e.Message(), QString::fromUtf8(c.message));

@@ -215,10 +215,16 @@ TEST_F(UtmClient, PostFailuresAndTheirTexts) {
                              : utm.PostXml(Query("QueryAP_v2"), utm.GetURL(path), receipt, "QueryAP_v2.xml");
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(receipt != nullptr, c.ok);
-    if (receipt) EXPECT_FALSE(receipt->GetValue("url").isEmpty());
-    if (receipt && c.cheque) EXPECT_FALSE(receipt->GetValue("sign").isEmpty());
+    if (receipt) {
+      EXPECT_FALSE(receipt->GetValue("url").isEmpty());
+    }
+    if (receipt && c.cheque) {
+      EXPECT_FALSE(receipt->GetValue("sign").isEmpty());
+    }
     EXPECT_EQ(Messages().mid(0, c.messages.size()), c.messages) << Messages().join("\n").toStdString();
-    if (c.messages.isEmpty()) EXPECT_TRUE(Messages().isEmpty());
+    if (c.messages.isEmpty()) {
+      EXPECT_TRUE(Messages().isEmpty());
+    }
     EXPECT_EQ(errorBody, c.errorBody);
     EXPECT_EQ(fake.LastRequest().FileName, c.cheque ? "@Cheque.xml" : "QueryAP_v2.xml");
   }
