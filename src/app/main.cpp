@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
   InitMisc();
   RegisterUtmEnvelopeNodes();
   RegisterUtmNodes();
+  RegisterUtmCommonNodes();
+  RegisterUtmWaybillNodes();
+  RegisterUtmRegisterNodes();
+  RegisterUtmReplyNodes();
   InstallUpgradeServices();
   LoadTranslations();
   TQtUserInterface ui;
