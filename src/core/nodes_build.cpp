@@ -102,24 +102,58 @@ QByteArray DeclaredEncoding(const QByteArray& bytes) {
 // built takes time and memory out of all proportion to the input (one
 // declared text referenced thousands of times). The parser stops at the first
 // declaration, so the document costs no more than what was read up to it.
+// Element nesting is capped as well: node trees are built recursively, and
+// no document of ours comes near this depth.
+constexpr int kMaxXmlDepth = 256;
+
 struct TEntityStop {
   bool declared = false;
+  bool tooDeep = false;
   int line = 0;
+  startElementNsSAX2Func startElement = nullptr;  // the tree builder's own handler
 };
+
+int InputLine(xmlParserCtxtPtr ctxt) { return ctxt->input ? ctxt->input->line : 0; }
 
 void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
   auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
   auto* stop = ctxt ? static_cast<TEntityStop*>(ctxt->_private) : nullptr;
   if (!stop || stop->declared) return;
   stop->declared = true;
-  stop->line = ctxt->input ? ctxt->input->line : 0;
+  stop->line = InputLine(ctxt);
   xmlStopParser(ctxt);
 }
 
-QString EntityMessage(int line) {
-  QString msg = QStringLiteral("Недопустимый XML: документ объявляет сущности (ENTITY)");
+void StartElementCapped(void* userData, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                        int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
+                        const xmlChar** attributes) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  auto* stop = static_cast<TEntityStop*>(ctxt->_private);
+  // nameNr counts the open ancestors of the element being started.
+  if (ctxt->nameNr >= kMaxXmlDepth) {
+    if (!stop->tooDeep) {
+      stop->tooDeep = true;
+      stop->line = InputLine(ctxt);
+      xmlStopParser(ctxt);
+    }
+    return;
+  }
+  stop->startElement(userData, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                     attributes);
+}
+
+QString WithLine(QString msg, int line) {
   if (line > 0) msg += QStringLiteral(" (строка %1)").arg(line);
   return msg;
+}
+
+QString EntityMessage(int line) {
+  return WithLine(QStringLiteral("Недопустимый XML: документ объявляет сущности (ENTITY)"), line);
+}
+
+QString DepthMessage(int line) {
+  return WithLine(QStringLiteral("Недопустимый XML: вложенность элементов больше %1 уровней").arg(kMaxXmlDepth),
+                  line);
 }
 
 bool DeclaresEntities(const xmlDoc* doc) {
@@ -283,12 +317,14 @@ TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
   TEntityStop stop;
   ctxt->_private = &stop;
   ctxt->sax->entityDecl = &RefuseEntityDecl;  // the context's own copy of the handlers
+  stop.startElement = ctxt->sax->startElementNs;
+  ctxt->sax->startElementNs = &StartElementCapped;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
                                     encoding, options);
-  if (stop.declared) {
+  if (stop.declared || stop.tooDeep) {
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
-    throw EXMLReadError(EntityMessage(stop.line));
+    throw EXMLReadError(stop.declared ? EntityMessage(stop.line) : DepthMessage(stop.line));
   }
   if (!doc) {
     const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));

@@ -140,5 +140,9 @@ void InstallModelHooks() {
   RegisterShellLists();
   RegisterUtmEnvelopeNodes();
   RegisterUtmNodes();
+  RegisterUtmCommonNodes();
+  RegisterUtmWaybillNodes();
+  RegisterUtmRegisterNodes();
+  RegisterUtmReplyNodes();
   SetUpgradeServices({RebuildAllRests, GetMarkId});
 }

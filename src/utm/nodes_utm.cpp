@@ -32,3 +32,56 @@ void RegisterUtmNodes() {
         AttrOpt("alc")}},
   });
 }
+
+void RegisterUtmCommonNodes() {
+  using namespace nodeschema;
+  RegisterUtmEnvelopeNodes();
+  RegisterNodeSchema("utm_common", {
+      {"TN_ADDRESS",
+       {Elem("oref:Country"), ElemOpt("oref:Index"), ElemOpt("oref:RegionCode"), ElemOpt("oref:area"),
+        ElemOpt("oref:city"), ElemOpt("oref:place"), ElemOpt("oref:street"), ElemOpt("oref:house"),
+        ElemOpt("oref:building"), ElemOpt("oref:liter"), Elem("oref:description")}},
+      {"TN_ADDRESS_V2", {Elem("oref:Country"), Elem("oref:RegionCode"), Elem("oref:description")}},
+      {"TN_ADDRESS_FOTS_V2", {Elem("oref:Country"), Elem("oref:description")}},
+      // Organisations of the first document versions.
+      {"TN_KONTRAGENT",
+       {ElemOpt("oref:INN"), ElemOpt("oref:KPP"), ElemOpt("oref:UNP"), ElemOpt("oref:RNN"),
+        Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"),
+        Child("oref:address", "TN_ADDRESS")}},
+      // Later versions: one child of the organisation's kind.
+      {"TN_KONTRAGENT_V2",
+       {ChildOpt("oref:UL", "TN_UL"), ChildOpt("oref:FL", "TN_FL"), ChildOpt("oref:FO", "TN_FO"),
+        ChildOpt("oref:TS", "TN_TS")}},
+      {"TN_KONTRAGENT_RUS_V2", {ChildOpt("oref:UL", "TN_UL"), ChildOpt("oref:FL", "TN_FL")}},
+      {"TN_UL",
+       {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:INN"),
+        ElemOpt("oref:KPP"), Child("oref:address", "TN_ADDRESS_V2")}},
+      {"TN_FL",
+       {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:INN"),
+        Child("oref:address", "TN_ADDRESS_V2")}},
+      {"TN_FO",
+       {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"),
+        Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
+      {"TN_TS",
+       {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:TSNUM"),
+        Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
+      {"TN_TRANSPORT",
+       {ElemOpt("wb:TRAN_TYPE"), ElemOpt("wb:TRAN_COMPANY"), ElemOpt("wb:TRAN_CAR"),
+        ElemOpt("wb:TRAN_TRAILER"), ElemOpt("wb:TRAN_CUSTOMER"), ElemOpt("wb:TRAN_DRIVER"),
+        ElemOpt("wb:TRAN_LOADPOINT"), ElemOpt("wb:TRAN_UNLOADPOINT"), ElemOpt("wb:TRAN_REDIRECT"),
+        ElemOpt("wb:TRAN_FORWARDER")}},
+      {"TN_TRANSPORT_V4",
+       {Elem("wb:ChangeOwnership"), Elem("wb:TRAN_TYPE"), ElemOpt("wb:TRAN_COMPANY"),
+        Elem("wb:TRANSPORT_TYPE"), ElemOpt("wb:TRANSPORT_REGNUMBER"), ElemOpt("wb:TRAN_TRAILER"),
+        ElemOpt("wb:TRAN_CUSTOMER"), ElemOpt("wb:TRAN_DRIVER"), ElemOpt("wb:TRAN_LOADPOINT"),
+        ElemOpt("wb:TRAN_UNLOADPOINT"), ElemOpt("wb:TRAN_REDIRECT"), ElemOpt("wb:TRAN_FORWARDER")}},
+      {"TN_PRODUCT",
+       {ElemOpt("pref:Type"), Elem("pref:FullName"), ElemOpt("pref:ShortName"), Elem("pref:AlcCode"),
+        ElemOpt("pref:Capacity"), ElemOpt("pref:AlcVolume"), Elem("pref:ProductVCode"),
+        ChildOpt("pref:Producer", "TN_KONTRAGENT"), ChildOpt("pref:Importer", "TN_KONTRAGENT")}},
+      {"TN_PRODUCT_V2",
+       {Elem("pref:UnitType"), ElemOpt("pref:ProductType"), Elem("pref:FullName"), ElemOpt("pref:ShortName"),
+        Elem("pref:AlcCode"), ElemOpt("pref:Capacity"), ElemOpt("pref:AlcVolume"),
+        Elem("pref:ProductVCode"), Child("pref:Producer", "TN_KONTRAGENT_V2")}},
+  });
+}

@@ -1,0 +1,176 @@
+// Node classes of the waybill cycle: waybills, registrations of their ids,
+// acts, confirmations of acts, repeals and tickets.
+#include "core/nodes.h"
+#include "utm/nodes_utm.h"
+
+void RegisterUtmWaybillNodes() {
+  using namespace nodeschema;
+  RegisterUtmCommonNodes();
+  RegisterNodeSchema("utm_waybill", {
+      // Waybill, format 1.
+      {"TN_TTN", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN.Document")}},
+      {"TN_TTN.Document", {Child("ns:WayBill", "TN_TTN.Waybill")}},
+      {"TN_TTN.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN.Header"), Child("wb:Content", "TN_TTN.Content")}},
+      {"TN_TTN.Header",
+       {Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"), Elem("wb:Type"), Elem("wb:UnitType"),
+        Child("wb:Shipper", "TN_KONTRAGENT"), Child("wb:Consignee", "TN_KONTRAGENT"),
+        ChildOpt("wb:Supplier", "TN_KONTRAGENT"), Child("wb:Transport", "TN_TRANSPORT"), ElemOpt("wb:Base"),
+        ElemOpt("wb:Note")}},
+      {"TN_TTN.Content", {ChildOpt("wb:Position", "TN_TTN.Position")}},
+      {"TN_TTN.Position",
+       {Elem("wb:Identity"), Child("wb:Product", "TN_PRODUCT"), Elem("wb:Quantity"), Elem("wb:Price"),
+        ElemOpt("wb:Pack_ID"), ElemOpt("wb:Party"), Child("wb:InformA", "TN_TTN.InformA"),
+        Child("wb:InformB", "TN_TTN.InformB")}},
+      {"TN_TTN.InformA", {Elem("pref:RegId")}},
+      {"TN_TTN.InformB", {Child("pref:InformBItem", "TN_TTN.InformBItem")}},
+      {"TN_TTN.InformBItem", {Elem("pref:BRegId")}},
+
+      // Waybill, format 2.
+      {"TN_TTN_V2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V2.Document")}},
+      {"TN_TTN_V2.Document", {Child("ns:WayBill_v2", "TN_TTN_V2.Waybill")}},
+      {"TN_TTN_V2.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V2.Header"),
+        Child("wb:Content", "TN_TTN_V2.Content")}},
+      {"TN_TTN_V2.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+      {"TN_TTN_V2.Content", {ChildOpt("wb:Position", "TN_TTN_V2.Position")}},
+      {"TN_TTN_V2.Position",
+       {Child("wb:Product", "TN_PRODUCT_V2"), ElemOpt("wb:Pack_ID"), Elem("wb:Quantity"), Elem("wb:Price"),
+        ElemOpt("wb:Party"), Elem("wb:Identity"), Child("wb:InformF1", "TN_TTN_V2.InformF1"),
+        Child("wb:InformF2", "TN_TTN_V2.InformF2")}},
+      {"TN_TTN_V2.InformF1", {Elem("pref:RegId")}},
+      {"TN_TTN_V2.InformF2", {Child("pref:InformF2Item", "TN_TTN_V2.InformF2Item")}},
+      {"TN_TTN_V2.InformF2Item", {Elem("pref:F2RegId")}},
+
+      // Waybill, format 3: marks per box, and the nesting of boxes as a tree
+      // of one recursive class (its depth is bounded by the XML reader).
+      {"TN_TTN_V3", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V3.Document")}},
+      {"TN_TTN_V3.Document", {Child("ns:WayBill_v3", "TN_TTN_V3.Waybill")}},
+      {"TN_TTN_V3.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V3.Header"),
+        Child("wb:Content", "TN_TTN_V3.Content")}},
+      {"TN_TTN_V3.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+      {"TN_TTN_V3.Content", {ChildOpt("wb:Position", "TN_TTN_V3.Position")}},
+      {"TN_TTN_V3.Position",
+       {Elem("wb:Identity"), Child("wb:Product", "TN_PRODUCT_V2"), ElemOpt("wb:Pack_ID"), Elem("wb:Quantity"),
+        Elem("wb:Price"), ElemOpt("wb:Party"), Elem("wb:FARegId"), Child("wb:InformF2", "TN_TTN_V3.InformF2"),
+        ChildOpt("wb:boxInfo", "TN_TTN_V3.Boxinfo")}},
+      {"TN_TTN_V3.InformF2", {Elem("ce:F2RegId"), ChildOpt("ce:MarkInfo", "TN_TTN_V3.MarkInfo")}},
+      {"TN_TTN_V3.MarkInfo", {Child("ce:boxpos", "TN_TTN_V3.Boxpos")}},
+      {"TN_TTN_V3.Boxpos", {ElemOpt("ce:boxnumber"), ChildOpt("ce:amclist", "TN_TTN_V3.Amclist")}},
+      {"TN_TTN_V3.Amclist", {Child("ce:amc", "TN_TTN_V3.Amc")}},
+      {"TN_TTN_V3.Amc", {}},
+      {"TN_TTN_V3.Boxinfo", {Child("wb:boxtree", "TN_TTN_V3.Boxtree")}},
+      {"TN_TTN_V3.Boxtree", {Child("ce:boxnum", "TN_TTN_V3.BoxNum"), ChildOpt("ce:bl", "TN_TTN_V3.Boxtree")}},
+      {"TN_TTN_V3.BoxNum", {}},
+
+      // Waybill, format 4: the content of format 3, its own transport.
+      {"TN_TTN_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V4.Document")}},
+      {"TN_TTN_V4.Document", {Child("ns:WayBill_v4", "TN_TTN_V4.Waybill")}},
+      {"TN_TTN_V4.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V4.Header"),
+        Child("wb:Content", "TN_TTN_V3.Content")}},
+      {"TN_TTN_V4.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT_V4"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+
+      // Registrations of a waybill's form B ids and form 2 ids.
+      {"TN_FORMB", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_FORMB.Document")}},
+      {"TN_FORMB.Document", {Child("ns:TTNInformBReg", "TN_FORMB.InformReg")}},
+      {"TN_FORMB.InformReg", {Child("wbr:Header", "TN_FORMB.Header"), Child("wbr:Content", "TN_FORMB.Content")}},
+      {"TN_FORMB.Header",
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+        Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT"),
+        Child("wbr:Consignee", "TN_KONTRAGENT")}},
+      {"TN_FORMB.Content", {Child("wbr:Position", "TN_FORMB.Position")}},
+      {"TN_FORMB.Position", {Elem("wbr:Identity"), Elem("wbr:InformBRegId")}},
+
+      {"TN_FORM2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_FORM2.Document")}},
+      {"TN_FORM2.Document", {Child("ns:TTNInformF2Reg", "TN_FORM2.F2Reg")}},
+      {"TN_FORM2.F2Reg", {Child("wbr:Header", "TN_FORM2.Header"), Child("wbr:Content", "TN_FORM2.Content")}},
+      {"TN_FORM2.Header",
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+        Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wbr:Consignee", "TN_KONTRAGENT_V2")}},
+      {"TN_FORM2.Content", {Child("wbr:Position", "TN_FORM2.Position")}},
+      {"TN_FORM2.Position", {Elem("wbr:Identity"), Elem("wbr:InformF2RegId"), ElemOpt("wbr:BottlingDate")}},
+
+      // Acts on a waybill. Formats 3 and 4 share one act class, whose
+      // content is optional.
+      {"TN_ACT", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT.Document")}},
+      {"TN_ACT.Document", {Child("ns:WayBillAct", "TN_ACT.Act")}},
+      {"TN_ACT.Act", {Child("wa:Header", "TN_ACT.Header"), Child("wa:Content", "TN_ACT.Content")}},
+      {"TN_ACT.Header",
+       {Elem("wa:IsAccept"), Elem("wa:ACTNUMBER"), Elem("wa:ActDate"), Elem("wa:WBRegId"), ElemOpt("wa:Note")}},
+      {"TN_ACT.Content", {ChildOpt("wa:Position", "TN_ACT.Position")}},
+      {"TN_ACT.Position", {Elem("wa:Identity"), Elem("wa:InformBRegId"), Elem("wa:RealQuantity")}},
+
+      {"TN_ACT_V2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V2.Document")}},
+      {"TN_ACT_V2.Document", {Child("ns:WayBillAct_v2", "TN_ACT_V2.Act")}},
+      {"TN_ACT_V2.Act", {Child("wa:Header", "TN_ACT_V2.Header"), Child("wa:Content", "TN_ACT_V2.Content")}},
+      {"TN_ACT_V2.Header",
+       {Elem("wa:IsAccept"), Elem("wa:ACTNUMBER"), Elem("wa:ActDate"), Elem("wa:WBRegId"), ElemOpt("wa:Note")}},
+      {"TN_ACT_V2.Content", {ChildOpt("wa:Position", "TN_ACT_V2.Position")}},
+      {"TN_ACT_V2.Position", {Elem("wa:Identity"), Elem("wa:InformF2RegId"), Elem("wa:RealQuantity")}},
+
+      {"TN_ACT_V3", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V3.Document")}},
+      {"TN_ACT_V3.Document", {Child("ns:WayBillAct_v3", "TN_ACT_V3.Act")}},
+      {"TN_ACT_V3.Act", {Child("wa:Header", "TN_ACT_V3.Header"), ChildOpt("wa:Content", "TN_ACT_V3.Content")}},
+      {"TN_ACT_V3.Header",
+       {Elem("wa:IsAccept"), Elem("wa:ACTNUMBER"), Elem("wa:ActDate"), Elem("wa:WBRegId"), ElemOpt("wa:Note")}},
+      {"TN_ACT_V3.Content", {ChildOpt("wa:Position", "TN_ACT_V3.Position")}},
+      {"TN_ACT_V3.Position",
+       {Elem("wa:Identity"), Elem("wa:InformF2RegId"), Elem("wa:RealQuantity"),
+        ChildOpt("wa:MarkInfo", "TN_ACT_V3.MarkInfo")}},
+      {"TN_ACT_V3.MarkInfo", {Child("ce:amc", "TN_ACT_V3.Amc")}},
+      {"TN_ACT_V3.Amc", {}},
+
+      {"TN_ACT_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V4.Document")}},
+      {"TN_ACT_V4.Document", {Child("ns:WayBillAct_v4", "TN_ACT_V3.Act")}},
+
+      // Confirmation or refusal of a discrepancy act.
+      {"TN_CONFIRM_TICKET",
+       {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_CONFIRM_TICKET.Document")}},
+      {"TN_CONFIRM_TICKET.Document", {Child("ns:ConfirmTicket", "TN_CONFIRM_TICKET.Content")}},
+      {"TN_CONFIRM_TICKET.Content", {Child("wt:Header", "TN_CONFIRM_TICKET.Header")}},
+      {"TN_CONFIRM_TICKET.Header",
+       {Elem("wt:IsConfirm"), Elem("wt:TicketNumber"), Elem("wt:TicketDate"), Elem("wt:WBRegId"),
+        ElemOpt("wt:Note")}},
+
+      // Repeal request and its answer; the answer's note is required.
+      {"TN_repeal", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_repeal.Document")}},
+      {"TN_repeal.Document", {Child("ns:RequestRepealWB", "TN_repeal.Content")}},
+      {"TN_repeal.Content",
+       {Elem("qp:ClientId"), Elem("qp:RequestNumber"), Elem("qp:RequestDate"), Elem("qp:WBRegId")}},
+
+      {"TN_confirm_repeal",
+       {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_confirm_repeal.Document")}},
+      {"TN_confirm_repeal.Document", {Child("ns:ConfirmRepealWB", "TN_confirm_repeal.Content")}},
+      {"TN_confirm_repeal.Content", {Child("wt:Header", "TN_confirm_repeal.Header")}},
+      {"TN_confirm_repeal.Header",
+       {Elem("wt:IsConfirm"), Elem("wt:ConfirmNumber"), Elem("wt:ConfirmDate"), Elem("wt:WBRegId"),
+        Elem("wt:Note")}},
+
+      // Ticket: the register's result for a sent document, routed by DocType.
+      {"TN_TICKET", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TICKET.Document")}},
+      {"TN_TICKET.Document", {Child("ns:Ticket", "TN_TICKET.Content")}},
+      {"TN_TICKET.Content",
+       {Elem("tc:TicketDate"), ElemOpt("tc:Identity"), Elem("tc:DocId"), Elem("tc:TransportId"),
+        ElemOpt("tc:RegID"), ElemOpt("tc:DocHash"), Elem("tc:DocType"), ChildOpt("tc:Result", "TN_TICKET.Result"),
+        ChildOpt("tc:OperationResult", "TN_TICKET.OpResult")}},
+      {"TN_TICKET.Result", {Elem("tc:Conclusion"), Elem("tc:ConclusionDate"), Elem("tc:Comments")}},
+      {"TN_TICKET.OpResult",
+       {Elem("tc:OperationName"), Elem("tc:OperationResult"), Elem("tc:OperationComment"),
+        ElemOpt("tc:OperationDate")}},
+  });
+}
