@@ -3,7 +3,66 @@
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
 
+#include <algorithm>
+
 namespace {
+
+struct TOrderField {
+  const char* name;  // the grid's field name
+  const char* sql;   // what the list's statement sorts by for it
+};
+
+// The fields a sorted list's grid shows. Goods columns are qualified where
+// the joined producer has a column of the same name.
+const QList<TOrderField>* OrderFields(const QString& listName) {
+  static const QList<TOrderField> kKontr = {{"inn", "inn"}, {"kpp", "kpp"}, {"name", "name"}};
+  static const QList<TOrderField> kGoods = {
+      {"code", "goods.code"},   {"barcode", "goods.barcode"}, {"vid", "goods.vid"},
+      {"name", "name"},         {"volume", "goods.volume"},   {"price", "goods.price"},
+      {"proizv_name", "proizv_name"}};
+  const QString n = listName.toLower();
+  if (n == QLatin1String("sqpostav") || n == QLatin1String("sqproizv")) return &kKontr;
+  if (n == QLatin1String("sqgoods") || n == QLatin1String("sqgoods1")) return &kGoods;
+  return nullptr;
+}
+
+// The ORDER BY fragment of an order text built from the known fields only,
+// and the text as shown; false when the text names anything else.
+bool BuildOrder(const QList<TOrderField>& fields, const QString& text, QString& sql, QString& shown) {
+  QStringList sqlTerms, shownTerms;
+  for (const QString& term : text.split(QLatin1Char(','))) {
+    const QStringList words = term.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > 2) return false;
+    auto field = std::find_if(fields.begin(), fields.end(), [&](const TOrderField& f) {
+      return words[0].compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0;
+    });
+    if (field == fields.end()) return false;
+    QString direction;
+    if (words.size() == 2) {
+      direction = words[1].toUpper();
+      if (direction != QLatin1String("ASC") && direction != QLatin1String("DESC")) return false;
+      direction.prepend(QLatin1Char(' '));
+    }
+    sqlTerms << QLatin1String(field->sql) + direction;
+    shownTerms << QLatin1String(field->name) + direction;
+  }
+  sql = sqlTerms.join(QStringLiteral(", "));
+  shown = shownTerms.join(QStringLiteral(", "));
+  return true;
+}
+
+struct TStoredOrder {
+  const char* list;
+  const TSettingKey& key;
+  const char* def;
+  bool stored;  // false: it follows another list's stored order
+};
+
+// sqGoods1 (the goods chooser) follows the goods list's order.
+const TStoredOrder kStoredOrders[] = {{"sqPostav", kSettingPostavOrder, "name, kpp", true},
+                                      {"sqProizv", kSettingProizvOrder, "name, kpp", true},
+                                      {"sqGoods", kSettingGoodsOrder, "name", true},
+                                      {"sqGoods1", kSettingGoodsOrder, "name", false}};
 
 QList<QStringList> GoodsVariants() {
   const QString G = QStringLiteral(
@@ -121,6 +180,36 @@ void RegisterRefbookLists() {
   Tdm::AddSqlVariants(QStringLiteral("sqgoods"), GoodsVariants());
   Tdm::AddSqlVariants(QStringLiteral("sqgoods1"), GoodsVariants());
   Tdm::AddListQueries(AddLists);
+}
+
+bool SetListOrder(TListQuery& q, const QString& text) {
+  const QList<TOrderField>* fields = OrderFields(q.Name());
+  QString sql, shown;
+  if (!fields || !BuildOrder(*fields, text, sql, shown)) return false;
+  TMacroValue value{TSqlText(sql, {})};
+  value.Shown = shown;
+  Tdm::SetMacros(q, {QStringLiteral("order")}, {value});
+  return true;
+}
+
+QString ListOrder(const TListQuery& q) { return Tdm::GetMacro(q, QStringLiteral("order")); }
+
+void LoadListOrders(Tdm& db) {
+  for (const TStoredOrder& o : kStoredOrders) {
+    TListQuery& q = db.ListQuery(QLatin1String(o.list));
+    if (!SetListOrder(q, TSettings::GetValue(o.key, QLatin1String(o.def))))
+      (void)SetListOrder(q, QLatin1String(o.def));
+  }
+}
+
+void SaveListOrders(const Tdm& db) {
+  for (const TStoredOrder& o : kStoredOrders) {
+    if (!o.stored) continue;
+    const TListQuery& q = db.ListQuery(QLatin1String(o.list));
+    // Only an order that was set is written (never a bare macro line).
+    QString sql, shown;
+    if (BuildOrder(*OrderFields(q.Name()), ListOrder(q), sql, shown)) TSettings::SetValue(o.key, shown);
+  }
 }
 
 QString sqDoctip_nameGetText(const TQuery& q, int row) { return GetDocTipName(int(ListIntAt(q, row, "tip"))); }

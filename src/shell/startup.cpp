@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <memory>
@@ -56,16 +57,45 @@ QString ProgramExecutable() {
   return programExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : programExecutable;
 }
 
-bool TSettings::IsAlreadyRunning() {
-  if (instanceLock) return false;  // this process already holds the guard
-  QString path = QDir(QDir::tempPath()).filePath(InstanceLockName(QDir::toNativeSeparators(ProgramFolder)));
+QString InstanceLockPath() {
+  return QDir(ProgramFolder + QStringLiteral("DB"))
+      .filePath(InstanceLockName(QDir::toNativeSeparators(ProgramFolder)));
+}
+
+// The lock sits beside the database: only those who may open the database
+// can write there, and every user starting this copy meets the same lock.
+TInstanceGuard TakeInstanceLock(QString& error) {
+  if (instanceLock) return TInstanceGuard::Taken;  // this process already holds it
+  const QString path = InstanceLockPath();
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) {
+    error = QStringLiteral("Не удалось создать папку базы данных ") + QDir::toNativeSeparators(folder);
+    return TInstanceGuard::Failed;
+  }
   auto lock = std::make_unique<QLockFile>(path);
   lock->setStaleLockTime(0);  // held for the life of the process, however long
   if (lock->tryLock(0)) {
     instanceLock = std::move(lock);
-    return false;
+    return TInstanceGuard::Taken;
   }
-  return lock->error() == QLockFile::LockFailedError;
+  switch (lock->error()) {
+    case QLockFile::LockFailedError:
+      return TInstanceGuard::AlreadyRunning;
+    case QLockFile::PermissionError:
+      error = QStringLiteral("Нет права записи в папку базы данных ") + QDir::toNativeSeparators(folder);
+      break;
+    default:
+      error = QStringLiteral("Не удалось создать файл блокировки ") + QDir::toNativeSeparators(path);
+      break;
+  }
+  return TInstanceGuard::Failed;
+}
+
+// A guard that cannot be taken counts as a running copy: two copies on one
+// database are worse than a refused start.
+bool TSettings::IsAlreadyRunning() {
+  QString error;
+  return TakeInstanceLock(error) != TInstanceGuard::Taken;
 }
 
 // The pause and the new start run in a detached shell; the paths travel as

@@ -31,6 +31,14 @@ void InstallModelHooks();
 // folder's text.
 QString InstanceLockName(const QString& programFolder);
 
+// The single-instance guard: a lock named by InstanceLockName in the
+// program's database folder (created when missing), held for the life of
+// the process. Failed: the lock could not be taken for another reason than
+// a running copy (the folder cannot be written, ...); error tells why.
+enum class TInstanceGuard { Taken, AlreadyRunning, Failed };
+TInstanceGuard TakeInstanceLock(QString& error);
+QString InstanceLockPath();
+
 // Starts the program again after a pause; replaceable so that tests can see
 // the command without restarting anything. Returns False when it could not start.
 using TRestartLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;

@@ -1,4 +1,6 @@
 // The accounting main window's frame: pages, menu, rights, refresh.
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +13,8 @@
 #include "core/datamodule_queries.h"
 #include "shell/forms/hint.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/orgchoice.h"
+#include "refbooks/lists.h"
 #include "reports/forms/main_reports.h"
 #include "shell/forms/main.h"
 #include "shell/hint.h"
@@ -301,6 +305,123 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
     EXPECT_EQ(b["btnMovePodr"]->isEnabled(), c.editPodr) << c.rights;
     EXPECT_EQ(b["btnEditLic"]->isEnabled(), c.editLic) << c.rights;
   }
+}
+
+// Without an organisation the new-organisation dialog is offered with
+// ExitOnCancel; when it gives none the program ends: nothing more of the
+// first showing runs, and closing the window asks nothing and stores nothing.
+TEST_F(MainFormTest, NoOrganisationAtTheFirstShowingEndsWithoutTheCloseQuestion) {
+  p.db->ExecSQL("DELETE FROM org", true);
+  for (const bool firstLaunch : {false, true}) {
+    p.ui.Clear();
+    MainFormReady = false;
+    TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", firstLaunch ? "" : "0");
+    bool offered = false;
+    TFormOrgCreate::Play = [&](TFormOrgCreate& d) {
+      offered = d.ExitOnCancel;
+      return int(QDialog::Rejected);
+    };
+    // The first-run window: "Занести данные вручную".
+    QTimer starter;
+    starter.setInterval(10);
+    QObject::connect(&starter, &QTimer::timeout, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "StartForm" && w->isVisible()) w->findChild<QPushButton*>("Button1")->click();
+    });
+    starter.start();
+    TMainForm f;
+    f.FormShow();
+    starter.stop();
+    TFormOrgCreate::Play = nullptr;
+    EXPECT_TRUE(offered) << firstLaunch;
+    EXPECT_FALSE(MainFormReady) << firstLaunch;
+    EXPECT_EQ(TSettings::IsFirstLaunch(), firstLaunch);
+    QCloseEvent close;
+    QApplication::sendEvent(&f, &close);
+    EXPECT_TRUE(close.isAccepted()) << firstLaunch;
+    EXPECT_TRUE(p.ui.Texts().isEmpty()) << p.ui.Texts().join('|').toStdString();
+    EXPECT_TRUE(TSettings::GetValue(kSettingPostavOrder).isEmpty());
+  }
+}
+
+// The orders of the suppliers, producers and goods lists: a stored text is
+// taken only when it names the grid's fields, each with an optional ASC or
+// DESC; anything else gives the default.
+TEST_F(MainFormTest, ListOrdersAreTakenOnlyFromTheGridFields) {
+  struct Case {
+    const char* list;
+    const TSettingKey* key;
+    const char* stored;  // nullptr: none stored
+    const char* order;
+  } cases[] = {
+      {"sqPostav", &kSettingPostavOrder, nullptr, "name, kpp"},
+      {"sqPostav", &kSettingPostavOrder, "inn DESC, name", "inn DESC, name"},
+      {"sqPostav", &kSettingPostavOrder, " NAME asc ,kpp", "name ASC, kpp"},
+      {"sqProizv", &kSettingProizvOrder, nullptr, "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "kpp, kpp", "kpp, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "name; DROP TABLE proizv", "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "id", "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "(SELECT 1)", "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "name COLLATE NOCASE", "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "name,", "name, kpp"},
+      {"sqProizv", &kSettingProizvOrder, "name DESC DESC", "name, kpp"},
+      {"sqGoods", &kSettingGoodsOrder, nullptr, "name"},
+      {"sqGoods", &kSettingGoodsOrder, "price desc", "price DESC"},
+      {"sqGoods1", &kSettingGoodsOrder, "proizv_name, code", "proizv_name, code"},
+      {"sqGoods", &kSettingGoodsOrder, "kpp", "name"},
+      {"sqGoods1", &kSettingGoodsOrder, "name--", "name"},
+  };
+  for (const auto& c : cases) {
+    p.db->ExecSQL("DELETE FROM settings WHERE name='ORDER'", true);
+    if (c.stored) TSettings::SetValue(*c.key, c.stored);
+    TMainForm f;
+    TListQuery& q = p.db->ListQuery(c.list);
+    EXPECT_EQ(ListOrder(q), c.order) << c.list << " " << (c.stored ? c.stored : "-");
+    q.Close();
+    q.Open();  // the order is always one SQLite accepts
+    // A text that is not an order never replaces the current one.
+    EXPECT_FALSE(SetListOrder(q, "name) UNION SELECT * FROM users --"));
+    EXPECT_EQ(ListOrder(q), c.order);
+  }
+}
+
+TEST_F(MainFormTest, ListsOpenInTheirOrderAndTheOrderIsStoredAtClose) {
+  for (const auto& [inn, name] : {std::pair{"7702", "Б"}, {"7701", "В"}, {"7703", "А"}}) {
+    p.db->ExecSQLFmt("INSERT INTO postav (inn, name) VALUES (\"%s\", \"%s\")", {inn, name}, true);
+    p.db->ExecSQLFmt("INSERT INTO proizv (inn, kpp, name) VALUES (\"%s\", \"%s\", \"%s\")",
+                     {inn, QString("77") + inn, "Один"}, true);
+  }
+  for (const auto& [name, price] : {std::pair{"А", 3}, {"Б", 1}, {"В", 2}})
+    p.db->ExecSQLFmt("INSERT INTO goods (name, price) VALUES (\"%s\", %d)", {name, price}, true);
+  TSettings::SetValue(kSettingPostavOrder, "inn DESC");
+  TSettings::SetValue(kSettingGoodsOrder, "price");
+  TMainForm f;
+  auto column = [&](const char* list, const char* field) {
+    TListQuery& q = p.db->ListQuery(list);
+    q.Close();
+    q.Open();
+    QStringList values;
+    for (q.First(); !q.Eof(); q.Next()) values << q.FieldByName(field).AsString();
+    return values;
+  };
+  EXPECT_EQ(column("sqPostav", "name"), (QStringList{"А", "Б", "В"}));
+  EXPECT_EQ(column("sqProizv", "kpp"), (QStringList{"777701", "777702", "777703"}));  // name, then kpp
+  EXPECT_EQ(column("sqGoods", "name"), (QStringList{"Б", "В", "А"}));
+  EXPECT_EQ(column("sqGoods1", "name"), (QStringList{"Б", "В", "А"}));
+  // The filtered variant keeps the order.
+  TListQuery& goods = p.db->ListQuery("sqGoods");
+  Tdm::SetSqlVariantMacros(goods, "--filter--", {"filter"}, {TSqlText("goods.price > 1", {})});
+  EXPECT_EQ(column("sqGoods", "name"), (QStringList{"В", "А"}));
+
+  ASSERT_TRUE(SetListOrder(p.db->ListQuery("sqPostav"), "name DESC, kpp"));
+  EXPECT_EQ(column("sqPostav", "name"), (QStringList{"В", "Б", "А"}));
+  p.ui.answers = {1};  // "Завершить работу программы?" Да
+  QCloseEvent close;
+  QApplication::sendEvent(&f, &close);
+  ASSERT_TRUE(close.isAccepted());
+  EXPECT_EQ(TSettings::GetValue(kSettingPostavOrder), "name DESC, kpp");
+  EXPECT_EQ(TSettings::GetValue(kSettingProizvOrder), "name, kpp");
+  EXPECT_EQ(TSettings::GetValue(kSettingGoodsOrder), "price");
 }
 
 }  // namespace

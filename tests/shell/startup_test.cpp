@@ -4,15 +4,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "refbooks/forms/orgchoice.h"
+#include "shell/forms/main.h"
 #include "shell/forms/startup.h"
-#include "shell/startup.h"
 #include "shell/startup.h"
 #include "support/upgrade_fixture.h"
 #include "utm/nodes_utm.h"
@@ -46,7 +49,10 @@ struct StartupRun {
     QTimer closer;
     closer.setInterval(20);
     QObject::connect(&closer, &QTimer::timeout, [] { CloseAll(); });
-    QTimer::singleShot(0, [&] {
+    // Bound to a context of this run: a start-up that ends before its
+    // message loop leaves no pending call behind for the next run.
+    QObject context;
+    QTimer::singleShot(0, &context, [&] {
       onLoop();
       closer.start();
     });
@@ -146,15 +152,156 @@ TEST(Startup, CashModeOpensTheCashWorkplaceAndUpdateArgumentIsReported) {
 
 TEST(Startup, SecondCopyFromTheSameFolderIsRefused) {
   TTestProgram p(false);
-  // Another copy holds the guard of this folder.
-  QLockFile other(QDir(QDir::tempPath()).filePath(InstanceLockName(QDir::toNativeSeparators(p.Folder()))));
+  // Another copy holds the guard of this folder, beside the database.
+  EXPECT_EQ(InstanceLockPath(),
+            p.Folder() + "DB/" + InstanceLockName(QDir::toNativeSeparators(p.Folder())));
+  QDir().mkpath(p.Folder() + "DB");
+  QLockFile other(InstanceLockPath());
   ASSERT_TRUE(other.tryLock(0));
   StartupRun run;
   run.Run({}, [] { CloseAll(); });
   EXPECT_EQ(run.rc, 0);
   EXPECT_EQ(p.ui.Texts(), QStringList{"Программа уже запущена!"});
-  EXPECT_FALSE(QDir(p.Folder() + "DB").exists());  // the database is not opened
+  EXPECT_FALSE(QFile::exists(p.Folder() + "DB/zorny.sqlite"));  // the database is not opened
   other.unlock();
+}
+
+// A guard that cannot be taken refuses the start instead of letting two
+// copies share the database.
+TEST(Startup, GuardThatCannotBeTakenRefusesTheStart) {
+  struct Case {
+    const char* what;
+    std::function<void(const QString& folder)> spoil;
+  } cases[] = {
+      {"DB is a file", [](const QString& folder) {
+         QFile f(folder + "DB");
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+       }},
+      {"DB is read-only", [](const QString& folder) {
+         QDir().mkpath(folder + "DB");
+         QFile::setPermissions(folder + "DB", QFile::ReadOwner | QFile::ExeOwner);
+       }},
+  };
+  for (const auto& c : cases) {
+    TTestProgram p(false);
+    c.spoil(p.Folder());
+    QFileInfo db(p.Folder() + "DB");
+    if (db.isDir() && QFileInfo(p.Folder() + "DB/.").isWritable()) continue;  // root writes anyway
+    StartupRun run;
+    run.Run({}, [] { CloseAll(); });
+    EXPECT_EQ(run.rc, 0) << c.what;
+    ASSERT_EQ(p.ui.Texts().size(), 1) << c.what;
+    EXPECT_TRUE(p.ui.Texts()[0].startsWith("Не удалось проверить, не запущена ли уже программа: "))
+        << p.ui.Texts()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(p.Folder() + "DB/zorny.sqlite")) << c.what;
+    QFile::setPermissions(p.Folder() + "DB", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+}
+
+// Another program's database in DB/ is refused with a message and left as
+// it was; the start-up returns instead of aborting.
+TEST(Startup, ForeignDatabaseIsRefusedAndLeftAsItWas) {
+  const char* const foreign[] = {
+      "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes (text) VALUES ('x');",
+      "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT); INSERT INTO settings VALUES ('a', 'b');",
+  };
+  for (const char* script : foreign) {
+    TTestProgram p(false);
+    const QString path = p.Folder() + "DB/zorny.sqlite";
+    QDir().mkpath(p.Folder() + "DB");
+    {
+      Tdm other;
+      other.OpenDatabaseFile(path);
+      for (const QString& sql : QString(script).split(';', Qt::SkipEmptyParts))
+        if (!sql.trimmed().isEmpty()) other.ExecSQL(TSqlText(sql, {}), false);
+      other.Commit();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    StartupRun run;
+    run.Run({}, [] { CloseAll(); });
+    EXPECT_EQ(run.rc, 0) << script;
+    ASSERT_EQ(p.ui.boxes.size(), 1) << script;
+    EXPECT_TRUE(p.ui.boxes[0].text.contains("принадлежит другой программе")) << p.ui.boxes[0].text.toStdString();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << script;
+  }
+}
+
+// An error later in the start-up (here the login's read of a users table of
+// another layout) ends the program with its text, not with an abort.
+TEST(Startup, ExceptionDuringStartupEndsWithAMessage) {
+  TTestProgram p(false);
+  StartupRun first;
+  first.Run({}, [] { TopLevel("FormModeChoice")->findChild<QPushButton*>("btnEGAIS")->click(); });
+  {
+    Tdm t;
+    t.OpenDatabaseFile(p.Folder() + "DB/zorny.sqlite");
+    t.ExecSQL(TSqlText("ALTER TABLE users RENAME COLUMN name TO login", {}), false);
+    t.ExecSQL(TSqlText("INSERT INTO users (login, password) VALUES ('u', 'p')", {}), true);
+  }
+  p.ui.Clear();
+  StartupRun run;
+  run.Run({}, [] {});
+  EXPECT_EQ(run.rc, 1);
+  ASSERT_FALSE(p.ui.boxes.isEmpty());
+  EXPECT_TRUE(p.ui.LastText().startsWith("Ошибка при запуске программы:\n")) << p.ui.LastText().toStdString();
+  EXPECT_TRUE(p.ui.LastText().contains("name")) << p.ui.LastText().toStdString();
+}
+
+// The first showing of the accounting main window at the first launch: the
+// first-run window, then the new-organisation dialog with ExitOnCancel. When
+// it gives no organisation the program ends without the close question and
+// the launch stays the first; with one the window is ready, the launch is
+// stored and closing asks as usual.
+TEST(Startup, FirstShowingWithAndWithoutAnOrganisation) {
+  for (const bool give : {false, true}) {
+    TTestProgram p(false);
+    StartupRun first;
+    first.Run({}, [] { TopLevel("FormModeChoice")->findChild<QPushButton*>("btnEGAIS")->click(); });
+    const QString db = p.Folder() + "DB/zorny.sqlite";
+    ASSERT_EQ(Setting(db, "SELECT count(*) FROM settings WHERE name='FIRST_LAUNCH'"), "0");
+    p.ui.Clear();
+    p.ui.defaultAnswer = 1;
+    MainFormReady = false;
+    bool exitOnCancel = false, sawStart = false;
+    TFormOrgCreate::Play = [&](TFormOrgCreate& d) {
+      exitOnCancel = d.ExitOnCancel;
+      if (!give) return int(QDialog::Rejected);
+      QString id;
+      dm->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Новая", "7701234567"}, true,
+                     &id);
+      dm->GetOrg(id, d.Org);
+      return int(QDialog::Accepted);
+    };
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+      if (QWidget* start = TopLevel("StartForm")) {
+        sawStart = true;
+        start->findChild<QPushButton*>("Button1")->click();
+      } else if (MainFormReady) {
+        if (QWidget* main = TopLevel("MainForm")) main->close();
+      }
+    });
+    driver.start();
+    const int rc = RunProgram({});
+    driver.stop();
+    ReleaseInstanceLock();
+    TFormOrgCreate::Play = nullptr;
+
+    EXPECT_EQ(rc, 0) << give;
+    EXPECT_TRUE(sawStart) << give;
+    EXPECT_TRUE(exitOnCancel) << give;
+    EXPECT_EQ(MainFormReady, give);
+    EXPECT_EQ(p.ui.Texts().count("Завершить работу программы?"), give ? 1 : 0);
+    EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE name='FIRST_LAUNCH'"), give ? "0" : "<none>");
+    // The list orders are stored at close, not on the road that ends the program.
+    EXPECT_EQ(Setting(db, "SELECT count(*) FROM settings WHERE name='ORDER'"), give ? "3" : "0");
+  }
+  MainFormReady = false;
 }
 
 TEST(Startup, CorruptDatabaseIsReportedAndNotOverwritten) {

@@ -2,6 +2,7 @@
 // The organisation chooser and the new-organisation dialog. They come with
 // the organisation reference book; until then a showing ends as cancelled.
 #include <QDialog>
+#include <functional>
 
 #include "core/datamodule_records.h"
 
@@ -21,7 +22,9 @@ class TFormOrgCreate : public QDialog {
   explicit TFormOrgCreate(QWidget* parent = nullptr) : QDialog(parent) {
     setObjectName(QStringLiteral("FormOrgCreate"));
   }
-  bool AskTerminate = false;  // Cancel offers to end the program
+  bool ExitOnCancel = false;  // Cancel offers to end the program
   TOrg Org;                   // the new organisation after OK (ID empty: none)
-  int exec() override { return QDialog::Rejected; }
+  int exec() override { return Play ? Play(*this) : QDialog::Rejected; }
+  // Tests play the user here until the dialog has its inputs.
+  static inline std::function<int(TFormOrgCreate&)> Play;
 };

@@ -39,6 +39,7 @@
 #include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/orgchoice.h"
+#include "refbooks/lists.h"
 #include "reports/forms/main_reports.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
@@ -499,6 +500,7 @@ void TMainForm::FormCreate() {
   UTM = std::make_unique<TUTM>();
   PodrList = std::make_unique<TPodrList>();
   CreateDefaultTagLayouts();
+  LoadListOrders(*dm);
 }
 
 void TMainForm::InitSiteLinks() {
@@ -548,9 +550,12 @@ void TMainForm::FormShow() {
 
   if (Org.ID.isEmpty()) {
     TFormOrgCreate create(this);
-    create.AskTerminate = true;
+    create.ExitOnCancel = true;
     create.exec();
     if (create.Org.ID.isEmpty()) {
+      // The dialog has asked already; the program ends without the close
+      // question and without storing anything of this run.
+      ending_ = true;
       QCoreApplication::quit();
       return;
     }
@@ -793,10 +798,15 @@ bool TMainForm::FormCloseQuery() {
   return true;
 }
 
+void TMainForm::FormClose() { SaveListOrders(*dm); }
+
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
+  if (!ending_) {
+    if (!FormCloseQuery()) {
+      event->ignore();
+      return;
+    }
+    FormClose();
   }
   QMainWindow::closeEvent(event);
 }

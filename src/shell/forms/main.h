@@ -100,6 +100,8 @@ class TMainForm : public QMainWindow {
   void FormShow();
   // The close question; false keeps the program open.
   bool FormCloseQuery();
+  // Stores the window's layout and choices.
+  void FormClose();
 
   // The current organisation (the organisation page extends it).
   void SelectOrg(const QString& id);
@@ -130,6 +132,9 @@ class TMainForm : public QMainWindow {
   QToolButton* MakeExpandButton(QWidget* parent, const QString& name);
   void SetGroupPicture(QToolButton* button, bool expanded);
   bool shown_ = false;
+  // The program is ending without the close question (no organisation at
+  // the first showing).
+  bool ending_ = false;
   QList<TMainPage*> pages_;
 };
 

@@ -8,6 +8,7 @@
 #include "cashdesk/forms/rmk.h"
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
+#include "core/errors.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -19,21 +20,29 @@
 
 void InstallFormHooks() { TQtUserInterface::ValueDialog = AskValueQt; }
 
-int RunProgram(const QStringList& args) {
+namespace {
+
+// The start-up up to the end of the message loop; exceptions reach RunProgram.
+int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr<QWidget>& mainWindow) {
   InstallModelHooks();
   InstallFormHooks();
 
-  // 2. One copy per program folder.
-  if (TSettings::IsAlreadyRunning()) {
-    ShowMsg(QStringLiteral("Программа уже запущена!"));
-    return 0;
+  // 2. One copy per program folder; a guard that cannot be taken refuses
+  // the start as well, since two copies would share one database.
+  QString lockError;
+  switch (TakeInstanceLock(lockError)) {
+    case TInstanceGuard::Taken:
+      break;
+    case TInstanceGuard::AlreadyRunning:
+      ShowMsg(QStringLiteral("Программа уже запущена!"));
+      return 0;
+    case TInstanceGuard::Failed:
+      ShowErrorMsg(QStringLiteral("Не удалось проверить, не запущена ли уже программа: ") + lockError +
+                   QStringLiteral(". Работа программы будет прекращена!"));
+      return 0;
   }
 
   // 3. The database module comes first.
-  std::unique_ptr<Tdm> module;
-  struct ResetDm {
-    ~ResetDm() { dm = nullptr; }
-  } resetDm;
   if (!CreateDataModule(module)) return 0;
 
   // 4.
@@ -53,7 +62,6 @@ int RunProgram(const QStringList& args) {
   }
 
   // 6. The main window.
-  std::unique_ptr<QWidget> mainWindow;
   if (TSettings::IsModeRmk())
     mainWindow = std::make_unique<TFormRMK>();
   else {
@@ -77,8 +85,32 @@ int RunProgram(const QStringList& args) {
 
   // 12. The message loop; the program ends when the main window closes.
   mainWindow->show();
-  int rc = QApplication::exec();
-  MainForm = nullptr;
-  mainWindow.reset();
-  return rc;
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int RunProgram(const QStringList& args) {
+  std::unique_ptr<Tdm> module;
+  struct ResetDm {
+    ~ResetDm() { dm = nullptr; }
+  } resetDm;
+  // The windows go before the database module.
+  std::unique_ptr<QWidget> mainWindow;
+  // No failure of the start-up ends the process unexplained: whatever is
+  // thrown before or after the message loop is shown and the program ends.
+  QString text;
+  try {
+    return Start(args, module, mainWindow);
+  } catch (const Exception& e) {
+    text = e.Message();
+    QString translated;
+    if (TranslateSQLiteError(e.Message(), translated)) text = translated + QStringLiteral("\n") + text;
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what());
+  } catch (...) {
+    text = QStringLiteral("неизвестная ошибка");
+  }
+  ShowErrorMsg(QStringLiteral("Ошибка при запуске программы:\n") + text);
+  return 1;
 }
