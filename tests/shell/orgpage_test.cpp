@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QApplication>
 #include <functional>
 
 #include "core/datamodule.h"
@@ -18,6 +21,7 @@
 #include "refbooks/forms/main_refbooks.h"
 #include "reports/forms/main_reports.h"
 #include "shell/current_org.h"
+#include "shell/forms/addredit.h"
 #include "shell/forms/hint.h"
 #include "shell/hint.h"
 #include "shell/forms/main.h"
@@ -121,6 +125,12 @@ TEST_F(OrgPageTest, SelectOrgReopensAndResets) {
   EXPECT_EQ(Items(cbFsrar)[1], "Магазин 1 КПП 770102001 FSRAR_ID 0301");
   EXPECT_EQ(page->modelPodr->rowCount(), 2);
 
+  // The same organisation again drops unsaved edits.
+  page->edOrg->setText("черновик");
+  f.SelectOrg(a);
+  EXPECT_EQ(page->edOrg->text(), "ООО Ромашка");
+  EXPECT_FALSE(page->RekvChanged);
+
   // An unknown id keeps the organisation; the lists still reopen, page 0 comes up.
   f.SetPageIndex(7);
   f.Page<TPageJournal>()->Made = true;
@@ -174,6 +184,28 @@ TEST_F(OrgPageTest, DetailsAreWrittenAndReadBack) {
     EXPECT_TRUE(f.RekvChanged());
     EXPECT_EQ(p.db->GetFirstValueFmt("SELECT inn || kpp FROM org WHERE id=%s", {a}, ""), "7707083893770101001");
   }
+}
+
+// The address is typed in the address editor: a text key opens it and does
+// not reach the field; Enter in another field moves on.
+TEST_F(OrgPageTest, AddressGoesThroughTheAddressEditor) {
+  TMainForm f;
+  f.FormShow();
+  auto* page = f.Page<TPageRekvizity>();
+  page->edAddress->setText("старый");
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    opened = FormAddrEdit()->isVisible();
+    FormAddrEdit()->reject();
+  });
+  QTest::keyClick(page->edAddress, Qt::Key_M, Qt::NoModifier);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(page->edAddress->text(), "старый");
+  f.show();
+  page->edPhone->setFocus();
+  QTest::keyClick(page->edPhone, Qt::Key_Return);
+  EXPECT_EQ(page->edPhone->text(), "123");
+  EXPECT_NE(QApplication::focusWidget(), page->edPhone);
 }
 
 TEST_F(OrgPageTest, SubdivisionsAndLicencesAreEditedInTheirGrids) {

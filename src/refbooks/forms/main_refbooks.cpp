@@ -17,6 +17,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
+#include "core/keys.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsedit.h"
 #include "shell/forms/hint.h"
@@ -228,6 +229,8 @@ TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral
     const QList<int> w{177, 100, 100, 178};
     for (int i = 0; i < w.size(); ++i) DBGridLic->setColumnWidth(i, w[i]);
   });
+  DBGridPodr->installEventFilter(this);
+  DBGridLic->installEventFilter(this);
   connect(DBGridPodr, &QTableView::doubleClicked, this, &TPageRekvizity::DBGridPodrDblClick);
   connect(DBGridLic, &QTableView::doubleClicked, this, &TPageRekvizity::DBGridLicDblClick);
 }
@@ -287,6 +290,13 @@ void TPageRekvizity::edAddressButtonClick() {
 bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Enter in a grid opens its current row like a double click.
+    if (watched == DBGridPodr || watched == DBGridLic) {
+      if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+      int vk = VK_RETURN;
+      Main()->DBGridPodrKeyDown(watched, vk);
+      return vk == 0;
+    }
     // Enter moves on to the next field (edKeyPress).
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       focusNextChild();
