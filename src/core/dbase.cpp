@@ -110,6 +110,8 @@ TMarkAlccodeLookup markAlccodeLookup;
 
 void SetMarkAlccodeLookup(TMarkAlccodeLookup lookup) { markAlccodeLookup = std::move(lookup); }
 
+QString LookupMarkAlccode(const QString& mark) { return markAlccodeLookup ? markAlccodeLookup(mark) : QString(); }
+
 bool GetGoodsByMarkOrAlccode(QString& code, TGoods& goods) {
   ClearGoods(goods);
   if (code.size() != 19 && code.size() < 68) return false;

@@ -24,6 +24,8 @@ bool GetGoodsByBarcode(const QString& barcode, TGoods& goods);
 // installed at start-up); without one a mark finds nothing.
 using TMarkAlccodeLookup = std::function<QString(const QString& mark)>;
 void SetMarkAlccodeLookup(TMarkAlccodeLookup lookup);
+// The installed lookup's answer for a mark; empty without one.
+QString LookupMarkAlccode(const QString& mark);
 // code: an alccode, or an excise mark that is replaced by its alccode.
 bool GetGoodsByMarkOrAlccode(QString& code, TGoods& goods);
 bool GetGoodsByAlccode(const QString& alccode, TGoods& goods);

@@ -1,14 +1,7 @@
 #include "egais/marks.h"
 
-#include <QUrl>
-#include <QUuid>
-
 #include "core/datamodule.h"
-#include "core/http.h"
-#include "core/misc.h"
-#include "core/misc_codes.h"
-#include "core/settings.h"
-#include "shell/current_org.h"
+#include "shell/vendor_client.h"
 
 QString GetMarkId(const QString& mark) {
   if (mark.isEmpty()) return QStringLiteral("0");
@@ -43,15 +36,9 @@ namespace {
 // The vendor service knows the product code of a long mark by its id; a
 // reply longer than one character is the code, a failed request gives none.
 QString AskVendorAlccode(const QString& markId) {
-  THttpClient http;
-  TSettings::ApplyProxy(http.Proxy);
-  http.Host = VendorSiteHost;
-  http.ReadTimeout = ShortReadTimeout;
-  const QString url =
-      VendorSiteUrl + QStringLiteral("/ean/alcode_to_zorny?uuid=%1&id=%2")
-                          .arg(QString::fromLatin1(QUrl::toPercentEncoding(GUIDToText(CurrentOrgUuid))),
-                               QString::fromLatin1(QUrl::toPercentEncoding(markId)));
-  const THttpResponse r = http.Get(url);
+  const THttpResponse r =
+      TVendorClient().Get(QStringLiteral("/ean/alcode_to_zorny"), {{QStringLiteral("uuid"), TVendorClient::OrgUuidText()},
+                                                                    {QStringLiteral("id"), markId}});
   if (!r.Success()) return QString();
   const QString reply = QString::fromUtf8(r.Body).trimmed();
   return reply.size() > 1 ? reply : QString();

@@ -167,7 +167,7 @@ TEST_F(DbaseTest, LongMarkAlccodeFromVendorService) {
   EXPECT_TRUE(GetGoodsByMarkOrAlccode(code, g));
   EXPECT_EQ(code, "0000000000000025365");
   EXPECT_EQ(asked, 1);
-  EXPECT_EQ(uuid, "{00112233-4455-6677-8899-aabbccddeeff}");
+  EXPECT_EQ(uuid, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
   EXPECT_EQ(QString::fromStdString(id), GetMarkId(mark));
   // A reply of one character, a refusal or no service at all: unknown.
   struct Case {

@@ -32,7 +32,8 @@ class MainFormTest : public ::testing::Test {
     // The hint pages are modal; mark them as seen so that pages do not stop.
     Hints().ShownHints = {4, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
-    p.db->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Ромашка", "7701234567"}, true);
+    p.db->ExecSQLFmt("INSERT INTO org (name, inn, uuid) VALUES (\"%s\", \"%s\", randomblob(16))",
+                     {"ООО Ромашка", "7701234567"}, true);
   }
   void TearDown() override { CurrentUser.Reset(); }
   // Logs in a user with the given rights.

@@ -1,12 +1,29 @@
 #include "refbooks/forms/main_refbooks.h"
 
+#include <QAction>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "core/datamodule.h"
+#include "core/forms/query_model.h"
+#include "core/keys.h"
+#include "core/misc.h"
 #include "refbooks/forms/goodsedit.h"
 #include "shell/forms/hint.h"
+#include "shell/forms/addredit.h"
 #include "shell/forms/main.h"
+#include "shell/org_page.h"
 #include "shell/users.h"
 
 void LocateId(TListQuery& q, const QString& id) {
@@ -33,7 +50,194 @@ void OpenOrgList(TListQuery& q, const QString& orgId) {
 
 // ---------------------------------------------------------------------------
 
-TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral("tpRekvizity")) {}
+namespace {
+
+// A subdivision or licence grid whose listed cells are edited in place.
+class TOrgRowsModel : public TQueryModel {
+ public:
+  TOrgRowsModel(TListQuery& query, TOrgRow kind, TPageRekvizity* page)
+      : TQueryModel(query, page), kind_(kind), page_(page) {}
+
+  // The table column behind a shown column (the licence dates are shown
+  // through their display fields).
+  QString FieldOf(const QModelIndex& index) const {
+    QString f = Columns().value(index.column());
+    if (f.endsWith(QLatin1String("_p"))) f.chop(2);
+    return f;
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = TQueryModel::flags(index);
+    if (index.isValid() && HasRight(RightOrg) && IsEditableOrgField(kind_, FieldOf(index))) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::EditRole && index.isValid())
+      return OrgFieldEditText(kind_, IdAt(index.row()), FieldOf(index));
+    return TQueryModel::data(index, role);
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (role != Qt::EditRole || !index.isValid()) return false;
+    const QString id = IdAt(index.row()), field = FieldOf(index);
+    if (value.toString() == OrgFieldEditText(kind_, id, field)) return false;
+    if (!WriteOrgField(kind_, id, field, value.toString(), page_->Main()->Org)) return false;
+    // The editor is still closing: the lists reopen after it.
+    const bool podr = kind_ == TOrgRow::Podr;
+    QTimer::singleShot(0, page_, [page = page_, podr] { page->RowsChangedLater(podr); });
+    return true;
+  }
+
+ private:
+  TOrgRow kind_;
+  TPageRekvizity* page_;
+};
+
+QPushButton* AddButton(QWidget* parent, QVBoxLayout* column, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  column->addWidget(b);
+  return b;
+}
+
+// A box with a grid on the left and its buttons in a column on the right.
+QTableView* MakeGridBox(QGroupBox* box, const char* gridName, QVBoxLayout*& buttons) {
+  auto* l = new QHBoxLayout(box);
+  auto* grid = new QTableView(box);
+  grid->setObjectName(QString::fromLatin1(gridName));
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(22);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  l->addWidget(grid, 1);
+  buttons = new QVBoxLayout;
+  l->addLayout(buttons);
+  return grid;
+}
+
+}  // namespace
+
+TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral("tpRekvizity")) {
+  auto* page = new QVBoxLayout(this);
+  page->setContentsMargins(0, 0, 0, 0);
+
+  gbOrg = new QGroupBox(QStringLiteral("Данные организации"), this);
+  gbOrg->setObjectName(QStringLiteral("gbOrg"));
+  auto* form = new QGridLayout(gbOrg);
+  auto edit = [this](const char* name) {
+    auto* e = new QLineEdit(gbOrg);
+    e->setObjectName(QString::fromLatin1(name));
+    return e;
+  };
+  edOrg = edit("edOrg");
+  edINN = edit("edINN");
+  edKPP = edit("edKPP");
+  edPhone = edit("edPhone");
+  edEmail = edit("edEmail");
+  edAddress = edit("edAddress");
+  edRuk = edit("edRuk");
+  edBuh = edit("edBuh");
+  edFSRAR_ID = edit("edFSRAR_ID");
+  edINN->setMaxLength(12);
+  edKPP->setMaxLength(9);
+  edFSRAR_ID->setMaxLength(20);
+  // Two columns of captions and fields; the long ones span both.
+  const struct {
+    const char* caption;
+    QLineEdit* edit;
+    int row, col, span;
+  } fields[] = {
+      {"Наименование", edOrg, 0, 0, 3}, {"ИНН", edINN, 1, 0, 1},          {"КПП", edKPP, 1, 2, 1},
+      {"Телефон", edPhone, 2, 0, 1},    {"e-mail", edEmail, 2, 2, 1},     {"Адрес", edAddress, 3, 0, 3},
+      {"Руководитель", edRuk, 4, 0, 1}, {"Гл.бухгалтер", edBuh, 4, 2, 1}, {"FSRAR_ID", edFSRAR_ID, 5, 0, 1},
+  };
+  for (const auto& f : fields) {
+    auto* label = new QLabel(QString::fromUtf8(f.caption), gbOrg);
+    label->setBuddy(f.edit);
+    form->addWidget(label, f.row, f.col == 0 ? 0 : 3);
+    form->addWidget(f.edit, f.row, f.col == 0 ? 1 : 4, 1, f.span == 3 ? 4 : 1);
+  }
+  form->setColumnStretch(1, 1);
+  form->setColumnStretch(4, 1);
+  form->setColumnMinimumWidth(2, 12);
+  QAction* addressButton = edAddress->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                                QLineEdit::TrailingPosition);
+  connect(addressButton, &QAction::triggered, this, &TPageRekvizity::edAddressButtonClick);
+  btnInfo = new QToolButton(gbOrg);
+  btnInfo->setObjectName(QStringLiteral("btnInfo"));
+  btnInfo->setAutoRaise(true);
+  btnInfo->setIconSize(QSize(24, 24));
+  btnInfo->setToolTip(QStringLiteral("Страница организации на сайте"));
+  btnSaveOrg = new QPushButton(QStringLiteral("Записать"), gbOrg);
+  btnSaveOrg->setObjectName(QStringLiteral("btnSaveOrg"));
+  auto* actions = new QHBoxLayout;
+  actions->addWidget(btnInfo);
+  actions->addStretch(1);
+  actions->addWidget(btnSaveOrg);
+  form->addLayout(actions, 5, 3, 1, 2);
+  page->addWidget(gbOrg);
+  for (QLineEdit* e : Edits()) {
+    connect(e, &QLineEdit::textChanged, this, &TPageRekvizity::RekvChange);
+    e->installEventFilter(this);
+  }
+  connect(btnSaveOrg, &QPushButton::clicked, this, &TPageRekvizity::btnSaveOrgClick);
+  connect(btnInfo, &QToolButton::clicked, Main(), &TMainForm::btnInfoClick);
+
+  QVBoxLayout* buttons = nullptr;
+  GroupBox3 = new QGroupBox(QStringLiteral("Подразделения"), this);
+  GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
+  DBGridPodr = MakeGridBox(GroupBox3, "DBGridPodr", buttons);
+  connect(AddButton(GroupBox3, buttons, "btnAddPodr", QStringLiteral("Добавить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnAddPodrClick);
+  connect(AddButton(GroupBox3, buttons, "btnDeletePodr", QStringLiteral("Удалить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnDeletePodrClick);
+  connect(AddButton(GroupBox3, buttons, "btnEditPodr", QStringLiteral("Изменить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnEditPodrClick);
+  connect(AddButton(GroupBox3, buttons, "btnMovePodr", QStringLiteral("Перенести")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnMovePodrClick);
+  buttons->addStretch(1);
+  page->addWidget(GroupBox3);
+
+  gbLic = new QGroupBox(QStringLiteral("Лицензии на розничную торговлю алкоголем"), this);
+  gbLic->setObjectName(QStringLiteral("gbLic"));
+  DBGridLic = MakeGridBox(gbLic, "DBGridLic", buttons);
+  connect(AddButton(gbLic, buttons, "btnAddLic", QStringLiteral("Добавить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnAddLicClick);
+  connect(AddButton(gbLic, buttons, "btnEditLic", QStringLiteral("Изменить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnEditLicClick);
+  connect(AddButton(gbLic, buttons, "btnDeleteLic", QStringLiteral("Удалить")), &QPushButton::clicked, this,
+          &TPageRekvizity::btnDeleteLicClick);
+  buttons->addStretch(1);
+  page->addWidget(gbLic);
+  page->addStretch(1);
+
+  modelPodr = new TOrgRowsModel(dm->ListQuery(QStringLiteral("sqPodr")), TOrgRow::Podr, this);
+  modelPodr->SetColumns({"kpp", "name", "address"}, {"КПП", "Наименование", "Адрес"});
+  BindQueryView(DBGridPodr, modelPodr);
+  modelLic = new TOrgRowsModel(dm->ListQuery(QStringLiteral("sqLic")), TOrgRow::Lic, this);
+  modelLic->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
+  BindQueryView(DBGridLic, modelLic);
+  for (const auto& [grid, widths] : {std::pair{DBGridPodr, QList<int>{90, 232, 233}},
+                                     std::pair{DBGridLic, QList<int>{177, 100, 100, 178}}})
+    for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+  // The widths are set again whenever a list reopens with its columns.
+  connect(modelPodr, &QAbstractItemModel::modelReset, this, [this] {
+    const QList<int> w{90, 232, 233};
+    for (int i = 0; i < w.size(); ++i) DBGridPodr->setColumnWidth(i, w[i]);
+  });
+  connect(modelLic, &QAbstractItemModel::modelReset, this, [this] {
+    const QList<int> w{177, 100, 100, 178};
+    for (int i = 0; i < w.size(); ++i) DBGridLic->setColumnWidth(i, w[i]);
+  });
+  DBGridPodr->installEventFilter(this);
+  DBGridLic->installEventFilter(this);
+  connect(DBGridPodr, &QTableView::doubleClicked, this, &TPageRekvizity::DBGridPodrDblClick);
+  connect(DBGridLic, &QTableView::doubleClicked, this, &TPageRekvizity::DBGridLicDblClick);
+}
+
+QList<QLineEdit*> TPageRekvizity::Edits() const {
+  return {edOrg, edINN, edKPP, edPhone, edEmail, edAddress, edRuk, edBuh, edFSRAR_ID};
+}
 
 void TPageRekvizity::Refresh() {
   const QString org = Main()->Org.ID;
@@ -47,7 +251,162 @@ void TPageRekvizity::Refresh() {
   EnableWidgets(Main(), {"btnEditLic", "btnDeleteLic"}, !lic.IsEmpty() && right);
 }
 
-void TPageRekvizity::btnSaveOrgClick() {}
+void TPageRekvizity::ShowOrg(const TOrgDetails& d) {
+  filling_ = true;
+  const QList<std::pair<QLineEdit*, QString>> values = {
+      {edOrg, d.Name},   {edINN, d.Inn}, {edKPP, d.Kpp}, {edFSRAR_ID, d.FsrarId}, {edPhone, d.Phone},
+      {edEmail, d.Email}, {edAddress, d.Address}, {edRuk, d.Ruk}, {edBuh, d.Buh}};
+  for (const auto& [e, v] : values) {
+    e->setText(v);
+    e->setCursorPosition(0);
+  }
+  filling_ = false;
+  RekvChanged = false;
+}
+
+TOrgDetails TPageRekvizity::Details() const {
+  return TOrgDetails{edOrg->text().trimmed(),  edINN->text().trimmed(),   edKPP->text().trimmed(),
+                     edFSRAR_ID->text().trimmed(), edPhone->text().trimmed(), edEmail->text().trimmed(),
+                     edRuk->text().trimmed(),  edBuh->text().trimmed(),   edAddress->text().trimmed()};
+}
+
+void TPageRekvizity::RekvChange() {
+  if (!filling_) RekvChanged = true;
+}
+
+void TPageRekvizity::btnSaveOrgClick() {
+  const QString id = Main()->Org.ID;
+  if (!WriteOrgDetails(id, Details())) return;
+  RekvChanged = false;
+  Main()->SelectOrg(id);
+}
+
+void TPageRekvizity::edAddressButtonClick() {
+  TFormAddrEdit* form = FormAddrEdit();
+  form->AddressText = edAddress->text();
+  if (form->exec() == QDialog::Accepted) edAddress->setText(form->AddressText);
+}
+
+bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Enter in a grid opens its current row like a double click.
+    if (watched == DBGridPodr || watched == DBGridLic) {
+      if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+      int vk = VK_RETURN;
+      Main()->DBGridPodrKeyDown(watched, vk);
+      return vk == 0;
+    }
+    // Enter moves on to the next field (edKeyPress).
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      focusNextChild();
+      return true;
+    }
+    // The address is typed in the address editor: a text key opens it and
+    // does not reach the field.
+    const bool textKey = !key->text().isEmpty() && key->text().at(0).isPrint() &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (watched == edAddress && textKey) {
+      edAddressButtonClick();
+      return true;
+    }
+  }
+  return TMainPage::eventFilter(watched, event);
+}
+
+void TPageRekvizity::EditCurrent(QTableView* grid) {
+  QModelIndex index = grid->currentIndex();
+  if (!index.isValid()) index = grid->model()->index(0, 0);
+  if (!(index.flags() & Qt::ItemIsEditable)) index = index.siblingAtColumn(0);
+  grid->setCurrentIndex(index);
+  grid->edit(index);
+}
+
+void TPageRekvizity::RowsChangedLater(bool podr) {
+  (podr ? modelPodr : modelLic)->Refresh();
+  if (podr) Main()->Init_cbPodr();
+  Main()->RefreshPage(QString());
+}
+
+void TPageRekvizity::btnAddPodrClick() {
+  if (Main()->Org.ID.isEmpty()) return;
+  const QString id = AddOrgRow(TOrgRow::Podr, Main()->Org);
+  RowsChangedLater(true);
+  DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 1));
+  DBGridPodr->edit(DBGridPodr->currentIndex());
+}
+
+void TPageRekvizity::btnEditPodrClick() {
+  if (dm->ListQuery(QStringLiteral("sqPodr")).IsEmpty()) {
+    ShowMsg(QStringLiteral("Не выбрано подразделение"));
+    return;
+  }
+  EditCurrent(DBGridPodr);
+}
+
+void TPageRekvizity::DBGridPodrDblClick() {
+  if (HasRight(RightOrg)) btnEditPodrClick();
+}
+
+void TPageRekvizity::btnDeletePodrClick() {
+  const QString id = modelPodr->CurrentId();
+  if (id.isEmpty()) {
+    ShowMsg(QStringLiteral("Не выбрано подразделение"));
+    return;
+  }
+  (void)DeletePodr(id);
+  RowsChangedLater(true);
+}
+
+void TPageRekvizity::btnMovePodrClick() {
+  // Moving a subdivision's data to another one comes with the merge of
+  // duplicates.
+}
+
+void TPageRekvizity::btnAddLicClick() {
+  if (Main()->Org.ID.isEmpty()) return;
+  const QString id = AddOrgRow(TOrgRow::Lic, Main()->Org);
+  RowsChangedLater(false);
+  DBGridLic->setCurrentIndex(modelLic->index(modelLic->RowOfId(id), 0));
+  DBGridLic->edit(DBGridLic->currentIndex());
+}
+
+void TPageRekvizity::btnEditLicClick() {
+  if (dm->ListQuery(QStringLiteral("sqLic")).IsEmpty()) {
+    ShowMsg(QStringLiteral("Не выбрана лицензия"));
+    return;
+  }
+  EditCurrent(DBGridLic);
+}
+
+void TPageRekvizity::DBGridLicDblClick() {
+  if (HasRight(RightOrg)) btnEditLicClick();
+}
+
+void TPageRekvizity::btnDeleteLicClick() {
+  if (!AskYesNo(QStringLiteral("Удалить лицензию?"))) return;
+  const QString id = modelLic->CurrentId();
+  if (id.isEmpty()) {
+    ShowMsg(QStringLiteral("Не выбрана лицензия"));
+    return;
+  }
+  (void)DeleteLic(id);
+  RowsChangedLater(false);
+}
+
+void TPageRekvizity::tpRekvizityResize() {
+  const QMargins m = layout()->contentsMargins();
+  const int spacing = layout()->spacing();
+  const int left = height() - m.top() - m.bottom() - gbOrg->sizeHint().height() - 2 * spacing;
+  const auto [podr, lic] = SplitPodrLicHeight(qMax(0, left));
+  GroupBox3->setFixedHeight(podr);
+  gbLic->setFixedHeight(lic);
+}
+
+void TPageRekvizity::resizeEvent(QResizeEvent* event) {
+  TMainPage::resizeEvent(event);
+  tpRekvizityResize();
+}
 
 // ---------------------------------------------------------------------------
 

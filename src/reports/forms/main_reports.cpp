@@ -1,9 +1,11 @@
 #include "reports/forms/main_reports.h"
 
 #include <QLabel>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/containers.h"
+#include "shell/forms/ui_utils.h"
 
 TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& warningName)
     : TMainPage(main, name) {
@@ -17,6 +19,12 @@ TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& wa
 }
 
 void TPageReport::Refresh() { Warning->setVisible(!Made); }
+
+void TPageReport::Reset() {
+  Made = false;
+  for (auto* grid : findChildren<QTableWidget*>()) ResetKGrid(grid);
+  Refresh();
+}
 
 TPage1C::TPage1C(TMainForm* main)
     : TMainPage(main, QStringLiteral("tp1C")),

@@ -15,6 +15,8 @@ class TPageReport : public TMainPage {
  public:
   TPageReport(TMainForm* main, const QString& name, const QString& warningName);
   void Refresh() override;
+  // Empties the report's grid and marks it as not built.
+  void Reset();
   bool Made = false;  // the report has been built
   QLabel* Warning;
 };

@@ -32,6 +32,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/keys.h"
 #include "core/misc.h"
+#include "core/misc_codes.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
 #include "decl/forms/checkinfo.h"
@@ -44,6 +45,7 @@
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
 #include "shell/forms/start_zorny.h"
+#include "shell/org_page.h"
 #include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 #include "shell/users.h"
@@ -331,6 +333,9 @@ void TMainForm::BuildHead() {
   connect(btnMessages, &QToolButton::clicked, this, &TMainForm::btnMessagesClick);
   connect(btnSettings, &QToolButton::clicked, this, &TMainForm::btnSettingsClick);
   connect(btnHelp, &QToolButton::clicked, this, &TMainForm::btnHelpClick);
+  connect(btnRMK, &QToolButton::clicked, this, &TMainForm::btnRMKClick);
+  connect(btnHistory, &QToolButton::clicked, this, &TMainForm::btnHistoryClick);
+  org->OnClick = [this] { btnInfoClick(); };
 }
 
 QToolButton* TMainForm::MakeExpandButton(QWidget* parent, const QString& name) {
@@ -595,13 +600,82 @@ void TMainForm::ApplyRights() {
 }
 
 void TMainForm::SelectOrg(const QString& id) {
-  dm->GetOrg(id, Org);
-  if (Org.ID.isEmpty()) return;
-  CurrentOrgName = Org.NAME;
-  CurrentOrgUuid = QUuid::fromString(Org.UUID);
-  lbOrg->setText(Org.NAME + " ИНН " + Org.INN);
-  Page<TPageRekvizity>()->RekvChanged = false;
+  if (!id.isEmpty()) {
+    if (auto* info = findChild<QToolButton*>(QStringLiteral("btnInfo"))) info->setIcon(ResourceIcon(QStringLiteral("info")));
+    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM org WHERE id=%s", {id});
+    if (!q->IsEmpty()) {
+      // A damaged key fails here, before anything has changed.
+      const QUuid uuid = BytesToGUID(q->FieldByName(QStringLiteral("uuid")).AsBlob());
+      TOrgDetails details;
+      dm->ReadOrg(*q, Org);
+      (void)ReadOrgDetails(Org.ID, details);
+      lbOrg->setText(Org.NAME + " ИНН " + Org.INN);
+      Page<TPageRekvizity>()->ShowOrg(details);
+      CurrentOrgUuid = uuid;
+      CurrentOrgName = Org.NAME;
+    }
+    // The vendor messages of the organisation are asked for by the messages
+    // module when it comes.
+  }
+  for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
+    if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {
+      list->Close();
+      list->SetParam(QStringLiteral("org"), Org.ID.isEmpty() ? QVariant() : QVariant(Org.ID));
+    }
+  }
+  Notebook->setCurrentIndex(0);
+  HighlightMenu();
+  Init_cbPodr();
+  RefreshPage(QString());
+  ResetVedomostGrid();
+  ResetJournalGrid();
+  ResetSalesGrid();
 }
+
+namespace {
+
+// The subdivision boxes of the pages and the text of their items.
+const struct {
+  const char* name;
+  bool fsrarId;
+} PodrBoxes[] = {
+    {"cbPodr", false},  {"cbPodr1", false}, {"cbPodr2", false}, {"cbPodr3", false},
+    {"cbPodr4", false}, {"cbPodr7", false}, {"cbPodr5", true},  {"cbPodr6", true},
+    {"cbPodr8", true},  {"cbPodr9", true},  {"cbPodr10", true},
+};
+
+}  // namespace
+
+void TMainForm::Init_cbPodr() {
+  PodrList->Load(Org.ID);
+  QStringList plain, withFsrar;
+  PodrList->FillItems(plain, QStringLiteral("%s КПП %s"), {QStringLiteral("NAME"), QStringLiteral("KPP")});
+  PodrList->FillItems(withFsrar, QStringLiteral("%s КПП %s FSRAR_ID %s"),
+                      {QStringLiteral("NAME"), QStringLiteral("KPP"), QStringLiteral("FSRAR_ID")});
+  for (const auto& box : PodrBoxes) {
+    auto* cb = findChild<QComboBox*>(QString::fromLatin1(box.name));
+    if (!cb) continue;  // the page that holds it has not got it yet
+    cb->clear();
+    cb->addItems(box.fsrarId ? withFsrar : plain);
+  }
+}
+
+void TMainForm::ResetJournalGrid() { Page<TPageJournal>()->Reset(); }
+void TMainForm::ResetVedomostGrid() { Page<TPageVedomost>()->Reset(); }
+void TMainForm::ResetSalesGrid() { Page<TPageSales>()->Reset(); }
+
+void TMainForm::btnRMKClick() {
+  if (!SettleRmkKpp(Org)) return;
+  // The cash workplace itself (registers and window) opens here when the
+  // cash-workplace module provides OpenRmk.
+  RefreshPage(QString());
+}
+
+void TMainForm::btnHistoryClick() {
+  // The release notes come with the self-update module.
+}
+
+void TMainForm::btnInfoClick() { ShellOpen(OrgSitePageUrl()); }
 
 void TMainForm::btnSaveOrgClick() { Page<TPageRekvizity>()->btnSaveOrgClick(); }
 void TMainForm::btnLoadDeclClick() { Page<TPageDecls>()->btnLoadDeclClick(); }

@@ -103,8 +103,20 @@ class TMainForm : public QMainWindow {
   // Stores the window's layout and choices.
   void FormClose();
 
-  // The current organisation (the organisation page extends it).
+  // Makes organisation id current for the whole program: its details on
+  // page 0, the program-wide values, the organisation's lists closed and
+  // reopened, the subdivision boxes refilled, the report grids emptied. An
+  // unknown id keeps the previous organisation; the rest still runs.
   void SelectOrg(const QString& id);
+  // Reloads PodrList for Org and refills the subdivision boxes of the pages.
+  void Init_cbPodr();
+  void ResetJournalGrid();
+  void ResetVedomostGrid();
+  void ResetSalesGrid();
+  // The header's organisation actions.
+  void btnRMKClick();
+  void btnHistoryClick();
+  void btnInfoClick();
 
   // The pages' handlers under the design's names.
   void btnSaveOrgClick();

@@ -1,0 +1,168 @@
+#include "shell/org_page.h"
+
+#include <QDate>
+#include <QUrl>
+#include <cmath>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_codes.h"
+#include "core/misc_dates.h"
+#include "shell/input_value.h"
+#include "shell/vendor_client.h"
+
+namespace {
+
+const char* TableOf(TOrgRow kind) { return kind == TOrgRow::Podr ? "podr" : "lic"; }
+
+bool IsDateField(TOrgRow kind, const QString& field) {
+  return kind == TOrgRow::Lic && (field == QLatin1String("begin") || field == QLatin1String("end"));
+}
+
+// "01.02.2024" (also "1.2.2024"); a null date for anything else.
+QDate ParseDate(const QString& text) {
+  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+  if (parts.size() != 3) return QDate();
+  bool okD = false, okM = false, okY = false;
+  const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM), y = parts[2].toInt(&okY);
+  if (!okD || !okM || !okY || parts[2].size() != 4) return QDate();
+  return QDate(y, m, d);
+}
+
+}  // namespace
+
+bool ReadOrgDetails(const QString& id, TOrgDetails& d) {
+  if (id.isEmpty()) return false;
+  auto q = dm->OpenSQLFmt("SELECT name, inn, kpp, fsrar_id, phone, email, ruk, buh, address FROM org WHERE id=%s",
+                          {id});
+  if (q->IsEmpty()) return false;
+  d = TOrgDetails{q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString(),
+                  q->Field(3).AsString(), q->Field(4).AsString(), q->Field(5).AsString(),
+                  q->Field(6).AsString(), q->Field(7).AsString(), q->Field(8).AsString()};
+  return true;
+}
+
+bool WriteOrgDetails(const QString& orgId, const TOrgDetails& d) {
+  if (orgId.isEmpty()) {
+    ShowMsg(QStringLiteral("Не выбрана организация для изменения реквизитов!"));
+    return false;
+  }
+  if (!IsValidINN(d.Inn)) {
+    ShowMsg(QStringLiteral("Неверный ИНН. Данные не изменены!"));
+    return false;
+  }
+  if (!IsValidKPP(d.Kpp, d.Inn)) {
+    ShowMsg(QStringLiteral("Неверный КПП. Данные не изменены!"));
+    return false;
+  }
+  dm->ExecSQLFmt(
+      "UPDATE org SET name=\"%s\", inn=\"%s\", kpp=\"%s\", fsrar_id=\"%s\", phone=\"%s\", email=\"%s\", "
+      "ruk=\"%s\", buh=\"%s\", address=\"%s\" WHERE id=%s",
+      {d.Name, d.Inn, d.Kpp, d.FsrarId, d.Phone, d.Email, d.Ruk, d.Buh, d.Address, orgId}, true);
+  return true;
+}
+
+bool IsEditableOrgField(TOrgRow kind, const QString& field) {
+  static const QStringList podr{"kpp", "name", "address"}, lic{"ser", "begin", "end", "vidano"};
+  return (kind == TOrgRow::Podr ? podr : lic).contains(field);
+}
+
+QString OrgFieldEditText(TOrgRow kind, const QString& id, const QString& field) {
+  if (!IsEditableOrgField(kind, field)) return QString();
+  const QString value = dm->GetFirstValueFmt("SELECT %s FROM %s WHERE id=%s",
+                                             {SqlArg::Trusted(field), SqlArg::Trusted(TableOf(kind)), id}, "");
+  if (IsDateField(kind, field)) return value.isEmpty() ? QString() : UnixToDateText(value.toLongLong());
+  return value;
+}
+
+bool WriteOrgField(TOrgRow kind, const QString& id, const QString& field, const QString& text, const TOrg& org) {
+  if (id.isEmpty() || !IsEditableOrgField(kind, field)) return false;
+  SqlArg value(text.trimmed());
+  if (IsDateField(kind, field)) {
+    if (text.trimmed().isEmpty()) {
+      value = SqlArg::NullValue();
+    } else {
+      const QDate date = ParseDate(text);
+      if (!date.isValid()) {
+        ShowMsg(QStringLiteral("Неверная дата: ") + text);
+        return false;
+      }
+      value = SqlArg(DateToUnix(date));
+    }
+  } else if (kind == TOrgRow::Podr && field == QLatin1String("kpp") && !IsValidKPP(text.trimmed(), org.INN)) {
+    ShowMsg(QStringLiteral("Неверный КПП. Данные не изменены!"));
+    return false;
+  }
+  dm->ExecSQLFmt("UPDATE %s SET %s=%s WHERE id=%s",
+                 {SqlArg::Trusted(TableOf(kind)), SqlArg::Trusted(field), value, id}, true);
+  return true;
+}
+
+QString AddOrgRow(TOrgRow kind, const TOrg& org) {
+  QString id;
+  if (kind == TOrgRow::Podr)
+    dm->ExecSQLFmt("INSERT INTO podr (org, kpp, name) VALUES (%s, %s, \"\")", {org.ID, NullIfEmptyLower(org.KPP)},
+                   true, &id);
+  else
+    dm->ExecSQLFmt("INSERT INTO lic (org, ser) VALUES (%s, \"\")", {org.ID}, true, &id);
+  return id;
+}
+
+namespace {
+
+bool DeleteRow(const char* table, const QString& id, const QString& refusal) {
+  QString message;
+  if (dm->ExecDelete(dm->FormatSQL("DELETE FROM %s WHERE id=%s", {SqlArg::Trusted(table), id}), message, true))
+    return true;
+  ShowMsg(message.isEmpty() ? refusal : message);
+  return false;
+}
+
+}  // namespace
+
+bool DeletePodr(const QString& id) {
+  return DeleteRow("podr", id,
+                   QStringLiteral("Существуют документы или декларации по этому подразделению. Удаление невозможно!"));
+}
+
+bool DeleteLic(const QString& id) {
+  return DeleteRow("lic", id, QStringLiteral("Эта лицензия используется в декларациях. Удаление невозможно!"));
+}
+
+bool SettleRmkKpp(const TOrg& org) {
+  const bool frList = TSettings::GetInt(kSettingFrType, 0) == kFrTypeList;
+  if (org.INN.size() == 10 && !frList && TSettings::GetValue(kSettingRmkKpp).isEmpty()) {
+    const bool hasPodr =
+        !dm->GetFirstValueFmt("SELECT id FROM podr WHERE org=%s LIMIT 1", {NullIfEmpty(org.ID)}, "").isEmpty();
+    if (!hasPodr) {
+      TSettings::SetValue(kSettingRmkKpp, org.KPP);
+      return true;
+    }
+    const QString kpp = InputText(QStringLiteral("Введите КПП подразделения"), QString()).trimmed();
+    if (kpp.isEmpty() || kpp == org.KPP) {
+      TSettings::SetValue(kSettingRmkKpp, org.KPP);
+      return true;
+    }
+    if (dm->GetFirstValueFmt("SELECT id FROM podr WHERE org=%s AND kpp=\"%s\" LIMIT 1", {NullIfEmpty(org.ID), kpp},
+                             "")
+            .isEmpty()) {
+      ShowMsg(QStringLiteral("Нет подразделения с таким КПП! Внесите его в список подразделений или введите "
+                             "другой КПП!"));
+      return false;
+    }
+    TSettings::SetValue(kSettingRmkKpp, kpp);
+  } else if (org.INN.size() != 10 && !frList) {
+    TSettings::SetValue(kSettingRmkKpp, QString());
+  }
+  return true;
+}
+
+QString OrgSitePageUrl() {
+  return TVendorClient::Url(QStringLiteral("/") + ShortName + QStringLiteral("/company"),
+                            {{QStringLiteral("uuid"), TVendorClient::OrgUuidText()}});
+}
+
+std::pair<int, int> SplitPodrLicHeight(int left) {
+  const int podr = int(std::nearbyint(left / 2.0));  // the default rounding mode: halves to even
+  return {podr, left - podr};
+}
