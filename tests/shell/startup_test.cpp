@@ -271,7 +271,8 @@ TEST(Startup, FirstShowingWithAndWithoutAnOrganisation) {
       exitOnCancel = d.ExitOnCancel;
       if (!give) return int(QDialog::Rejected);
       QString id;
-      dm->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"%s\")", {"ООО Новая", "7701234567"}, true,
+      dm->ExecSQLFmt("INSERT INTO org (name, inn, uuid) VALUES (\"%s\", \"%s\", randomblob(16))",
+                     {"ООО Новая", "7701234567"}, true,
                      &id);
       dm->GetOrg(id, d.Org);
       return int(QDialog::Accepted);
