@@ -2,6 +2,16 @@
 // The codes stored in the EGAIS document tables, declared once. Their names
 // (GetVidName, GetStatusName, ...) are TUTM's; the waybill, register-2 and
 // marking status names live with the row records of core.
+//
+// utm_ttn (waybills both ways), utm_doc (what hangs on a waybill, a register-2
+// or a marking document: exactly one of ttn, tts, mu is set), utm_tts,
+// utm_mu and utm_cheque share their habits: org and podr are TUTM's Org.ID
+// and PodrId, podr NULL at organisation level (conditions bind it with
+// NullIfEmpty, so they read "podr IS NULL"); data is the whole XML document
+// as received or sent, bound as a BLOB (SqlArg::Blob); dates are Unix
+// seconds, a document's date that day at 00:00; uuid is the replyId of a
+// document we sent (in a received ticket, its tc:TransportId); numbers and
+// identities are text.
 
 // utm_ttn.inout: where a waybill row comes from. Below ttnOutgoing the
 // waybill is addressed to us.
