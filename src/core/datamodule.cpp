@@ -26,6 +26,13 @@ SqlArg SqlArg::Trusted(const QString& fragment) {
 
 SqlArg SqlArg::NullValue() { return SqlArg(); }
 
+SqlArg SqlArg::Blob(const QByteArray& bytes) {
+  SqlArg a;
+  a.kind_ = Blob_;
+  a.blob_ = bytes;
+  return a;
+}
+
 SqlArg NullIfEmpty(const QString& id) {
   SqlArg a;
   a.kind_ = SqlArg::OptionalId;
@@ -136,6 +143,8 @@ namespace {
 
 // Formats one directive (%s, %d, %f, %.Nf) as text, the program's way.
 QString FormatDirectiveText(QChar conv, int decimals, const SqlArg& v) {
+  // Bytes have no text form here: a BLOB is only ever bound.
+  if (v.kind() == SqlArg::Blob_) throw Exception(QStringLiteral("Двоичное значение вне параметра запроса"));
   switch (conv.unicode()) {
     case 'd':
       if (v.kind() == SqlArg::Float) {
@@ -175,6 +184,7 @@ QVariant BoundValue(const SqlArg& v) {
     case SqlArg::OptionalId: return v.textValue().isEmpty() ? QVariant() : QVariant(v.textValue());
     case SqlArg::Int: return QVariant(v.intValue());
     case SqlArg::Float: return QVariant(v.floatValue());
+    case SqlArg::Blob_: return QVariant(v.blobValue());
     default: return QVariant(v.textValue());
   }
 }

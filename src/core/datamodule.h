@@ -26,7 +26,7 @@ struct sqlite3_stmt;
 // One value for a SQL template.
 class SqlArg {
  public:
-  enum Kind { Null, Int, Float, Text, OptionalId, Trusted_ };
+  enum Kind { Null, Int, Float, Text, OptionalId, Trusted_, Blob_ };
 
   SqlArg(int v) : kind_(Int), int_(v) {}
   SqlArg(long v) : kind_(Int), int_(v) {}
@@ -41,12 +41,15 @@ class SqlArg {
   static SqlArg Trusted(const QString& fragment);
   // The SQL NULL value.
   static SqlArg NullValue();
+  // Bytes bound as a BLOB (a bare %s only; a document's XML for a data column).
+  static SqlArg Blob(const QByteArray& bytes);
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Null || (kind_ == OptionalId && text_.isEmpty()); }
   qint64 intValue() const { return int_; }
   double floatValue() const { return float_; }
   const QString& textValue() const { return text_; }
+  const QByteArray& blobValue() const { return blob_; }
 
  private:
   friend SqlArg NullIfEmpty(const QString&);
@@ -55,6 +58,7 @@ class SqlArg {
   qint64 int_ = 0;
   double float_ = 0;
   QString text_;
+  QByteArray blob_;
 };
 
 // An optional id for a condition: written as podr=%s or podr<>%s in the

@@ -41,6 +41,10 @@ Tdm::TMacroValue::TMacroValue(const SqlArg& arg) {
         Shown = arg.textValue();
       }
       break;
+    case SqlArg::Blob_:
+      Sql = QStringLiteral("?");
+      Params << QVariant(arg.blobValue());
+      break;
   }
 }
 

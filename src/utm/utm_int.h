@@ -6,13 +6,49 @@
 // DeleteDocument and LoadSettings, which show a message box at once.
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "core/datamodule_records.h"
 #include "core/http.h"
 #include "core/nodes.h"
+#include "core/settings.h"
+#include "utm/utm_codes.h"
+
+// "1" once the register has been told that we read waybills of format 4.
+inline constexpr TSettingKey kSettingUtmV4{"SYSTEM", "UTM", "V4"};
+// "1": documents stay in the transport module after they were loaded.
+inline constexpr TSettingKey kSettingDontCleanUtm{"SYSTEM", "", "DONT_CLEAN_UTM"};
+
+// Documents waiting in opt/out, by kind.
+struct TIncomingCounts {
+  qint32 WayBills = 0;
+  qint32 Registrations = 0;
+  qint32 Tickets = 0;
+  qint32 Acts = 0;
+  qint32 Repeals = 0;
+};
+
+// What a list lookup of a stored waybill gives.
+struct TTNInfo {
+  QString Sender;
+  QString Num;
+  QString DateText;
+  bool Ours = false;
+};
+
+// A document that reached a handler not built yet (see UnhandledDocuments).
+struct TUnhandledDocument {
+  QString Handler;    // "ProcessWayBill", ...
+  QString NodeClass;  // the class its tree was checked against
+  QString Url;        // in lower case, as handlers get it
+  QByteArray Xml;     // the document as received
+};
 
 class TUTM {
  public:
@@ -66,6 +102,95 @@ class TUTM {
   // Mark queries sent to the register and still waiting for their answers.
   bool HasPendingQueries() const;
 
+  // ---- Document lists of the module (utm_int_lists.cpp)
+  // opt/out (documents for us) and opt/in (documents we sent) as TN_Reply.
+  bool GetOutList(std::unique_ptr<TNode>& list) const;
+  bool GetInList(std::unique_ptr<TNode>& list) const;
+  // Deletions: every URL is tried; True only when every deletion succeeded.
+  // A list that cannot be read is skipped.
+  bool DeleteAllDocuments() const;
+  bool DeleteQueryDocuments() const;
+  // Every document of either list whose replyId equals replyId exactly;
+  // False also when opt/in cannot be read.
+  bool DeleteByReplyId(const QString& replyId) const;
+  // Russian captions of list entries for the EGAIS page; empty when unknown.
+  static QString GetQueryCaption(const QString& url);
+  static QString GetDocCaption(const QString& url);
+  // The newest rests reply of register 1 (shop false) or 2 waiting in
+  // opt/out, newest by the send time of its query: that time (0 when the
+  // query is not recorded) with the reply in node, or -1 when there is none.
+  qint64 FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const;
+
+  // ---- Incoming exchange (utm_int_incoming.cpp)
+  // A handler stores one document in the database: the checked tree, the raw
+  // XML and the document's URL in lower case. True: stored, so the document
+  // may leave the module. It runs in a unit of work of its own: when it
+  // returns False or raises, nothing it wrote stays.
+  using TDocumentHandler = std::function<bool(TNode& tree, const QByteArray& stream, const QString& url)>;
+  // One type of opt/out that the exchange loads, in processing order.
+  struct TIncomingType {
+    QString Type;  // the URL part, lower case
+    TNodeClass NodeClass;
+    TDocumentHandler Handler;
+  };
+  // The loaded types in processing order, each with its handler (an
+  // installed one from SetDocumentHandler, else this client's own).
+  QList<TIncomingType> IncomingTypes();
+  // Puts handler in place of the client's own for one type ("waybill_v3").
+  void SetDocumentHandler(const QString& type, TDocumentHandler handler);
+
+  void CountIncoming(TIncomingCounts& counts) const;
+  // The URLs of one type waiting in opt/out, lower case, smallest id first.
+  bool GetDocUrls(const QString& type, QStringList& urls) const;
+  // Loads every waiting document of one type; False when the list cannot be
+  // read or a handler did not store its document.
+  bool ProcessDocs(bool deletion, const QString& type, const TDocumentHandler& handler,
+                   const TNodeClass& nodeClass);
+  // The whole exchange: every type in order, then the format announcement.
+  void ProcessIncoming(bool deletion);
+  // Tells the register that we read waybills of format 4.
+  bool SendInfoVersionTTN();
+
+  // The handlers of the incoming documents (utm_int_handlers.cpp).
+  bool ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url);
+  bool ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url);
+  bool ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url);
+  // version 1: form B, 2: form 2.
+  bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
+  bool ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url);
+  bool ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url);
+  bool ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url);
+  bool ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QString& url);
+  // Documents given to a handler that is not built yet; they stay in the
+  // module, since such a handler never reports success.
+  QList<TUnhandledDocument> UnhandledDocuments;
+
+  // ---- Names and lookups of the EGAIS tables (utm_int_tables.cpp)
+  static QString GetVidName(int vid);
+  // The kind of a name, trailing blanks counting; "Акт расхождений" is 4;
+  // -1 for any other text.
+  static int GetVidByName(const QString& name);
+  static QString GetStatusName(int status, int vid);
+  static QString GetTTSKindName(int kind);
+  // The utm_doc kind of a ticket about a document of type docType.
+  static int GetTicketVid(const QString& docType);
+  // The other party's name from the stored waybills or form-B rows; the id
+  // itself when neither knows it.
+  QString GetSenderName(const QString& senderId) const;
+  // info unchanged when there is no such waybill.
+  void GetTTNInfo(const QString& ttnId, TTNInfo& info) const;
+  // pattern with %1 the number and %2 the date and time; empty without a row.
+  QString GetTTSInfo(const QString& pattern, const QString& ttsId) const;
+  QString GetTTNStatus(const QString& ttnId) const;
+  // The register's id of a shop write-off or a marking write-off, from the
+  // newest ticket stored for it.
+  QString GetTTSTicketRegId(const QString& ttsId) const;
+  QString GetMUTicketRegId(const QString& muId) const;
+  // Scoped to Org and PodrId: the row id of the waybill's registration, and
+  // its registration number WBRegId.
+  QString GetF2RegDocId(const QString& ttnId) const;
+  QString GetWBRegId(const QString& ttnId) const;
+
   QString Host = QStringLiteral("localhost");
   QString Port = QStringLiteral("8080");
   int Timeout = 20000;  // ms
@@ -78,6 +203,11 @@ class TUTM {
   bool DontCreateEmptyTtn = false;
 
  private:
+  bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
+  bool Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
+  QString GetTicketRegId(const char* column, const QString& id, int vidA, int vidB) const;
+
+  QHash<QString, TDocumentHandler> installedHandlers_;
   enum class TPostKind { Document, Cheque };
   bool Post(TPostKind kind, const QByteArray& stream, const QString& url, const QString& fileName,
             std::unique_ptr<TNode>& receipt, QString* errorBody) const;
@@ -100,6 +230,16 @@ QString FormatChequeDateTime(const QDateTime& date);  // DDMMYYhhmm
 QString FormatUtmNumber(const QString& text, int decimals);
 // The text of the module's <error> element, or the whole body without one.
 QString ExtractUtmError(const QString& body);
+
+// Latin capitals to small letters, nothing else: how the module's type
+// names in URLs and documents are compared.
+QString UtmLower(const QString& text);
+// The url elements of a list of the module (TN_Reply), in document order.
+QList<const TNode*> UtmListUrls(const TNode& list);
+
+// The value of the run of decimal digits at the end of text; 0 when text
+// ends in another character or is empty (or the digits overflow 64 bits).
+qint64 TrailingNumber(const QString& text);
 
 // Recomputes the id of every mark text of new_marks and moves each changed
 // id through every mark table in one pass; the only operation that changes

@@ -318,6 +318,11 @@ QString TFakeUtm::AddInDocument(const QString& type, const QByteArray& xml, cons
   return Url(d_->Add(QStringLiteral("in"), type, xml, replyId));
 }
 
+QString TFakeUtm::AddDocument(const TFakeUtmDocument& doc) {
+  std::lock_guard lock(d_->mutex);
+  return Url(d_->Add(doc.Folder, doc.Type, doc.Xml, doc.ReplyId, doc.Id));
+}
+
 bool TFakeUtm::LoadFolder(const QString& dir, QString& error) {
   const QDir root(dir);
   if (!root.exists()) {

@@ -85,6 +85,8 @@ class TFakeUtm {
   // Adds a document to opt/out or opt/in; returns its address.
   QString AddOutDocument(const QString& type, const QByteArray& xml, const QString& replyId = QString());
   QString AddInDocument(const QString& type, const QByteArray& xml, const QString& replyId = QString());
+  // The same with every field given; an empty Id gets a new one.
+  QString AddDocument(const TFakeUtmDocument& doc);
   // Serves DIR/out/<Type>/<name>.xml and DIR/in/<Type>/<name>.xml, each
   // under its name when that is a plain word; a file <name>.replyId beside
   // one holds its replyId. The files stay as they are: DELETE only drops a

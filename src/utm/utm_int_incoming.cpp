@@ -1,0 +1,191 @@
+// The incoming exchange: counting what waits in opt/out, then loading each
+// known type in a fixed order, oldest document first, each through its
+// handler, and deleting from the module what was stored.
+#include <algorithm>
+
+#include "core/datamodule.h"
+#include "core/myxmlwrite.h"
+#include "core/settings.h"
+#include "shell/show_messages.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_envelope.h"
+#include "utm/utm_int.h"
+
+namespace {
+
+// A waiting document: its URL as listed (what requests use) and lower-cased
+// (what handlers and stored rows get).
+struct TListedDoc {
+  QString Listed;
+  QString Lower;
+  QString Key;
+};
+
+// Numbers padded so that text order is numeric order (9 before 10 before
+// 100); wide enough for any 64-bit id.
+QString SortKey(const QString& lastPart) {
+  const bool number =
+      !lastPart.isEmpty() && std::all_of(lastPart.begin(), lastPart.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+      });
+  return number ? lastPart.rightJustified(20, QLatin1Char('0')) : lastPart;
+}
+
+// The documents of one type (a part of the URL path equal to it) in the
+// order of their ids.
+QList<TListedDoc> DocsOfType(const TNode& list, const QString& type) {
+  QList<TListedDoc> docs;
+  for (const TNode* url : UtmListUrls(list)) {
+    const QString lower = UtmLower(url->Text);
+    const QStringList parts = lower.split(QLatin1Char('/'));
+    if (!parts.contains(type)) continue;
+    bool seen = false;
+    for (const TListedDoc& d : docs) seen = seen || d.Lower == lower;
+    if (!seen) docs.append({url->Text, lower, SortKey(parts.last())});
+  }
+  std::stable_sort(docs.begin(), docs.end(), [](const TListedDoc& a, const TListedDoc& b) {
+    return a.Key.compare(b.Key, Qt::CaseInsensitive) < 0;
+  });
+  return docs;
+}
+
+// Tickets that answer the queue's queries: nothing stores them.
+bool IsQueueTicket(const TNode& tree) {
+  const TNode* ticket = tree.FindNode(QStringLiteral("Document/Ticket"));
+  if (!ticket) return false;
+  const QString docType = ticket->GetValue(QStringLiteral("DocType"));
+  return docType == QLatin1String("QueryResendDoc") || docType == QLatin1String("QueryRestBCode");
+}
+
+}  // namespace
+
+QList<TUTM::TIncomingType> TUTM::IncomingTypes() {
+  using TMethod = bool (TUTM::*)(TNode&, const QByteArray&, const QString&);
+  const auto own = [this](TMethod m) -> TDocumentHandler {
+    return [this, m](TNode& tree, const QByteArray& stream, const QString& url) { return (this->*m)(tree, stream, url); };
+  };
+  const auto formReg = [this](int version) -> TDocumentHandler {
+    return [this, version](TNode& tree, const QByteArray& stream, const QString& url) {
+      return ProcessFormBReg(tree, stream, url, version);
+    };
+  };
+  // Waybills first, then their registrations, acts, repeals and tickets, so
+  // that whatever refers to a waybill finds it stored.
+  QList<TIncomingType> types = {
+      {QStringLiteral("waybill"), "TN_TTN", own(&TUTM::ProcessWayBill)},
+      {QStringLiteral("waybill_v2"), "TN_TTN_V2", own(&TUTM::ProcessWayBillV2)},
+      {QStringLiteral("waybill_v3"), "TN_TTN_V3", own(&TUTM::ProcessWayBillV3)},
+      {QStringLiteral("waybill_v4"), "TN_TTN_V4", own(&TUTM::ProcessWayBillV3)},
+      {QStringLiteral("formbreginfo"), "TN_FORMB", formReg(1)},
+      {QStringLiteral("form2reginfo"), "TN_FORM2", formReg(2)},
+      {QStringLiteral("waybillact"), "TN_ACT", own(&TUTM::ProcessWayBillAct)},
+      {QStringLiteral("waybillact_v2"), "TN_ACT_V2", own(&TUTM::ProcessWayBillAct)},
+      {QStringLiteral("waybillact_v3"), "TN_ACT_V3", own(&TUTM::ProcessWayBillAct)},
+      {QStringLiteral("waybillact_v4"), "TN_ACT_V4", own(&TUTM::ProcessWayBillAct)},
+      {QStringLiteral("requestrepealwb"), "TN_repeal", own(&TUTM::ProcessRequestRepealWB)},
+      {QStringLiteral("ticket"), "TN_TICKET", own(&TUTM::ProcessTicket)},
+      {QStringLiteral("waybillticket"), "TN_CONFIRM_TICKET", own(&TUTM::ProcessConfirmTicket)},
+  };
+  for (TIncomingType& t : types) {
+    const auto it = installedHandlers_.constFind(t.Type);
+    if (it != installedHandlers_.cend()) t.Handler = *it;
+  }
+  return types;
+}
+
+void TUTM::SetDocumentHandler(const QString& type, TDocumentHandler handler) {
+  installedHandlers_.insert(UtmLower(type), std::move(handler));
+}
+
+void TUTM::CountIncoming(TIncomingCounts& counts) const {
+  counts = TIncomingCounts();
+  std::unique_ptr<TNode> list;
+  if (!GetOutList(list)) return;
+  for (const TNode* url : UtmListUrls(*list)) {
+    const QString u = UtmLower(url->Text);
+    // Substring tests in this order: a waybill ticket counts as a waybill.
+    if (u.contains(QLatin1String("waybillact")))
+      ++counts.Acts;
+    else if (u.contains(QLatin1String("waybill")))
+      ++counts.WayBills;
+    else if (u.contains(QLatin1String("formbreginfo")) || u.contains(QLatin1String("form2reginfo")))
+      ++counts.Registrations;
+    else if (u.contains(QLatin1String("ticket")))
+      ++counts.Tickets;
+    else if (u.contains(QLatin1String("requestrepealwb")))
+      ++counts.Repeals;
+  }
+}
+
+bool TUTM::GetDocUrls(const QString& type, QStringList& urls) const {
+  urls.clear();
+  std::unique_ptr<TNode> list;
+  if (!GetOutList(list)) return false;
+  for (const TListedDoc& d : DocsOfType(*list, UtmLower(type))) urls.append(d.Lower);
+  return true;
+}
+
+bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandler& handler,
+                       const TNodeClass& nodeClass) {
+  // The list is read afresh for each type: what arrived meanwhile is taken too.
+  std::unique_ptr<TNode> list;
+  if (!GetOutList(list)) return false;
+  const QList<TListedDoc> docs = DocsOfType(*list, UtmLower(type));
+  list.reset();
+  const bool tickets = UtmLower(type) == QLatin1String("ticket");
+  bool result = true;
+  QByteArray stream;
+  for (const TListedDoc& doc : docs) {
+    // Fetched by the address as listed, so a module that minds letter case
+    // finds it too.
+    std::unique_ptr<TNode> tree;
+    if (!GetNodeStream(doc.Listed, nodeClass, stream, tree)) continue;  // stays in the module, reported
+    if (tickets && IsQueueTicket(*tree)) {
+      (void)DeleteDocument(doc.Listed);  // a failure has been shown
+      continue;
+    }
+    bool stored = false;
+    try {
+      // Stored for good before it may leave the module; a handler that fails
+      // leaves nothing behind.
+      TUnitOfWork work;
+      stored = handler(*tree, stream, doc.Lower);
+      if (stored) work.Commit();
+    } catch (const Exception& e) {
+      AddMessage(e.Message());
+      stored = false;
+    } catch (const std::exception& e) {
+      AddMessage(QString::fromUtf8(e.what()));
+      stored = false;
+    }
+    if (!stored) {
+      result = false;
+      continue;
+    }
+    if (deletion) (void)DeleteDocument(doc.Listed);
+  }
+  return result;
+}
+
+void TUTM::ProcessIncoming(bool deletion) {
+  for (const TIncomingType& t : IncomingTypes()) ProcessDocs(deletion, t.Type, t.Handler, t.NodeClass);
+  if (TSettings::GetValue(kSettingUtmV4) != QLatin1String("1")) SendInfoVersionTTN();
+}
+
+bool TUTM::SendInfoVersionTTN() {
+  const QString fsrarId = GetFsrarId();
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenUtmEnvelope(xml, QStringLiteral("InfoVersionTTN"), fsrarId);
+  xml.OpenNode(QStringLiteral("ns:InfoVersionTTN"));
+  xml.WriteNode(QStringLiteral("qp:ClientId"), fsrarId);
+  xml.WriteNode(QStringLiteral("qp:WBTypeUsed"), QStringLiteral("WayBill_v4"));
+  xml.Close(QStringLiteral("ns:Documents"));
+  QString replyId;
+  if (!SendXml(xml.Bytes(), GetURL(QStringLiteral("opt/in/InfoVersionTTN")), replyId,
+               QStringLiteral("@InfoVersionTTN.xml"))) {
+    AddMessage(QStringLiteral("Не удалось отправить  в ЕГАИС сообщение о готовности принимать документы версии 4!"));
+    return false;
+  }
+  TSettings::SetValue(kSettingUtmV4, QStringLiteral("1"));
+  return true;
+}
