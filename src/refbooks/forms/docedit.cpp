@@ -219,6 +219,7 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   grid->setObjectName(QStringLiteral("grid"));
   grid->setHorizontalHeaderLabels(DocColumnTitles());
   grid->verticalHeader()->hide();
+  grid->setColumnWidth(dcNum, 40);
   grid->setColumnHidden(dcId, true);
   grid->setColumnHidden(dcVid, true);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);

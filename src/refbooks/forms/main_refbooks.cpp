@@ -112,6 +112,8 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
   DBGridDoc->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGridDoc->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGridDoc->verticalHeader()->hide();
+  DBGridDoc->setWordWrap(false);
+  DBGridDoc->verticalHeader()->setDefaultSectionSize(DBGridDoc->fontMetrics().height() + 6);
   DBGridDoc->horizontalHeader()->setSectionsMovable(true);
   const int widths[] = {120, -1, 60, 94, 94, 94, 146};
   for (int c = 0; c < 7; ++c)
