@@ -2,9 +2,23 @@
 // Saving and deleting a primary document by its kind: the document row, its
 // lines and its effect on the stock rests, as one unit of work. The
 // document editor and the tests share it.
-#include <QPair>
 #include <QString>
 #include <QVector>
+#include <optional>
+
+struct TDocSettings;
+
+// One line of a document. The texts are the editor's cells as typed.
+struct TDocLine {
+  TDocLine() = default;
+  TDocLine(int goods, double amount) : goods(goods), amount(amount) {}
+  int goods = 0;
+  double amount = 0;
+  std::optional<double> amountBuh;  // the accounting quantity of a correction
+  QString num;                      // the line number; empty: its position
+  QString price, sum, gtd;
+  QString name, vid;  // of the goods, when loaded for the editor
+};
 
 struct TDocRecord {
   QString id;  // empty until the first save
@@ -13,14 +27,27 @@ struct TDocRecord {
   QString podr;     // empty: the organisation without a subdivision
   QString podrPol;  // the receiving subdivision of a transfer
   qint64 date = 0;
-  QVector<QPair<int, double>> lines;  // goods id, amount
+  QString num;
+  QString postav, lic;  // supplier and its licence (purchases); empty: none
+  QString ttn;          // the waybill number
+  double itogo = 0;
+  QString ttnId;  // the EGAIS waybill it was made from; empty: none (stored as NULL)
+  QVector<TDocLine> lines;
 };
 
 // Writes doc (a new document when stored is null, else the edit of stored,
-// its state as saved before) and moves the rests by its kind, then commits.
+// its state as saved before) with its filling settings when given, and moves
+// the rests by its kind, then commits.
 // False when a correction of rests meets another correction on the same day
-// for the same goods: nothing is written then, and a new document keeps no id.
+// for the same goods (conflictName then holds that goods' name): nothing is
+// written then, and a new document keeps no id.
 // Raises on a database failure, with nothing written.
-[[nodiscard]] bool SaveDocument(TDocRecord& doc, const TDocRecord* stored);
+[[nodiscard]] bool SaveDocument(TDocRecord& doc, const TDocRecord* stored, const TDocSettings* settings = nullptr,
+                                QString* conflictName = nullptr);
+// Reads a stored document with its lines (goods names and kinds filled in).
+// False when there is no such document.
+[[nodiscard]] bool LoadDocument(const QString& id, TDocRecord& doc);
 // Takes the document's effect out of the rests and deletes it, then commits.
+// A document made from an EGAIS waybill frees that waybill to be made again.
+void DeleteDocument(const QString& id);
 void DeleteDocument(const TDocRecord& doc);

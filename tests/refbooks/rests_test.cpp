@@ -48,7 +48,7 @@ class RestsTest : public ::testing::Test {
   bool Save(TDocRec& d, const TDocRec* stored) { return SaveDocument(d, stored); }
   void Delete(const TDocRec& d) { DeleteDocument(d); }
 
-  TDocRec* New(int tip, const QString& podr, int day, QVector<QPair<int, double>> lines,
+  TDocRec* New(int tip, const QString& podr, int day, QVector<TDocLine> lines,
                const QString& podrPol = QString(), const QString& org = "1") {
     TDocRec d;
     d.tip = tip;
@@ -85,10 +85,10 @@ class RestsTest : public ::testing::Test {
       if (d.tip != DocCorrection || d.org != org || d.podr != podr || d.date > bound) continue;
       bool has = false;
       double sum = 0;
-      for (auto& [g, a] : d.lines)
-        if (g == goods) {
+      for (const TDocLine& l : d.lines)
+        if (l.goods == goods) {
           has = true;
-          sum += a;
+          sum += l.amount;
         }
       if (!has) continue;
       if (d.date > cpDate) {
@@ -102,8 +102,8 @@ class RestsTest : public ::testing::Test {
     for (const TDocRec& d : docs) {
       if (d.org != org || d.date <= cpDate || d.date > bound) continue;
       double q = 0;
-      for (auto& [g, a] : d.lines)
-        if (g == goods) q += a;
+      for (const TDocLine& l : d.lines)
+        if (l.goods == goods) q += l.amount;
       if (IsIncomeDocTip(d.tip) && d.podr == podr) rest += q;
       if (IsOutcomeDocTip(d.tip) && d.podr == podr) rest -= q;
       if (d.tip == DocTransfer) {
@@ -385,7 +385,7 @@ TEST_F(RestsTest, RandomHistoriesMatchFullRecalculation) {
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const QStringList podrs = {"", "1", "2"};
   auto randomLines = [&](int tip) {
-    QVector<QPair<int, double>> lines;
+    QVector<TDocLine> lines;
     const int n = rnd(1, 4);
     for (int i = 0; i < n; ++i)
       lines.append({rnd(1, 6), tip == 7 ? rnd(0, 40) / 2.0 : rnd(1, 20) / 4.0});

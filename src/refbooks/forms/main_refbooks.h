@@ -4,10 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include "core/datamodule_queries.h"
+#include "refbooks/doc_journal.h"
 #include "shell/forms/main_page.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -96,15 +100,35 @@ class TPageProizv : public TPageRefList {
   explicit TPageProizv(TMainForm* main);
 };
 
-// tpDocs: the primary documents of one kind group.
+// tpDocs: the primary documents of one kind group, over the journal sqDoc.
 class TPageDocs : public TMainPage {
   Q_OBJECT
  public:
   explicit TPageDocs(TMainForm* main);
+  void Refresh() override { OpenDocList(); }
   // 0 all, 1 purchases, 2 sales, 3 other.
   int DocKind = 0;
   QString DocLocateId;
   bool DocColsSized = false, DocColsMoved = false;
+  TDocJournalFilter Filter;  // as the filter dialog leaves it
+
+  QLabel* lbJournal;
+  QTableView* DBGridDoc;
+  TQueryModel* Model;
+
+  void OpenDocList();
+  void ShowDocJournalState();
+  void btnAddDocClick();
+  void btnEditDocClick();
+  void btnCopyDocClick();
+  void btnDeleteDocClick();
+  void btnFilterClick();
+  void btnSearchClick();
+  void btnExcelDocClick();
+
+  // The journal filter dialog and the journal search, installed by their modules.
+  static inline std::function<void(TPageDocs& page)> FilterDialog;
+  static inline std::function<void(TListQuery& journal)> SearchDocs;
 };
 
 // tpGoods: the goods list; scans reach it while it is shown.

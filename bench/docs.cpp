@@ -1,0 +1,133 @@
+// The documents page and the editor's save path: (a) opening the journal of
+// 100,000 documents with the page's model ready, against the bare SQL of
+// the same statement stepped over the same rows; (b) saving a 1,000-line
+// document as the editor does (checks, lines, rests).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/forms/query_model.h"
+#include "core/misc.h"
+#include "refbooks/doc_journal.h"
+#include "refbooks/doc_save.h"
+#include "refbooks/docedit.h"
+#include "refbooks/rests.h"
+#include "shell/startup.h"
+
+namespace {
+
+constexpr int kDocs = 100000;
+constexpr int kGoods = 2000;
+constexpr qint64 kBase = 1672531200;  // 01.01.2023
+QTemporaryDir* folder = nullptr;
+
+void Setup() {
+  if (dm) return;
+  folder = new QTemporaryDir();
+  InitMisc(folder->path() + "/");
+  InstallModelHooks();
+  dm = new Tdm();
+  (void)dm->DataModuleCreate();
+  dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
+  for (int p = 1; p <= 5; ++p)
+    dm->ExecSQLFmt("INSERT INTO podr (id, org, name) VALUES (%d, 1, %s)", {p, QString("Магазин %1").arg(p)}, false);
+  for (int p = 1; p <= 50; ++p)
+    dm->ExecSQLFmt("INSERT INTO postav (id, name) VALUES (%d, %s)", {p, QString("Поставщик %1").arg(p)}, false);
+  dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                 "INSERT INTO goods (id, name, price) SELECT i, 'Товар ' || i, '10' FROM n",
+                 {kGoods}, false);
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+      "INSERT INTO doc (id, tip, num, org, podr, postav, ttn, date, itogo) SELECT i, abs(random())%%7, 'N' || i, 1, "
+      "CASE WHEN i%%10=3 THEN NULL ELSE 1+abs(random())%%5 END, 1+abs(random())%%50, 'T' || i, "
+      "%d+86400*(abs(random())%%730), (abs(random())%%100000)/100.0 FROM n",
+      {kDocs, kBase}, false);
+  dm->Commit();
+}
+
+// (a) The page: the journal opened through its variant and the grid's model reset over it.
+void BM_OpenDocsPage100k(benchmark::State& state) {
+  Setup();
+  TListQuery& q = dm->ListQuery("sqDoc");
+  TQueryModel model(q);
+  model.SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"});
+  for (auto _ : state) {
+    OpenDocJournal(q, 0, "1", TDocJournalFilter());
+    benchmark::DoNotOptimize(model.rowCount());
+  }
+  state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(BM_OpenDocsPage100k)->Unit(benchmark::kMillisecond);
+
+// Lower bound of (a): the same statement stepped over the same rows, every column read.
+void BM_OpenDocsBareSQL100k(benchmark::State& state) {
+  Setup();
+  TListQuery& q = dm->ListQuery("sqDoc");
+  OpenDocJournal(q, 0, "1", TDocJournalFilter());
+  const TSqlText sql = q.BuildSql();
+  int rows = 0;
+  for (auto _ : state) {
+    TPreparedSQL st(*dm, sql.Sql);
+    st.Open(sql.Params);
+    rows = 0;
+    while (st.Next()) {
+      for (int c = 0; c < 9; ++c) benchmark::DoNotOptimize(st.Value(c));
+      ++rows;
+    }
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_OpenDocsBareSQL100k)->Unit(benchmark::kMillisecond);
+
+// (b) A 1,000-line sale saved through the editor's path: its checks, its lines
+// from the grid's texts, the document and the rests; then edited, alternately.
+void BM_SaveDocument1000LinesEditor(benchmark::State& state) {
+  Setup();
+  TDocRows rows;
+  for (int g = 1; g <= 1000; ++g) {
+    TDocRow r = EmptyDocRow();
+    r[dcNum] = QString::number(g);
+    r[dcName] = QString("Товар %1").arg(g);
+    r[dcId] = QString::number(g);
+    r[dcAmount] = "1";
+    r[dcPrice] = "10";
+    r[dcSum] = "10";
+    rows << r;
+  }
+  TDocHeaderInput h;
+  h.tip = 2;
+  h.num = "1";
+  TDocRecord stored;
+  bool have = false;
+  int amount = 1;
+  for (auto _ : state) {
+    for (TDocRow& r : rows) r[dcAmount] = QString::number(amount);
+    amount = 3 - amount;
+    TDocCheck c = CheckDocument(h, rows);
+    if (!c.ok) state.SkipWithError("check failed");
+    TDocRecord d = have ? stored : TDocRecord();
+    d.tip = 2;
+    d.podr = "1";
+    d.date = kBase + 86400 * 700;
+    d.itogo = DocLinesTotal(rows);
+    d.lines = DocLinesFromRows(rows, 0);
+    if (!SaveDocument(d, have ? &stored : nullptr)) state.SkipWithError("save failed");
+    stored = d;
+    have = true;
+  }
+}
+BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int qargc = 1;
+  QCoreApplication app(qargc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,209 @@
+#include "refbooks/docedit.h"
+
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/dbase.h"
+#include "core/misc.h"
+#include "core/misc_numbers.h"
+
+const QStringList& DocColumnTitles() {
+  static const QStringList t = {QStringLiteral("№"),          QStringLiteral("Товар"), QStringLiteral("Уч.кол-во"),
+                                QStringLiteral("Количество"), QStringLiteral("Цена"),  QStringLiteral("Сумма"),
+                                QStringLiteral("Номер ГТД"),  QStringLiteral("id"),    QStringLiteral("vid")};
+  return t;
+}
+
+TDocRow EmptyDocRow() {
+  TDocRow r;
+  for (int i = 0; i < DocColumnCount; ++i) r << QString();
+  return r;
+}
+
+namespace {
+
+bool Num(const QString& text, double& v) { return TryTextToFloat(text, v); }
+
+}  // namespace
+
+void EnterDocCell(TDocRow& row, int col, const QString& entered) {
+  QString text = entered;
+  if (col != dcAmount && col != dcPrice && col != dcSum) {
+    row[col] = text;
+    return;
+  }
+  NormalizeDecimalPointVar(text);
+  row[col] = text;
+  double amount = 0, price = 0, sum = 0;
+  const bool hasAmount = Num(row[dcAmount], amount);
+  if (col == dcAmount || col == dcPrice) {
+    if (hasAmount && Num(row[dcPrice], price)) row[dcSum] = FloatToStr2(price * amount);
+  } else if (hasAmount && Num(text, sum)) {
+    row[dcPrice] = amount == 0 ? QString() : FloatToStr2(sum / amount);
+  }
+}
+
+double DocLinesTotal(const TDocRows& rows) {
+  double total = 0, v = 0;
+  for (const TDocRow& r : rows)
+    if (Num(r[dcSum], v)) total += v;
+  return total;
+}
+
+bool IsBlankDocRow(const TDocRow& r) {
+  for (int c : {dcName, dcAmount, dcPrice, dcSum, dcGtd, dcId})
+    if (!r[c].isEmpty()) return false;
+  return true;
+}
+
+void RenumberDocRows(TDocRows& rows) {
+  for (int i = 0; i < rows.size(); ++i) rows[i][dcNum] = QString::number(i + 1);
+}
+
+TDocCheck CheckDocument(const TDocHeaderInput& h, TDocRows& rows) {
+  TDocCheck c;
+  auto fail = [&](const QString& m, const QString& focus = QString(), int row = -1) {
+    c.message = m;
+    c.focus = focus;
+    c.row = row;
+    return c;
+  };
+  if (h.num.isEmpty()) return fail(QStringLiteral("Не указан номер!"), QStringLiteral("edNum"));
+  if (!h.podrChosen) return fail(QStringLiteral("Не выбрано подразделение!"));
+  if (h.tip == DocTransfer && !h.podrPolChosen) return fail(QStringLiteral("Не выбрано подразделение-получатель!"));
+  if ((h.tip == DocPurchase || h.tip == DocReturnToSupplier) && h.postav.isEmpty())
+    return fail(QStringLiteral("Не выбран поставщик!"), QStringLiteral("edPostav"));
+  if (h.tip == DocPurchase && h.ttn.isEmpty()) return fail(QStringLiteral("Не указан номер ТТН!"), QStringLiteral("edTTN"));
+  if (rows.isEmpty()) return fail(QStringLiteral("Не заполнена табличная часть!"));
+  int filled = 0;
+  QStringList seen;
+  for (int i = 0; i < rows.size(); ++i) {
+    TDocRow& r = rows[i];
+    if (IsBlankDocRow(r)) continue;
+    if (r[dcNum].isEmpty()) r[dcNum] = QString::number(i + 1);
+    const QString n = r[dcNum];
+    double v = 0;
+    if (r[dcId].isEmpty()) return fail(Format("В строке %s не выбран товар!", {n}), {}, i);
+    if (r[dcAmount].isEmpty()) return fail(Format("В строке %s не указано количество!", {n}), {}, i);
+    if (!Num(r[dcAmount], v)) return fail(Format("В строке %s неверно указано количество!", {n}), {}, i);
+    if (dm->GetFirstValueFmt("SELECT ID FROM GOODS WHERE ID=%s", {r[dcId]}, QString()).isEmpty())
+      return fail(Format("В строке %s выбран несуществующий товар!", {n}), {}, i);
+    if (h.tip == DocCorrection) {
+      if (seen.contains(r[dcId])) return fail(Format("В строке %s продублирован товар!", {n}), {}, i);
+      seen << r[dcId];
+    }
+    ++filled;
+  }
+  c.ok = filled > 0;
+  return c;
+}
+
+QString GetLastPurchasePrice(const QString& postav, qint64 date, const QString& docId, const QString& goodsId) {
+  return dm->GetFirstValueFmt(
+      "SELECT price FROM doc_table INNER JOIN doc ON doc_table.doc=doc.id and doc.postav=%s and date<=%d and "
+      "doc<>%s and goods=%s order by date desc limit 1",
+      {postav, date, NullIfEmpty(docId), goodsId}, QString());
+}
+
+int AddGoodsUnit(TDocRows& rows, const TGoods& g, int tip, const QString& postav, qint64 date, const QString& docId) {
+  double amount = 0, price = 0;
+  for (int i = 0; i < rows.size(); ++i) {
+    TDocRow& r = rows[i];
+    if (r[dcId] != g.ID || !Num(r[dcAmount], amount)) continue;
+    r[dcAmount] = FloatToStrG(amount + 1);
+    if (Num(r[dcPrice], price)) r[dcSum] = FloatToStrG((amount + 1) * price);
+    return i;
+  }
+  TDocRow r = EmptyDocRow();
+  r[dcNum] = QString::number(rows.size() + 1);
+  r[dcName] = g.NAME;
+  r[dcAmount] = QStringLiteral("1");
+  if (tip == DocPurchase || tip == DocReturnToSupplier)
+    r[dcPrice] = postav.isEmpty() ? QString() : GetLastPurchasePrice(postav, date, docId, g.ID);
+  else
+    r[dcPrice] = g.PRICE;
+  r[dcSum] = Num(r[dcPrice], price) ? FloatToStrG(price) : QString();
+  r[dcId] = g.ID;
+  r[dcVid] = g.VID;
+  rows.append(r);
+  return int(rows.size()) - 1;
+}
+
+TDocFind MakeDocFind(const QString& typed) {
+  TDocFind f;
+  f.text = typed.toUpper();
+  if (f.text.size() <= 13) f.codeIds = GetGoodsIdByBarcode(f.text);
+  if (f.text.size() >= 19) {
+    QString code = f.text;
+    TGoods g;
+    if (GetGoodsByMarkOrAlccode(code, g)) f.markId = g.ID;
+  }
+  return f;
+}
+
+int FindDocRow(const TDocRows& rows, int from, const TDocFind& f, QString& findText) {
+  for (int i = std::max(0, from); i < rows.size(); ++i) {
+    const TDocRow& r = rows[i];
+    if (!f.text.isEmpty() && r[dcName].toUpper().contains(f.text)) {
+      findText = f.text;
+      return i;
+    }
+    if (r[dcId].isEmpty()) continue;
+    if (!f.codeIds.isEmpty() && BarcodeMatches(r[dcId], f.codeIds)) {
+      findText = f.codeIds;
+      return i;
+    }
+    if (!f.markId.isEmpty() && r[dcId] == f.markId) {
+      findText = f.markId;
+      return i;
+    }
+  }
+  return -1;
+}
+
+int FindNextDocRow(const TDocRows& rows, int from, const QString& t) {
+  for (int i = std::max(0, from); i < rows.size(); ++i) {
+    const TDocRow& r = rows[i];
+    if (r[dcName].toUpper().contains(t) || (!r[dcId].isEmpty() && (r[dcId] == t || BarcodeMatches(r[dcId], t))))
+      return i;
+  }
+  return -1;
+}
+
+QVector<TDocLine> DocLinesFromRows(const TDocRows& rows, int amountVar) {
+  QVector<TDocLine> lines;
+  for (const TDocRow& r : rows) {
+    if (IsBlankDocRow(r)) continue;
+    TDocLine l(r[dcId].toInt(), TextToFloatDef(r[dcAmount], -1));
+    l.num = r[dcNum];
+    if (amountVar != 2) {
+      double buh = 0;
+      l.amountBuh = Num(r[dcAmountBuh], buh) ? buh : 0.0;
+    }
+    l.price = r[dcPrice];
+    l.sum = r[dcSum];
+    l.gtd = r[dcGtd];
+    l.name = r[dcName];
+    l.vid = r[dcVid];
+    lines << l;
+  }
+  return lines;
+}
+
+TDocRows DocRowsFromLines(const QVector<TDocLine>& lines) {
+  TDocRows rows;
+  for (int i = 0; i < lines.size(); ++i) {
+    const TDocLine& l = lines[i];
+    TDocRow r = EmptyDocRow();
+    r[dcNum] = QString::number(i + 1);
+    r[dcName] = l.name;
+    r[dcAmountBuh] = l.amountBuh ? FloatToStrG(*l.amountBuh) : QString();
+    r[dcAmount] = FloatToStrG(l.amount);
+    r[dcPrice] = l.price;
+    r[dcSum] = l.sum;
+    r[dcGtd] = l.gtd;
+    r[dcId] = QString::number(l.goods);
+    r[dcVid] = l.vid;
+    rows << r;
+  }
+  return rows;
+}

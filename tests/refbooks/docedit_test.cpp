@@ -1,0 +1,548 @@
+// The document editor's rules, the editor and the kind chooser as windows,
+// and the documents page, answered by the scripted interface.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/datamodule.h"
+#include "core/forms/query_model.h"
+#include "core/misc_codes.h"
+#include "core/misc_dates.h"
+#include "core/settings.h"
+#include "refbooks/doc_journal.h"
+#include "refbooks/doc_save.h"
+#include "refbooks/doc_settings.h"
+#include "refbooks/docedit.h"
+#include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodsgroupedit.h"
+#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/tipchoice.h"
+#include "refbooks/rests.h"
+#include "reports/forms/sheet_export_forms.h"
+#include "shell/forms/main.h"
+#include "shell/forms/scanner_hook.h"
+#include "shell/hint.h"
+#include "shell/users.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QString kBar = "4600000000017";
+
+QString Val(const QString& sql) { return dm->GetFirstValue(TSqlText(sql), QString()); }
+double Rest(const QString& podr, int goods = 1) {
+  return dm->GetFirstValueFmt("SELECT TOTAL(amount) FROM rests WHERE date=0 AND org=1 AND podr IS %s AND goods=%d",
+                              {NullIfEmpty(podr), goods}, "0")
+      .toDouble();
+}
+
+// ---------------------------------------------------------------------------
+// Rules without a window.
+
+TEST(DocLines, ArithmeticOnEntry) {
+  struct Case {
+    QString amount, price, sum;
+    int col;
+    QString text;
+    QString wantAmount, wantPrice, wantSum;
+  } cases[] = {
+      {"3", "10", "", dcAmount, "4", "4", "10", "40"},
+      {"3", "", "", dcPrice, "2,5", "3", "2.5", "7.5"},
+      {"3", "", "", dcSum, "100", "3", "33.33", "100"},
+      {"0", "5", "", dcSum, "100", "0", "", "100"},
+      {"", "5", "7", dcSum, "100", "", "5", "100"},  // no quantity: the price stays
+      {"x", "5", "", dcPrice, "6", "x", "6", ""},
+  };
+  for (const Case& c : cases) {
+    TDocRow r = EmptyDocRow();
+    r[dcAmount] = c.amount;
+    r[dcPrice] = c.price;
+    r[dcSum] = c.sum;
+    EnterDocCell(r, c.col, c.text);
+    EXPECT_EQ(r[dcAmount], c.wantAmount) << c.text.toStdString();
+    EXPECT_EQ(r[dcPrice], c.wantPrice) << c.text.toStdString();
+    EXPECT_EQ(r[dcSum], c.wantSum) << c.text.toStdString();
+  }
+  TDocRows rows(3, EmptyDocRow());
+  rows[0][dcSum] = "10.5";
+  rows[1][dcSum] = "abc";
+  rows[2][dcSum] = "1";
+  EXPECT_DOUBLE_EQ(DocLinesTotal(rows), 11.5);
+}
+
+TEST(DocLines, ChecksAndTheirTexts) {
+  TTestProgram p;
+  dm->ExecSQL("INSERT INTO goods (id, name) VALUES (1, 'Водка')", true);
+  auto line = [](const QString& id, const QString& amount) {
+    TDocRow r = EmptyDocRow();
+    r[dcName] = "x";
+    r[dcId] = id;
+    r[dcAmount] = amount;
+    return r;
+  };
+  TDocHeaderInput ok;
+  ok.tip = DocSale;
+  ok.num = "1";
+  struct Case {
+    const char* what;
+    std::function<void(TDocHeaderInput&, TDocRows&)> change;
+    QString message;
+    int row;
+  } cases[] = {
+      {"number", [](auto& h, auto&) { h.num.clear(); }, "Не указан номер!", -1},
+      {"subdivision", [](auto& h, auto&) { h.podrChosen = false; }, "Не выбрано подразделение!", -1},
+      {"receiver", [](auto& h, auto&) { h.tip = DocTransfer; h.podrPolChosen = false; },
+       "Не выбрано подразделение-получатель!", -1},
+      {"supplier", [](auto& h, auto&) { h.tip = DocReturnToSupplier; }, "Не выбран поставщик!", -1},
+      {"waybill", [](auto& h, auto&) { h.tip = DocPurchase; h.postav = "1"; }, "Не указан номер ТТН!", -1},
+      {"no lines", [](auto&, auto& r) { r.clear(); }, "Не заполнена табличная часть!", -1},
+      {"no goods", [&](auto&, auto& r) { r << line("", "1"); }, "В строке 2 не выбран товар!", 1},
+      {"no quantity", [&](auto&, auto& r) { r << line("1", ""); }, "В строке 2 не указано количество!", 1},
+      {"bad quantity", [&](auto&, auto& r) { r << line("1", "два"); }, "В строке 2 неверно указано количество!", 1},
+      {"gone goods", [&](auto&, auto& r) { r << line("99", "1"); }, "В строке 2 выбран несуществующий товар!", 1},
+      {"correction twice", [&](auto& h, auto& r) { h.tip = DocCorrection; r << line("1", "2"); },
+       "В строке 2 продублирован товар!", 1},
+      {"blank lines only", [](auto&, auto& r) { r = TDocRows(2, EmptyDocRow()); }, "", -1},
+  };
+  for (const Case& c : cases) {
+    TDocHeaderInput h = ok;
+    TDocRows rows{line("1", "1")};
+    c.change(h, rows);
+    const TDocCheck r = CheckDocument(h, rows);
+    EXPECT_EQ(r.message, c.message) << c.what;
+    EXPECT_EQ(r.row, c.row) << c.what;
+    EXPECT_FALSE(r.ok) << c.what;
+  }
+  TDocRows rows{line("1", "1"), EmptyDocRow()};  // a blank line is skipped
+  EXPECT_TRUE(CheckDocument(ok, rows).ok);
+  EXPECT_EQ(rows[0][dcNum], "1");  // an empty number takes its row's
+}
+
+TEST(DocSettings, StoredAsBitsAndReadBack) {
+  TTestProgram p;
+  TDocSettings s;
+  LoadDocSettings("", s);
+  EXPECT_TRUE(s.Flags[4]);
+  EXPECT_EQ(s.AmountVar, 0);
+  s.AmountVar = 3;  // stays as it was for a document without a row
+  LoadDocSettings("5", s);
+  EXPECT_EQ(s.AmountVar, 2);
+  s.Flags[1] = false;
+  s.Flags[4] = false;
+  s.Name = "вод";
+  s.GroupId = 7;
+  SaveDocSettings(s, "6");
+  dm->Commit();
+  EXPECT_EQ(Val("SELECT flags FROM doc_settings WHERE doc=6"), "13");
+  TDocSettings r;
+  LoadDocSettings("6", r);
+  EXPECT_FALSE(r.Flags[1]);
+  EXPECT_FALSE(r.Flags[4]);
+  EXPECT_EQ(r.Name, "вод");
+  EXPECT_EQ(r.GroupId, 7);
+  EXPECT_EQ(r.AmountVar, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The editor, the chooser and the page.
+
+class DocEditTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CurrentUser.Reset();
+    Hints().ShownHints = {4, 8, 10, 19};
+    TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
+    dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, 'ООО Ромашка', '7701234567')", true);
+    dm->ExecSQL("INSERT INTO podr (id, org, name, kpp) VALUES (1, 1, 'Склад', '770101001')", true);
+    dm->ExecSQL("INSERT INTO podr (id, org, name, kpp) VALUES (2, 1, 'Магазин', '770102001')", true);
+    dm->ExecSQL("INSERT INTO postav (id, name, inn, kpp) VALUES (1, 'Поставщик', '7700000001', '770001001')", true);
+    dm->ExecSQLFmt("INSERT INTO goods (id, name, barcode, price, vid) VALUES (1, 'Водка Кристалл', %s, '100', '200')",
+                   {kBar}, true);
+    dm->ExecSQL("INSERT INTO goods (id, name, barcode, price) VALUES (2, 'Вино', '4600000000024', '50')", true);
+    org.ID = "1";
+    org.NAME = "ООО Ромашка";
+  }
+  void TearDown() override {
+    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    SheetOpenHook = nullptr;
+  }
+  // Nested dialogs by type: the editor, the stand-in lists, the kind chooser.
+  void Answer(std::function<int(TFormDocEdit&)> editor, std::function<int(TFormListChoice&)> list = nullptr,
+              std::function<int(TFormTipChoice&)> tip = nullptr) {
+    RefDialogExec = [=](QDialog& d) -> int {
+      if (auto* e = qobject_cast<TFormDocEdit*>(&d)) {
+        e->show();
+        const int r = editor(*e);
+        e->hide();
+        return r;
+      }
+      if (auto* l = qobject_cast<TFormListChoice*>(&d)) return list ? list(*l) : 0;
+      if (auto* t = qobject_cast<TFormTipChoice*>(&d)) return tip ? tip(*t) : 0;
+      ADD_FAILURE() << "unexpected dialog";
+      return 0;
+    };
+  }
+  // Closes the editor with OK; the result the caller sees.
+  static int Ok(TFormDocEdit& e) {
+    e.accept();
+    return e.result();
+  }
+  static int First(TFormListChoice& l) {
+    l.grid->selectRow(0);
+    l.accept();
+    return l.result();
+  }
+  int Count(const char* table) { return Val(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
+  TTestProgram p;
+  TOrg org;
+};
+
+TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  page->DocKind = 1;  // purchases: no kind is asked
+  main.SetPageIndex(TMainForm::PageNames().indexOf("tpDocs"));
+  EXPECT_EQ(page->lbJournal->text(), "Закупки. Отбора нет");
+  EXPECT_FALSE(page->findChild<QPushButton*>("btnEditDoc")->isEnabled());
+
+  Answer(
+      [&](TFormDocEdit& e) {
+        EXPECT_EQ(e.windowTitle(), "Новый документ. ООО Ромашка");
+        EXPECT_EQ(e.lbHeader->text(), "Закупка");
+        EXPECT_FALSE(e.edTTN->isHidden());
+        EXPECT_FALSE(e.grid->isColumnHidden(dcGtd));
+        EXPECT_TRUE(e.grid->isColumnHidden(dcAmountBuh));
+        EXPECT_EQ(e.edNum->text(), "б/н");
+        e.edPostavButtonClick();  // the supplier list answers with its first row
+        EXPECT_EQ(e.edPostav->text(), "Поставщик ИНН 7700000001 КПП 770001001");
+        e.edTTN->setText("ТТН-7");
+        for (int i = 0; i < 3; ++i) e.Scanner->OnScan(kBar);
+        EXPECT_EQ(e.grid->rowCount(), 1);
+        EXPECT_EQ(e.grid->item(0, dcAmount)->text(), "3");
+        EXPECT_EQ(e.Edit[3]->text(), kBar);  // the info panel follows the line
+        // Ctrl+Enter saves and closes.
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        QTest::keyClick(e.grid, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(e.isVisible());
+        return e.result();
+      },
+      First);
+  page->btnAddDocClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList());
+  ASSERT_EQ(Count("doc"), 1);
+  const QString id = Val("SELECT id FROM doc");
+  EXPECT_EQ(Val("SELECT tip || '|' || num || '|' || ttn || '|' || postav || '|' || ifnull(podr, 'null') || '|' || "
+                "itogo || '|' || ifnull(ttn_id, 'null') FROM doc"),
+            "0|б/н|ТТН-7|1|null|0.0|null");
+  EXPECT_EQ(Val("SELECT goods || '|' || amount || '|' || num FROM doc_table"), "1|3.0|1");
+  EXPECT_DOUBLE_EQ(Rest(""), 3);
+  EXPECT_EQ(page->Model->CurrentId(), id);  // the new document is selected
+  EXPECT_TRUE(page->findChild<QPushButton*>("btnEditDoc")->isEnabled());
+
+  // Editing the quantity to 1 with a price: the sum and the rest follow.
+  Answer([&](TFormDocEdit& e) {
+    EXPECT_EQ(e.windowTitle(), "Редактирование документа. ООО Ромашка");
+    EXPECT_EQ(e.edPostav->text(), "Поставщик");
+    e.grid->item(0, dcPrice)->setText("120");
+    e.grid->item(0, dcAmount)->setText("1");
+    EXPECT_EQ(e.grid->item(0, dcSum)->text(), "120");
+    EXPECT_EQ(e.stItogo->text(), "120,00");
+    return Ok(e);
+  });
+  page->btnEditDocClick();
+  EXPECT_EQ(Val("SELECT amount || '|' || price || '|' || sum FROM doc_table"), "1.0|120|120");
+  EXPECT_EQ(Val("SELECT itogo FROM doc"), "120");
+  EXPECT_DOUBLE_EQ(Rest(""), 1);
+
+  // Deleting it takes the rest back.
+  p.ui.answers = {1};
+  page->btnDeleteDocClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Удалить документ?"});
+  EXPECT_EQ(Count("doc"), 0);
+  EXPECT_EQ(Count("doc_table"), 0);
+  EXPECT_DOUBLE_EQ(Rest(""), 0);
+  p.ui.Clear();
+  p.ui.answers = {1};
+  page->btnDeleteDocClick();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить документ?", "Не выбран документ!"}));
+}
+
+TEST_F(DocEditTest, TransferMovesStockAndCopyIsDatedToday) {
+  TDocRecord in;
+  in.tip = DocPurchase;
+  in.podr = "1";
+  in.date = DateToUnix(QDate(2024, 1, 10));
+  in.lines = {{1, 5}};
+  ASSERT_TRUE(SaveDocument(in, nullptr));
+
+  TFormDocEdit* e = FormDocEdit();
+  e->DocId.clear();
+  e->Tip = DocTransfer;
+  e->Org = org;
+  e->show();
+  EXPECT_FALSE(e->cbPodrPol->isHidden());
+  EXPECT_TRUE(e->edPostav->isHidden());
+  EXPECT_EQ(e->cbPodr->itemText(0), "ООО Ромашка КПП ");
+  e->cbPodr->setCurrentIndex(e->cbPodr->findText("Склад КПП 770101001"));
+  e->AddByScan(kBar);
+  e->AddByScan(kBar);
+  e->accept();
+  EXPECT_EQ(p.ui.Texts(), QStringList());
+  EXPECT_FALSE(e->isVisible());
+  // The receiving side kept the organisation's own row.
+  EXPECT_DOUBLE_EQ(Rest("1"), 3);
+  EXPECT_DOUBLE_EQ(Rest(""), 2);
+
+  // A copy of the transfer is a new document dated today that moves the stock again.
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  page->DocKind = 3;
+  page->OpenDocList();
+  const QString transfer = Val("SELECT id FROM doc WHERE tip=6");
+  page->Model->SetCurrentRow(page->Model->RowOfId(transfer));
+  p.ui.answers = {1};
+  Answer([&](TFormDocEdit& ed) {
+    EXPECT_EQ(ed.windowTitle(), "Новый документ. ООО Ромашка");
+    EXPECT_EQ(ed.edDate->date(), NowLocal().date());
+    return Ok(ed);
+  });
+  page->btnCopyDocClick();
+  EXPECT_EQ(Count("doc"), 3);
+  const QString copy = Val("SELECT MAX(id) FROM doc");
+  EXPECT_NE(copy, transfer);
+  EXPECT_EQ(Val("SELECT date FROM doc WHERE id=" + copy), QString::number(DateToUnix(NowLocal().date())));
+  EXPECT_EQ(page->Model->CurrentId(), copy);
+  EXPECT_DOUBLE_EQ(Rest("1"), 1);
+  EXPECT_DOUBLE_EQ(Rest(""), 4);
+}
+
+TEST_F(DocEditTest, SecondCorrectionOnTheSameDateIsRefused) {
+  const QDate day(2024, 3, 1);
+  auto correction = [&](const QStringList& barcodes) {
+    TFormDocEdit* e = FormDocEdit();
+    e->DocId.clear();
+    e->Tip = DocCorrection;
+    e->Org = org;
+    e->show();
+    e->edDate->setDate(day);
+    for (const QString& b : barcodes) e->AddByScan(b);
+    e->accept();
+    return e;
+  };
+  TFormDocEdit* e = correction({kBar});
+  EXPECT_FALSE(e->isVisible());
+  EXPECT_DOUBLE_EQ(Rest(""), 1);
+  e = correction({"4600000000024", kBar});
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_EQ(p.ui.Texts(), QStringList{"На эту дату уже есть документ ввода остатков по товару Водка Кристалл"});
+  EXPECT_EQ(e->CurrentLine(), 1);
+  EXPECT_EQ(e->FindText, "ВОДКА КРИСТАЛЛ");
+  EXPECT_TRUE(e->DocId.isEmpty());
+  EXPECT_EQ(Count("doc"), 1);
+  EXPECT_EQ(Count("doc_table"), 1);
+  EXPECT_DOUBLE_EQ(Rest("", 2), 0);
+  // Closing without saving.
+  p.ui.answers = {2};
+  e->reject();
+  EXPECT_FALSE(e->isVisible());
+  EXPECT_EQ(p.ui.LastText(), "Сохранить изменения?");
+  EXPECT_EQ(Count("doc"), 1);
+}
+
+TEST_F(DocEditTest, AFailureHalfwayLeavesTheDatabaseAsItWas) {
+  TDocRecord in;
+  in.tip = DocPurchase;
+  in.date = DateToUnix(QDate(2024, 1, 10));
+  in.lines = {{1, 5}};
+  ASSERT_TRUE(SaveDocument(in, nullptr));
+  // The third line of any save fails inside the database.
+  dm->ExecSQL("CREATE TRIGGER fail_third BEFORE INSERT ON doc_table WHEN NEW.num IN (3, '3') "
+              "BEGIN SELECT RAISE(ABORT, 'injected'); END",
+              true);
+  auto snapshot = [] {
+    return Val("SELECT group_concat(x, ';') FROM (SELECT id || tip || num || itogo AS x FROM doc UNION ALL "
+               "SELECT doc || goods || amount FROM doc_table UNION ALL SELECT podr || goods || amount || date FROM rests)");
+  };
+  const QString before = snapshot();
+
+  TFormDocEdit* e = FormDocEdit();
+  e->DocId.clear();
+  e->Tip = DocSale;
+  e->Org = org;
+  e->show();
+  e->AddByScan(kBar);
+  e->AddByScan("4600000000024");
+  e->AddByScan(kBar);
+  RefDialogExec = [](QDialog&) { return 0; };
+  e->AddRow(QString());  // the list is cancelled: no line
+  EXPECT_EQ(e->grid->rowCount(), 2);
+  // A third line by hand (the chooser answers with its first row).
+  RefDialogExec = [](QDialog& d) { return First(*qobject_cast<TFormListChoice*>(&d)); };
+  e->AddRow(QString());
+  ASSERT_EQ(e->grid->rowCount(), 3);
+  EXPECT_ANY_THROW(e->SaveDoc());
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(e->DocId.isEmpty());
+  EXPECT_EQ(e->grid->rowCount(), 3);  // the input stays
+
+  // The same for an edit of the stored document.
+  TDocRecord edit = in;
+  edit.lines = {{1, 1}, {2, 1}, {1, 1}};
+  EXPECT_ANY_THROW((void)SaveDocument(edit, &in));
+  EXPECT_EQ(snapshot(), before);
+  p.ui.answers = {2};
+  e->reject();
+}
+
+TEST_F(DocEditTest, FindAndDeleteLines) {
+  TFormDocEdit* e = FormDocEdit();
+  e->DocId.clear();
+  e->Tip = DocSale;
+  e->Org = org;
+  e->show();
+  e->AddByScan(kBar);
+  e->AddByScan("4600000000024");
+  EXPECT_EQ(e->grid->item(1, dcPrice)->text(), "50");
+  EXPECT_EQ(e->stItogo->text(), "150,00");
+  p.ui.values = {QVariant("вин")};
+  e->Button3Click();
+  EXPECT_EQ(e->CurrentLine(), 1);
+  e->SpeedButton1Click();
+  EXPECT_EQ(p.ui.LastText(), "Значение ниже не найдено!");
+  p.ui.values = {QVariant(kBar)};
+  e->Button3Click();
+  EXPECT_EQ(e->CurrentLine(), 0);
+  EXPECT_EQ(e->FindText, "1");
+  p.ui.values = {QVariant("пиво")};
+  e->Button3Click();
+  EXPECT_EQ(p.ui.LastText(), "Значение ПИВО не найдено!");
+  // An unknown code: declining to create the goods adds nothing.
+  p.ui.answers = {2};
+  e->AddByScan("4600000000999");
+  EXPECT_EQ(p.ui.LastText(), "Товар с штрихкодом 4600000000999 не найден!  Создать новый?");
+  EXPECT_EQ(e->grid->rowCount(), 2);
+  // A pack code finds its goods by the GTIN inside.
+  e->AddByScan("04600000000017" "ABCDEFG" "HIJK" "LMNO");
+  EXPECT_EQ(e->grid->item(0, dcAmount)->text(), "2");
+  p.ui.answers = {1};
+  e->SelectLine(0);
+  e->Button2Click();
+  EXPECT_EQ(p.ui.LastText(), "Удалить строку № 1?");
+  ASSERT_EQ(e->grid->rowCount(), 1);
+  EXPECT_EQ(e->grid->item(0, dcNum)->text(), "1");
+  EXPECT_EQ(e->stItogo->text(), "50,00");
+  p.ui.answers = {2};
+  e->reject();
+}
+
+TEST_F(DocEditTest, KindChooser) {
+  int clicked = 0;
+  auto click = [&](TFormTipChoice& t) {
+    t.ListView1->setCurrentRow(clicked);
+    Q_EMIT t.ListView1->itemClicked(t.ListView1->currentItem());
+    return t.result();
+  };
+  RefDialogExec = [&](QDialog& d) { return click(*qobject_cast<TFormTipChoice*>(&d)); };
+  EXPECT_EQ(ChooseDocTip(true), 1);
+  clicked = 5;
+  EXPECT_EQ(ChooseDocTip(true), 7);
+  EXPECT_EQ(FormTipChoice()->ListView1->item(0)->text(), "Возврат поставщику");
+  EXPECT_EQ(ChooseDocTip(false), 5);
+  EXPECT_EQ(FormTipChoice()->ListView1->count(), 8);
+  RefDialogExec = [](QDialog& d) {
+    QTest::keyClick(&d, Qt::Key_Return);
+    return d.result();
+  };
+  EXPECT_EQ(ChooseFRType(), 0);
+  EXPECT_EQ(FormTipChoice()->ListView1->item(3)->text(), "Атол");
+  RefDialogExec = [](QDialog& d) {
+    QTest::keyClick(&d, Qt::Key_Escape);
+    return d.result();
+  };
+  EXPECT_EQ(ChooseFRType(), -1);
+  EXPECT_EQ(ChooseDocTip(false), -1);
+  EXPECT_EQ(FormTipChoice()->ListView1->item(0)->text(), "Закупка");
+}
+
+TEST_F(DocEditTest, PageAsksTheKindOnlyForAllAndOther) {
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  int editors = 0, choosers = 0;
+  Answer([&](TFormDocEdit& e) {
+    ++editors;
+    EXPECT_EQ(e.lbHeader->text(), "Продажа");
+    e.AddByScan(kBar);
+    return Ok(e);
+  }, nullptr, [&](TFormTipChoice& t) {
+    ++choosers;
+    t.reject();
+    return t.result();
+  });
+  page->DocKind = 2;
+  page->btnAddDocClick();
+  EXPECT_EQ(editors, 1);
+  EXPECT_EQ(choosers, 0);
+  EXPECT_EQ(Val("SELECT tip FROM doc"), "2");
+  page->DocKind = 3;
+  page->btnAddDocClick();
+  EXPECT_EQ(choosers, 1);
+  EXPECT_EQ(editors, 1);  // cancelled: no editor
+  page->OpenDocList();
+  EXPECT_EQ(page->lbJournal->text(), "Прочие. Отбора нет");
+  EXPECT_EQ(page->Model->rowCount(), 0);
+  // The filter narrows by kind only for "all" and "other".
+  page->DocKind = 0;
+  page->Filter.FilterOn = true;
+  page->Filter.FilterOrg = "1";
+  page->Filter.cbFilterTip = true;
+  page->Filter.FilterTip = 0;
+  page->OpenDocList();
+  EXPECT_EQ(page->Model->rowCount(), 0);
+  EXPECT_EQ(page->lbJournal->text(), "Все документы. Есть отбор");
+  page->DocKind = 2;
+  page->OpenDocList();
+  EXPECT_EQ(page->Model->rowCount(), 1);
+}
+
+TEST_F(DocEditTest, JournalExportsToASpreadsheet) {
+  for (int i = 0; i < 3; ++i) {
+    TDocRecord d;
+    d.tip = i;
+    d.num = QString("N%1").arg(i);
+    d.itogo = 12.5 * i;
+    d.date = DateToUnix(QDate(2024, 5, 1 + i));
+    ASSERT_TRUE(SaveDocument(d, nullptr));
+  }
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  page->OpenDocList();
+  QString opened;
+  SheetOpenHook = [&](const QString& path) { opened = path; };
+  page->btnExcelDocClick();
+  ASSERT_FALSE(opened.isEmpty());
+  QFile f(opened);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray content;
+  ASSERT_TRUE(UnzipAllEntries(f.readAll(), content));
+  const QString text = QString::fromUtf8(content);
+  for (const char* s : {"Список документов", "Документ", "Сумма", "Возврат поставщику", "N2", "01.05.2024"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+  EXPECT_TRUE(text.contains("<v>25</v>"));  // the total as a number
+  f.close();
+  QFile::remove(opened);
+}
+
+}  // namespace
