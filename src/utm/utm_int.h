@@ -13,6 +13,14 @@
 #include "core/datamodule_records.h"
 #include "core/http.h"
 #include "core/nodes.h"
+#include "core/settings.h"
+
+// The connection to the transport module (the settings form writes them).
+inline constexpr TSettingKey kSettingUtmHost{"SYSTEM", "", "HOST"};
+inline constexpr TSettingKey kSettingUtmPort{"SYSTEM", "", "PORT"};
+inline constexpr TSettingKey kSettingUtmTimeout{"SYSTEM", "", "TIMEOUT"};  // seconds
+inline constexpr TSettingKey kSettingManyUtm{"SYSTEM", "", "MANY_UTM"};    // "1": a module per FSRAR id
+inline constexpr TSettingKey kSettingDontCreateEmptyTtn{"SYSTEM", "", "DONT_CREATE_EMPTY_TTN"};
 
 class TUTM {
  public:

@@ -42,6 +42,8 @@
 #include "reports/forms/main_reports.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
+#include "shell/forms/main_layout.h"
+#include "shell/forms/main_settings.h"
 #include "shell/forms/start_zorny.h"
 #include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
@@ -499,6 +501,7 @@ void TMainForm::FormCreate() {
   UTM = std::make_unique<TUTM>();
   PodrList = std::make_unique<TPodrList>();
   CreateDefaultTagLayouts();
+  LoadStoredLayout(this);
 }
 
 void TMainForm::InitSiteLinks() {
@@ -749,8 +752,10 @@ void TMainForm::btnMessagesClick() {
 }
 
 void TMainForm::btnSettingsClick() {
-  // The settings window comes with its own module; after it the frame
-  // takes the new settings.
+  TSettingsForm form(this);
+  form.CurrentOrg = Org;
+  if (TSettingsForm::ExecDialog(form) != QDialog::Accepted) return;
+  if (UTM) UTM->LoadSettings(QString());
   SetExportCaptions();
   RefreshPage(QString());
 }
@@ -798,5 +803,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  SaveStoredLayout(this);
   QMainWindow::closeEvent(event);
 }
