@@ -505,3 +505,24 @@ TEST_F(SettingsFormTest, MainWindowOpensItAndTakesTheNewSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure in the middle of the write leaves every setting as it was.
+TEST_F(SettingsFormTest, AFailedWriteLeavesNothingHalfWritten) {
+  const QStringList before = AllSettings();
+  p.db->ExecSQL("CREATE TEMP TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.name = 'NO_UTM' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                true);
+  TProgramSettings s;
+  s.Host = "changed";
+  s.Timeout = "99";
+  s.NoUtm = true;
+  EXPECT_ANY_THROW(SaveProgramSettings(s));
+  p.db->ExecSQL("DROP TRIGGER refuse", true);
+  p.db->Commit();
+  EXPECT_EQ(AllSettings(), before);
+  EXPECT_EQ(TSettings::GetValue(kSettingUtmHost), "");
+}
+
+}  // namespace

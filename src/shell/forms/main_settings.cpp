@@ -104,7 +104,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   });
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
-  setFixedSize(760, 640);
+  setFixedSize(820, 640);
 }
 
 QWidget* TSettingsForm::BuildMainPage() {
@@ -211,6 +211,7 @@ QTableWidget* TSettingsForm::MakeGrid(const char* name, const QStringList& title
   g->setObjectName(QString::fromLatin1(name));
   g->setHorizontalHeaderLabels(titles);
   g->verticalHeader()->setDefaultSectionSize(22);
+  g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   return g;
 }
@@ -297,10 +298,6 @@ QWidget* TSettingsForm::BuildEgaisPage() {
                                          cbDontRegisterMark};
   for (int i = 0; i < left.size(); ++i) checks->addWidget(left[i], i, 0);
   for (int i = 0; i < rightChecks.size(); ++i) checks->addWidget(rightChecks[i], i, 1);
-  // The mark service's boxes depend on the mark control: indented under it.
-  cbNEGAIS->setContentsMargins(16, 0, 0, 0);
-  cbEGAIS_CheckMU->setContentsMargins(16, 0, 0, 0);
-  cbNEGAIS_ret->setContentsMargins(32, 0, 0, 0);
   root->addLayout(checks);
 
   auto gridBlock = [page, root](QCheckBox* check, QTableWidget* grid, QPushButton* add, QPushButton* del) {
@@ -318,7 +315,7 @@ QWidget* TSettingsForm::BuildEgaisPage() {
   cbPrice = MakeCheck(page, "cbPrice", QStringLiteral("Контроль минимальной цены"));
   GridPrice = MakeGrid("GridPrice", {"Код вида", "Цена 0.5 л", "Цена 0,1 л", "Цена 0,25 л", "Цена 0,375 л",
                                      "Цена 0,7 л", "Цена 0,75 л", "Цена 1 л"});
-  for (int c = 0; c < GridPrice->columnCount(); ++c) GridPrice->setColumnWidth(c, c == 0 ? 70 : 76);
+  for (int c = 0; c < GridPrice->columnCount(); ++c) GridPrice->setColumnWidth(c, c == 0 ? 70 : 84);
   btnCreatePrice = MakeButton(page, "btnCreatePrice", QStringLiteral("Добавить"));
   btnDeletePrice = MakeButton(page, "btnDeletePrice", QStringLiteral("Удалить"));
   gridBlock(cbPrice, GridPrice, btnCreatePrice, btnDeletePrice);
