@@ -388,7 +388,7 @@ void TSettingsForm::SetValues(const TProgramSettings& s) {
   else
     (s.ManyUtm ? rbUTM2 : rbUTM1)->setChecked(true);
   // Kept for writing back while rbUTM3 is selected.
-  rbUTM2->setProperty("storedManyUtm", s.ManyUtm);
+  storedManyUtm_ = s.ManyUtm;
   SetGridRows(GridHost, s.Hosts);
   cbPrice->setChecked(s.PriceOn);
   SetGridRows(GridPrice, s.Prices);
@@ -421,7 +421,7 @@ TProgramSettings TSettingsForm::Values() const {
   s.NegaisRet = cbNEGAIS_ret->isChecked();
   s.EgaisCheckMu = cbEGAIS_CheckMU->isChecked();
   s.NoUtm = rbUTM3->isChecked();
-  s.ManyUtm = rbUTM3->isChecked() ? rbUTM2->property("storedManyUtm").toBool() : rbUTM2->isChecked();
+  s.ManyUtm = rbUTM3->isChecked() ? storedManyUtm_ : rbUTM2->isChecked();
   s.Hosts = GridRows(GridHost);
   s.PriceOn = cbPrice->isChecked();
   s.Prices = GridRows(GridPrice);

@@ -108,4 +108,6 @@ class TSettingsForm : public QDialog {
   void GridAddRow(QTableWidget* grid);
   void GridDeleteRow(QTableWidget* grid);
   void StepTimeOut(int delta);
+  // MANY_UTM as read: written back unchanged while rbUTM3 is selected.
+  bool storedManyUtm_ = false;
 };
