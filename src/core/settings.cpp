@@ -71,7 +71,10 @@ void TSettings::SetValue(const QString& section, const QString& subsection, cons
                  {section, subsection, name}, false);
   dm->ExecSQLFmt("INSERT INTO settings (section, subsection, name, value) VALUES (\"%s\", \"%s\", \"%s\", \"%s\")",
                  {section, subsection, name, value}, false);
-  work.Commit();
+  if (TSettingsBatch::Active())
+    work.Release();
+  else
+    work.Commit();
 }
 
 void TSettings::SetBool(const QString& section, const QString& subsection, const QString& name, bool value) {
@@ -83,12 +86,34 @@ void TSettings::SetInt(const QString& section, const QString& subsection, const 
 }
 
 void TSettings::DeleteSection(const QString& section, const QString& subsection) {
+  const bool commit = !TSettingsBatch::Active();
   if (subsection.isEmpty())
-    dm->ExecSQLFmt("DELETE FROM settings WHERE section=\"%s\"", {section}, true);
+    dm->ExecSQLFmt("DELETE FROM settings WHERE section=\"%s\"", {section}, commit);
   else
     dm->ExecSQLFmt("DELETE FROM settings WHERE section=\"%s\" AND subsection=\"%s\"", {section, subsection},
-                   true);
+                   commit);
 }
+
+namespace {
+int BatchDepth = 0;
+}  // namespace
+
+TSettingsBatch::TSettingsBatch() : work_(new TUnitOfWork) { ++BatchDepth; }
+
+TSettingsBatch::~TSettingsBatch() {
+  --BatchDepth;
+  delete work_;  // rolls back what was not committed
+}
+
+void TSettingsBatch::Commit() {
+  // An inner batch leaves the commit to the outer one.
+  if (BatchDepth > 1)
+    work_->Release();
+  else
+    work_->Commit();
+}
+
+bool TSettingsBatch::Active() { return BatchDepth > 0; }
 
 // ---------------------------------------------------------------------------
 // List loaders

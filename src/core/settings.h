@@ -30,6 +30,8 @@ inline constexpr TSettingKey kSettingSpreadsheet{"SYSTEM", "", "SPREADSHEET"};
 inline constexpr TSettingKey kSettingCheckSaleDate{"SYSTEM", "EGAIS", "CHECK_DATE"};
 inline constexpr TSettingKey kSettingCheckSaleTime{"SYSTEM", "EGAIS", "TIME"};
 
+class TUnitOfWork;
+
 class TSettings {
  public:
   TSettings() = delete;
@@ -88,6 +90,23 @@ class TSettings {
   static bool IsSaleDateAllowed(const QDate& today);
   static bool IsSaleTimeAllowed();
   static bool IsSaleTimeAllowed(const QTime& now);
+};
+
+// Writes several settings as one unit of work: while a batch is alive,
+// SetValue and DeleteSection leave their changes to it instead of committing
+// each, and the batch commits them together (or none of them, when it is
+// destroyed without Commit).
+class TSettingsBatch {
+ public:
+  TSettingsBatch();
+  ~TSettingsBatch();
+  TSettingsBatch(const TSettingsBatch&) = delete;
+  TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+  void Commit();
+  static bool Active();
+
+ private:
+  TUnitOfWork* work_;
 };
 
 // Secrets bound to the user account: encrypted with a key kept in a file only

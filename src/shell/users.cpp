@@ -63,8 +63,8 @@ const QStringList& RmkRightNames() {
 
 void LoadCurrentUser(const QString& id) {
   if (id.isEmpty()) {
-    CurrentUserId.clear();
-    CurrentUserName = QStringLiteral("Администратор");
+    // Nobody logged in: the rights of the one who was go with them.
+    CurrentUser.Reset();
     return;
   }
   auto q = dm->OpenSQLFmt(

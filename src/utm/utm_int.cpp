@@ -91,8 +91,7 @@ void TUTM::SetHostPort(const QString& host, const QString& port) {
 }
 
 void TUTM::LoadSettings(const QString& fsrarId) {
-  const QString system = QStringLiteral("SYSTEM");
-  if (TSettings::GetBool(system, QString(), QStringLiteral("MANY_UTM"), false)) {
+  if (TSettings::GetBool(kSettingManyUtm, false)) {
     if (!fsrarId.isEmpty()) {
       QString host, port;
       if (TSettings::GetUtmAddress(fsrarId, host, port))
@@ -101,13 +100,13 @@ void TUTM::LoadSettings(const QString& fsrarId) {
         ShowMsg(QStringLiteral("Не указаны настройки УТМ для FSRAR_ID:") + fsrarId);
     }
   } else {
-    const QString host = TSettings::GetValue(system, QString(), QStringLiteral("HOST"), QString());
-    const QString port = TSettings::GetValue(system, QString(), QStringLiteral("PORT"), QString());
+    const QString host = TSettings::GetValue(kSettingUtmHost);
+    const QString port = TSettings::GetValue(kSettingUtmPort);
     if (!host.isEmpty() || !port.isEmpty()) SetHostPort(host, port);
   }
-  DontCreateEmptyTtn = TSettings::GetBool(system, QString(), QStringLiteral("DONT_CREATE_EMPTY_TTN"), false);
+  DontCreateEmptyTtn = TSettings::GetBool(kSettingDontCreateEmptyTtn, false);
   // Seconds; the module may take a while, so never less than ten.
-  const qint64 seconds = TSettings::GetInt(system, QString(), QStringLiteral("TIMEOUT"), 0);
+  const qint64 seconds = TSettings::GetInt(kSettingUtmTimeout, 0);
   Timeout = seconds > 10 ? int(qMin<qint64>(seconds * 1000, INT_MAX)) : 10000;
 }
 

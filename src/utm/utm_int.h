@@ -50,6 +50,13 @@ struct TUnhandledDocument {
   QByteArray Xml;     // the document as received
 };
 
+// The connection to the transport module (the settings form writes them).
+inline constexpr TSettingKey kSettingUtmHost{"SYSTEM", "", "HOST"};
+inline constexpr TSettingKey kSettingUtmPort{"SYSTEM", "", "PORT"};
+inline constexpr TSettingKey kSettingUtmTimeout{"SYSTEM", "", "TIMEOUT"};  // seconds
+inline constexpr TSettingKey kSettingManyUtm{"SYSTEM", "", "MANY_UTM"};    // "1": a module per FSRAR id
+inline constexpr TSettingKey kSettingDontCreateEmptyTtn{"SYSTEM", "", "DONT_CREATE_EMPTY_TTN"};
+
 class TUTM {
  public:
   TUTM();

@@ -165,7 +165,10 @@ void TSettingsForms::SaveFormSize(QWidget* form) {
   insert(QStringLiteral("HEIGHT"), QString::number(form->height()));
   insert(QStringLiteral("WIDTH"), QString::number(form->width()));
   try {
-    work.Commit();
+    if (TSettingsBatch::Active())
+      work.Release();
+    else
+      work.Commit();
   } catch (const EDatabaseError&) {
     // The rows stay in the open transaction; a later commit may still save them.
   }

@@ -44,6 +44,8 @@
 #include "reports/forms/main_reports.h"
 #include "shell/forms/application.h"
 #include "shell/forms/hint.h"
+#include "shell/forms/main_layout.h"
+#include "shell/forms/main_settings.h"
 #include "shell/forms/start_zorny.h"
 #include "shell/org_page.h"
 #include "shell/forms/scanner_hook.h"
@@ -506,6 +508,7 @@ void TMainForm::FormCreate() {
   PodrList = std::make_unique<TPodrList>();
   CreateDefaultTagLayouts();
   LoadListOrders(*dm);
+  LoadStoredLayout(this);
 }
 
 void TMainForm::InitSiteLinks() {
@@ -828,8 +831,10 @@ void TMainForm::btnMessagesClick() {
 }
 
 void TMainForm::btnSettingsClick() {
-  // The settings window comes with its own module; after it the frame
-  // takes the new settings.
+  TSettingsForm form(this);
+  form.CurrentOrg = Org;
+  if (TSettingsForm::ExecDialog(form) != QDialog::Accepted) return;
+  if (UTM) UTM->LoadSettings(QString());
   SetExportCaptions();
   RefreshPage(QString());
 }
@@ -882,5 +887,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     FormClose();
   }
+  SaveStoredLayout(this);
   QMainWindow::closeEvent(event);
 }

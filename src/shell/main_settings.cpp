@@ -1,0 +1,319 @@
+#include "shell/main_settings.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "core/ref_codes.h"
+#include "shell/startup.h"
+#include "shell/users.h"
+#include "utm/utm_int.h"
+
+const QString kUtmSection = QStringLiteral("UTM");
+const QString kEgaisSection = QStringLiteral("EGAIS");
+const QString kPeriodSubsection = QStringLiteral("PERIOD");
+
+const QStringList& MinPriceSubsections() {
+  static const QStringList subs = {"MINPRICE",     "MINPRICE_01", "MINPRICE_025", "MINPRICE_0375",
+                                   "MINPRICE_07", "MINPRICE_075", "MINPRICE_1"};
+  return subs;
+}
+
+namespace {
+
+constexpr int kPriceColumns = 8;
+
+QList<std::pair<QString, QString>> NameValues(const QString& section, const QString& subsection) {
+  TQueryPtr q = dm->OpenSQLFmt(
+      QStringLiteral("SELECT name, value FROM settings WHERE section=\"%s\" AND subsection=\"%s\""),
+      {section, subsection});
+  QList<std::pair<QString, QString>> rows;
+  for (q->First(); !q->Eof(); q->Next()) rows.append({q->Field(0).AsString(), q->Field(1).AsString()});
+  return rows;
+}
+
+QString Cell(const QStringList& row, int column) { return row.value(column); }
+
+bool IsInteger(const QString& text) {
+  int v = 0;
+  return TryStrToInt(text, v);
+}
+
+TSettingsProblem Problem(const QString& message, const QString& control, int row = -1, int column = -1) {
+  return TSettingsProblem{message, control, row, column};
+}
+
+TSettingsProblem CheckHosts(const QList<QStringList>& hosts) {
+  if (hosts.isEmpty()) return Problem(QStringLiteral("Не заполнены адреса УТМ!"), QStringLiteral("GridHost"));
+  for (int i = 0; i < hosts.size(); ++i) {
+    const QStringList& r = hosts[i];
+    const int n = i + 1;  // the rows are counted below the header row
+    if (Cell(r, 0).isEmpty())
+      return Problem(QStringLiteral("Не указан FSRAR_ID в строке %1!").arg(n), QStringLiteral("GridHost"), i, 0);
+    if (Cell(r, 1).isEmpty())
+      return Problem(QStringLiteral("Не указан адрес УТМ в строке %1!").arg(n), QStringLiteral("GridHost"), i, 1);
+    if (!IsInteger(Cell(r, 2)))
+      return Problem(QStringLiteral("Неверный номер порта УТМ в строке %1!").arg(n), QStringLiteral("GridHost"), i,
+                     2);
+    for (int j = 0; j < i; ++j)
+      if (Cell(hosts[j], 1) == Cell(r, 1) && Cell(hosts[j], 2) == Cell(r, 2))
+        return Problem(QStringLiteral("Адрес и порт УТМ в строке %1 совпадает с адресом и портом в строке %2!")
+                           .arg(n)
+                           .arg(j + 1),
+                       QStringLiteral("GridHost"), i, 1);
+  }
+  return {};
+}
+
+TSettingsProblem CheckPrices(const QList<QStringList>& prices) {
+  static const char* const columnTexts[] = {"0.5 литра", "0.1 литра", "0.25 литра", "0.375 литра",
+                                            "0.7 литра", "0.75 литра", "1 литр"};
+  if (prices.isEmpty())
+    return Problem(QStringLiteral("Не заполнены минимальные цены!"), QStringLiteral("GridPrice"));
+  for (int i = 0; i < prices.size(); ++i) {
+    const QStringList& r = prices[i];
+    const int n = i + 1;
+    if (!IsDeclKindCode(Cell(r, 0)))
+      return Problem(QStringLiteral("Неверный код вида в строке %1!").arg(n), QStringLiteral("GridPrice"), i, 0);
+    for (int c = 1; c < kPriceColumns; ++c) {
+      const QString text = Cell(r, c);
+      double v = 0;
+      if (!text.isEmpty() && !TryTextToFloat(text, v))
+        return Problem(QStringLiteral("Неверная цена за %1 в строке %2!")
+                           .arg(QString::fromUtf8(columnTexts[c - 1]))
+                           .arg(n),
+                       QStringLiteral("GridPrice"), i, c);
+    }
+  }
+  return {};
+}
+
+TSettingsProblem CheckPeriods(const QList<QStringList>& periods) {
+  if (periods.isEmpty())
+    return Problem(QStringLiteral("Не заполнены периоды запрета!"), QStringLiteral("GridTime"));
+  for (int i = 0; i < periods.size(); ++i) {
+    int h = 0, m = 0;
+    if (!TryParseHourMinute(Cell(periods[i], 0), h, m))
+      return Problem(QStringLiteral("Неверное время начала в строке %1!").arg(i + 1), QStringLiteral("GridTime"), i,
+                     0);
+    if (!TryParseHourMinute(Cell(periods[i], 1), h, m))
+      return Problem(QStringLiteral("Неверное время окончания в строке %1!").arg(i + 1), QStringLiteral("GridTime"),
+                     i, 1);
+  }
+  return {};
+}
+
+}  // namespace
+
+TProgramSettings LoadProgramSettings() {
+  TProgramSettings s;
+  const QString variant = TSettings::GetValue(kSettingGoodsGridVariant);
+  s.GoodsGridVariant = variant == QLatin1String("2") ? 2 : variant == QLatin1String("1") ? 1 : 0;
+  s.SpreadsheetCalc = TSettings::GetValue(kSettingSpreadsheet) == QLatin1String("CALC");
+  s.Gepir = TSettings::GetBool(kSettingGepir, false);
+  s.Gepir1 = TSettings::GetBool(kSettingGepir1, true);
+  s.RmkMode = TSettings::IsModeRmk();
+  s.Host = TSettings::GetValue(kSettingUtmHost, QStringLiteral("localhost"));
+  s.Port = TSettings::GetValue(kSettingUtmPort, QStringLiteral("8080"));
+  s.Timeout = TSettings::GetValue(kSettingUtmTimeout, QStringLiteral("20"));
+  s.DontCleanUtm = TSettings::GetBool(kSettingDontCleanUtm, false);
+  s.CheckRest = TSettings::GetBool(kSettingCheckRest, false);
+  s.DontCreateEmptyTtn = TSettings::GetBool(kSettingDontCreateEmptyTtn, false);
+  s.EgaisDoubleControl = TSettings::GetBool(kSettingEgaisDoubleControl, false);
+  s.Negais = TSettings::GetBool(kSettingNegais, false);
+  s.NegaisRet = TSettings::GetBool(kSettingNegaisRet, false);
+  s.EgaisCheckMu = TSettings::GetBool(kSettingEgaisCheckMu, false);
+  s.NoUtm = TSettings::GetBool(kSettingNoUtm, false);
+  s.ManyUtm = TSettings::GetBool(kSettingManyUtm, false);
+
+  TQueryPtr q = dm->OpenSQLFmt(
+      QStringLiteral("SELECT subsection, name, value FROM settings WHERE section=\"%s\""), {kUtmSection});
+  for (q->First(); !q->Eof(); q->Next())
+    s.Hosts.append({q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString()});
+
+  s.PriceOn = TSettings::GetBool(kSettingMinPrice, false);
+  // The 0.5 l prices give the rows; the other volumes join the row of their
+  // kind code, or make one.
+  const QStringList& subs = MinPriceSubsections();
+  for (int c = 0; c < subs.size(); ++c) {
+    for (const auto& [code, price] : NameValues(kEgaisSection, subs[c])) {
+      int row = -1;
+      if (c > 0)
+        for (int r = 0; r < s.Prices.size() && row < 0; ++r)
+          if (s.Prices[r][0] == code) row = r;
+      if (row < 0) {
+        row = int(s.Prices.size());
+        QStringList empty;
+        for (int k = 0; k < kPriceColumns; ++k) empty << QString();
+        empty[0] = code;
+        s.Prices.append(empty);
+      }
+      s.Prices[row][c + 1] = price;
+    }
+  }
+
+  s.TimeOn = TSettings::GetBool(kSettingCheckSaleTime, false);
+  for (const auto& [from, to] : NameValues(kEgaisSection, kPeriodSubsection)) s.Periods.append({from, to});
+
+  s.Reg2TotalWriteOff = TSettings::GetBool(kSettingReg2TotalWriteOff, false);
+  s.Reg2OnlyBeer = TSettings::GetBool(kSettingReg2OnlyBeer, false);
+  s.DontRegisterMark = TSettings::GetBool(kSettingDontRegisterMark, false);
+  return s;
+}
+
+TSettingsProblem CheckProgramSettings(const TProgramSettings& s) {
+  if (!s.NoUtm) {
+    if (!s.ManyUtm) {
+      if (!IsInteger(s.Port)) return Problem(QStringLiteral("Неверный номер порта УТМ ЕГАИС!"), QStringLiteral("edPort"));
+    } else if (TSettingsProblem p = CheckHosts(s.Hosts); !p.Ok()) {
+      return p;
+    }
+  }
+  if (s.PriceOn)
+    if (TSettingsProblem p = CheckPrices(s.Prices); !p.Ok()) return p;
+  if (s.TimeOn)
+    if (TSettingsProblem p = CheckPeriods(s.Periods); !p.Ok()) return p;
+  return {};
+}
+
+void SaveProgramSettings(const TProgramSettings& s) {
+  TSettingsBatch batch;
+  TSettings::SetValue(kSettingGoodsGridVariant, QString::number(s.GoodsGridVariant));
+  TSettings::SetValue(kSettingSpreadsheet, s.SpreadsheetCalc ? QStringLiteral("CALC") : QStringLiteral("EXCEL"));
+  TSettings::SetBool(kSettingGepir, s.Gepir);
+  TSettings::SetBool(kSettingGepir1, s.Gepir1);
+  if (s.RmkMode)
+    TSettings::SetModeRmk();
+  else
+    TSettings::SetModeEgais();
+  TSettings::SetBool(kSettingDontCleanUtm, s.DontCleanUtm);
+  TSettings::SetBool(kSettingCheckRest, s.CheckRest);
+  TSettings::SetBool(kSettingDontCreateEmptyTtn, s.DontCreateEmptyTtn);
+  TSettings::SetBool(kSettingEgaisDoubleControl, s.EgaisDoubleControl);
+  TSettings::SetBool(kSettingNegais, s.Negais);
+  TSettings::SetBool(kSettingNegaisRet, s.NegaisRet);
+  TSettings::SetBool(kSettingEgaisCheckMu, s.EgaisCheckMu);
+  TSettings::SetValue(kSettingUtmTimeout, s.Timeout);
+  TSettings::SetValue(kSettingUtmHost, s.Host);
+  TSettings::SetValue(kSettingUtmPort, s.Port);
+  TSettings::SetBool(kSettingManyUtm, s.ManyUtm);
+  TSettings::SetBool(kSettingNoUtm, s.NoUtm);
+
+  TSettings::DeleteSection(kUtmSection, QString());
+  for (const QStringList& r : s.Hosts) TSettings::SetValue(kUtmSection, Cell(r, 0), Cell(r, 1), Cell(r, 2));
+
+  TSettings::SetBool(kSettingMinPrice, s.PriceOn);
+  const QStringList& subs = MinPriceSubsections();
+  for (int c = 0; c < subs.size(); ++c) {
+    TSettings::DeleteSection(kEgaisSection, subs[c]);
+    for (const QStringList& r : s.Prices) TSettings::SetValue(kEgaisSection, subs[c], Cell(r, 0), Cell(r, c + 1));
+  }
+
+  TSettings::SetBool(kSettingCheckSaleTime, s.TimeOn);
+  TSettings::DeleteSection(kEgaisSection, kPeriodSubsection);
+  if (s.TimeOn)
+    for (const QStringList& r : s.Periods) TSettings::SetValue(kEgaisSection, kPeriodSubsection, Cell(r, 0), Cell(r, 1));
+
+  TSettings::SetBool(kSettingReg2TotalWriteOff, s.Reg2TotalWriteOff);
+  TSettings::SetBool(kSettingReg2OnlyBeer, s.Reg2OnlyBeer);
+  TSettings::SetBool(kSettingDontRegisterMark, s.DontRegisterMark);
+  batch.Commit();
+}
+
+// ---------------------------------------------------------------------------
+// Proxy
+
+TProxySettings LoadProxySettings(bool* passwordLost) {
+  TProxySettings s;
+  s.On = TSettings::GetBool(kSettingProxy, false);
+  s.Address = TSettings::GetValue(kSettingProxyAddress);
+  s.Port = TSettings::GetValue(kSettingProxyPort);
+  s.User = TSettings::GetValue(kSettingProxyUser);
+  if (passwordLost) *passwordLost = false;
+  try {
+    s.Password = TSettings::GetProxyPassword();
+  } catch (const std::exception&) {
+    // The key that opened it is gone: the user types the password anew.
+    if (passwordLost) *passwordLost = true;
+  }
+  return s;
+}
+
+TSettingsProblem CheckProxySettings(const TProxySettings& s) {
+  if (!s.On) return {};
+  if (s.Address.isEmpty()) return Problem(QStringLiteral("Не указан адрес!"), QStringLiteral("edAddress"));
+  if (!IsInteger(s.Port)) return Problem(QStringLiteral("Неверно указан порт!"), QStringLiteral("edPort"));
+  return {};
+}
+
+void SaveProxySettings(const TProxySettings& s) {
+  // Encrypt first: a failure there leaves the stored settings as they were.
+  const QString stored = s.Password.isEmpty() ? QString() : ProtectSecret(s.Password);
+  TSettingsBatch batch;
+  TSettings::SetBool(kSettingProxy, s.On);
+  TSettings::SetValue(kSettingProxyAddress, s.Address);
+  TSettings::SetValue(kSettingProxyPort, s.Port);
+  TSettings::SetValue(kSettingProxyUser, s.User);
+  TSettings::SetValue(kSettingProxyPassword, stored);
+  batch.Commit();
+}
+
+// ---------------------------------------------------------------------------
+// Users
+
+QString DeleteProgramUser(const QString& id) {
+  if (IsOnlyFullRightsUser(id))
+    return QStringLiteral(
+        "Единственного администратора можно удалить только после удаления всех остальных пользователей!");
+  qint64 number = 0;
+  if (!TryStrToInt64(id, number)) return QStringLiteral("Не выбран пользователь!");
+  dm->ExecSQLFmt("DELETE FROM users WHERE id=%d", {number}, true);
+  if (id == CurrentUserId) LoadCurrentUser(QString());
+  return QString();
+}
+
+// ---------------------------------------------------------------------------
+// Database folder
+
+QString DatabaseFolder() { return QDir(ProgramFolder + QStringLiteral("DB")).absolutePath(); }
+
+namespace {
+
+bool ChangeMode(const QFileInfo& info, QString& error) {
+  // Links are not followed: what they point at is not the program's to change.
+  if (info.isSymLink()) return true;
+  const mode_t mode = info.isDir() ? S_IRWXU : (S_IRUSR | S_IWUSR);
+  if (::chmod(QFile::encodeName(info.absoluteFilePath()).constData(), mode) == 0) return true;
+  error = QStringLiteral("Не удалось изменить права доступа: ") + QDir::toNativeSeparators(info.absoluteFilePath());
+  return false;
+}
+
+}  // namespace
+
+bool RestrictToOwner(const QString& folder, QString& error) {
+  const QFileInfo root(folder);
+  if (!root.isDir() || root.isSymLink()) {
+    error = QStringLiteral("Не найден каталог базы данных: ") + QDir::toNativeSeparators(folder);
+    return false;
+  }
+  // The folder first, so that its contents can be reached after a change.
+  if (!ChangeMode(root, error)) return false;
+  QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                  QDirIterator::Subdirectories);
+  bool ok = true;
+  while (it.hasNext()) {
+    it.next();
+    QString e;
+    if (!ChangeMode(it.fileInfo(), e) && ok) {
+      error = e;
+      ok = false;
+    }
+  }
+  return ok;
+}
