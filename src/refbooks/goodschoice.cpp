@@ -31,6 +31,7 @@ TSqlText BuildGoodsChoiceCondition(const TGoodsChoiceFilter& filter) {
 }
 
 void ApplyGoodsChoiceFilter(TListQuery& list, const TGoodsChoiceFilter& filter) {
+  list.Close();  // the caller opens it once, with the new variant
   const TSqlText cond = BuildGoodsChoiceCondition(filter);
   QString order = Tdm::GetMacro(list, QStringLiteral("order")).trimmed();
   if (order.isEmpty() || order.startsWith(QLatin1Char(':'))) order = SortOrderWithId(QStringLiteral("name"), QStringLiteral("goods.id"));

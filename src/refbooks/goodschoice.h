@@ -19,8 +19,9 @@ struct TGoodsChoiceFilter {
 // The list's condition; empty when nothing limits it. The group part follows
 // SYSTEM//GOODS_GRID_VARIANT ("0" the group, "1" with its subgroups, else none).
 TSqlText BuildGoodsChoiceCondition(const TGoodsChoiceFilter& filter);
-// Puts the list (sqGoods1) into its variant with the condition, keeping its
-// sort order; outside rests mode a sort by samount becomes one by name.
+// Closes the list (sqGoods1) and puts it into its variant with the
+// condition, keeping its sort order; outside rests mode a sort by samount
+// becomes one by name. The caller opens it.
 void ApplyGoodsChoiceFilter(TListQuery& list, const TGoodsChoiceFilter& filter);
 
 // Deletes the goods row with its requisites and rests in one unit of work,
