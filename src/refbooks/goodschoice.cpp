@@ -34,9 +34,16 @@ void ApplyGoodsChoiceFilter(TListQuery& list, const TGoodsChoiceFilter& filter) 
   list.Close();  // the caller opens it once, with the new variant
   const TSqlText cond = BuildGoodsChoiceCondition(filter);
   QString order = Tdm::GetMacro(list, QStringLiteral("order")).trimmed();
+  if (order.startsWith(QLatin1String("+goods."))) order.remove(0, 7);
   if (order.isEmpty() || order.startsWith(QLatin1Char(':'))) order = SortOrderWithId(QStringLiteral("name"), QStringLiteral("goods.id"));
   if (!filter.RestsMode && order.contains(QLatin1String("samount"), Qt::CaseInsensitive))
     order = SortOrderWithId(QStringLiteral("name"), QStringLiteral("goods.id"));
+  // A filtered list sorts its few rows; walking the whole sort index to find
+  // them costs more. "+" keeps the column's collation and leaves the index out.
+  static const QStringList goodsColumns = {"name", "code", "barcode", "vid", "volume", "price", "alccode", "gradus"};
+  if (!cond.Sql.isEmpty() && !filter.RestsMode &&
+      goodsColumns.contains(order.section(QLatin1Char(','), 0, 0).trimmed(), Qt::CaseInsensitive))
+    order.prepend(QLatin1String("+goods."));
   const TMacroValue orderValue{SqlArg::Trusted(order)};
   if (filter.RestsMode) {
     const TMacroValue all(filter.OnlyRests ? 0 : 1);

@@ -245,7 +245,8 @@ bool LocateSearchCandidate(TListQuery& list, const TSearchSource& src, const TSq
 QString ListSortField(const TListQuery& list, const QStringList& allowed) {
   const QString order = Tdm::GetMacro(list, QStringLiteral("order")).trimmed();
   if (order.isEmpty() || order.startsWith(QLatin1Char(':'))) return QString();
-  const QString first = order.section(QLatin1Char(','), 0, 0).trimmed();
+  QString first = order.section(QLatin1Char(','), 0, 0).trimmed();
+  if (first.startsWith(QLatin1String("+goods."))) first.remove(0, 7);  // an index left out
   for (const QString& a : allowed)
     if (a.compare(first, Qt::CaseInsensitive) == 0) return a;
   return QString();

@@ -89,6 +89,9 @@ TEST_F(GoodsChoiceTest, RestsModeShowsTheLedgerFigures) {
   f.RestsMode = false;
   Show(f);
   EXPECT_EQ(Tdm::GetMacro(list, "order"), "name, goods.id");
+  f.FastText = "о";  // filtered: the order leaves the index out, sorting stays by name
+  EXPECT_EQ(Show(f), (QStringList{"Мерло", "Шато \"А\""}));
+  EXPECT_EQ(Tdm::GetMacro(list, "order"), "+goods.name, goods.id");
 }
 
 TEST_F(GoodsChoiceTest, DeleteLeavesNoOrphansAndRefusesUsedGoods) {

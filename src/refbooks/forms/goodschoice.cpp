@@ -362,8 +362,10 @@ void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
 void TFormGoodsChoice::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column);
   if (field.isEmpty()) return;
+  dm->sqGoods1.Close();
   Tdm::SetMacros(dm->sqGoods1, {QStringLiteral("order")},
                  {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  ApplyGoodsFilter();
   if (!dm->sqGoods1.Active()) dm->sqGoods1.Open();
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(true);
   DBGridGoods->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
