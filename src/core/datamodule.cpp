@@ -435,11 +435,40 @@ int CompareRU(void*, int len1, const void* s1, int len2, const void* s2) {
 }
 
 // lower() with full Unicode case mapping (SQLite's own lowers ASCII only).
+// Lower-cases Latin and basic Cyrillic letters byte by byte, as Unicode
+// does; False at the first other non-ASCII character (the caller then takes
+// the general path). Searches run this over every row of a list.
+bool LowerLatinCyrillic(const unsigned char* s, int len, QByteArray& out) {
+  out.resize(len);
+  char* o = out.data();
+  for (int i = 0; i < len;) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      o[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+      ++i;
+      continue;
+    }
+    if ((c != 0xD0 && c != 0xD1) || i + 1 >= len) return false;
+    const unsigned cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+    unsigned low;
+    if (cp >= 0x410 && cp <= 0x42F) low = cp + 0x20;       // А..Я
+    else if (cp >= 0x400 && cp <= 0x40F) low = cp + 0x50;  // Ѐ..Џ, Ё among them
+    else if (cp >= 0x430 && cp <= 0x45F) low = cp;         // already lower
+    else return false;
+    o[i] = char(0xC0 | (low >> 6));
+    o[i + 1] = char(0x80 | (low & 0x3F));
+    i += 2;
+  }
+  return true;
+}
+
 void SqlLower(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
-  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const auto* text = sqlite3_value_text(argv[0]);
   int len = sqlite3_value_bytes(argv[0]);
-  QByteArray lowered = QString::fromUtf8(text, len).toLower().toUtf8();
+  QByteArray lowered;
+  if (!LowerLatinCyrillic(text, len, lowered))
+    lowered = QString::fromUtf8(reinterpret_cast<const char*>(text), len).toLower().toUtf8();
   sqlite3_result_text(ctx, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
 }
 

@@ -210,7 +210,15 @@ QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
     double d = v.toDouble(&ok);
     if (ok) {
       const int dot = format->indexOf(QLatin1Char('.'));
-      return QLocale::c().toString(d, 'f', dot < 0 ? 0 : int(format->size() - dot - 1));
+      QString t = QLocale::c().toString(d, 'f', dot < 0 ? 0 : int(format->size() - dot - 1));
+      // "#" decimals are shown only where they are not trailing zeros ("0.###").
+      if (dot >= 0 && format->endsWith(QLatin1Char('#'))) {
+        const int optional = int(format->mid(dot).count(QLatin1Char('#')));
+        int cut = 0;
+        while (cut < optional && t.endsWith(QLatin1Char('0'))) t.chop(1), ++cut;
+        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+      }
+      return t;
     }
   }
   if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);

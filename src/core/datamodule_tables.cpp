@@ -279,12 +279,15 @@ const TableText kTables[] = {
 };
 // clang-format on
 
-// Secondary indexes of the goods lookups by barcode, alcohol code and code.
+// Secondary indexes of the goods lookups by barcode, alcohol code and code,
+// and of the goods lists' order by name.
 // An older layout may still lack a column; its index waits for the upgrade.
 const TIndexText kIndexes[] = {
     {"goods", "barcode", "CREATE INDEX IF NOT EXISTS ix_goods_barcode ON goods(barcode)"},
     {"goods", "alccode", "CREATE INDEX IF NOT EXISTS ix_goods_alccode ON goods(alccode)"},
     {"goods", "code", "CREATE INDEX IF NOT EXISTS ix_goods_code ON goods(code)"},
+    // The goods lists' order by name and the search's walk along it.
+    {"goods", "name", "CREATE INDEX IF NOT EXISTS ix_goods_name ON goods(name)"},
 };
 
 }  // namespace

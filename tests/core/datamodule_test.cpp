@@ -105,7 +105,7 @@ TEST(Datamodule, NewDatabaseGetsItsVersionRowWithItsTables) {
   other.OpenDatabaseFile(dm->DatabasePath());
   EXPECT_EQ(VersionRows(other), QStringList{"51"});
   EXPECT_EQ(other.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix_%'", ""),
-            "8");
+            "9");
 }
 
 // A file that holds no table (an interrupted first start, an emptied file)
@@ -213,7 +213,7 @@ TEST(Datamodule, OlderLayoutOfOurTablesStillOpens) {
   // The alcohol code's index waits until the column exists.
   EXPECT_EQ(t.GetFirstValue("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "
                             "WHERE tbl_name='goods' AND type='index' ORDER BY name)", ""),
-            "ix_goods_barcode,ix_goods_code");
+            "ix_goods_barcode,ix_goods_code,ix_goods_name");
   dm = nullptr;
 }
 
@@ -459,6 +459,7 @@ TEST(Datamodule, CollationRuAndLower) {
   EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM org WHERE name=\"АРБУЗ\"", ""), "1");
   EXPECT_EQ(dm->GetFirstValue("SELECT lower(\"ПРИВЕТ World Ё\")", ""), "привет world ё");
   EXPECT_EQ(dm->GetFirstValue("SELECT lower(NULL) IS NULL", ""), "1");
+  EXPECT_EQ(dm->GetFirstValue("SELECT lower(\"ÄБЯ Ѐ\")", ""), "äбя ѐ");  // outside the fast path too
 }
 
 TEST(Datamodule, QueryFieldsAndRows) {

@@ -18,6 +18,7 @@
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/proizvchoice.h"
+#include "refbooks/forms/proizvedit.h"
 #include "refbooks/goods_groups.h"
 #include "shell/hint.h"
 #include "support/test_env.h"
@@ -357,7 +358,7 @@ TEST_F(GoodsFormTest, ChooserAddsAGroupUnderTheSelectedOneAndReloads) {
   EXPECT_FALSE(GoodsGroupsChanged(c.LoadStamp));
 }
 
-TEST_F(GoodsFormTest, ProducerChooserRefusesAnEmptyListAndAddsByName) {
+TEST_F(GoodsFormTest, ProducerChooserRefusesAnEmptyListAndAddsThroughTheCard) {
   dm->ExecSQL("DELETE FROM proizv", true);
   TFormProizvChoice c;
   c.FormShow();
@@ -365,7 +366,16 @@ TEST_F(GoodsFormTest, ProducerChooserRefusesAnEmptyListAndAddsByName) {
   c.btnChoose->click();
   EXPECT_EQ(p.ui.Texts(), QStringList{"Не выбран производитель!"});
   EXPECT_EQ(c.result(), -1);
-  p.ui.values = {QVariant("Ладога")};
+  Answer<TFormProizvEdit>([](TFormProizvEdit& card) {
+    card.FormShow();
+    EXPECT_EQ(card.windowTitle(), "Добавление производителя");
+    card.edName->setText("Ладога");
+    card.edNameExit();
+    card.edINN->setText("7707083893");
+    card.edKPP->setText("770701001");
+    card.btnOk->click();
+    return card.result();
+  });
   c.btnAddClick();
   c.btnChoose->click();
   EXPECT_EQ(c.result(), QDialog::Accepted);

@@ -1,43 +1,23 @@
 #pragma once
-// TFormProizvChoice: the producer chooser, as much of it as the goods card
-// needs (the list, choosing, adding). Filter and search come with the
-// choosers' own work.
-#include <QDialog>
+// TFormProizvChoice, the producer chooser, and TFormPostavChoice, the
+// supplier chooser (refbooks/forms/postavchoice).
 #include <functional>
-#include <memory>
 
-#include "core/datamodule_queries.h"
-#include "core/datamodule_records.h"
-
-class QTableView;
-class QPushButton;
-class TQueryModel;
+#include "refbooks/forms/kontrchoice.h"
 
 // Opens the producer card for a new producer; True when it was saved, with
-// the saved row in kontr. The producer card installs its own; until then a
-// name asked with InputText makes the row.
+// the saved row in kontr. Tests may replace it.
 extern std::function<bool(TKontr& kontr)> NewProizvCard;
 
-class TFormProizvChoice : public QDialog {
+class TFormProizvChoice : public TFormKontrChoice {
   Q_OBJECT
  public:
   explicit TFormProizvChoice(QWidget* parent = nullptr);
-  ~TFormProizvChoice() override;
+  TListQuery& sqProizv;
 
-  QTableView* DBGrid1;
-  QPushButton* btnChoose;
-  QPushButton* btnAdd;
-  QPushButton* btnCancel;
-  std::unique_ptr<TListQuery> sqProizv;
-  TQueryModel* Model;
-
-  TKontr Kontr;  // the current choice in (ID may be empty), the chosen row after OK
-
-  void FormShow();
-  void btnAddClick();
-  void done(int r) override;
+  void btnAddClick() override;
+  void btnEditClick() override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };

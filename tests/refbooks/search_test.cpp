@@ -1,0 +1,196 @@
+// Search in the lists: bound conditions and the keyset walk of a list.
+#include <gtest/gtest.h>
+
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/misc_dates.h"
+#include "refbooks/search.h"
+#include "support/test_env.h"
+
+namespace {
+
+QString AddGoods(const QString& name, const QVariant& code = QVariant(), const QString& barcode = QString()) {
+  QString id;
+  dm->ExecSQL(TSqlText("INSERT INTO goods (name, code, barcode, not_alco) VALUES (?, ?, ?, 1)",
+                       {name, code, barcode}),
+              true, &id);
+  return id;
+}
+
+QVariant Answer(int where, int how, const QString& text, int direction) {
+  return QVariantMap{{"Text", text}, {"Where", where}, {"How", how}, {"Direction", direction}};
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quote = AddGoods("Вино \"Шато\"", "A1");
+    apos = AddGoods("Д'Артаньян", "B2");
+    pct = AddGoods("Сок 100%", "C3");
+    col = AddGoods("name", "D4", "4600000000001");
+    beer1 = AddGoods("Пиво", QVariant());
+    beer2 = AddGoods("Пиво", "E5");
+    beer3 = AddGoods("Пиво", QVariant());
+    OpenList("name");
+  }
+  void OpenList(const QString& field) {
+    Tdm::SetSqlVariantMacros(list, "--main--", {"order"}, {SqlArg::Trusted(SortOrderWithId(field, "goods.id"))});
+    list.Open();
+  }
+  QString Current() const { return list.FieldByName("id").AsString(); }
+  // Every row the repeated search visits from the list's current row.
+  QStringList Walk(int direction) {
+    QStringList seen;
+    for (int i = 0; i < 20; ++i) {
+      p.ui.values = {Answer(0, shContains, "", direction)};
+      p.ui.defaultAnswer = 1;
+      if (!SearchGoods(list, QString())) break;
+      seen << Current();
+    }
+    return seen;
+  }
+  QStringList ListIds() const {
+    QStringList ids;
+    for (int r = 0; r < list.RecordCount(); ++r) ids << list.ValueAt(r, list.FieldIndex("id")).toString();
+    return ids;
+  }
+
+  TTestProgram p;
+  TListQuery& list = dm->sqGoods1;
+  QString quote, apos, pct, col, beer1, beer2, beer3;
+};
+
+TEST_F(SearchTest, DialogConditionsAreBoundAndFindTheirRow) {
+  struct Case {
+    int where;  // 0 any field, 1 name, 2 code, 3 barcode, 4 producer, 5 alccode
+    int how;
+    QString text;
+    QString* expected;  // nullptr: nothing found
+  } cases[] = {
+      {1, shContains, "\"шато\"", &quote},
+      {1, shEquals, "д'артаньян", &apos},
+      {1, shEnds, "100%", &pct},
+      {1, shEquals, "NAME", &col},  // a value equal to a column name is a value
+      {2, shEquals, "name", nullptr},
+      {3, shStarts, "460", &col},
+      {0, shContains, "c3", &pct},  // any field: the code matches
+      {1, shStarts, "x\") OR 1=1 --", nullptr},
+  };
+  for (const Case& c : cases) {
+    list.First();
+    p.ui.boxes.clear();
+    p.ui.values = {Answer(c.where, c.how, c.text, sdFromStart)};
+    const bool found = SearchGoods(list, QString());
+    EXPECT_EQ(found, c.expected != nullptr) << c.text.toStdString();
+    if (c.expected) EXPECT_EQ(Current(), *c.expected) << c.text.toStdString();
+    else EXPECT_EQ(p.ui.LastText(), "Значение не найдено!");
+  }
+}
+
+TEST_F(SearchTest, AnyFieldJoinsPositiveFormsByOrAndNegativeByAnd) {
+  // "d4" is the code of "name"; "не содержит" over every field must skip it
+  // although its name does not contain the text.
+  const TSqlText pos = BuildSearchCondition(GoodsSearchFields(), -1, shContains, "d4");
+  const TSqlText neg = BuildSearchCondition(GoodsSearchFields(), -1, shNotContains, "d4");
+  EXPECT_TRUE(pos.Sql.contains(" OR "));
+  EXPECT_TRUE(neg.Sql.contains(" AND "));
+  EXPECT_EQ(pos.Params.size(), 5);
+  const QString count = "SELECT count(*) FROM (SELECT goods.*, '' AS proizv_name FROM goods) c WHERE ";
+  EXPECT_EQ(dm->GetFirstValue(TSqlText(count + pos.Sql, pos.Params), ""), "1");
+  // Empty fields (no alccode here) do not contain the text either.
+  EXPECT_EQ(dm->GetFirstValue(TSqlText(count + neg.Sql, neg.Params), ""), "6");
+}
+
+TEST_F(SearchTest, FastSearchFindsFromTheTop) {
+  list.MoveTo(list.RecordCount() - 1);
+  EXPECT_TRUE(SearchGoods(list, "шато"));
+  EXPECT_EQ(Current(), quote);
+  EXPECT_TRUE(p.ui.asked.isEmpty());  // no dialog
+}
+
+TEST_F(SearchTest, BelowAndAboveVisitEveryRowOnceWithEqualSortValues) {
+  for (const QString field : {"name", "code"}) {  // code: NULL sort values too
+    OpenList(field);
+    const QStringList order = ListIds();
+    list.First();
+    QStringList down{Current()};
+    down += Walk(sdBelow);
+    EXPECT_EQ(down, order) << field.toStdString();
+    list.MoveTo(list.RecordCount() - 1);
+    QStringList up{Current()};
+    up += Walk(sdAbove);
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(up, order) << field.toStdString();
+  }
+}
+
+TEST_F(SearchTest, CandidatesOutsideAFilteredListAreSkipped) {
+  Tdm::SetSqlVariantMacros(list, "--filter--", {"filter", "order"},
+                           {TSqlText("goods.name = ?", {"Пиво"}), SqlArg::Trusted("name, goods.id")});
+  list.Open();
+  list.First();
+  EXPECT_EQ(Current(), beer1);
+  EXPECT_EQ(Walk(sdBelow), (QStringList{beer2, beer3}));
+}
+
+TEST_F(SearchTest, KontrTableSearchWalksByNameAndId) {
+  QStringList ids;
+  for (const char* kpp : {"770101001", "770101001", ""}) {
+    QString id;
+    dm->ExecSQL(TSqlText("INSERT INTO postav (name, full_name, inn, kpp) VALUES ('ООО \"Ромашка\"', 'x', "
+                         "'7701234567', ?)",
+                         {QString::fromLatin1(kpp)}),
+                true, &id);
+    ids << id;
+  }
+  TListQuery& postav = dm->sqPostav;
+  Tdm::SetSqlVariantMacros(postav, "--main--", {"order"}, {SqlArg::Trusted(SortOrderWithId("name"))});
+  postav.Open();
+  postav.First();
+  QStringList seen{postav.FieldByName("id").AsString()};
+  for (int i = 0; i < 5; ++i) {
+    p.ui.values = {Answer(1, shContains, "ромашка", sdBelow)};
+    if (!SearchPostav(postav, QString())) break;
+    seen << postav.FieldByName("id").AsString();
+  }
+  EXPECT_EQ(seen, ids);  // equal name and KPP: none skipped
+}
+
+TEST_F(SearchTest, DocsJournalWalksDownByDateAndId) {
+  dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Орг')", true);
+  for (int i = 0; i < 4; ++i)
+    dm->ExecSQL(TSqlText("INSERT INTO doc (org, tip, num, date) VALUES (1, 0, ?, ?)",
+                         {QString("N%1").arg(i), i < 3 ? 1000 : 500}),
+                true);
+  TListQuery& docs = dm->sqDoc;
+  Tdm::SetSqlVariantMacros(docs, "--main--", {"org", "tip"}, {NullIfEmpty("1"), SqlArg::Trusted("")});
+  docs.Open();
+  QStringList order;
+  for (int r = 0; r < docs.RecordCount(); ++r) order << docs.ValueAt(r, docs.FieldIndex("id")).toString();
+  docs.First();
+  QStringList seen{docs.FieldByName("id").AsString()};
+  for (int i = 0; i < 6; ++i) {
+    p.ui.values = {Answer(1, shStarts, "n", sdBelow)};
+    if (!SearchDocs(docs)) break;
+    seen << docs.FieldByName("id").AsString();
+  }
+  EXPECT_EQ(seen, order);
+}
+
+TEST_F(SearchTest, UtmDateSearchTakesTheWholeDay) {
+  dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Орг')", true);
+  const qint64 day = DateToUnix(QDate(2024, 3, 1));
+  dm->ExecSQL(TSqlText("INSERT INTO utm_ttn (id, org, inout, num, date) VALUES (1, 1, 0, 'a', ?), "
+                       "(2, 1, 0, 'b', ?), (3, 1, 0, 'c', ?)",
+                       {day - 1, day + 86399, day + 86400}),
+              true);
+  TListQuery& ttn = dm->sqUtm_ttn;
+  Tdm::SetSqlVariantMacros(ttn, "--main--", {"org", "podr"}, {NullIfEmpty("1"), NullIfEmpty("")});
+  ttn.Open();
+  ttn.First();
+  p.ui.values = {QVariantMap{{"Where", 1}, {"Date", QDate(2024, 3, 1)}, {"Direction", 0}}};
+  EXPECT_TRUE(SearchUtmTtn(ttn));
+  EXPECT_EQ(ttn.FieldByName("id").AsString(), "2");
+}
+
+}  // namespace
