@@ -33,7 +33,7 @@ void Setup() {
 // The chooser's Enter in the fast filter: the condition, the variant, the list opened.
 void BM_GoodsChoiceFastFilter(benchmark::State& state) {
   Setup();
-  TListQuery& list = dm->sqGoods1;
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
   TGoodsChoiceFilter f;
   f.FastText = "товар \"4321";
   for (auto _ : state) {
@@ -60,7 +60,7 @@ BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond)->Repet
 // whose name contains the text lies ~8,000 rows further down.
 void BM_SearchGoodsBelow(benchmark::State& state) {
   Setup();
-  TListQuery& list = dm->sqGoods1;
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
   ApplyGoodsChoiceFilter(list, TGoodsChoiceFilter());
   list.Open();
   const int start = list.RecordCount() / 2;
@@ -80,7 +80,7 @@ BENCHMARK(BM_SearchGoodsBelow)->Unit(benchmark::kMillisecond)->Repetitions(15)->
 
 void BM_SearchGoodsBelowBareSql(benchmark::State& state) {
   Setup();
-  TListQuery& list = dm->sqGoods1;
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
   ApplyGoodsChoiceFilter(list, TGoodsChoiceFilter());
   list.Open();
   list.MoveTo(list.RecordCount() / 2);

@@ -43,7 +43,7 @@ class GoodsChoiceTest : public ::testing::Test {
     return Names(list);
   }
   TTestProgram p;
-  TListQuery& list = dm->sqGoods1;
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
   QString wine, red, a, b, c;
 };
 

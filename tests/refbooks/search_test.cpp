@@ -56,7 +56,7 @@ class SearchTest : public ::testing::Test {
   }
 
   TTestProgram p;
-  TListQuery& list = dm->sqGoods1;
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
   QString quote, apos, pct, col, beer1, beer2, beer3;
 };
 
@@ -143,7 +143,7 @@ TEST_F(SearchTest, KontrTableSearchWalksByNameAndId) {
                 true, &id);
     ids << id;
   }
-  TListQuery& postav = dm->sqPostav;
+  TListQuery& postav = dm->ListQuery(QStringLiteral("sqPostav"));
   Tdm::SetSqlVariantMacros(postav, "--main--", {"order"}, {SqlArg::Trusted(SortOrderWithId("name"))});
   postav.Open();
   postav.First();
@@ -162,7 +162,7 @@ TEST_F(SearchTest, DocsJournalWalksDownByDateAndId) {
     dm->ExecSQL(TSqlText("INSERT INTO doc (org, tip, num, date) VALUES (1, 0, ?, ?)",
                          {QString("N%1").arg(i), i < 3 ? 1000 : 500}),
                 true);
-  TListQuery& docs = dm->sqDoc;
+  TListQuery& docs = dm->ListQuery(QStringLiteral("sqDoc"));
   Tdm::SetSqlVariantMacros(docs, "--main--", {"org", "tip"}, {NullIfEmpty("1"), SqlArg::Trusted("")});
   docs.Open();
   QStringList order;
@@ -184,7 +184,7 @@ TEST_F(SearchTest, UtmDateSearchTakesTheWholeDay) {
                        "(2, 1, 0, 'b', ?), (3, 1, 0, 'c', ?)",
                        {day - 1, day + 86399, day + 86400}),
               true);
-  TListQuery& ttn = dm->sqUtm_ttn;
+  TListQuery& ttn = dm->ListQuery(QStringLiteral("sqUtm_ttn"));
   Tdm::SetSqlVariantMacros(ttn, "--main--", {"org", "podr"}, {NullIfEmpty("1"), NullIfEmpty("")});
   ttn.Open();
   ttn.First();

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/settings_forms.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
@@ -27,6 +28,7 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/search.h"
 #include "shell/errorreport.h"
+#include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
 
 namespace {
@@ -91,9 +93,9 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   DBGridGoods->horizontalHeader()->setSectionsMovable(true);
   DBGridGoods->horizontalHeader()->setSectionsClickable(true);
   DBGridGoods->installEventFilter(this);
-  Model = new TQueryModel(dm->sqGoods1, this);
-  dm->sqGoods1.DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  dm->sqGoods1.DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
+  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods1")), this);
+  dm->ListQuery(QStringLiteral("sqGoods1")).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+  dm->ListQuery(QStringLiteral("sqGoods1")).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "samount"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Остаток"});
   BindQueryView(DBGridGoods, Model);
@@ -167,7 +169,7 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   connect(tvGoodsGroups, &QTreeWidget::currentItemChanged, this, &TFormGoodsChoice::tvGoodsGroupsChange);
 
   resize(900, 560);
-  TSettings::LoadFormSize(this);
+  TSettingsForms::LoadFormSize(this);
   // The stored column order (by field name) and widths.
   QHeaderView* header = DBGridGoods->horizontalHeader();
   for (int i = 0;; ++i) {
@@ -189,7 +191,7 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
 }
 
 TFormGoodsChoice::~TFormGoodsChoice() {
-  if (WasShown) TSettings::SaveFormSize(this);
+  if (WasShown) TSettingsForms::SaveFormSize(this);
   QHeaderView* header = DBGridGoods->horizontalHeader();
   if (ColumnsMoved) {
     const int samount = Model->ColumnOf(QStringLiteral("samount"));
@@ -234,16 +236,16 @@ void TFormGoodsChoice::ApplyGoodsFilter() {
   f.RestsOrgId = RestsOrgId;
   f.RestsPodrId = RestsPodrId;
   f.OnlyRests = OnlyRests;
-  ApplyGoodsChoiceFilter(dm->sqGoods1, f);
+  ApplyGoodsChoiceFilter(dm->ListQuery(QStringLiteral("sqGoods1")), f);
   if (isVisible()) {
-    dm->sqGoods1.Open();
+    dm->ListQuery(QStringLiteral("sqGoods1")).Open();
     SelectCurrentRow();
   }
   UpdateButtons();
 }
 
 void TFormGoodsChoice::UpdateButtons() {
-  const bool rows = dm->sqGoods1.Active() && !dm->sqGoods1.IsEmpty();
+  const bool rows = dm->ListQuery(QStringLiteral("sqGoods1")).Active() && !dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty();
   btnEditGoods->setEnabled(rows);
   btnDeleteGoods->setEnabled(rows);
 }
@@ -265,9 +267,9 @@ void TFormGoodsChoice::FormShow() {
   const int samount = Model->ColumnOf(QStringLiteral("samount"));
   DBGridGoods->setColumnHidden(samount, !RestsMode);
   if (RestsMode && DBGridGoods->columnWidth(samount) < 60) DBGridGoods->setColumnWidth(samount, 60);
-  const QString order = Tdm::GetMacro(dm->sqGoods1, QStringLiteral("order"));
+  const QString order = Tdm::GetMacro(dm->ListQuery(QStringLiteral("sqGoods1")), QStringLiteral("order"));
   if (!RestsMode && order.contains(QLatin1String("samount"))) ApplyGoodsFilter();
-  const QString sorted = ListSortField(dm->sqGoods1, Model->Columns());
+  const QString sorted = ListSortField(dm->ListQuery(QStringLiteral("sqGoods1")), Model->Columns());
   if (!sorted.isEmpty()) DBGridGoods->horizontalHeader()->setSortIndicator(Model->ColumnOf(sorted), Qt::AscendingOrder);
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(!sorted.isEmpty());
   const bool barcode = !BarcodeFilter.isEmpty();
@@ -311,11 +313,11 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
       ApplyGoodsFilter();
     }
   }
-  if (!dm->sqGoods1.Active()) {
+  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active()) {
     try {
-      dm->sqGoods1.Open();
+      dm->ListQuery(QStringLiteral("sqGoods1")).Open();
     } catch (const Exception& e) {
-      SendErrorReport(e, dm->sqGoods1.BuildSql().Sql);
+      SendErrorReport(e, dm->ListQuery(QStringLiteral("sqGoods1")).BuildSql().Sql);
       throw;
     }
   } else {
@@ -325,7 +327,7 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
   if (!ChosenGoods.ID.isEmpty()) {
     const int row = Model->RowOfId(ChosenGoods.ID);
     if (row >= 0) {
-      dm->sqGoods1.MoveTo(row);
+      dm->ListQuery(QStringLiteral("sqGoods1")).MoveTo(row);
       DBGridGoods->setFocus();
     }
   }
@@ -334,7 +336,7 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
 
 void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
   const int kind = GetCodeKind(code);
-  TListQuery& q = dm->sqGoods1;
+  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods1"));
   if (kind == ckExciseOld || kind == ckExciseNew) {
     const QString alccode = GetMarkAlccode(code);
     const int row = q.RowOf(QStringLiteral("alccode"), alccode);
@@ -362,11 +364,11 @@ void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
 void TFormGoodsChoice::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column);
   if (field.isEmpty()) return;
-  dm->sqGoods1.Close();
-  Tdm::SetMacros(dm->sqGoods1, {QStringLiteral("order")},
+  dm->ListQuery(QStringLiteral("sqGoods1")).Close();
+  Tdm::SetMacros(dm->ListQuery(QStringLiteral("sqGoods1")), {QStringLiteral("order")},
                  {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
   ApplyGoodsFilter();
-  if (!dm->sqGoods1.Active()) dm->sqGoods1.Open();
+  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active()) dm->ListQuery(QStringLiteral("sqGoods1")).Open();
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(true);
   DBGridGoods->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
   SelectCurrentRow();
@@ -385,7 +387,7 @@ void TFormGoodsChoice::SpeedButton1Click() {
 }
 
 void TFormGoodsChoice::btnFindGoodsClick() {
-  if (SearchGoods(dm->sqGoods1, QString())) SelectCurrentRow();
+  if (SearchGoods(dm->ListQuery(QStringLiteral("sqGoods1")), QString())) SelectCurrentRow();
 }
 
 void TFormGoodsChoice::btnAddGoodsClick() {
@@ -401,7 +403,7 @@ void TFormGoodsChoice::btnAddGoodsClick() {
 }
 
 void TFormGoodsChoice::btnEditGoodsClick() {
-  if (!dm->sqGoods1.Active() || dm->sqGoods1.IsEmpty()) {
+  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран товар"));
     return;
   }
@@ -415,7 +417,7 @@ void TFormGoodsChoice::btnEditGoodsClick() {
 
 void TFormGoodsChoice::btnDeleteGoodsClick() {
   if (!AskYesNo(QStringLiteral("Удалить товар?"))) return;
-  if (!dm->sqGoods1.Active() || dm->sqGoods1.IsEmpty()) {
+  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран товар"));
     return;
   }
@@ -482,7 +484,7 @@ void TFormGoodsChoice::tvGoodsGroupsChange() {
 }
 
 void TFormGoodsChoice::ShowDetails() {
-  TListQuery& q = dm->sqGoods1;
+  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods1"));
   const int row = Model->CurrentRow();
   auto text = [&](const char* f) { return row < 0 ? QString() : q.DisplayText(row, QString::fromLatin1(f)); };
   edProizv->setText(text("proizv_name"));
@@ -497,11 +499,11 @@ void TFormGoodsChoice::ShowDetails() {
 
 void TFormGoodsChoice::done(int r) {
   if (r == QDialog::Accepted) {
-    if (!dm->sqGoods1.Active() || dm->sqGoods1.IsEmpty() || Model->CurrentRow() < 0) {
+    if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty() || Model->CurrentRow() < 0) {
       ShowMsg(QStringLiteral("Товар не выбран!"));
       r = QDialog::Rejected;
     } else {
-      dm->ReadGoods(dm->sqGoods1, ChosenGoods);
+      dm->ReadGoods(dm->ListQuery(QStringLiteral("sqGoods1")), ChosenGoods);
     }
   }
   Scanner.reset();

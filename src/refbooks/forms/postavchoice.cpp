@@ -5,7 +5,7 @@
 #include "refbooks/forms/postavedit.h"
 
 TFormPostavChoice::TFormPostavChoice(QWidget* parent)
-    : TFormKontrChoice(QStringLiteral("postav"), dm->sqPostav, parent), sqPostav(*Query) {
+    : TFormKontrChoice(QStringLiteral("postav"), dm->ListQuery(QStringLiteral("sqPostav")), parent), sqPostav(*Query) {
   setObjectName(QStringLiteral("FormPostavChoice"));
 }
 

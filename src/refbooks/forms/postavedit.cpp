@@ -73,7 +73,7 @@ TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid3->verticalHeader()->hide();
   DBGrid3->horizontalHeader()->setStretchLastSection(true);
-  LicModel = new TQueryModel(dm->sqPostavLic, this);
+  LicModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqPostavLic")), this);
   LicModel->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGrid3, LicModel);
   connect(DBGrid3, &QTableView::doubleClicked, this, &TFormPostavEdit::btnEditLicClick);
@@ -151,7 +151,7 @@ void TFormPostavEdit::FormShow() {
 }
 
 void TFormPostavEdit::RefreshLicences() {
-  TListQuery& q = dm->sqPostavLic;
+  TListQuery& q = dm->ListQuery(QStringLiteral("sqPostavLic"));
   q.Close();
   q.SetParam(QStringLiteral("postav"), Card.Kontr.ID.isEmpty() ? QVariant() : QVariant(Card.Kontr.ID.toLongLong()));
   q.Open();
@@ -199,7 +199,7 @@ void TFormPostavEdit::btnAddLicClick() {
 }
 
 void TFormPostavEdit::btnEditLicClick() {
-  if (dm->sqPostavLic.IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
@@ -211,7 +211,7 @@ void TFormPostavEdit::btnEditLicClick() {
 
 void TFormPostavEdit::btnDeleteLicClick() {
   if (!AskYesNo(QStringLiteral("Удалить лицензию?"))) return;
-  if (dm->sqPostavLic.IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }

@@ -22,7 +22,7 @@ bool OpenNewProizvCard(TKontr& kontr) {
 std::function<bool(TKontr& kontr)> NewProizvCard = OpenNewProizvCard;
 
 TFormProizvChoice::TFormProizvChoice(QWidget* parent)
-    : TFormKontrChoice(QStringLiteral("proizv"), dm->sqProizv, parent), sqProizv(*Query) {
+    : TFormKontrChoice(QStringLiteral("proizv"), dm->ListQuery(QStringLiteral("sqProizv")), parent), sqProizv(*Query) {
   setObjectName(QStringLiteral("FormProizvChoice"));
 }
 

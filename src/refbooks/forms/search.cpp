@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/forms/settings_forms.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -75,11 +76,11 @@ TFormInputSearchInfo::TFormInputSearchInfo(QWidget* parent) : QDialog(parent) {
     connect(c, &QComboBox::activated, this, &TFormInputSearchInfo::ApplyFieldChoice);
   connect(cbWhat->lineEdit(), &QLineEdit::editingFinished, this, &TFormInputSearchInfo::cbWhatEditingDone);
   resize(420, 200);
-  TSettings::LoadFormSize(this);
+  TSettingsForms::LoadFormSize(this);
 }
 
 TFormInputSearchInfo::~TFormInputSearchInfo() {
-  if (WasShown) TSettings::SaveFormSize(this);
+  if (WasShown) TSettingsForms::SaveFormSize(this);
 }
 
 void TFormInputSearchInfo::ApplyFieldChoice() {
