@@ -22,6 +22,8 @@
 #include "refbooks/doc_settings.h"
 #include "refbooks/docedit.h"
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodschoice.h"
+#include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/tipchoice.h"
@@ -174,8 +176,8 @@ class DocEditTest : public ::testing::Test {
     RefDialogExec = [](QDialog& d) { return d.exec(); };
     SheetOpenHook = nullptr;
   }
-  // Nested dialogs by type: the editor, the stand-in lists, the kind chooser.
-  void Answer(std::function<int(TFormDocEdit&)> editor, std::function<int(TFormListChoice&)> list = nullptr,
+  // Nested dialogs by type: the editor, the goods and supplier choosers, the kind chooser.
+  void Answer(std::function<int(TFormDocEdit&)> editor, std::function<int(QDialog&)> list = nullptr,
               std::function<int(TFormTipChoice&)> tip = nullptr) {
     RefDialogExec = [=](QDialog& d) -> int {
       if (auto* e = qobject_cast<TFormDocEdit*>(&d)) {
@@ -184,7 +186,7 @@ class DocEditTest : public ::testing::Test {
         e->hide();
         return r;
       }
-      if (auto* l = qobject_cast<TFormListChoice*>(&d)) return list ? list(*l) : 0;
+      if (qobject_cast<TFormGoodsChoice*>(&d) || qobject_cast<TFormPostavChoice*>(&d)) return list ? list(d) : 0;
       if (auto* t = qobject_cast<TFormTipChoice*>(&d)) return tip ? tip(*t) : 0;
       ADD_FAILURE() << "unexpected dialog";
       return 0;
@@ -195,10 +197,16 @@ class DocEditTest : public ::testing::Test {
     e.accept();
     return e.result();
   }
-  static int First(TFormListChoice& l) {
-    l.grid->selectRow(0);
-    l.accept();
-    return l.result();
+  // A chooser answered with the first row of its list.
+  static int First(QDialog& d) {
+    d.show();
+    auto* grid = d.findChild<QTableView*>();
+    grid->setFocus();
+    grid->selectRow(0);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    d.accept();
+    d.hide();
+    return d.result();
   }
   int Count(const char* table) { return Val(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
   TTestProgram p;
@@ -388,7 +396,7 @@ TEST_F(DocEditTest, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   e->AddRow(QString());  // the list is cancelled: no line
   EXPECT_EQ(e->grid->rowCount(), 2);
   // A third line by hand (the chooser answers with its first row).
-  RefDialogExec = [](QDialog& d) { return First(*qobject_cast<TFormListChoice*>(&d)); };
+  RefDialogExec = [](QDialog& d) { return First(d); };
   e->AddRow(QString());
   ASSERT_EQ(e->grid->rowCount(), 3);
   EXPECT_ANY_THROW(e->SaveDoc());

@@ -1,4 +1,6 @@
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodschoice.h"
+#include "refbooks/forms/postavchoice.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -42,91 +44,21 @@ QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Stand-in choosers.
-
-TFormListChoice::TFormListChoice(const QString& caption, const QStringList& titles, QWidget* parent)
-    : QDialog(parent) {
-  setObjectName(QStringLiteral("FormListChoice"));
-  setWindowTitle(caption);
-  auto* l = new QVBoxLayout(this);
-  grid = new QTableWidget(0, int(titles.size()), this);
-  grid->setObjectName(QStringLiteral("grid"));
-  grid->setHorizontalHeaderLabels(titles);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setStretchLastSection(true);
-  l->addWidget(grid);
-  auto* row = new QHBoxLayout();
-  row->addStretch(1);
-  auto* ok = new QPushButton(QStringLiteral("ОК"), this);
-  ok->setObjectName(QStringLiteral("btnOK"));
-  ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  l->addLayout(row);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-  resize(640, 420);
-}
-
-void TFormListChoice::AddRow(const QString& id, const QStringList& cells) {
-  const int r = grid->rowCount();
-  grid->insertRow(r);
-  for (int c = 0; c < cells.size(); ++c) grid->setItem(r, c, new QTableWidgetItem(cells[c]));
-  Ids << id;
-  if (r == 0) grid->selectRow(0);
-}
-
-void TFormListChoice::Select(const QString& id) {
-  const int r = Ids.indexOf(id);
-  if (r >= 0) grid->selectRow(r);
-}
-
-void TFormListChoice::done(int r) {
-  ChosenId.clear();
-  if (r == Accepted) {
-    const int row = grid->currentRow();
-    if (row < 0 || row >= Ids.size()) r = Rejected;
-    else ChosenId = Ids[row];
-  }
-  QDialog::done(r);
-}
+// Choosers.
 
 bool ChooseGoods(const TGoodsChoiceArgs& a, TGoods& chosen) {
-  TFormListChoice f(QStringLiteral("Выбор товара"),
-                    {QStringLiteral("Код"), QStringLiteral("Штрихкод"), QStringLiteral("Вид"),
-                     QStringLiteral("Наименование"), QStringLiteral("Цена"), QStringLiteral("Остаток")});
-  TQueryPtr q = dm->OpenSQLFmt(
-      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name, goods.price, TOTAL(rests.amount) FROM "
-      "goods LEFT JOIN rests ON rests.goods=goods.id AND rests.date=0 AND rests.org=%s AND rests.podr IS %s "
-      "WHERE %s='' OR goods.barcode=%s GROUP BY goods.id ORDER BY goods.name",
-      {NullIfEmpty(a.RestsOrgId), NullIfEmpty(a.RestsPodrId), a.BarcodeFilter, a.BarcodeFilter});
-  for (q->First(); !q->Eof(); q->Next())
-    f.AddRow(q->Field(0).AsString(), {q->Field(1).AsString(), q->Field(2).AsString(), q->Field(3).AsString(),
-                                      q->Field(4).AsString(), q->Field(5).AsString(), FloatToStrG(q->Field(6).AsFloat())});
-  f.Select(a.GoodsId);
-  if (ExecRefDialog(f) != QDialog::Accepted || f.ChosenId.isEmpty()) return false;
-  chosen = dm->GetGoods(f.ChosenId);
+  TGoods g;
+  g.ID = a.GoodsId;
+  if (!ChooseGoodsEx(g, a.BarcodeFilter, !a.RestsOrgId.isEmpty(), a.RestsOrgId, a.RestsPodrId)) return false;
+  chosen = g;
   return !chosen.ID.isEmpty();
 }
 
 bool ChoosePostav(TKontr& kontr) {
-  TFormListChoice f(QStringLiteral("Выбор поставщика"),
-                    {QStringLiteral("Наименование"), QStringLiteral("ИНН"), QStringLiteral("КПП")});
-  TQueryPtr q = dm->OpenSQL("SELECT id, name, inn, kpp FROM postav ORDER BY name");
-  for (q->First(); !q->Eof(); q->Next())
-    f.AddRow(q->Field(0).AsString(), {q->Field(1).AsString(), q->Field(2).AsString(), q->Field(3).AsString()});
-  f.Select(kontr.ID);
-  if (ExecRefDialog(f) != QDialog::Accepted || f.ChosenId.isEmpty()) return false;
-  TQueryPtr r = dm->OpenSQLFmt("SELECT * FROM postav WHERE id=%s", {f.ChosenId});
-  if (r->IsEmpty()) return false;
-  r->First();
-  dm->ReadKontr(*r, kontr);
+  TFormPostavChoice f;
+  f.Kontr = kontr;
+  if (ExecRefDialog(f) != QDialog::Accepted || f.Kontr.ID.isEmpty()) return false;
+  kontr = f.Kontr;
   return true;
 }
 

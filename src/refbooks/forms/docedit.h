@@ -141,28 +141,15 @@ class TFormDocEdit : public QDialog {
 // The editor of the run, created on first use.
 TFormDocEdit* FormDocEdit();
 
-// Until the goods chooser lands: a plain list of goods (limited to a
-// barcode when one is given, with the rests of the organisation or
-// subdivision), positioned on goodsId. True with chosen set after OK.
+// The goods chooser, limited to a barcode when one is given, in rests mode
+// for the organisation (or subdivision) when one is given, positioned on
+// goodsId. True with chosen set after OK.
 struct TGoodsChoiceArgs {
   QString BarcodeFilter;
   QString GoodsId;
   QString RestsOrgId, RestsPodrId;
 };
 bool ChooseGoods(const TGoodsChoiceArgs& args, TGoods& chosen);
-// Until the supplier chooser lands: a plain list of suppliers. True with
-// kontr set after OK.
+// The supplier chooser, positioned on kontr. True with kontr set after OK.
 bool ChoosePostav(TKontr& kontr);
 
-// A list to choose one row from (the stand-in choosers); ChosenId after OK.
-class TFormListChoice : public QDialog {
-  Q_OBJECT
- public:
-  TFormListChoice(const QString& caption, const QStringList& titles, QWidget* parent = nullptr);
-  void AddRow(const QString& id, const QStringList& cells);
-  void Select(const QString& id);
-  QTableWidget* grid;
-  QStringList Ids;
-  QString ChosenId;
-  void done(int r) override;
-};

@@ -547,7 +547,7 @@ bool ChooseGoodsEx(TGoods& goods, const QString& barcodeFilter, bool restsMode, 
     f->RestsPodrId = podrId;
   }
   f->SetRestsMode(restsMode);
-  if (f->exec() != QDialog::Accepted) return false;
+  if (ExecRefDialog(*f) != QDialog::Accepted) return false;
   goods = f->ChosenGoods;
   return true;
 }
