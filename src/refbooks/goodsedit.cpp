@@ -253,3 +253,14 @@ QString GenerateInStoreBarcode(const std::function<quint64()>& draw) {
       return code;
   }
 }
+
+QString ProducerIdForLookup(const QString& fsrarId, const QString& inn, const QString& kpp, const QString& name) {
+  if (fsrarId.isEmpty()) return QString();
+  const QString id = dm->GetFirstValueFmt("SELECT id FROM proizv WHERE fsrar_id=\"%s\" ORDER BY id LIMIT 1",
+                                          {fsrarId}, QString());
+  if (!id.isEmpty()) return id;
+  QString newId;
+  dm->ExecSQLFmt("INSERT INTO proizv (fsrar_id, inn, kpp, name) VALUES (\"%s\", \"%s\", \"%s\", \"%s\")",
+                 {fsrarId, inn, kpp, name}, true, &newId);
+  return newId;
+}
