@@ -11,6 +11,7 @@
 #include "fiscal/fr_int.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/goods_groups.h"
+#include "shell/main_settings.h"
 
 const QStringList& GoodsKindNames() {
   static const QStringList names = {"Алкоголь",      "Товар", "Акцизный", "Услуга",
@@ -71,7 +72,7 @@ int FindKindIndex(const QStringList& items, const QString& code) {
 
 bool IsNdsShown() { return TSettings::GetBool("SYSTEM", "", "NDS", false); }
 bool IsMultiTaxsShown() { return TSettings::GetBool("SYSTEM", "", "MULTI_TAXS", false); }
-bool IsLookupOnline() { return TSettings::GetBool("SYSTEM", "", "GEPIR1", true); }
+bool IsLookupOnline() { return TSettings::GetBool(kSettingGepir1, true); }
 
 bool ReadGoodsCard(const QString& id, TGoodsCard& card) {
   TQueryPtr q = dm->OpenSQLFmt(
