@@ -258,6 +258,38 @@ TEST_F(LookupTest, BrokenRepliesAreNotFound) {
   }
 }
 
+TEST_F(LookupTest, GepirNamesIgnoreCaseAndPrefixAndTheLastItemsWin) {
+  Reply("/ean/to_zorny", kVendorNo);
+  Reply("/ean/from_zorny", "ok");
+  Reply("/gepir/",
+        "<g:tn_1c_gtin xmlns:g=\"urn:x\"><g:MEMBER><g:globallocationnumber>4601111111111</g:globallocationnumber>"
+        "<g:numberofitems Value=\"1\"><g:item><g:itemname>A</g:itemname><g:itemspec>Первый</g:itemspec>"
+        "<g:itemquantity>1 шт</g:itemquantity></g:item></g:numberofitems>"
+        "<g:numberofitems Value=\"0\"/>"
+        "<g:numberofitems Value=\"1\"><g:item><g:itemname>B</g:itemname><g:itemspec>Второй</g:itemspec>"
+        "<g:itemquantity>2 шт</g:itemquantity></g:item></g:numberofitems></g:MEMBER></g:tn_1c_gtin>");
+  ASSERT_TRUE(TGepir::FindByBarcode("4601234567893"));
+  EXPECT_EQ(TGepir::EAN.name, "Второй");
+  EXPECT_EQ(TGepir::EAN.brand, "B");
+  EXPECT_EQ(TGepir::EAN.net_content, "2 шт");
+  EXPECT_EQ(TGepir::EAN.gln, "4601111111111");
+  EXPECT_EQ(Asked(), "VGU");
+}
+
+TEST(Barcodes, ValidityByLength) {
+  EXPECT_TRUE(IsValidBarcode("036000291452"));  // UPC-A
+  EXPECT_TRUE(IsValidBarcode("96385074"));      // EAN-8
+  EXPECT_TRUE(IsValidBarcode("4600000000015"));
+  EXPECT_FALSE(IsValidBarcode("4006381333"));
+  EXPECT_FALSE(IsValidBarcode("40063813339310"));
+  EXPECT_FALSE(IsValidBarcode(""));
+  QChar check;
+  ASSERT_TRUE(CalcCheckDigit("460000000001", check));
+  EXPECT_EQ(check, '5');
+  EXPECT_TRUE(IsNotInStoreBarcode("0200000000000"));
+  EXPECT_FALSE(IsNotInStoreBarcode("20"));
+}
+
 TEST_F(LookupTest, MissingOrMalformedCredentialsSkipTheSource) {
   Reply("/ean/to_zorny", kVendorNo);
   Reply("/gepir/", kGepirOk);
