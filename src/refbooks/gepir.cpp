@@ -266,11 +266,8 @@ bool TGepir::FindByBarcode(const QString& code) {
     bool found = FindOnVendor(code);
     if (!found) {
       found = FindOnGepir1C(code) || FindOnOutsideService(code);
-      if (found) {
-        const TEAN answer = EAN;
-        UploadToVendor();
-        EAN = answer;
-      }
+      // The vendor learns what the other sources told; its reply changes nothing.
+      if (found) UploadToVendor();
     }
     if (!found) return false;
     BarcodeCache().append(EAN);
