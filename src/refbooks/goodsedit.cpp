@@ -11,6 +11,7 @@
 #include "fiscal/fr_int.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/goods_groups.h"
+#include "shell/main_settings.h"
 
 const QStringList& GoodsKindNames() {
   static const QStringList names = {"Алкоголь",      "Товар", "Акцизный", "Услуга",
@@ -71,7 +72,7 @@ int FindKindIndex(const QStringList& items, const QString& code) {
 
 bool IsNdsShown() { return TSettings::GetBool("SYSTEM", "", "NDS", false); }
 bool IsMultiTaxsShown() { return TSettings::GetBool("SYSTEM", "", "MULTI_TAXS", false); }
-bool IsLookupOnline() { return TSettings::GetBool("SYSTEM", "", "GEPIR1", true); }
+bool IsLookupOnline() { return TSettings::GetBool(kSettingGepir1, true); }
 
 bool ReadGoodsCard(const QString& id, TGoodsCard& card) {
   TQueryPtr q = dm->OpenSQLFmt(
@@ -252,4 +253,15 @@ QString GenerateInStoreBarcode(const std::function<quint64()>& draw) {
     if (dm->GetFirstValueFmt("SELECT id FROM goods WHERE barcode=\"%s\" LIMIT 1", {code}, QString()).isEmpty())
       return code;
   }
+}
+
+QString ProducerIdForLookup(const QString& fsrarId, const QString& inn, const QString& kpp, const QString& name) {
+  if (fsrarId.isEmpty()) return QString();
+  const QString id = dm->GetFirstValueFmt("SELECT id FROM proizv WHERE fsrar_id=\"%s\" ORDER BY id LIMIT 1",
+                                          {fsrarId}, QString());
+  if (!id.isEmpty()) return id;
+  QString newId;
+  dm->ExecSQLFmt("INSERT INTO proizv (fsrar_id, inn, kpp, name) VALUES (\"%s\", \"%s\", \"%s\", \"%s\")",
+                 {fsrarId, inn, kpp, name}, true, &newId);
+  return newId;
 }

@@ -96,3 +96,8 @@ QString MakeInStoreBarcode(quint64 number);
 // Draws numbers from 0 .. 9 999 999 998 until one gives an in-store barcode
 // that no goods row carries. draw defaults to the program's random generator.
 QString GenerateInStoreBarcode(const std::function<quint64()>& draw = {});
+
+// The producer a product lookup names: the first proizv row with that FSRAR
+// id, else a new row holding the four values (committed at once). Empty when
+// fsrarId is empty.
+QString ProducerIdForLookup(const QString& fsrarId, const QString& inn, const QString& kpp, const QString& name);

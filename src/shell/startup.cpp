@@ -16,6 +16,7 @@
 #include "decl/lists.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
+#include "refbooks/gepir.h"
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
 #include "shell/errorreport.h"
@@ -174,5 +175,6 @@ void InstallModelHooks() {
   RegisterUtmWaybillNodes();
   RegisterUtmRegisterNodes();
   RegisterUtmReplyNodes();
+  RegisterGepirNodes();
   SetUpgradeServices({RebuildAllRests, GetMarkId});
 }

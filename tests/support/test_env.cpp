@@ -13,6 +13,9 @@ TTestProgram::TTestProgram(bool openDatabase, const QString& subfolder) {
     folder_ += subfolder + "/";
   }
   InitMisc(folder_);
+  // No test reaches the real vendor service: a request nobody stages meets a
+  // closed local port.
+  if (qEnvironmentVariableIsEmpty("ZORNY_VENDOR_URL")) VendorSiteUrl = QStringLiteral("http://127.0.0.1:9");
   if (openDatabase) {
     own_ = std::make_unique<Tdm>();
     db = own_.get();

@@ -23,9 +23,12 @@
 #include "egais/marks.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/proizvchoice.h"
+#include "refbooks/barcode_utils.h"
+#include "refbooks/gepir.h"
 #include "refbooks/goods_groups.h"
 #include "shell/forms/hint.h"
 #include "shell/forms/scanner_hook.h"
+#include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
 
 namespace {
@@ -348,9 +351,34 @@ void TFormGoodsEdit::OnScan(const QString& code) {
 }
 
 void TFormGoodsEdit::LookupProduct(bool byBarcode) {
-  // The product lookup service is not part of the program yet; the card will
-  // ask it here (by barcode or by alcohol code) once it is.
-  Q_UNUSED(byBarcode);
+  if (!LookupOnline || !edName->text().isEmpty()) return;
+  if (byBarcode) {
+    const QString code = edBarCode->text();
+    if (code.isEmpty() || !IsNotInStoreBarcode(code)) return;
+    IAutoCursor cursor;
+    CreateAutoCursor(crHourGlass, cursor);
+    if (!TGepir::FindByBarcode(code)) return;
+    edName->setText(TGepir::EAN.name);
+    edVolume->setText(TGepir::EAN.net_content);
+    return;
+  }
+  const QString alccode = edAlcCode->text();
+  if (alccode.isEmpty()) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  if (!TGepir::FindByAlccode(alccode)) return;
+  const TALCO a = TGepir::ALCO;
+  cbTip->setCurrentIndex(gkAlco);
+  edName->setText(a.name);
+  edVolume->setText(a.volume);
+  edGradus->setText(a.abv);
+  const int index = FindKindIndex(KindCodeItems(), a.vid);
+  if (index >= 0) cbVid->setCurrentIndex(index);
+  const QString producer = ProducerIdForLookup(a.producer_id, a.producer_inn, a.producer_kpp, a.producer_name);
+  if (!producer.isEmpty()) {
+    ProizvId = producer;
+    edProizv->setText(a.producer_name);
+  }
 }
 
 TGoodsCard TFormGoodsEdit::CardFromControls() const {

@@ -12,6 +12,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "refbooks/barcode_utils.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
 #include "shell/forms/mode_choice.h"
@@ -82,6 +83,9 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
 
   // Login step
   if (!Login()) return 0;
+
+  // The vendor's wish list of product names; it never stops the start.
+  try { SendRequestedBarcodeNames(); } catch (...) {}
 
   // 12. The message loop; the program ends when the main window closes.
   mainWindow->show();
