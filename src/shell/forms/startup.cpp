@@ -13,13 +13,20 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
+#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/search.h"
+#include "refbooks/search.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
 #include "shell/forms/mode_choice.h"
 #include "shell/startup.h"
 #include "shell/users.h"
 
-void InstallFormHooks() { TQtUserInterface::ValueDialog = AskValueQt; }
+void InstallFormHooks() {
+  TQtUserInterface::ValueDialog = AskValueQt;
+  InstallSearchDialogs();
+  TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
+}
 
 namespace {
 
