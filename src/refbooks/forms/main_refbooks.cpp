@@ -23,6 +23,7 @@
 #include "core/settings.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/filterparams.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/tipchoice.h"
 #include "reports/forms/sheet_export_forms.h"
@@ -475,10 +476,18 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
   connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { DocColsMoved = true; });
   connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DocColsSized = true; });
   l->addWidget(DBGridDoc, 1);
+  // One filter dialog for the run; it brings the stored choices.
+  FilterParams = new TFormFilterParams(this);
+  Filter = FilterParams->Filter();
 }
 
 void TPageDocs::OpenDocList() {
   TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  // Stored choices of another organisation keep all but the subdivision.
+  if (FilterParams && !Main()->Org.ID.isEmpty() && FilterParams->FilterOrg.ID != Main()->Org.ID) {
+    FilterParams->SetOrg(Main()->Org);
+    Filter = FilterParams->Filter();
+  }
   OpenDocJournal(q, DocKind, Main()->Org.ID, Filter);
   EnableWidgets(this, {"btnEditDoc", "btnDeleteDoc", "btnCopyDoc"}, !q.IsEmpty());
   if (!DocLocateId.isEmpty()) {
@@ -559,7 +568,15 @@ void TPageDocs::btnDeleteDocClick() {
 }
 
 void TPageDocs::btnFilterClick() {
-  if (FilterDialog) FilterDialog(*this);
+  if (FilterDialog) {
+    FilterDialog(*this);
+    return;
+  }
+  FilterParams->JournalKind = DocKind;
+  FilterParams->SetOrg(Main()->Org);
+  FilterParams->exec();
+  Filter = FilterParams->Filter();
+  OpenDocList();
   OpenDocList();
 }
 

@@ -111,6 +111,7 @@ class TPageDocs : public TMainPage {
   QString DocLocateId;
   bool DocColsSized = false, DocColsMoved = false;
   TDocJournalFilter Filter;  // as the filter dialog leaves it
+  class TFormFilterParams* FilterParams = nullptr;
 
   QLabel* lbJournal;
   QTableView* DBGridDoc;
@@ -126,7 +127,8 @@ class TPageDocs : public TMainPage {
   void btnSearchClick();
   void btnExcelDocClick();
 
-  // The journal filter dialog and the journal search, installed by their modules.
+  // The journal search, installed by its module; a filter dialog installed
+  // here replaces the page's own (tests).
   static inline std::function<void(TPageDocs& page)> FilterDialog;
   static inline std::function<void(TListQuery& journal)> SearchDocs;
 };
