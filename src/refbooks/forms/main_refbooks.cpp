@@ -721,19 +721,114 @@ void TPageDocs::btnExcelDocClick() { ExportDBGridToSheet(DBGridDoc, QStringLiter
 // ---------------------------------------------------------------------------
 
 TPageGoods::TPageGoods(TMainForm* main) : TMainPage(main, QStringLiteral("tpGoods")) {
-  // The goods card, reached from the goods page until the page has its own list.
-  auto* row = new QHBoxLayout(this);
-  for (const bool add : {true, false}) {
-    auto* b = new QPushButton(add ? QStringLiteral("Добавить товар") : QStringLiteral("Изменить товар"), this);
-    b->setObjectName(add ? QStringLiteral("btnGoodsCardAdd") : QStringLiteral("btnGoodsCardEdit"));
-    connect(b, &QPushButton::clicked, this, [this, add] {
-      QString id = add ? QString() : GoodsLocateId;
-      if (!add && id.isEmpty()) return;
-      if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
-    });
-    row->addWidget(b, 0, Qt::AlignTop);
-  }
+  auto* l = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout();
+  auto add = [&](const char* name, const QString& text, void (TPageGoods::*handler)()) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, this, handler);
+    row->addWidget(b);
+  };
+  add("btnAddGoods", QStringLiteral("Добавить"), &TPageGoods::btnAddGoodsClick);
+  add("btnEditGoods", QStringLiteral("Изменить"), &TPageGoods::btnEditGoodsClick);
+  add("btnDeleteGoods", QStringLiteral("Удалить"), &TPageGoods::btnDeleteGoodsClick);
+  add("btnFindGoods", QStringLiteral("Найти"), &TPageGoods::btnFindGoodsClick);
+  add("btnMergeGoods", QStringLiteral("Убрать дубль"), &TPageGoods::btnMergeGoodsClick);
+  add("btnExcelGoods", TSettings::GetSpreadsheetCaption(), &TPageGoods::btnExcelGoodsClick);
   row->addStretch(1);
+  l->addLayout(row);
+  DBGridGoods = new QTableView(this);
+  DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
+  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods")), this);
+  Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
+                    {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
+  BindQueryView(DBGridGoods, Model);
+  DBGridGoods->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGridGoods->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGridGoods->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGridGoods->verticalHeader()->hide();
+  DBGridGoods->setWordWrap(false);
+  DBGridGoods->verticalHeader()->setDefaultSectionSize(DBGridGoods->fontMetrics().height() + 6);
+  DBGridGoods->setColumnWidth(3, 300);
+  DBGridGoods->installEventFilter(this);
+  connect(DBGridGoods, &QTableView::doubleClicked, this, &TPageGoods::btnEditGoodsClick);
+  connect(DBGridGoods->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPageGoods::DBGridGoodsTitleClick);
+  l->addWidget(DBGridGoods, 1);
+}
+
+bool TPageGoods::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGridGoods && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnEditGoodsClick();
+      return true;
+    }
+  }
+  return TMainPage::eventFilter(watched, event);
+}
+
+bool TPageGoods::HasRow() const {
+  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  return q.Active() && !q.IsEmpty() && Model->CurrentRow() >= 0;
+}
+
+void TPageGoods::btnAddGoodsClick() {
+  QString id;
+  if (!EditGoodsCard(id, CurrentGroupId)) return;
+  GoodsLocateId = id;
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnEditGoodsClick() {
+  if (!HasRow()) {
+    ShowMsg(QStringLiteral("Не выбран товар"));
+    return;
+  }
+  QString id = GoodsLocateId = Model->CurrentId();
+  if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnDeleteGoodsClick() {
+  if (!AskYesNo(QStringLiteral("Удалить товар?"))) return;
+  if (!HasRow()) {
+    ShowMsg(QStringLiteral("Не выбран товар"));
+    return;
+  }
+  const QString id = Model->CurrentId();
+  if (DeleteGoods(id) && GoodsLocateId == id) GoodsLocateId.clear();
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnFindGoodsClick() {
+  SearchGoods(dm->ListQuery(QStringLiteral("sqGoods")), QString());
+  if (Model->CurrentRow() >= 0) DBGridGoods->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
+}
+
+void TPageGoods::btnMergeGoodsClick() {
+  if (!HasRow() || !TPageRefList::Merge) return;
+  if (TPageRefList::Merge(QStringLiteral("Goods"), Model->CurrentId())) {
+    dm->ListQuery(QStringLiteral("sqGoods")).Close();
+    Main()->RefreshPage(objectName());
+  }
+}
+
+void TPageGoods::btnExcelGoodsClick() {
+  ExportDBGridToSheet(DBGridGoods, QStringLiteral("Список товаров"), false);
+}
+
+void TPageGoods::DBGridGoodsTitleClick(int column) {
+  const QString field = Model->Columns().value(column).toLower();
+  if (field.isEmpty()) return;
+  // The goods chooser follows the page's order.
+  for (const char* name : {"sqGoods", "sqGoods1"})
+    Tdm::SetMacros(dm->ListQuery(QString::fromLatin1(name)), {QStringLiteral("order")},
+                   {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  dm->ListQuery(QStringLiteral("sqGoods")).Open();
+  MarkDBGridSortColumn(DBGridGoods, field);
 }
 
 void TPageGoods::Refresh() {

@@ -93,8 +93,8 @@ class TPageRefList : public TMainPage {
   void btnExcelClick();
   void GridTitleClick(int column);
 
-  // The merge of two counterparties, installed by its module: (kind
-  // "Postav"/"Proizv", the id to remove) -> True when it merged.
+  // The merge of duplicates, installed by its module: (kind "Postav",
+  // "Proizv" or "Goods", the id to remove) -> True when it merged.
   static inline std::function<bool(const QString& kind, const QString& id)> Merge;
 
  protected:
@@ -163,6 +163,22 @@ class TPageGoods : public TMainPage {
   QString GoodsLocateId, ScannedBarcode, CurrentGroupId;
   double GroupsLoadTime = 0;
   bool GoodsColsSized = false, GoodsColsMoved = false;
+  QTableView* DBGridGoods;
+  TQueryModel* Model;
+
+  void btnAddGoodsClick();
+  void btnEditGoodsClick();
+  void btnDeleteGoodsClick();
+  void btnFindGoodsClick();
+  void btnMergeGoodsClick();
+  void btnExcelGoodsClick();
+  void DBGridGoodsTitleClick(int column);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool HasRow() const;
 };
 
 // Opens the list when it is closed, returning to the remembered row then (or
