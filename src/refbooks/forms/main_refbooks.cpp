@@ -23,10 +23,16 @@
 #include "core/settings.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/filterparams.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/tipchoice.h"
 #include "reports/forms/sheet_export_forms.h"
 #include "refbooks/forms/goodsedit.h"
+#include "refbooks/forms/postavedit.h"
+#include "refbooks/forms/proizvedit.h"
+#include "refbooks/ref_delete.h"
+#include "refbooks/search.h"
+#include "shell/forms/ui_utils.h"
 #include "shell/forms/hint.h"
 #include "shell/forms/addredit.h"
 #include "shell/forms/main.h"
@@ -417,22 +423,149 @@ void TPageRekvizity::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-TPageRefList::TPageRefList(TMainForm* main, const QString& name, const QString& listName, QStringList buttons)
-    : TMainPage(main, name), listName_(listName), buttons_(std::move(buttons)) {}
-
-void TPageRefList::Refresh() {
-  const bool rows = OpenList(dm->ListQuery(listName_), LocateId, false);
-  for (const QString& b : buttons_)
-    if (auto* w = Main()->findChild<QWidget*>(b)) w->setEnabled(rows);
+TPageRefList::TPageRefList(TMainForm* main, const QString& kind)
+    : TMainPage(main, "tp" + kind),
+      List(dm->ListQuery("sq" + kind)),
+      postav_(kind == u"Postav"),
+      kind_(kind) {
+  auto* l = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout();
+  auto add = [&](const QString& name, const QString& text, void (TPageRefList::*handler)()) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, handler);
+    row->addWidget(b);
+  };
+  add("btnAdd" + kind, QStringLiteral("Добавить"), &TPageRefList::btnAddClick);
+  add("btnEdit" + kind, QStringLiteral("Изменить"), &TPageRefList::btnEditClick);
+  add("btnDelete" + kind, QStringLiteral("Удалить"), &TPageRefList::btnDeleteClick);
+  add("btnFind" + kind, QStringLiteral("Найти"), &TPageRefList::btnFindClick);
+  add("btnMerge" + kind, QStringLiteral("Убрать дубль"), &TPageRefList::btnMergeClick);
+  add("btnExcel" + kind, TSettings::GetSpreadsheetCaption(), &TPageRefList::btnExcelClick);
+  row->addStretch(1);
+  l->addLayout(row);
+  buttons_ = QStringList{"btnEdit" + kind, "btnDelete" + kind, "btnFind" + kind, "btnMerge" + kind};
+  Grid = new QTableView(this);
+  Grid->setObjectName("DBGrid" + kind);
+  Model = new TQueryModel(List, this);
+  Model->SetColumns({"inn", "kpp", "name"}, {"ИНН", "КПП", "Наименование"});
+  BindQueryView(Grid, Model);
+  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid->verticalHeader()->hide();
+  Grid->setWordWrap(false);
+  Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
+  Grid->horizontalHeader()->setStretchLastSection(true);
+  Grid->setColumnWidth(0, 120);
+  Grid->setColumnWidth(1, 100);
+  Grid->installEventFilter(this);
+  connect(Grid, &QTableView::doubleClicked, this, &TPageRefList::btnEditClick);
+  connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPageRefList::GridTitleClick);
+  l->addWidget(Grid, 1);
 }
 
-TPagePostav::TPagePostav(TMainForm* main)
-    : TPageRefList(main, QStringLiteral("tpPostav"), QStringLiteral("sqPostav"),
-                   {"btnEditPostav", "btnDeletePostav", "btnFindPostav", "btnMergePostav"}) {}
+void TPageRefList::Refresh() {
+  const bool rows = OpenList(List, LocateId, false);
+  for (const QString& b : buttons_)
+    for (QWidget* w : Main()->findChildren<QWidget*>(b)) w->setEnabled(rows);
+}
 
-TPageProizv::TPageProizv(TMainForm* main)
-    : TPageRefList(main, QStringLiteral("tpProizv"), QStringLiteral("sqProizv"),
-                   {"btnEditProizv", "btnDeleteProizv", "btnFindProizv", "btnMergeProizv"}) {}
+bool TPageRefList::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Grid && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnEditClick();
+      return true;
+    }
+  }
+  return TMainPage::eventFilter(watched, event);
+}
+
+void TPageRefList::btnAddClick() {
+  QString id;
+  if (postav_) {
+    TFormPostavEdit card(this);
+    ExecRefDialog(card);
+    id = card.Card.Kontr.ID;
+  } else {
+    TFormProizvEdit card(this);
+    ExecRefDialog(card);
+    id = card.Kontr.ID;
+  }
+  if (id.isEmpty()) return;
+  LocateId = id;
+  List.Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageRefList::btnEditClick() {
+  if (!List.Active() || List.IsEmpty() || Model->CurrentRow() < 0) {
+    ShowMsg(postav_ ? QStringLiteral("Не выбран поставщик") : QStringLiteral("Не выбран производитель"));
+    return;
+  }
+  LocateId = Model->CurrentId();
+  bool ok;
+  if (postav_) {
+    TFormPostavEdit card(this);
+    card.Card.Kontr.ID = LocateId;
+    ok = ExecRefDialog(card) == QDialog::Accepted;
+  } else {
+    TFormProizvEdit card(this);
+    card.Kontr.ID = LocateId;
+    ok = ExecRefDialog(card) == QDialog::Accepted;
+  }
+  // Producers are re-read only after OK.
+  if (ok || postav_) {
+    List.Close();
+    Main()->RefreshPage(objectName());
+  }
+}
+
+void TPageRefList::btnDeleteClick() {
+  if (!AskYesNo(postav_ ? QStringLiteral("Удалить поставщика?") : QStringLiteral("Удалить производителя?"))) return;
+  if (!List.Active() || List.IsEmpty() || Model->CurrentRow() < 0) {
+    ShowMsg(postav_ ? QStringLiteral("Не выбран поставщик") : QStringLiteral("Не выбран производитель"));
+    return;
+  }
+  const QString id = Model->CurrentId();
+  if (postav_ ? DeletePostav(id) : DeleteProizv(id)) {
+    if (LocateId == id) LocateId.clear();
+  } else {
+    LocateId = id;
+  }
+  List.Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageRefList::btnFindClick() {
+  postav_ ? SearchPostav(List, QString()) : SearchProizv(List, QString());
+  if (Model->CurrentRow() >= 0) Grid->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
+}
+
+void TPageRefList::btnMergeClick() {
+  if (!List.Active() || List.IsEmpty() || Model->CurrentRow() < 0 || !Merge) return;
+  if (Merge(kind_, Model->CurrentId())) {
+    List.Close();
+    Main()->RefreshPage(objectName());
+  }
+}
+
+void TPageRefList::btnExcelClick() {
+  ExportDBGridToSheet(Grid, postav_ ? QStringLiteral("Список поставщиков") : QStringLiteral("Список производителей"),
+                      false);
+}
+
+void TPageRefList::GridTitleClick(int column) {
+  const QString field = Model->Columns().value(column).toLower();
+  if (field.isEmpty()) return;
+  // Ties go by id so that the searches walk the list in its order.
+  Tdm::SetMacros(List, {QStringLiteral("order")}, {SqlArg::Trusted(SortOrderWithId(field))});
+  List.Open();
+  MarkDBGridSortColumn(Grid, field);
+}
+
+// ---------------------------------------------------------------------------
 
 TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")) {
   auto* l = new QVBoxLayout(this);
@@ -475,10 +608,18 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
   connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { DocColsMoved = true; });
   connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DocColsSized = true; });
   l->addWidget(DBGridDoc, 1);
+  // One filter dialog for the run; it brings the stored choices.
+  FilterParams = new TFormFilterParams(this);
+  Filter = FilterParams->Filter();
 }
 
 void TPageDocs::OpenDocList() {
   TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  // Stored choices of another organisation keep all but the subdivision.
+  if (FilterParams && !Main()->Org.ID.isEmpty() && FilterParams->FilterOrg.ID != Main()->Org.ID) {
+    FilterParams->SetOrg(Main()->Org);
+    Filter = FilterParams->Filter();
+  }
   OpenDocJournal(q, DocKind, Main()->Org.ID, Filter);
   EnableWidgets(this, {"btnEditDoc", "btnDeleteDoc", "btnCopyDoc"}, !q.IsEmpty());
   if (!DocLocateId.isEmpty()) {
@@ -559,7 +700,15 @@ void TPageDocs::btnDeleteDocClick() {
 }
 
 void TPageDocs::btnFilterClick() {
-  if (FilterDialog) FilterDialog(*this);
+  if (FilterDialog) {
+    FilterDialog(*this);
+    return;
+  }
+  FilterParams->JournalKind = DocKind;
+  FilterParams->SetOrg(Main()->Org);
+  FilterParams->exec();
+  Filter = FilterParams->Filter();
+  OpenDocList();
   OpenDocList();
 }
 
@@ -572,19 +721,114 @@ void TPageDocs::btnExcelDocClick() { ExportDBGridToSheet(DBGridDoc, QStringLiter
 // ---------------------------------------------------------------------------
 
 TPageGoods::TPageGoods(TMainForm* main) : TMainPage(main, QStringLiteral("tpGoods")) {
-  // The goods card, reached from the goods page until the page has its own list.
-  auto* row = new QHBoxLayout(this);
-  for (const bool add : {true, false}) {
-    auto* b = new QPushButton(add ? QStringLiteral("Добавить товар") : QStringLiteral("Изменить товар"), this);
-    b->setObjectName(add ? QStringLiteral("btnGoodsCardAdd") : QStringLiteral("btnGoodsCardEdit"));
-    connect(b, &QPushButton::clicked, this, [this, add] {
-      QString id = add ? QString() : GoodsLocateId;
-      if (!add && id.isEmpty()) return;
-      if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
-    });
-    row->addWidget(b, 0, Qt::AlignTop);
-  }
+  auto* l = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout();
+  auto add = [&](const char* name, const QString& text, void (TPageGoods::*handler)()) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, this, handler);
+    row->addWidget(b);
+  };
+  add("btnAddGoods", QStringLiteral("Добавить"), &TPageGoods::btnAddGoodsClick);
+  add("btnEditGoods", QStringLiteral("Изменить"), &TPageGoods::btnEditGoodsClick);
+  add("btnDeleteGoods", QStringLiteral("Удалить"), &TPageGoods::btnDeleteGoodsClick);
+  add("btnFindGoods", QStringLiteral("Найти"), &TPageGoods::btnFindGoodsClick);
+  add("btnMergeGoods", QStringLiteral("Убрать дубль"), &TPageGoods::btnMergeGoodsClick);
+  add("btnExcelGoods", TSettings::GetSpreadsheetCaption(), &TPageGoods::btnExcelGoodsClick);
   row->addStretch(1);
+  l->addLayout(row);
+  DBGridGoods = new QTableView(this);
+  DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
+  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods")), this);
+  Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
+                    {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
+  BindQueryView(DBGridGoods, Model);
+  DBGridGoods->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGridGoods->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGridGoods->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGridGoods->verticalHeader()->hide();
+  DBGridGoods->setWordWrap(false);
+  DBGridGoods->verticalHeader()->setDefaultSectionSize(DBGridGoods->fontMetrics().height() + 6);
+  DBGridGoods->setColumnWidth(3, 300);
+  DBGridGoods->installEventFilter(this);
+  connect(DBGridGoods, &QTableView::doubleClicked, this, &TPageGoods::btnEditGoodsClick);
+  connect(DBGridGoods->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPageGoods::DBGridGoodsTitleClick);
+  l->addWidget(DBGridGoods, 1);
+}
+
+bool TPageGoods::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == DBGridGoods && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      btnEditGoodsClick();
+      return true;
+    }
+  }
+  return TMainPage::eventFilter(watched, event);
+}
+
+bool TPageGoods::HasRow() const {
+  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  return q.Active() && !q.IsEmpty() && Model->CurrentRow() >= 0;
+}
+
+void TPageGoods::btnAddGoodsClick() {
+  QString id;
+  if (!EditGoodsCard(id, CurrentGroupId)) return;
+  GoodsLocateId = id;
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnEditGoodsClick() {
+  if (!HasRow()) {
+    ShowMsg(QStringLiteral("Не выбран товар"));
+    return;
+  }
+  QString id = GoodsLocateId = Model->CurrentId();
+  if (EditGoodsCard(id, CurrentGroupId)) GoodsLocateId = id;
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnDeleteGoodsClick() {
+  if (!AskYesNo(QStringLiteral("Удалить товар?"))) return;
+  if (!HasRow()) {
+    ShowMsg(QStringLiteral("Не выбран товар"));
+    return;
+  }
+  const QString id = Model->CurrentId();
+  if (DeleteGoods(id) && GoodsLocateId == id) GoodsLocateId.clear();
+  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  Main()->RefreshPage(objectName());
+}
+
+void TPageGoods::btnFindGoodsClick() {
+  SearchGoods(dm->ListQuery(QStringLiteral("sqGoods")), QString());
+  if (Model->CurrentRow() >= 0) DBGridGoods->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
+}
+
+void TPageGoods::btnMergeGoodsClick() {
+  if (!HasRow() || !TPageRefList::Merge) return;
+  if (TPageRefList::Merge(QStringLiteral("Goods"), Model->CurrentId())) {
+    dm->ListQuery(QStringLiteral("sqGoods")).Close();
+    Main()->RefreshPage(objectName());
+  }
+}
+
+void TPageGoods::btnExcelGoodsClick() {
+  ExportDBGridToSheet(DBGridGoods, QStringLiteral("Список товаров"), false);
+}
+
+void TPageGoods::DBGridGoodsTitleClick(int column) {
+  const QString field = Model->Columns().value(column).toLower();
+  if (field.isEmpty()) return;
+  // The goods chooser follows the page's order.
+  for (const char* name : {"sqGoods", "sqGoods1"})
+    Tdm::SetMacros(dm->ListQuery(QString::fromLatin1(name)), {QStringLiteral("order")},
+                   {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  dm->ListQuery(QStringLiteral("sqGoods")).Open();
+  MarkDBGridSortColumn(DBGridGoods, field);
 }
 
 void TPageGoods::Refresh() {

@@ -72,17 +72,37 @@ class TPageRekvizity : public TMainPage {
   bool filling_ = false;
 };
 
-// A reference list page (tpPostav, tpProizv): opens its list once and
-// returns to the remembered row then.
+// A reference list page (tpPostav, tpProizv): the counterparty list with
+// its buttons; opens its list once and returns to the remembered row then.
 class TPageRefList : public TMainPage {
   Q_OBJECT
  public:
-  TPageRefList(TMainForm* main, const QString& name, const QString& listName, QStringList buttons);
+  // kind: "Postav" or "Proizv"; it names the list, the grid and the buttons.
+  TPageRefList(TMainForm* main, const QString& kind);
   void Refresh() override;
   QString LocateId;  // the row to return to
+  QTableView* Grid;
+  TQueryModel* Model;
+  TListQuery& List;
+
+  void btnAddClick();
+  void btnEditClick();
+  void btnDeleteClick();
+  void btnFindClick();
+  void btnMergeClick();
+  void btnExcelClick();
+  void GridTitleClick(int column);
+
+  // The merge of duplicates, installed by its module: (kind "Postav",
+  // "Proizv" or "Goods", the id to remove) -> True when it merged.
+  static inline std::function<bool(const QString& kind, const QString& id)> Merge;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QString listName_;
+  bool postav_;
+  QString kind_;
   QStringList buttons_;
 };
 
@@ -90,14 +110,14 @@ class TPageRefList : public TMainPage {
 class TPagePostav : public TPageRefList {
   Q_OBJECT
  public:
-  explicit TPagePostav(TMainForm* main);
+  explicit TPagePostav(TMainForm* main) : TPageRefList(main, QStringLiteral("Postav")) {}
 };
 
 // tpProizv.
 class TPageProizv : public TPageRefList {
   Q_OBJECT
  public:
-  explicit TPageProizv(TMainForm* main);
+  explicit TPageProizv(TMainForm* main) : TPageRefList(main, QStringLiteral("Proizv")) {}
 };
 
 // tpDocs: the primary documents of one kind group, over the journal sqDoc.
@@ -111,6 +131,7 @@ class TPageDocs : public TMainPage {
   QString DocLocateId;
   bool DocColsSized = false, DocColsMoved = false;
   TDocJournalFilter Filter;  // as the filter dialog leaves it
+  class TFormFilterParams* FilterParams = nullptr;
 
   QLabel* lbJournal;
   QTableView* DBGridDoc;
@@ -126,7 +147,8 @@ class TPageDocs : public TMainPage {
   void btnSearchClick();
   void btnExcelDocClick();
 
-  // The journal filter dialog and the journal search, installed by their modules.
+  // The journal search, installed by its module; a filter dialog installed
+  // here replaces the page's own (tests).
   static inline std::function<void(TPageDocs& page)> FilterDialog;
   static inline std::function<void(TListQuery& journal)> SearchDocs;
 };
@@ -141,6 +163,22 @@ class TPageGoods : public TMainPage {
   QString GoodsLocateId, ScannedBarcode, CurrentGroupId;
   double GroupsLoadTime = 0;
   bool GoodsColsSized = false, GoodsColsMoved = false;
+  QTableView* DBGridGoods;
+  TQueryModel* Model;
+
+  void btnAddGoodsClick();
+  void btnEditGoodsClick();
+  void btnDeleteGoodsClick();
+  void btnFindGoodsClick();
+  void btnMergeGoodsClick();
+  void btnExcelGoodsClick();
+  void DBGridGoodsTitleClick(int column);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool HasRow() const;
 };
 
 // Opens the list when it is closed, returning to the remembered row then (or

@@ -726,8 +726,13 @@ void TMainForm::MenuLabelClick(QObject* sender) {
   const TMenuEntry* entry = EntryOf(sender ? sender->objectName() : QString());
   if (entry && entry->action == ChooseOrg) {
     TFormOrgChoice choice(this);
-    choice.OrgId = Org.ID;
-    if (choice.exec() == 1) SelectOrg(choice.OrgId);
+    choice.SelectedOrgId = Org.ID;
+    const bool chosen = choice.exec() == QDialog::Accepted;
+    // The chooser may have deleted the current organisation: the window then
+    // moves to the one the chooser stands on.
+    const bool gone = !Org.ID.isEmpty() &&
+                      dm->GetFirstValueFmt("SELECT id FROM org WHERE id=%s", {Org.ID.toLongLong()}, QString()).isEmpty();
+    if (chosen || gone) SelectOrg(choice.SelectedOrgId);
     MenuLabelClick(findChild<QWidget*>(QStringLiteral("Label_edit_org")));
     return;
   }
