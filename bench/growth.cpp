@@ -1,6 +1,7 @@
 // Costs that must grow with the data, not faster: each case runs at 1,000,
 // 10,000 and 100,000 rows or marks and reports the time per item, which
 // should stay flat across the three sizes.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ class TBenchDb {
     InitMisc(dir_.path() + "/");
     db_ = std::make_unique<Tdm>();
     dm = db_.get();
-    db_->DataModuleCreate();
+    if (!db_->DataModuleCreate()) std::abort();
   }
   ~TBenchDb() {
     dm = nullptr;

@@ -2,6 +2,7 @@
 // figures: (a) a document of 1,000 lines moved through the ledger, (b) the
 // full rebuild over 1,000,000 document lines of 10,000 goods in 5
 // subdivisions with corrections.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ void Setup() {
   folder = new QTemporaryDir();
   InitMisc(folder->path() + "/");
   dm = new Tdm();
-  dm->DataModuleCreate();
+  if (!dm->DataModuleCreate()) std::abort();
   FillDatabase();
 }
 

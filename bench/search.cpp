@@ -1,5 +1,6 @@
 // The goods chooser's fast filter and the search dialog's "ниже" search over
 // 100,000 goods, each against the bare indexed SQL it runs.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ void Setup() {
   folder = new QTemporaryDir();
   InitMisc(folder->path() + "/");
   dm = new Tdm();
-  dm->DataModuleCreate();
+  if (!dm->DataModuleCreate()) std::abort();
   dm->ExecSQL("INSERT INTO proizv (id, name) VALUES (1, 'Завод'), (2, 'Винодельня')", false);
   // Names repeat every 50,000 rows, so equal names are walked by id.
   dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
