@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/misc_codes.h"
 #include "core/misc.h"
+#include "core/misc_dates.h"
 #include "shell/current_org.h"
 
 namespace {
@@ -64,3 +65,77 @@ QString PodrFsrarIdConflict(const QString& podrId, const QString& fsrarId) {
 }
 
 int FindLicenseInRegister(const QString&, const QString&) { return 0; }
+
+namespace {
+
+bool SaveFail(const QString& message, const char* field, QString* failField) {
+  Fail(message, field, failField);
+  ShowMsg(QStringLiteral("Не удалось записать данные!"));
+  return false;
+}
+
+SqlArg DateArg(const QDate& date) { return date.isValid() ? SqlArg(DateToUnix(date)) : SqlArg::NullValue(); }
+
+}  // namespace
+
+bool ReadPodr(const QString& id, TPodrCard& card) {
+  bool ok = false;
+  const qint64 n = id.toLongLong(&ok);
+  if (!ok) return false;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT kpp, name, address, fsrar_id FROM podr WHERE id=%s", {n});
+  if (q->IsEmpty()) return false;
+  card = TPodrCard{id, q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString(),
+                   q->Field(3).AsString()};
+  return true;
+}
+
+bool ReadLic(const QString& id, TLicCard& card) {
+  bool ok = false;
+  const qint64 n = id.toLongLong(&ok);
+  if (!ok) return false;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT ser, vidano, begin, end FROM lic WHERE id=%s", {n});
+  if (q->IsEmpty()) return false;
+  auto date = [&q](int i) {
+    const QString v = q->Field(i).AsString();
+    return v.isEmpty() ? QDate() : UnixToDate(v.toLongLong());
+  };
+  card = TLicCard{id, q->Field(0).AsString(), q->Field(1).AsString(), date(2), date(3)};
+  return true;
+}
+
+bool SavePodr(const TOrg& org, TPodrCard& card, QString* failField) {
+  if (card.Name.isEmpty()) return SaveFail(QStringLiteral("Не указано наименование!"), "edName", failField);
+  if (org.INN.size() == 10 && card.Kpp.size() != 9)
+    return SaveFail(QStringLiteral("Неверный КПП!"), "edKpp", failField);
+  const QString conflict = PodrFsrarIdConflict(card.Id, card.FsrarId);
+  if (!conflict.isEmpty()) return SaveFail(conflict, "edFSRAR_ID", failField);
+  if (!card.Id.isEmpty()) {
+    dm->ExecSQLFmt("UPDATE podr SET kpp=\"%s\", name=\"%s\", address=\"%s\", fsrar_id=\"%s\" WHERE id=%s",
+                   {card.Kpp, card.Name, card.Address, card.FsrarId, card.Id.toLongLong()},
+                   true);
+  } else {
+    dm->ExecSQLFmt("INSERT INTO podr (org, kpp, name, address, fsrar_id) VALUES (%s, \"%s\", \"%s\", \"%s\", \"%s\")",
+                   {org.ID.toLongLong(), card.Kpp, card.Name, card.Address, card.FsrarId},
+                   true, &card.Id);
+  }
+  return true;
+}
+
+bool SaveLic(const TOrg& org, TLicCard& card, QString* failField) {
+  if (card.Ser.isEmpty()) return SaveFail(QStringLiteral("Не указана серия!"), "edSer", failField);
+  if (!card.Begin.isValid())
+    return SaveFail(QStringLiteral("Не указана дата выдачи лицензии!"), "deBegin", failField);
+  if (!card.End.isValid())
+    return SaveFail(QStringLiteral("Не указана дата окончания лицензии!"), "deEnd", failField);
+  // The register has nothing to report (0), so the check passes.
+  (void)FindLicenseInRegister(org.INN, card.Ser);
+  if (!card.Id.isEmpty()) {
+    dm->ExecSQLFmt("UPDATE lic SET ser=\"%s\", vidano=\"%s\", begin=%s, end=%s WHERE id=%s",
+                   {card.Ser, card.Vidano, DateArg(card.Begin), DateArg(card.End), card.Id.toLongLong()}, true);
+  } else {
+    dm->ExecSQLFmt("INSERT INTO lic (org, ser, vidano, begin, end) VALUES (%s, \"%s\", \"%s\", %s, %s)",
+                   {org.ID.toLongLong(), card.Ser, card.Vidano, DateArg(card.Begin), DateArg(card.End)}, true,
+                   &card.Id);
+  }
+  return true;
+}

@@ -3,6 +3,7 @@
 // creating an organisation with its vendor key, deleting one with all its
 // rows or none, and the FSRAR id uniqueness of a subdivision. The windows are
 // refbooks/forms/orgchoice.
+#include <QDate>
 #include <QString>
 
 #include "core/datamodule_records.h"
@@ -22,6 +23,29 @@ bool DeleteOrg(const QString& id);
 // The message refusing fsrarId for a subdivision (podrId empty: a new one);
 // empty when the id is free or empty.
 QString PodrFsrarIdConflict(const QString& podrId, const QString& fsrarId);
+
+// A subdivision as its card edits it; Address is the stored address text.
+struct TPodrCard {
+  QString Id, Kpp, Name, Address, FsrarId;
+};
+// A retail licence as its card edits it; null dates when not given.
+struct TLicCard {
+  QString Id, Ser, Vidano;
+  QDate Begin, End;
+};
+
+// Read the row into card; false when there is no such row.
+bool ReadPodr(const QString& id, TPodrCard& card);
+bool ReadLic(const QString& id, TLicCard& card);
+
+// Check the card for org's subdivision (name, KPP for a 10-digit INN, FSRAR
+// id uniqueness), then update or insert it (committed; a new one's id goes
+// into card.Id). A failed check shows its message and then "Не удалось
+// записать данные!", names the control in failField and writes nothing.
+bool SavePodr(const TOrg& org, TPodrCard& card, QString* failField = nullptr);
+// The same for a retail licence: series and both dates are required and
+// the register lookup is asked.
+bool SaveLic(const TOrg& org, TLicCard& card, QString* failField = nullptr);
 
 // The state licence register lookup; there is none, so it has nothing to
 // report for any licence.

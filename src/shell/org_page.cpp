@@ -1,35 +1,13 @@
 #include "shell/org_page.h"
 
-#include <QDate>
 #include <QUrl>
 #include <cmath>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
-#include "core/misc_dates.h"
 #include "shell/input_value.h"
 #include "shell/vendor_client.h"
-
-namespace {
-
-const char* TableOf(TOrgRow kind) { return kind == TOrgRow::Podr ? "podr" : "lic"; }
-
-bool IsDateField(TOrgRow kind, const QString& field) {
-  return kind == TOrgRow::Lic && (field == QLatin1String("begin") || field == QLatin1String("end"));
-}
-
-// "01.02.2024" (also "1.2.2024"); a null date for anything else.
-QDate ParseDate(const QString& text) {
-  const QStringList parts = text.trimmed().split(QLatin1Char('.'));
-  if (parts.size() != 3) return QDate();
-  bool okD = false, okM = false, okY = false;
-  const int d = parts[0].toInt(&okD), m = parts[1].toInt(&okM), y = parts[2].toInt(&okY);
-  if (!okD || !okM || !okY || parts[2].size() != 4) return QDate();
-  return QDate(y, m, d);
-}
-
-}  // namespace
 
 bool ReadOrgDetails(const QString& id, TOrgDetails& d) {
   if (id.isEmpty()) return false;
@@ -60,52 +38,6 @@ bool WriteOrgDetails(const QString& orgId, const TOrgDetails& d) {
       "ruk=\"%s\", buh=\"%s\", address=\"%s\" WHERE id=%s",
       {d.Name, d.Inn, d.Kpp, d.FsrarId, d.Phone, d.Email, d.Ruk, d.Buh, d.Address, orgId}, true);
   return true;
-}
-
-bool IsEditableOrgField(TOrgRow kind, const QString& field) {
-  static const QStringList podr{"kpp", "name", "address"}, lic{"ser", "begin", "end", "vidano"};
-  return (kind == TOrgRow::Podr ? podr : lic).contains(field);
-}
-
-QString OrgFieldEditText(TOrgRow kind, const QString& id, const QString& field) {
-  if (!IsEditableOrgField(kind, field)) return QString();
-  const QString value = dm->GetFirstValueFmt("SELECT %s FROM %s WHERE id=%s",
-                                             {SqlArg::Trusted(field), SqlArg::Trusted(TableOf(kind)), id}, "");
-  if (IsDateField(kind, field)) return value.isEmpty() ? QString() : UnixToDateText(value.toLongLong());
-  return value;
-}
-
-bool WriteOrgField(TOrgRow kind, const QString& id, const QString& field, const QString& text, const TOrg& org) {
-  if (id.isEmpty() || !IsEditableOrgField(kind, field)) return false;
-  SqlArg value(text.trimmed());
-  if (IsDateField(kind, field)) {
-    if (text.trimmed().isEmpty()) {
-      value = SqlArg::NullValue();
-    } else {
-      const QDate date = ParseDate(text);
-      if (!date.isValid()) {
-        ShowMsg(QStringLiteral("Неверная дата: ") + text);
-        return false;
-      }
-      value = SqlArg(DateToUnix(date));
-    }
-  } else if (kind == TOrgRow::Podr && field == QLatin1String("kpp") && !IsValidKPP(text.trimmed(), org.INN)) {
-    ShowMsg(QStringLiteral("Неверный КПП. Данные не изменены!"));
-    return false;
-  }
-  dm->ExecSQLFmt("UPDATE %s SET %s=%s WHERE id=%s",
-                 {SqlArg::Trusted(TableOf(kind)), SqlArg::Trusted(field), value, id}, true);
-  return true;
-}
-
-QString AddOrgRow(TOrgRow kind, const TOrg& org) {
-  QString id;
-  if (kind == TOrgRow::Podr)
-    dm->ExecSQLFmt("INSERT INTO podr (org, kpp, name) VALUES (%s, %s, \"\")", {org.ID, NullIfEmptyLower(org.KPP)},
-                   true, &id);
-  else
-    dm->ExecSQLFmt("INSERT INTO lic (org, ser) VALUES (%s, \"\")", {org.ID}, true, &id);
-  return id;
 }
 
 namespace {

@@ -26,21 +26,6 @@ struct TOrgDetails {
 // and nothing written, for no organisation or an invalid INN or KPP.
 [[nodiscard]] bool WriteOrgDetails(const QString& orgId, const TOrgDetails& details);
 
-// The columns of a subdivision or licence that the page edits in place.
-enum class TOrgRow { Podr, Lic };
-bool IsEditableOrgField(TOrgRow kind, const QString& field);
-// The text a cell editor starts with: the stored text, a licence date as
-// dd.MM.yyyy.
-QString OrgFieldEditText(TOrgRow kind, const QString& id, const QString& field);
-// Writes one field of a subdivision or licence (committed). A subdivision's
-// KPP must suit the organisation's INN, a licence date must be a date (or
-// empty); otherwise the message is shown and nothing is written.
-[[nodiscard]] bool WriteOrgField(TOrgRow kind, const QString& id, const QString& field, const QString& text,
-                                 const TOrg& org);
-// Adds an empty row for the organisation (a subdivision starts with the
-// organisation's KPP); its id.
-QString AddOrgRow(TOrgRow kind, const TOrg& org);
-
 // Deletes the row (committed); a refusal of the database shows the page's
 // message for documents or declarations referring to it. False when kept.
 [[nodiscard]] bool DeletePodr(const QString& id);

@@ -18,7 +18,13 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
+#include "refbooks/forms/goodsgroupedit.h"
+#include "refbooks/forms/licedit.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/podredit.h"
+#include "core/address.h"
+#include <QDateEdit>
+#include <QPushButton>
 #include "reports/forms/main_reports.h"
 #include "shell/current_org.h"
 #include "shell/forms/addredit.h"
@@ -50,7 +56,10 @@ class OrgPageTest : public ::testing::Test {
     p.db->ExecSQLFmt("INSERT INTO lic (org, ser, vidano) VALUES (%s, \"АА 2\", \"Мэрия\")", {a}, true);
     TSettings::SetValue(kSettingMainOrg, a);
   }
-  void TearDown() override { CurrentUser.Reset(); }
+  void TearDown() override {
+    CurrentUser.Reset();
+    RefDialogExec = [](QDialog& d) { return d.exec(); };
+  }
   QString AddOrg(const char* name, const char* inn, const char* kpp, const char* uuidHex) {
     QString id;
     p.db->ExecSQL(TSqlText("INSERT INTO org (name, inn, kpp, uuid) VALUES (?, ?, ?, ?)",
@@ -208,48 +217,116 @@ TEST_F(OrgPageTest, AddressGoesThroughTheAddressEditor) {
   EXPECT_NE(QApplication::focusWidget(), page->edPhone);
 }
 
-TEST_F(OrgPageTest, SubdivisionsAndLicencesAreEditedInTheirGrids) {
+// Answers the next card with fill, then OK; a card that stays open (a failed
+// check) is closed as cancelled.
+template <class T>
+void AnswerCard(std::function<void(T&)> fill) {
+  RefDialogExec = [fill](QDialog& d) {
+    d.show();
+    auto& card = dynamic_cast<T&>(d);
+    fill(card);
+    card.btnOk->click();
+    if (!card.isVisible()) return card.result();
+    card.hide();
+    return int(QDialog::Rejected);
+  };
+}
+
+TEST_F(OrgPageTest, SubdivisionsAreEditedInTheirCard) {
   TMainForm f;
   f.FormShow();
   auto* page = f.Page<TPageRekvizity>();
   TQueryModel* podr = page->modelPodr;
-  TQueryModel* lic = page->modelLic;
-  // Rows by name: Магазин 1 first.
+  p.db->ExecSQLFmt("UPDATE org SET fsrar_id=\"0200\" WHERE id=%s", {b}, true);
   EXPECT_EQ(podr->data(podr->index(0, 1)).toString(), "Магазин 1");
-  EXPECT_EQ(lic->data(lic->index(0, 1)).toString(), "15.01.2024");
-  EXPECT_EQ(lic->data(lic->index(0, 1), Qt::EditRole).toString(), "15.01.2024");
   struct Case {
-    TQueryModel* model;
-    int col;
-    QString text;
-    bool stored;
-    QString message;
+    bool edit;  // the first row, else a new one
+    QString name, kpp, fsrar, region;
+    QStringList messages;
   } cases[] = {
-      {podr, 1, "Магазин 1 (центр)", true, ""},
-      {podr, 0, "770103001", true, ""},
-      {podr, 0, "77", false, "Неверный КПП. Данные не изменены!"},
-      {lic, 2, "01.02.2030", true, ""},
-      {lic, 1, "32.01.2024", false, "Неверная дата: 32.01.2024"},
-      {lic, 3, "Правительство", true, ""},
+      {false, "Магазин 3", "770103001", "0200", "77",
+       {"Этот FSRAR_ID уже установлен организации ИП Васильков", "Не удалось записать данные!"}},
+      {false, "Магазин 3", "77", "", "77", {"Неверный КПП!", "Не удалось записать данные!"}},
+      {false, "", "770103001", "", "77", {"Не указано наименование!", "Не удалось записать данные!"}},
+      {true, "Магазин 1", "770101001", "0301",
+       "77", {"Этот FSRAR_ID уже установлен подразделению Магазин 2", "Не удалось записать данные!"}},
+      {false, "Магазин 3", "770103001", "0303", "Москва", {}},
+      {true, "Магазин 1 (центр)", "770101001", "0311", "Санкт-Петербург", {}},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
     p.ui.Clear();
-    const QString id = c.model->IdAt(0);
-    EXPECT_TRUE(c.model->flags(c.model->index(0, c.col)) & Qt::ItemIsEditable);
-    EXPECT_EQ(c.model->setData(c.model->index(0, c.col), c.text), c.stored) << c.text.toStdString();
-    EXPECT_EQ(p.ui.Texts(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
-    page->RowsChangedLater(c.model == podr);
-    const int row = c.model->RowOfId(id);
-    EXPECT_EQ(c.model->data(c.model->index(row, c.col), Qt::EditRole).toString() == c.text, c.stored)
-        << c.text.toStdString();
+    const QString before = p.db->GetFirstValue(TSqlText("SELECT group_concat(name||kpp||fsrar_id) FROM podr"), "");
+    page->DBGridPodr->setCurrentIndex(podr->index(0, 0));
+    QString shownName;
+    AnswerCard<TFormPodrEdit>([&](TFormPodrEdit& card) {
+      shownName = card.edName->text();
+      card.edName->setText(c.name);
+      card.edKpp->setText(c.kpp);
+      card.edFSRAR_ID->setText(c.fsrar);
+      card.cbRegion->setEditText(c.region);
+      card.cbRegionEditingDone();
+      card.edDom->setText("5");
+    });
+    if (c.edit) page->btnEditPodrClick(); else page->btnAddPodrClick();
+    EXPECT_EQ(p.ui.Texts(), c.messages) << c.name.toStdString();
+    EXPECT_EQ(shownName, c.edit ? QString("Магазин 1") : QString());
+    if (!c.messages.isEmpty()) {
+      EXPECT_EQ(p.db->GetFirstValue(TSqlText("SELECT group_concat(name||kpp||fsrar_id) FROM podr"), ""), before);
+      continue;
+    }
+    const QString address =
+        p.db->GetFirstValueFmt("SELECT address FROM podr WHERE name=\"%s\" AND kpp=\"%s\" AND fsrar_id=\"%s\"",
+                               {c.name, c.kpp, c.fsrar}, "?");
+    EXPECT_EQ(TAddress(address).GetPart("КодРегион"), c.region == "Москва" ? "77" : "78") << c.name.toStdString();
+    EXPECT_EQ(TAddress(address).GetPart("Дом"), "5");
+    EXPECT_EQ(podr->data(podr->index(podr->RowOfId(podr->CurrentId()), 1)).toString(), c.name);
   }
-  EXPECT_EQ(p.db->GetFirstValueFmt("SELECT end FROM lic WHERE org=%s AND ser=\"АА 1\"", {a}, "").toLongLong(),
-            DateToUnix(QDate(2030, 2, 1)));
-
-  // Добавить: a subdivision with the organisation's KPP and an empty name.
-  page->btnAddPodrClick();
   EXPECT_EQ(podr->rowCount(), 3);
-  EXPECT_EQ(p.db->GetFirstValueFmt("SELECT kpp FROM podr WHERE org=%s AND name=\"\"", {a}, "?"), "770101001");
+}
+
+TEST_F(OrgPageTest, LicencesAreEditedInTheirCard) {
+  TMainForm f;
+  f.FormShow();
+  auto* page = f.Page<TPageRekvizity>();
+  TQueryModel* lic = page->modelLic;
+  // A licence without an expiry date is refused and nothing is stored.
+  p.ui.Clear();
+  AnswerCard<TFormLicEdit>([](TFormLicEdit& card) {
+    card.edSer->setText("ББ 7");
+    card.deBegin->setDate(QDate(2025, 3, 1));
+  });
+  page->btnAddLicClick();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Не указана дата окончания лицензии!", "Не удалось записать данные!"}));
+  EXPECT_EQ(lic->rowCount(), 2);
+  // Added through the card.
+  AnswerCard<TFormLicEdit>([](TFormLicEdit& card) {
+    EXPECT_EQ(card.windowTitle(), "Добавление лицензии на розничную торговлю алкоголем");
+    card.edSer->setText("ББ 7");
+    card.edVidano->setText("Правительство");
+    card.deBegin->setDate(QDate(2025, 3, 1));
+    card.deEnd->setDate(QDate(2030, 2, 28));
+  });
+  p.ui.Clear();
+  page->btnAddLicClick();
+  EXPECT_TRUE(p.ui.Texts().isEmpty());
+  EXPECT_EQ(lic->rowCount(), 3);
+  auto q = p.db->OpenSQLFmt("SELECT vidano, begin, end FROM lic WHERE ser=\"ББ 7\" AND org=%s", {a});
+  ASSERT_FALSE(q->IsEmpty());
+  EXPECT_EQ(q->Field(0).AsString(), "Правительство");
+  EXPECT_EQ(q->Field(1).AsString().toLongLong(), DateToUnix(QDate(2025, 3, 1)));
+  EXPECT_EQ(q->Field(2).AsString().toLongLong(), DateToUnix(QDate(2030, 2, 28)));
+  // Edited: the card shows the stored row and writes the change back.
+  const QString id = p.db->GetFirstValueFmt("SELECT id FROM lic WHERE ser=\"АА 1\"", {}, "");
+  page->DBGridLic->setCurrentIndex(lic->index(lic->RowOfId(id), 0));
+  AnswerCard<TFormLicEdit>([](TFormLicEdit& card) {
+    EXPECT_EQ(card.edSer->text(), "АА 1");
+    EXPECT_EQ(card.deBegin->date(), QDate(2024, 1, 15));
+    card.deEnd->setDate(QDate(2030, 2, 1));
+  });
+  page->btnEditLicClick();
+  EXPECT_EQ(p.db->GetFirstValueFmt("SELECT end FROM lic WHERE id=%s", {id}, "").toLongLong(),
+            DateToUnix(QDate(2030, 2, 1)));
+  EXPECT_EQ(lic->rowCount(), 3);
 }
 
 TEST_F(OrgPageTest, DeletionsAndTheirRefusals) {

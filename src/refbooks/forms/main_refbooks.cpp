@@ -28,6 +28,8 @@
 #include "refbooks/forms/tipchoice.h"
 #include "reports/forms/sheet_export_forms.h"
 #include "refbooks/forms/goodsedit.h"
+#include "refbooks/forms/licedit.h"
+#include "refbooks/forms/podredit.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvedit.h"
 #include "refbooks/ref_delete.h"
@@ -64,45 +66,6 @@ void OpenOrgList(TListQuery& q, const QString& orgId) {
 // ---------------------------------------------------------------------------
 
 namespace {
-
-// A subdivision or licence grid whose listed cells are edited in place.
-class TOrgRowsModel : public TQueryModel {
- public:
-  TOrgRowsModel(TListQuery& query, TOrgRow kind, TPageRekvizity* page)
-      : TQueryModel(query, page), kind_(kind), page_(page) {}
-
-  // The table column behind a shown column (the licence dates are shown
-  // through their display fields).
-  QString FieldOf(const QModelIndex& index) const {
-    QString f = Columns().value(index.column());
-    if (f.endsWith(QLatin1String("_p"))) f.chop(2);
-    return f;
-  }
-  Qt::ItemFlags flags(const QModelIndex& index) const override {
-    Qt::ItemFlags f = TQueryModel::flags(index);
-    if (index.isValid() && HasRight(RightOrg) && IsEditableOrgField(kind_, FieldOf(index))) f |= Qt::ItemIsEditable;
-    return f;
-  }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::EditRole && index.isValid())
-      return OrgFieldEditText(kind_, IdAt(index.row()), FieldOf(index));
-    return TQueryModel::data(index, role);
-  }
-  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::EditRole || !index.isValid()) return false;
-    const QString id = IdAt(index.row()), field = FieldOf(index);
-    if (value.toString() == OrgFieldEditText(kind_, id, field)) return false;
-    if (!WriteOrgField(kind_, id, field, value.toString(), page_->Main()->Org)) return false;
-    // The editor is still closing: the lists reopen after it.
-    const bool podr = kind_ == TOrgRow::Podr;
-    QTimer::singleShot(0, page_, [page = page_, podr] { page->RowsChangedLater(podr); });
-    return true;
-  }
-
- private:
-  TOrgRow kind_;
-  TPageRekvizity* page_;
-};
 
 QPushButton* AddButton(QWidget* parent, QVBoxLayout* column, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
@@ -224,10 +187,10 @@ TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral
   page->addWidget(gbLic);
   page->addStretch(1);
 
-  modelPodr = new TOrgRowsModel(dm->ListQuery(QStringLiteral("sqPodr")), TOrgRow::Podr, this);
+  modelPodr = new TQueryModel(dm->ListQuery(QStringLiteral("sqPodr")), this);
   modelPodr->SetColumns({"kpp", "name", "address"}, {"КПП", "Наименование", "Адрес"});
   BindQueryView(DBGridPodr, modelPodr);
-  modelLic = new TOrgRowsModel(dm->ListQuery(QStringLiteral("sqLic")), TOrgRow::Lic, this);
+  modelLic = new TQueryModel(dm->ListQuery(QStringLiteral("sqLic")), this);
   modelLic->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGridLic, modelLic);
   for (const auto& [grid, widths] : {std::pair{DBGridPodr, QList<int>{90, 232, 233}},
@@ -327,14 +290,6 @@ bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
   return TMainPage::eventFilter(watched, event);
 }
 
-void TPageRekvizity::EditCurrent(QTableView* grid) {
-  QModelIndex index = grid->currentIndex();
-  if (!index.isValid()) index = grid->model()->index(0, 0);
-  if (!(index.flags() & Qt::ItemIsEditable)) index = index.siblingAtColumn(0);
-  grid->setCurrentIndex(index);
-  grid->edit(index);
-}
-
 void TPageRekvizity::RowsChangedLater(bool podr) {
   (podr ? modelPodr : modelLic)->Refresh();
   if (podr) Main()->Init_cbPodr();
@@ -343,18 +298,22 @@ void TPageRekvizity::RowsChangedLater(bool podr) {
 
 void TPageRekvizity::btnAddPodrClick() {
   if (Main()->Org.ID.isEmpty()) return;
-  const QString id = AddOrgRow(TOrgRow::Podr, Main()->Org);
+  const QString id = EditPodrCard(Main()->Org, QString());
+  if (id.isEmpty()) return;
   RowsChangedLater(true);
-  DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 1));
-  DBGridPodr->edit(DBGridPodr->currentIndex());
+  DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 0));
 }
 
 void TPageRekvizity::btnEditPodrClick() {
-  if (dm->ListQuery(QStringLiteral("sqPodr")).IsEmpty()) {
+  const QString current = modelPodr->CurrentId();
+  if (dm->ListQuery(QStringLiteral("sqPodr")).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрано подразделение"));
     return;
   }
-  EditCurrent(DBGridPodr);
+  const QString id = EditPodrCard(Main()->Org, current);
+  if (id.isEmpty()) return;
+  RowsChangedLater(true);
+  DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 0));
 }
 
 void TPageRekvizity::DBGridPodrDblClick() {
@@ -378,18 +337,22 @@ void TPageRekvizity::btnMovePodrClick() {
 
 void TPageRekvizity::btnAddLicClick() {
   if (Main()->Org.ID.isEmpty()) return;
-  const QString id = AddOrgRow(TOrgRow::Lic, Main()->Org);
+  const QString id = EditLicCard(Main()->Org, QString());
+  if (id.isEmpty()) return;
   RowsChangedLater(false);
   DBGridLic->setCurrentIndex(modelLic->index(modelLic->RowOfId(id), 0));
-  DBGridLic->edit(DBGridLic->currentIndex());
 }
 
 void TPageRekvizity::btnEditLicClick() {
-  if (dm->ListQuery(QStringLiteral("sqLic")).IsEmpty()) {
+  const QString current = modelLic->CurrentId();
+  if (dm->ListQuery(QStringLiteral("sqLic")).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
-  EditCurrent(DBGridLic);
+  const QString id = EditLicCard(Main()->Org, current);
+  if (id.isEmpty()) return;
+  RowsChangedLater(false);
+  DBGridLic->setCurrentIndex(modelLic->index(modelLic->RowOfId(id), 0));
 }
 
 void TPageRekvizity::DBGridLicDblClick() {

@@ -68,7 +68,6 @@ class TPageRekvizity : public TMainPage {
   QList<QLineEdit*> Edits() const;
   // Opens the current cell of the grid for editing (the first column when
   // the current one is not edited in place).
-  void EditCurrent(QTableView* grid);
   bool filling_ = false;
 };
 
