@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+class QDate;
+class QDateEdit;
 class QWidget;
 
 // Enter in an edit or box moves the focus on, as the cards' design has it.
@@ -19,3 +21,10 @@ inline bool MoveFocusOnEnter(QObject* watched, QEvent* event) {
 
 // Focuses the child of form named name, when there is one.
 void FocusNamed(QWidget* form, const QString& name);
+
+// A date edit that can also be empty: its minimum stands for "no date".
+QDateEdit* OptionalDateEdit(QWidget* parent, const char* name);
+// The edit's date, invalid when it shows "no date".
+QDate OptionalDate(const QDateEdit* edit);
+// Shows date, or "no date" for an invalid one.
+void SetOptionalDate(QDateEdit* edit, const QDate& date);

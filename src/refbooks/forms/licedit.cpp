@@ -13,24 +13,6 @@
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/orgs.h"
 
-namespace {
-
-// A date edit that can also be empty: its minimum stands for "no date".
-QDateEdit* DateEdit(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  d->setCalendarPopup(true);
-  d->setMinimumDate(QDate(1900, 1, 1));
-  d->setSpecialValueText(QStringLiteral(" "));
-  return d;
-}
-
-QDate DateOf(const QDateEdit* d) { return d->date() == d->minimumDate() ? QDate() : d->date(); }
-void SetDate(QDateEdit* d, const QDate& date) { d->setDate(date.isValid() ? date : d->minimumDate()); }
-
-}  // namespace
-
 TFormLicEdit::TFormLicEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormLicEdit"));
   setWindowTitle(QStringLiteral("Информация о лицензии на розничную торговлю алкоголем"));
@@ -38,8 +20,8 @@ TFormLicEdit::TFormLicEdit(QWidget* parent) : QDialog(parent) {
   edSer->setObjectName(QStringLiteral("edSer"));
   edVidano = new QLineEdit(this);
   edVidano->setObjectName(QStringLiteral("edVidano"));
-  deBegin = DateEdit(this, "deBegin");
-  deEnd = DateEdit(this, "deEnd");
+  deBegin = OptionalDateEdit(this, "deBegin");
+  deEnd = OptionalDateEdit(this, "deEnd");
   for (QLineEdit* e : {edSer, edVidano}) connect(e, &QLineEdit::textEdited, this, [this] { Modified = true; });
   for (QDateEdit* d : {deBegin, deEnd}) connect(d, &QDateEdit::dateChanged, this, [this] { Modified = true; });
   for (QWidget* w : std::initializer_list<QWidget*>{edSer, edVidano, deBegin, deEnd}) w->installEventFilter(this);
@@ -69,14 +51,14 @@ void TFormLicEdit::FormShow() {
   }
   edSer->setText(card.Ser);
   edVidano->setText(card.Vidano);
-  SetDate(deBegin, card.Begin);
-  SetDate(deEnd, card.End);
+  SetOptionalDate(deBegin, card.Begin);
+  SetOptionalDate(deEnd, card.End);
   Modified = false;
   edSer->setFocus();
 }
 
 bool TFormLicEdit::SaveLic() {
-  TLicCard card{LicId, edSer->text(), edVidano->text(), DateOf(deBegin), DateOf(deEnd)};
+  TLicCard card{LicId, edSer->text(), edVidano->text(), OptionalDate(deBegin), OptionalDate(deEnd)};
   QString field;
   if (!::SaveLic(Org, card, &field)) {
     FocusNamed(this, field);

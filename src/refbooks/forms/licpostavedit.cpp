@@ -10,24 +10,6 @@
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/postavedit.h"
 
-namespace {
-
-// A date edit that can also be empty: its minimum stands for "no date".
-QDateEdit* DateEdit(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
-  d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  d->setCalendarPopup(true);
-  d->setMinimumDate(QDate(1900, 1, 1));
-  d->setSpecialValueText(QStringLiteral(" "));
-  return d;
-}
-
-QDate DateOf(const QDateEdit* d) { return d->date() == d->minimumDate() ? QDate() : d->date(); }
-void SetDate(QDateEdit* d, const QDate& date) { d->setDate(date.isValid() ? date : d->minimumDate()); }
-
-}  // namespace
-
 TFormLicPostavEdit::TFormLicPostavEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormLicPostavEdit"));
   edSer = new QLineEdit(this);
@@ -35,8 +17,8 @@ TFormLicPostavEdit::TFormLicPostavEdit(QWidget* parent) : QDialog(parent) {
   edSer->installEventFilter(this);
   edVidano = new QLineEdit(this);
   edVidano->setObjectName(QStringLiteral("edVidano"));
-  deBegin = DateEdit(this, "deBegin");
-  deEnd = DateEdit(this, "deEnd");
+  deBegin = OptionalDateEdit(this, "deBegin");
+  deEnd = OptionalDateEdit(this, "deEnd");
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Серия, номер"), edSer);
   form->addRow(QStringLiteral("Кем выдана"), edVidano);
@@ -72,8 +54,8 @@ void TFormLicPostavEdit::FormShow() {
   }
   edSer->setText(lic.Ser);
   edVidano->setText(lic.Vidano);
-  SetDate(deBegin, lic.Begin);
-  SetDate(deEnd, lic.End);
+  SetOptionalDate(deBegin, lic.Begin);
+  SetOptionalDate(deEnd, lic.End);
   edSer->setFocus();
 }
 
@@ -83,8 +65,8 @@ void TFormLicPostavEdit::btnOkClick() {
   lic.PostavId = PostavId;
   lic.Ser = edSer->text();
   lic.Vidano = edVidano->text();
-  lic.Begin = DateOf(deBegin);
-  lic.End = DateOf(deEnd);
+  lic.Begin = OptionalDate(deBegin);
+  lic.End = OptionalDate(deEnd);
   QString field;
   if (!SavePostavLic(lic, &field)) {
     FocusNamed(this, field);

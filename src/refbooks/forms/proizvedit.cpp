@@ -1,6 +1,7 @@
 #include "refbooks/forms/proizvedit.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,24 @@
 
 void FocusNamed(QWidget* form, const QString& name) {
   if (QWidget* w = form->findChild<QWidget*>(name)) w->setFocus();
+}
+
+QDateEdit* OptionalDateEdit(QWidget* parent, const char* name) {
+  auto* d = new QDateEdit(parent);
+  d->setObjectName(QString::fromLatin1(name));
+  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  d->setCalendarPopup(true);
+  d->setMinimumDate(QDate(1900, 1, 1));
+  d->setSpecialValueText(QStringLiteral(" "));
+  return d;
+}
+
+QDate OptionalDate(const QDateEdit* edit) {
+  return edit->date() == edit->minimumDate() ? QDate() : edit->date();
+}
+
+void SetOptionalDate(QDateEdit* edit, const QDate& date) {
+  edit->setDate(date.isValid() ? date : edit->minimumDate());
 }
 
 TFormProizvEdit::TFormProizvEdit(QWidget* parent) : QDialog(parent) {
