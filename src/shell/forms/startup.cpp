@@ -18,7 +18,9 @@
 #include "refbooks/search.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
+#include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
+#include "shell/forms/ttn_import.h"
 #include "shell/startup.h"
 #include "shell/users.h"
 
@@ -26,6 +28,7 @@ void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
   InstallSearchDialogs();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
+  TSettingsForm::ImportTTN = ImportWayBillFolder;
 }
 
 namespace {
