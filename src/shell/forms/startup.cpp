@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
 #include "shell/forms/input_value.h"
@@ -25,6 +26,7 @@
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
   InstallSearchDialogs();
+  InstallMergeHooks();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
 }
 
