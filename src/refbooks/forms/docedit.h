@@ -67,7 +67,11 @@ class TFormDocEdit : public QDialog {
   QPushButton* btnBC_set;
   QPushButton* Button3;  // "Найти"
   QToolButton* SpeedButton1;  // find next
+  QPushButton* btnAuto;  // "Заполнить"
+  QPushButton* btnAutoInfo;
   QPushButton* btnAutoOption;
+  QPushButton* btnImport;   // "Импорт"
+  QPushButton* btnImport1;  // the import's settings
   QTableWidget* grid;
   QLineEdit* Edit[9];  // the info panel: producer, INN, KPP, barcode, code, kind, volume, alccode, price
   QLabel* stItogo;
@@ -86,6 +90,11 @@ class TFormDocEdit : public QDialog {
   void Button3Click();
   void SpeedButton1Click();
   void btnAutoOptionClick();
+  // Automatic filling and line import (docedit_fill.cpp).
+  void btnAutoClick();
+  void btnAutoInfoClick();
+  void btnImportClick();
+  void btnImport1Click();
   void gridButtonClick();
   void gridSelection();
   void gridResize();
