@@ -113,8 +113,9 @@ bool RunRoute(const std::function<bool(QString&)>& route, QString* error) {
 }  // namespace
 
 bool GetServerVersion(int& build) {
-  const THttpResponse r =
-      UpdateClient(ShortReadTimeout).Get(QStringLiteral("/zorny/ver"), {{QStringLiteral("cv"), QString::number(GetBuildNumber())}});
+  const THttpResponse r = UpdateClient(ShortReadTimeout)
+                              .Get(QStringLiteral("/zorny/ver"),
+                                   {{QStringLiteral("cv"), QString::number(GetBuildNumber())}});
   if (!r.Success()) return false;
   bool ok = false;
   const int value = QString::fromUtf8(r.Body).trimmed().toInt(&ok, 10);
