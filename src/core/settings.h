@@ -67,6 +67,7 @@ class TSettings {
   // Start-up and working mode (shell/startup.cpp).
   static bool IsAlreadyRunning();
   [[nodiscard]] static bool RestartProgram(int seconds);
+  [[nodiscard]] static bool RunUpdate();  // shell/update.cpp
   static void InitStartup();
   static bool IsFirstLaunch();
   static void SetFirstLaunch(bool value);

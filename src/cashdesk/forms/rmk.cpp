@@ -2,6 +2,7 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/forms/update_info.h"
 
 TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("FormRMK"));
@@ -13,5 +14,6 @@ void TFormRMK::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  ShowUpdateNews(this);
   if (TSettings::IsFirstLaunch()) TSettings::SetFirstLaunch(false);
 }

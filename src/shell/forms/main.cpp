@@ -47,6 +47,7 @@
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/start_zorny.h"
+#include "shell/forms/update_info.h"
 #include "shell/org_page.h"
 #include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
@@ -579,6 +580,7 @@ void TMainForm::FormShow() {
   SetExportCaptions();
   UTM->LoadSettings(QString());
   MainFormReady = true;
+  ShowUpdateNews(this);
   if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
     info.exec();
@@ -674,9 +676,7 @@ void TMainForm::btnRMKClick() {
   RefreshPage(QString());
 }
 
-void TMainForm::btnHistoryClick() {
-  // The release notes come with the self-update module.
-}
+void TMainForm::btnHistoryClick() { ShowVersionHistory(this); }
 
 void TMainForm::btnInfoClick() { ShellOpen(OrgSitePageUrl()); }
 

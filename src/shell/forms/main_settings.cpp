@@ -26,6 +26,7 @@
 #include "shell/forms/useredit.h"
 #include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
+#include "shell/update.h"
 
 namespace {
 
@@ -350,11 +351,8 @@ void TSettingsForm::showEvent(QShowEvent* event) {
 
 void TSettingsForm::FormShow() {
   lbVer->setText(GetProgramVersion());
-  // The vendor service is asked only once its request comes with the self-update.
-  if (GetSiteVersion) {
-    const QString site = GetSiteVersion();
-    lbVer_site->setText(site.isEmpty() ? QStringLiteral("Сервер не отвечает") : site);
-  }
+  QString site;
+  lbVer_site->setText(GetSiteVersion(site) ? site : QStringLiteral("Сервер не отвечает"));
   SetValues(LoadProgramSettings());
   UpdateUserButtons();
   btnSQL->setEnabled(bool(OpenSqlConsole));

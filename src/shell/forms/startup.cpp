@@ -21,6 +21,7 @@
 #include "shell/forms/main.h"
 #include "shell/forms/mode_choice.h"
 #include "shell/startup.h"
+#include "shell/update.h"
 #include "shell/users.h"
 
 void InstallFormHooks() {
@@ -80,9 +81,12 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
     mainWindow.reset(form);
   }
 
-  // 8. The first start after an update says so.
+  // 8. The first start after an update says so; any other start after the
+  // first launch asks the vendor service for a newer build.
   if (!args.isEmpty() && args.first() == QLatin1String("update"))
     ShowMsg(QStringLiteral("Обновление успешно установлено!"));
+  else if (!TSettings::IsFirstLaunch() && !OfferUpdate())
+    return 0;
 
   // 9. An older database is brought to the current schema.
   if (!UpgradeDatabase()) {
@@ -104,6 +108,7 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
 }  // namespace
 
 int RunProgram(const QStringList& args) {
+  SetProgramArguments(args);
   std::unique_ptr<Tdm> module;
   struct ResetDm {
     ~ResetDm() { dm = nullptr; }
