@@ -106,6 +106,8 @@ TFormSQLCon::TFormSQLCon(QWidget* parent) : QDialog(parent) {
   result_ = new TResultModel(sgResult);
   sgResult->setModel(result_);
   sgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The field names are the one fixed row; rows carry no numbers.
+  sgResult->verticalHeader()->hide();
   sgResult->verticalHeader()->setDefaultSectionSize(sgResult->fontMetrics().height() + 6);
   bottom->addWidget(sgResult);
   Splitter1->setStretchFactor(0, 0);
