@@ -766,7 +766,7 @@ TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
   return q;
 }
 
-void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
+void Tdm::OpenSQLQuiet(TQuery& query, const TSqlText& sql) {
   if (query.Active()) query.Close();
   query.sql_ = sql;
   try {
@@ -774,8 +774,16 @@ void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
     RunStatement(sql, &query);
     query.active_ = true;
     query.pos_ = 0;
-  } catch (const std::exception& e) {
+  } catch (...) {
     query.Close();
+    throw;
+  }
+}
+
+void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
+  try {
+    OpenSQLQuiet(query, sql);
+  } catch (const std::exception& e) {
     ReportError(e, sql.Sql);
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;

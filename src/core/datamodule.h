@@ -184,6 +184,10 @@ class Tdm {
   TQueryPtr NewQuery() const;
   TQueryPtr OpenSQL(const TSqlText& sql);
   void OpenSQLIn(TQuery& query, const TSqlText& sql);
+  // OpenSQLIn for a caller that shows the error its own way: a failure only
+  // raises (EDatabaseError with the engine's message), nothing is shown or
+  // reported, and the query is left closed.
+  void OpenSQLQuiet(TQuery& query, const TSqlText& sql);
   void OpenSQLFmtIn(TQuery& query, const QString& tmpl, const QList<SqlArg>& values);
   TQueryPtr OpenSQLFmt(const QString& tmpl, const QList<SqlArg>& values);
   QString GetFirstValue(const TSqlText& sql, const QString& def);

@@ -19,7 +19,9 @@
 #include "refbooks/search.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
+#include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
+#include "shell/forms/sqlcon.h"
 #include "shell/startup.h"
 #include "shell/update.h"
 #include "shell/users.h"
@@ -29,6 +31,11 @@ void InstallFormHooks() {
   InstallSearchDialogs();
   InstallMergeHooks();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
+  // The settings window is an administrator's; the console asks again, as
+  // typed SQL can change anything in the database.
+  TSettingsForm::OpenSqlConsole = [](QWidget*) {
+    if (HasRight(RightAdmin)) TSettingsForm::ExecDialog(*FormSQLCon());
+  };
 }
 
 namespace {
