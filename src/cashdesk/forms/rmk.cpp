@@ -2,6 +2,8 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/cpanel.h"
+#include "utm/utm_int.h"
 
 TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("FormRMK"));
@@ -14,4 +16,10 @@ void TFormRMK::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   if (TSettings::IsFirstLaunch()) TSettings::SetFirstLaunch(false);
+  if (TCPanel::IsJoined()) {
+    // The workplace works with the default transport module.
+    TUTM utm;
+    utm.LoadSettings(QString());
+    SyncControlPanel(utm);
+  }
 }
