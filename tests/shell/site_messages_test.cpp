@@ -8,6 +8,7 @@
 #undef UI
 
 #include <QTableView>
+#include <QToolButton>
 #include <QTextBrowser>
 #include <QUuid>
 #include <mutex>
@@ -17,8 +18,10 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "shell/current_org.h"
+#include "shell/forms/main.h"
 #include "shell/forms/site_messages.h"
 #include "shell/site_messages.h"
+#include "shell/hint.h"
 #include "support/test_env.h"
 
 namespace {
@@ -153,6 +156,21 @@ TEST_F(SiteMessagesTest, UnreachableServiceFallsBackToStoredState) {
   EXPECT_FALSE(HasUnreadSiteMessages("1"));
   AddRow(3, nullptr, 0);
   EXPECT_TRUE(HasUnreadSiteMessages("1"));
+}
+
+TEST_F(SiteMessagesTest, MainWindowStoresUnderTheCurrentOrganisation) {
+  Hints().ShownHints = {4, 19};
+  p.db->ExecSQL(TSqlText("UPDATE org SET uuid=? WHERE id=1", {QByteArray(16, '\x11')}), true);
+  lastBody = "5";
+  messagesBody = R"({"messages":[{"id":5,"created":"01.02.2024","theme":"t","content":"c"}]})";
+  TMainForm f;
+  f.SelectOrg("1");
+  EXPECT_FALSE(f.btnMessages->isHidden());
+  // An id that no organisation has keeps the current one, also for its messages.
+  p.db->ExecSQL("DELETE FROM messages", true);
+  f.SelectOrg("999");
+  EXPECT_EQ(Rows(), QStringList{"5|1|01.02.2024|0|t|c"});
+  EXPECT_EQ(lastQuery.value(0), "{11111111-1111-1111-1111-111111111111}");
 }
 
 TEST(SiteMessageLinks, OnlyWebAddressesOpen) {

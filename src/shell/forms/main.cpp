@@ -619,7 +619,10 @@ void TMainForm::SelectOrg(const QString& id) {
       CurrentOrgUuid = uuid;
       CurrentOrgName = Org.NAME;
     }
-    SetMessagesButton(CheckSiteMessages(id));
+    // Asked for the organisation that is current now: an unknown id leaves
+    // the previous one, whose key the request carries and under which the
+    // answer is stored.
+    SetMessagesButton(Org.ID.isEmpty() ? int(smNone) : CheckSiteMessages(Org.ID));
   }
   for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
     if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {

@@ -24,7 +24,7 @@ class TFormSiteMessages : public QDialog {
   QTextBrowser* HtmlPanel1;
   QPushButton* Button1;
 
-  TOrg Org;              // set by the caller before each showing
+  TOrg Org;               // set by the caller before each showing
   QList<qint64> ReadIds;  // messages opened during this showing
 
   void FormShow();
