@@ -1,5 +1,7 @@
 #include "egais/marks.h"
 
+#include <algorithm>
+
 #include "core/datamodule.h"
 #include "shell/vendor_client.h"
 
@@ -20,6 +22,12 @@ QString FixMarkLayout(const QString& text) {
   // first, so shift is what counts).
   static const QString ru = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ");
   static const QString latin = QStringLiteral("QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>");
+  // Marks as the register sends them are upper-case ASCII already: handed
+  // back as they are, without a copy (a waybill brings thousands).
+  const bool canonical = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.unicode() >= 0x80 || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+  });
+  if (canonical) return text;
   const QString upper = text.toUpper();
   QString out;
   out.reserve(upper.size());
