@@ -202,7 +202,7 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
                               "AND vid=%d",
                               {NullIfEmpty(Org.ID), NullIfEmpty(PodrId), ttnId.toLongLong(), regId, date, 1}, QString())
              .isEmpty()) {
-      work.Commit();  // a placeholder made just now stays with its message
+      work.Commit();  // stored before: nothing new
       return true;
     }
     if (version == 2) {
