@@ -951,10 +951,12 @@ TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
   name_ = QStringLiteral("uow_%1").arg(++counter);
   db_.EnsureTransaction();
   db_.ExecDirect(QStringLiteral("SAVEPOINT ") + name_);
+  ++db_.openUnits_;
 }
 
 TUnitOfWork::~TUnitOfWork() {
   if (done_ || !db_.Handle()) return;
+  --db_.openUnits_;
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
@@ -966,9 +968,10 @@ void TUnitOfWork::Release() {
   db_.ExecDirect(QStringLiteral("RELEASE ") + name_);
   db_.PendingCommit = true;
   done_ = true;
+  --db_.openUnits_;
 }
 
 void TUnitOfWork::Commit() {
   Release();
-  db_.Commit();
+  if (db_.openUnits_ == 0) db_.Commit();
 }

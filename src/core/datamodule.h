@@ -269,6 +269,7 @@ class Tdm {
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
   sqlite3* db_ = nullptr;
+  int openUnits_ = 0;  // units of work not yet released or rolled back
   QString path_;
 };
 
@@ -279,6 +280,8 @@ extern Tdm* dm;
 // construction, released by Release() (the changes then wait for the next
 // commit) or Commit() (released and committed), and rolled back to when the
 // guard is destroyed without either, so half a change never reaches a commit.
+// Units nest: Commit() of a unit inside another only releases it, and the
+// outermost one commits, so an inner unit never commits half of its caller.
 class TUnitOfWork {
  public:
   explicit TUnitOfWork(Tdm& db = *dm);
