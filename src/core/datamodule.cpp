@@ -943,10 +943,13 @@ TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
   name_ = QStringLiteral("uow_%1").arg(++counter);
   db_.EnsureTransaction();
   db_.ExecDirect(QStringLiteral("SAVEPOINT ") + name_);
+  ++db_.openWorks_;
 }
 
 TUnitOfWork::~TUnitOfWork() {
-  if (done_ || !db_.Handle()) return;
+  if (done_) return;
+  --db_.openWorks_;
+  if (!db_.Handle()) return;
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
@@ -958,9 +961,11 @@ void TUnitOfWork::Release() {
   db_.ExecDirect(QStringLiteral("RELEASE ") + name_);
   db_.PendingCommit = true;
   done_ = true;
+  --db_.openWorks_;
 }
 
 void TUnitOfWork::Commit() {
+  const bool nested = !done_ && db_.openWorks_ > 1;
   Release();
-  db_.Commit();
+  if (!nested) db_.Commit();
 }

@@ -265,6 +265,7 @@ class Tdm {
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
   sqlite3* db_ = nullptr;
+  int openWorks_ = 0;  // units of work open now, nested ones included
   QString path_;
 };
 
@@ -275,6 +276,9 @@ extern Tdm* dm;
 // construction, released by Release() (the changes then wait for the next
 // commit) or Commit() (released and committed), and rolled back to when the
 // guard is destroyed without either, so half a change never reaches a commit.
+// Units nest: the Commit() of a unit opened inside another only releases it,
+// so the outer unit still decides (a routine that commits at once when called
+// alone keeps its caller's unit whole).
 class TUnitOfWork {
  public:
   explicit TUnitOfWork(Tdm& db = *dm);

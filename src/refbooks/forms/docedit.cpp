@@ -296,6 +296,7 @@ void TFormDocEdit::FormShow() {
     edTTN->clear();
     edDate->setDate(NowLocal().date());
     Itogo = 0;
+    FillFromEgaisSources();
   }
   podrList_.Load(Org.ID);
   QStringList items;

@@ -24,6 +24,7 @@
 #include "refbooks/rests.h"
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
+#include "shell/import_rests.h"
 #include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
 
@@ -99,9 +100,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(btnImportTTN, &QPushButton::clicked, this, [this] {
     if (ImportTTN) ImportTTN(this);
   });
-  connect(btnImportRests, &QPushButton::clicked, this, [this] {
-    if (ImportRests) ImportRests(this);
-  });
+  connect(btnImportRests, &QPushButton::clicked, this, &TSettingsForm::btnImportRestsClick);
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
   setFixedSize(820, 640);
@@ -359,7 +358,6 @@ void TSettingsForm::FormShow() {
   UpdateUserButtons();
   btnSQL->setEnabled(bool(OpenSqlConsole));
   btnImportTTN->setEnabled(bool(ImportTTN));
-  btnImportRests->setEnabled(bool(ImportRests));
   PageControl1->setCurrentIndex(0);
   TabSheetShow(0);
 }
@@ -618,3 +616,5 @@ void TSettingsForm::btnChequeSettingsClick() {
   TFormChequeSettings cheque(this);
   ExecDialog(cheque);
 }
+
+void TSettingsForm::btnImportRestsClick() { ImportEgaisRests(CurrentOrg); }

@@ -13,12 +13,15 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
+#include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
 #include "shell/forms/mode_choice.h"
+#include "shell/import_rests.h"
 #include "shell/startup.h"
 #include "shell/users.h"
 
@@ -26,6 +29,15 @@ void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
   InstallSearchDialogs();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
+  ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
+    TFormDocEdit* editor = FormDocEdit();
+    editor->DocId.clear();
+    editor->Org = org;
+    editor->Tip = DocCorrection;
+    editor->RestsNode1 = reg1;
+    editor->RestsNode2 = reg2;
+    ExecRefDialog(*editor);
+  };
 }
 
 namespace {
