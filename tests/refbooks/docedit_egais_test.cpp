@@ -7,6 +7,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
@@ -227,6 +228,33 @@ TEST(DocFromEgais, WriteOffActFindsGoodsByMarks) {
             (QStringList{"2", "Водка известная", "2", "250", "500", "60", "200"}));
   EXPECT_EQ(Cells(f.Rows[2], {dcNum, dcName, dcId, dcVid}), (QStringList{"3", "Ликёр из карточки", liqueur, "237"}));
   EXPECT_FALSE(liqueur.isEmpty());
+}
+
+TEST(DocFromEgais, SoldGoodsGroupConsecutiveUnits) {
+  TTestProgram p;
+  dm->ExecSQL("INSERT INTO goods (id, name) VALUES (1, 'Водка А'), (2, 'Вино Б')", true);
+  struct Case {
+    int tip;
+    QList<QStringList> units;  // goods, price
+    QList<QStringList> lines;  // name, quantity, price, sum
+  } cases[] = {
+      {DocSale,
+       {{"1", "100"}, {"1", "100"}, {"2", "50"}, {"1", "90"}},
+       {{"Водка А", "2", "100", "200"}, {"Вино Б", "1", "50", "50"}, {"Водка А", "1", "90", "90"}}},
+      {DocReturnFromBuyer, {{"1", "-100"}, {"1", "-120"}}, {{"Водка А", "2", "110", "220"}}},
+  };
+  for (const Case& c : cases) {
+    TNamedStringList sold({"goods", "price"});
+    for (const QStringList& u : c.units) sold.Add(u);
+    TEgaisDocFill f;
+    f.Tip = c.tip;
+    FillFromSoldGoods(sold, QDate(2024, 5, 24), f);
+    EXPECT_EQ(f.Num, "б/н");
+    EXPECT_EQ(f.Date, QDate(2024, 5, 24));
+    QList<QStringList> lines;
+    for (const TDocRow& r : f.Rows) lines << Cells(r, {dcName, dcAmount, dcPrice, dcSum});
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 TEST(DocFromEgais, EditorOpensOnTheWaybillAndSavesIt) {
