@@ -105,7 +105,7 @@ TEST_F(SettingsFormTest, FirstShowingOnANewDatabase) {
   EXPECT_FALSE(f.btnChequeSettings->isHidden());
   // The targets of these buttons come with later modules.
   EXPECT_FALSE(f.btnSQL->isEnabled());
-  EXPECT_FALSE(f.btnImportRests->isEnabled());
+  EXPECT_TRUE(f.btnImportRests->isEnabled());
 }
 
 // Each failed check: its message, the control that takes the focus (and the

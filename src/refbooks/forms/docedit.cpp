@@ -304,6 +304,7 @@ void TFormDocEdit::FormShow() {
     edTTN->clear();
     edDate->setDate(NowLocal().date());
     Itogo = 0;
+    FillFromEgaisSources();
   }
   podrList_.Load(Org.ID);
   QStringList items;

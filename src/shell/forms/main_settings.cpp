@@ -24,6 +24,7 @@
 #include "refbooks/rests.h"
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
+#include "shell/import_rests.h"
 #include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
 #include "shell/update.h"
@@ -100,9 +101,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(btnImportTTN, &QPushButton::clicked, this, [this] {
     if (ImportTTN) ImportTTN(this);
   });
-  connect(btnImportRests, &QPushButton::clicked, this, [this] {
-    if (ImportRests) ImportRests(this);
-  });
+  connect(btnImportRests, &QPushButton::clicked, this, &TSettingsForm::btnImportRestsClick);
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
   setFixedSize(820, 640);
@@ -357,7 +356,6 @@ void TSettingsForm::FormShow() {
   UpdateUserButtons();
   btnSQL->setEnabled(bool(OpenSqlConsole));
   btnImportTTN->setEnabled(bool(ImportTTN));
-  btnImportRests->setEnabled(bool(ImportRests));
   PageControl1->setCurrentIndex(0);
   TabSheetShow(0);
 }
@@ -616,3 +614,5 @@ void TSettingsForm::btnChequeSettingsClick() {
   TFormChequeSettings cheque(this);
   ExecDialog(cheque);
 }
+
+void TSettingsForm::btnImportRestsClick() { ImportEgaisRests(CurrentOrg); }

@@ -13,6 +13,8 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
+#include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
@@ -22,6 +24,7 @@
 #include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
 #include "shell/forms/sqlcon.h"
+#include "shell/import_rests.h"
 #include "shell/startup.h"
 #include "shell/update.h"
 #include "shell/users.h"
@@ -35,6 +38,15 @@ void InstallFormHooks() {
   // typed SQL can change anything in the database.
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
     if (HasRight(RightAdmin)) TSettingsForm::ExecDialog(*FormSQLCon());
+  };
+  ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
+    TFormDocEdit* editor = FormDocEdit();
+    editor->DocId.clear();
+    editor->Org = org;
+    editor->Tip = DocCorrection;
+    editor->RestsNode1 = reg1;
+    editor->RestsNode2 = reg2;
+    ExecRefDialog(*editor);
   };
 }
 
