@@ -766,7 +766,7 @@ TQueryPtr Tdm::OpenSQL(const TSqlText& sql) {
   return q;
 }
 
-void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
+void Tdm::OpenSQLQuiet(TQuery& query, const TSqlText& sql) {
   if (query.Active()) query.Close();
   query.sql_ = sql;
   try {
@@ -774,8 +774,16 @@ void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
     RunStatement(sql, &query);
     query.active_ = true;
     query.pos_ = 0;
-  } catch (const std::exception& e) {
+  } catch (...) {
     query.Close();
+    throw;
+  }
+}
+
+void Tdm::OpenSQLIn(TQuery& query, const TSqlText& sql) {
+  try {
+    OpenSQLQuiet(query, sql);
+  } catch (const std::exception& e) {
     ReportError(e, sql.Sql);
     ShowMsg(QStringLiteral("Ошибочный запрос: ") + sql.Sql);
     throw;
@@ -943,10 +951,12 @@ TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
   name_ = QStringLiteral("uow_%1").arg(++counter);
   db_.EnsureTransaction();
   db_.ExecDirect(QStringLiteral("SAVEPOINT ") + name_);
+  ++db_.openUnits_;
 }
 
 TUnitOfWork::~TUnitOfWork() {
   if (done_ || !db_.Handle()) return;
+  --db_.openUnits_;
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
@@ -958,9 +968,10 @@ void TUnitOfWork::Release() {
   db_.ExecDirect(QStringLiteral("RELEASE ") + name_);
   db_.PendingCommit = true;
   done_ = true;
+  --db_.openUnits_;
 }
 
 void TUnitOfWork::Commit() {
   Release();
-  db_.Commit();
+  if (db_.openUnits_ == 0) db_.Commit();
 }

@@ -184,6 +184,10 @@ class Tdm {
   TQueryPtr NewQuery() const;
   TQueryPtr OpenSQL(const TSqlText& sql);
   void OpenSQLIn(TQuery& query, const TSqlText& sql);
+  // OpenSQLIn for a caller that shows the error its own way: a failure only
+  // raises (EDatabaseError with the engine's message), nothing is shown or
+  // reported, and the query is left closed.
+  void OpenSQLQuiet(TQuery& query, const TSqlText& sql);
   void OpenSQLFmtIn(TQuery& query, const QString& tmpl, const QList<SqlArg>& values);
   TQueryPtr OpenSQLFmt(const QString& tmpl, const QList<SqlArg>& values);
   QString GetFirstValue(const TSqlText& sql, const QString& def);
@@ -265,6 +269,7 @@ class Tdm {
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
   sqlite3* db_ = nullptr;
+  int openUnits_ = 0;  // units of work not yet released or rolled back
   QString path_;
 };
 
@@ -275,6 +280,8 @@ extern Tdm* dm;
 // construction, released by Release() (the changes then wait for the next
 // commit) or Commit() (released and committed), and rolled back to when the
 // guard is destroyed without either, so half a change never reaches a commit.
+// Units nest: Commit() of a unit inside another only releases it, and the
+// outermost one commits, so an inner unit never commits half of its caller.
 class TUnitOfWork {
  public:
   explicit TUnitOfWork(Tdm& db = *dm);

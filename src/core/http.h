@@ -50,6 +50,7 @@ class THttpClient {
   THttpProxy Proxy;
   QString Host;                  // Host header; empty = taken from the URL
   bool FollowRedirects = true;
+  bool HttpsOnly = false;        // refuse plain http, also on a redirect (downloads of code)
   int ConnectTimeout = 0;        // ms; 0 = the library's default
   int ReadTimeout = 0;           // ms without any data sent or received; 0 = none
   qint64 MaxBodySize = kHttpReplyMaxBody;  // bytes of the reply body

@@ -198,14 +198,19 @@ bool TSettings::IsSaleDateAllowed(const QDate& today) {
   QStringList dates;
   LoadNames(QStringLiteral("EGAIS"), QStringLiteral("DATE"), dates);
   for (const QString& name : dates) {
-    // DD.MM.YYYY; the separators are not looked at.
-    int day, month, year;
-    if (!TryStrToInt(name.mid(0, 2), day) || !TryStrToInt(name.mid(3, 2), month) ||
-        !TryStrToInt(name.mid(6, 4), year))
-      continue;
-    if (!QDate::isValid(year, month, day)) continue;
-    if (QDate(year, month, day) == today) return false;
+    QDate date;
+    if (TryParseSaleDate(name, date) && date == today) return false;
   }
+  return true;
+}
+
+bool TSettings::TryParseSaleDate(const QString& text, QDate& date) {
+  int day, month, year;
+  if (!TryStrToInt(text.mid(0, 2), day) || !TryStrToInt(text.mid(3, 2), month) ||
+      !TryStrToInt(text.mid(6, 4), year))
+    return false;
+  if (!QDate::isValid(year, month, day)) return false;
+  date = QDate(year, month, day);
   return true;
 }
 

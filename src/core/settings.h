@@ -67,6 +67,7 @@ class TSettings {
   // Start-up and working mode (shell/startup.cpp).
   static bool IsAlreadyRunning();
   [[nodiscard]] static bool RestartProgram(int seconds);
+  [[nodiscard]] static bool RunUpdate();  // shell/update.cpp
   static void InitStartup();
   static bool IsFirstLaunch();
   static void SetFirstLaunch(bool value);
@@ -86,6 +87,9 @@ class TSettings {
   static void SetProxyPassword(const QString& password);
   static QString GetProxyPassword();
   static QString GetSpreadsheetCaption();
+  // A forbidden date of EGAIS/DATE as the sale check reads it: DD/MM/YYYY,
+  // day, month and year at their places (the separators are not looked at).
+  [[nodiscard]] static bool TryParseSaleDate(const QString& text, QDate& date);
   static bool IsSaleDateAllowed();
   static bool IsSaleDateAllowed(const QDate& today);
   static bool IsSaleTimeAllowed();

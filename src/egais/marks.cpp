@@ -1,5 +1,7 @@
 #include "egais/marks.h"
 
+#include <algorithm>
+
 #include "core/datamodule.h"
 #include "shell/vendor_client.h"
 
@@ -16,19 +18,48 @@ QString GetMarkId(const QString& mark) {
 
 QString FixMarkLayout(const QString& text) {
   // The 32 letter keys of the Russian layout, row by row, and what the same
-  // keys type in the Latin layout with and without shift.
+  // keys type in the Latin layout with shift held (the text is upper-cased
+  // first, so shift is what counts).
   static const QString ru = QStringLiteral("ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ");
-  static const QString shifted = QStringLiteral("QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>");
-  static const QString plain = QStringLiteral("qwertyuiop[]asdfghjkl;'zxcvbnm,.");
-  QString out = text;
-  for (int i = 0; i < out.size(); ++i) {
-    const QChar c = out[i];
-    if (c.unicode() < 0x80) continue;
-    int k = ru.indexOf(c.toUpper());
-    if (k < 0) continue;
-    out[i] = c.isUpper() ? shifted[k] : plain[k];
+  static const QString latin = QStringLiteral("QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>");
+  // Marks as the register sends them are upper-case ASCII already: handed
+  // back as they are, without a copy (a waybill brings thousands).
+  const bool canonical = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+    return c.unicode() >= 0x80 || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+  });
+  if (canonical) return text;
+  const QString upper = text.toUpper();
+  QString out;
+  out.reserve(upper.size());
+  for (const char32_t c : upper.toUcs4()) {
+    if (c < 0x80) {
+      out += QChar(char16_t(c));
+      continue;
+    }
+    // Anything else a mark cannot hold (Ё, accented letters, symbols) is
+    // dropped rather than kept, so the text stays the mark's ASCII.
+    const int k = c <= 0xFFFF ? int(ru.indexOf(QChar(char16_t(c)))) : -1;
+    if (k >= 0) out += latin[k];
   }
   return out;
+}
+
+TMarkRegistrar::TMarkRegistrar(Tdm& db)
+    : upsert_(db, QStringLiteral(
+                      "INSERT INTO new_marks (id, marka, alccode) VALUES (?, ?, ?) "
+                      "ON CONFLICT(id) DO UPDATE SET alccode=excluded.alccode "
+                      "WHERE excluded.alccode<>'' AND new_marks.marka=excluded.marka "
+                      "AND new_marks.alccode IS NOT excluded.alccode")) {}
+
+QString TMarkRegistrar::Register(const QString& mark, const QString& alccode) {
+  const QString fixed = FixMarkLayout(mark);
+  const QString id = GetMarkId(fixed);
+  upsert_.Exec({id.toLongLong(), fixed, alccode});
+  return id;
+}
+
+QString RegisterNewMark(const QString& mark, const QString& alccode) {
+  return TMarkRegistrar().Register(mark, alccode);
 }
 
 namespace {

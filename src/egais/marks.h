@@ -3,13 +3,34 @@
 // product code of a mark.
 #include <QString>
 
+#include "core/datamodule.h"
+
 // The FNV-1a 64-bit hash of the mark text's UTF-8 bytes as a signed decimal;
 // "0" for an empty text.
 QString GetMarkId(const QString& mark);
-// A mark typed in the Russian keyboard layout turned back into the Latin
-// characters of the same keys; other characters are kept.
+// A scanned code in canonical form: upper-cased, each Russian letter typed
+// in the Russian keyboard layout turned into the Latin character of the same
+// key with shift, any other non-ASCII character dropped.
 QString FixMarkLayout(const QString& text);
 // The alcohol code of the product a mark belongs to, empty when unknown:
 // from the stored marks, else asked of the vendor service (a 150-character
 // mark) or read from the mark itself (a 68-character mark).
 QString GetMarkAlccode(const QString& mark);
+
+// Records marks in new_marks under their ids, one prepared statement for
+// all of them (a waybill brings thousands). A mark already known keeps its
+// row; a given non-empty alccode replaces a different stored one. Runs in
+// the caller's transaction, without commit.
+class TMarkRegistrar {
+ public:
+  explicit TMarkRegistrar(Tdm& db = *dm);
+  // The id of the mark in canonical form (FixMarkLayout), which is what
+  // new_marks holds.
+  QString Register(const QString& mark, const QString& alccode);
+
+ private:
+  TPreparedSQL upsert_;
+};
+
+// One mark through a TMarkRegistrar; its id.
+QString RegisterNewMark(const QString& mark, const QString& alccode);

@@ -86,6 +86,14 @@ QVector<QStringList> ListQueryRows(TListQuery& q, const QStringList& fields) {
 }
 
 QString NewExportPath(const QString& title) {
+  // A title may carry any text (a typed query, a supplier's name): keep what
+  // can name a file, in one short line, so the path stays in the folder.
+  static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
+  QString name;
+  for (const QChar c : title) name += (c.isPrint() && !kForbidden.contains(c)) ? c : QLatin1Char(' ');
+  name = name.simplified().left(80).trimmed();
+  while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_hhmmss_zzz"));
-  return QDir(QDir::tempPath()).filePath(title + QLatin1Char(' ') + stamp + QStringLiteral(".xlsx"));
+  if (!name.isEmpty()) name += QLatin1Char(' ');
+  return QDir(QDir::tempPath()).filePath(name + stamp + QStringLiteral(".xlsx"));
 }

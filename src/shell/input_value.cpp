@@ -168,3 +168,11 @@ bool InputQuantityPrice(QString& quantity, QString& price) {
   price = texts[1];
   return true;
 }
+
+QString OpenFileName(const QString& title, const QString& filter) {
+  QVariant value = QString();
+  const TValueRequest request{QStringLiteral("OpenFile"), title, QString(),
+                              QVariantMap{{QStringLiteral("Filter"), filter}}};
+  if (!UI().AskValue(request, value)) return QString();
+  return value.toString();
+}

@@ -34,6 +34,9 @@ int ChooseRegister(const QString& prompt, const QString& defaultName);
 QString ChoosePodr(TPodrList& podrList);
 // True on OK with both texts numbers; they are then set.
 bool InputQuantityPrice(QString& quantity, QString& price);
+// The open-file dialog (request "OpenFile", Params "Filter" in Qt's form,
+// "XML files (*.xml)"): the path of an existing file, empty when cancelled.
+QString OpenFileName(const QString& title, const QString& filter);
 
 // Checks shared by the dialogs and the scripted path.
 // The width of InputText: 700 for a default longer than 50 bytes of UTF-8.

@@ -11,6 +11,10 @@ void RegisterShellLists() {
     TListQuery& upd = db.AddListQuery("sqUpd", "dsUpd", "SELECT * FROM upd");
     upd.CalcFieldNames = QStringList{QStringLiteral("st_date")};
     upd.OnCalcFields = sqUpdCalcFields;
+    TListQuery& messages =
+        db.AddListQuery("sqMessages", "dsMessages", "SELECT * FROM messages WHERE org=:org ORDER BY ID DESC");
+    messages.CalcFieldNames = QStringList{QStringLiteral("strdate")};
+    messages.OnCalcFields = sqMessagesCalcFields;
   });
 }
 
@@ -20,4 +24,11 @@ QString sqStornoCalcFields(const TQuery& q, int row, const QString& field) {
 
 QString sqUpdCalcFields(const TQuery& q, int row, const QString& field) {
   return field == QLatin1String("st_date") ? ListDateText(q, row, "date") : QString();
+}
+
+QString sqMessagesCalcFields(const TQuery& q, int row, const QString& field) {
+  // A message whose date could not be read has none.
+  if (field != QLatin1String("strdate") || q.ValueAt(row, q.FieldIndex(QStringLiteral("date"))).isNull())
+    return QString();
+  return ListDateText(q, row, "date");
 }

@@ -79,12 +79,10 @@ TSettingsProblem CheckPrices(const QList<QStringList>& prices) {
   for (int i = 0; i < prices.size(); ++i) {
     const QStringList& r = prices[i];
     const int n = i + 1;
-    if (!IsDeclKindCode(Cell(r, 0)))
+    if (!IsValidMinPriceCode(Cell(r, 0)))
       return Problem(QStringLiteral("Неверный код вида в строке %1!").arg(n), QStringLiteral("GridPrice"), i, 0);
     for (int c = 1; c < kPriceColumns; ++c) {
-      const QString text = Cell(r, c);
-      double v = 0;
-      if (!text.isEmpty() && !TryTextToFloat(text, v))
+      if (!IsValidMinPriceText(Cell(r, c)))
         return Problem(QStringLiteral("Неверная цена за %1 в строке %2!")
                            .arg(QString::fromUtf8(columnTexts[c - 1]))
                            .arg(n),
@@ -98,11 +96,10 @@ TSettingsProblem CheckPeriods(const QList<QStringList>& periods) {
   if (periods.isEmpty())
     return Problem(QStringLiteral("Не заполнены периоды запрета!"), QStringLiteral("GridTime"));
   for (int i = 0; i < periods.size(); ++i) {
-    int h = 0, m = 0;
-    if (!TryParseHourMinute(Cell(periods[i], 0), h, m))
+    if (!IsValidSaleTimeText(Cell(periods[i], 0)))
       return Problem(QStringLiteral("Неверное время начала в строке %1!").arg(i + 1), QStringLiteral("GridTime"), i,
                      0);
-    if (!TryParseHourMinute(Cell(periods[i], 1), h, m))
+    if (!IsValidSaleTimeText(Cell(periods[i], 1)))
       return Problem(QStringLiteral("Неверное время окончания в строке %1!").arg(i + 1), QStringLiteral("GridTime"),
                      i, 1);
   }
@@ -110,6 +107,18 @@ TSettingsProblem CheckPeriods(const QList<QStringList>& periods) {
 }
 
 }  // namespace
+
+bool IsValidMinPriceCode(const QString& code) { return IsDeclKindCode(code); }
+
+bool IsValidMinPriceText(const QString& text) {
+  double v = 0;
+  return text.isEmpty() || TryTextToFloat(text, v);
+}
+
+bool IsValidSaleTimeText(const QString& text) {
+  int h = 0, m = 0;
+  return TryParseHourMinute(text, h, m);
+}
 
 TProgramSettings LoadProgramSettings() {
   TProgramSettings s;

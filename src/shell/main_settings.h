@@ -66,6 +66,12 @@ struct TProgramSettings {
 
 TProgramSettings LoadProgramSettings();
 
+// The rules the window holds single values to; settings that arrive from
+// elsewhere (the web control panel) pass the same ones.
+bool IsValidMinPriceCode(const QString& code);  // a kind code of the declaration lists
+bool IsValidMinPriceText(const QString& text);  // empty, or a number ("," or ".")
+bool IsValidSaleTimeText(const QString& text);  // "h" or "h:m", hour 0..24, minute 0..59
+
 // The first failed check: its message, the control to focus and, for a
 // grid, the data row (0 = the first) and column of the bad cell.
 struct TSettingsProblem {

@@ -29,6 +29,7 @@ namespace {
 std::unique_ptr<QLockFile> instanceLock;
 TRestartLauncher restartLauncher;
 QString programExecutable;
+QStringList programArguments;
 
 bool LaunchDetached(const QString& program, const QStringList& arguments) {
   return QProcess::startDetached(program, arguments);
@@ -51,6 +52,13 @@ QString InstanceLockName(const QString& programFolder) {
 void ReleaseInstanceLock() { instanceLock.reset(); }
 
 void SetRestartLauncher(TRestartLauncher launcher) { restartLauncher = std::move(launcher); }
+
+bool LaunchDetachedProgram(const QString& program, const QStringList& arguments) {
+  return restartLauncher ? restartLauncher(program, arguments) : LaunchDetached(program, arguments);
+}
+
+void SetProgramArguments(const QStringList& args) { programArguments = args; }
+QStringList ProgramArguments() { return programArguments; }
 
 void SetProgramExecutable(const QString& path) { programExecutable = path; }
 
@@ -104,8 +112,7 @@ bool TSettings::IsAlreadyRunning() {
 bool TSettings::RestartProgram(int seconds) {
   QStringList args{QStringLiteral("-c"), QStringLiteral("sleep \"$1\"; exec \"$2\""), QStringLiteral("sh"),
                    QString::number(seconds), ProgramExecutable()};
-  bool started = restartLauncher ? restartLauncher(QStringLiteral("sh"), args)
-                                 : LaunchDetached(QStringLiteral("sh"), args);
+  bool started = LaunchDetachedProgram(QStringLiteral("sh"), args);
   if (QCoreApplication::instance()) QCoreApplication::quit();
   return started;
 }

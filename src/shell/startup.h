@@ -43,9 +43,17 @@ QString InstanceLockPath();
 // the command without restarting anything. Returns False when it could not start.
 using TRestartLauncher = std::function<bool(const QString& program, const QStringList& arguments)>;
 void SetRestartLauncher(TRestartLauncher launcher);  // empty = the real one
+// Starts a detached process through the launcher above (the restart and the
+// update's replacement helper go this way).
+[[nodiscard]] bool LaunchDetachedProgram(const QString& program, const QStringList& arguments);
 // The executable that a restart starts (the running one unless set).
 void SetProgramExecutable(const QString& path);
 QString ProgramExecutable();
+
+// The command-line arguments of this run without the program name (set by
+// the start-up; empty until then).
+void SetProgramArguments(const QStringList& args);
+QStringList ProgramArguments();
 
 // Gives up the single-instance lock (for tests; the program keeps it to its end).
 void ReleaseInstanceLock();

@@ -20,6 +20,8 @@
 #include "core/settings.h"
 #include "utm/utm_codes.h"
 
+class TNamedStringList;
+
 // "1" once the register has been told that we read waybills of format 4.
 inline constexpr TSettingKey kSettingUtmV4{"SYSTEM", "UTM", "V4"};
 // "1": documents stay in the transport module after they were loaded.
@@ -158,12 +160,36 @@ class TUTM {
   // Tells the register that we read waybills of format 4.
   bool SendInfoVersionTTN();
 
-  // The handlers of the incoming documents (utm_int_handlers.cpp).
+  // ---- Received waybills and their registrations (utm_int_waybills.cpp)
+  // A waybill of format 1, 2, or 3 and 4, each stored in one unit of work
+  // (committed unless an outer unit of work holds it) as a row of utm_ttn
+  // (inout 1, status 0) with its products (formats 3 and 4). True when the
+  // waybill is in the database, stored now or already there; a failure is
+  // logged and reported and leaves nothing.
   bool ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url);
-  // version 1: form B, 2: form 2.
+  // The registration of a waybill's ids, version 1: form B, 2: form 2, as a
+  // utm_doc row of kind 1 on its waybill (a placeholder for one not
+  // received), with the waybill's marks and their form-2 ids (formats 3 and
+  // 4), then the marks go to the vendor's mark service.
   bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
+  // A placeholder waybill (status 11) for documents that refer to one not
+  // received; ttnId stays empty when one exists already, when placeholders
+  // are switched off or on a failure. False only on a failure (logged).
+  bool StoreEmptyWayBill(const QString& senderId, const QString& sender, QString& ttnId, bool ours,
+                         const QString& identity, qint64 date, const QString& num);
+  // The form-2 (or form-B) ids of a registration under its waybill, once
+  // per waybill; False when listed already or on a failure.
+  bool StoreFormB(TNode& tree, const QString& ttnId);
+  // Who sent the goods of a form-2 id and with which waybill, from the
+  // stored registrations, else from the answers to queries.
+  bool GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const;
+  // A product card in utm_goods for an alccode that has none; a card there
+  // already is left as it is. False on a failure, silently.
+  bool StoreProductName(TNode& product);
+
+  // The handlers of the incoming documents (utm_int_handlers.cpp).
   bool ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url);
@@ -212,6 +238,8 @@ class TUTM {
  private:
   bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
   bool Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
+  bool StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version);
+  void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks);
   QString GetTicketRegId(const char* column, const QString& id, int vidA, int vidB) const;
 
   QHash<QString, TDocumentHandler> installedHandlers_;

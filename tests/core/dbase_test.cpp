@@ -57,20 +57,23 @@ TEST(MarkIdTest, Fnv1a64Signed) {
   EXPECT_EQ(GetMarkId("a"), "-5808556873153909620");
 }
 
-// Every one of the 32 letter keys of the Russian layout goes back to what the
-// same key types in the Latin layout; other characters stay.
+// The text is upper-cased, every one of the 32 letter keys of the Russian
+// layout goes back to what the same key types in the Latin layout with shift,
+// other non-ASCII characters are dropped.
 TEST(MarkIdTest, FixMarkLayoutCases) {
   struct Case {
     const char* typed;
     const char* fixed;
   } cases[] = {
-      {"ЙЦУ123qw", "QWE123qw"},
+      {"ФЫВ123", "ASD123"},
+      {"qw12", "QW12"},
+      {"ЙЦУ123qw", "QWE123QW"},
       {"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮ", "QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>"},
-      {"йцукенгшщзхъфывапролджэячсмитьбю", "qwertyuiop[]asdfghjkl;'zxcvbnm,."},
-      {"22Ё№", "22Ё№"},
+      {"йцукенгшщзхъфывапролджэячсмитьбю", "QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>"},
+      {"22Ё№é-Ы", "22-S"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(FixMarkLayout(c.typed), QString::fromUtf8(c.fixed)) << c.typed;
+  for (const Case& c : cases) EXPECT_EQ(FixMarkLayout(QString::fromUtf8(c.typed)), QString::fromUtf8(c.fixed)) << c.typed;
 }
 
 TEST_F(DbaseTest, BarcodeLookups) {

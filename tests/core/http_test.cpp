@@ -66,6 +66,13 @@ TEST(Http, GetWithHostHeaderAndRedirect) {
   EXPECT_EQ(r.Status, 302);
   EXPECT_TRUE(r.Error.isEmpty());
 
+  // A client held to https does not speak plain http (nor follow a redirect to it).
+  THttpClient httpsOnly;
+  httpsOnly.HttpsOnly = true;
+  r = httpsOnly.Get(s.Url("/hello"));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_FALSE(r.Error.isEmpty());
+
   r = http.Get(s.Url("/missing"));
   EXPECT_EQ(r.Status, 404);
   EXPECT_TRUE(r.Error.isEmpty());

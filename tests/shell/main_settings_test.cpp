@@ -98,13 +98,14 @@ TEST_F(SettingsFormTest, FirstShowingOnANewDatabase) {
   EXPECT_TRUE(f.rbGoodsGrid[0]->isChecked());
   EXPECT_EQ(f.GridHost->rowCount() + f.GridPrice->rowCount() + f.GridTime->rowCount(), 0);
   EXPECT_EQ(f.lbVer->text(), GetProgramVersion());
+  EXPECT_EQ(f.lbVer_site->text(), "Сервер не отвечает");
   EXPECT_EQ(f.PageControl1->currentIndex(), 0);
   EXPECT_TRUE(f.btnImportTTN->isHidden());
   f.PageControl1->setCurrentIndex(1);
   EXPECT_FALSE(f.btnChequeSettings->isHidden());
   // The targets of these buttons come with later modules.
   EXPECT_FALSE(f.btnSQL->isEnabled());
-  EXPECT_FALSE(f.btnImportRests->isEnabled());
+  EXPECT_TRUE(f.btnImportRests->isEnabled());
 }
 
 // Each failed check: its message, the control that takes the focus (and the

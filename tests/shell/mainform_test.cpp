@@ -34,6 +34,8 @@ class MainFormTest : public ::testing::Test {
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     p.db->ExecSQLFmt("INSERT INTO org (name, inn, uuid) VALUES (\"%s\", \"%s\", randomblob(16))",
                      {"ООО Ромашка", "7701234567"}, true);
+    // A read vendor message: the messages button shows wherever rights allow.
+    p.db->ExecSQL("INSERT INTO messages (id, org, read, theme) SELECT 1, id, 1, 'x' FROM org", true);
   }
   void TearDown() override { CurrentUser.Reset(); }
   // Logs in a user with the given rights.
@@ -72,6 +74,15 @@ TEST_F(MainFormTest, NothingIsHiddenWithoutUsers) {
   for (const char* name : {"btnMessages", "btnSettings", "btnRMK", "Panel2", "Panel21", "Panel23", "Panel24",
                            "Label_1c", "Panel47"})
     EXPECT_TRUE(Shown(f, name)) << name;
+}
+
+TEST_F(MainFormTest, MessagesButtonFollowsTheVendorMessages) {
+  TMainForm f;
+  f.FormShow();
+  EXPECT_TRUE(Shown(f, "btnMessages"));
+  p.db->ExecSQL("DELETE FROM messages", true);
+  f.SelectOrg(f.Org.ID);
+  EXPECT_FALSE(Shown(f, "btnMessages"));
 }
 
 TEST_F(MainFormTest, RightsHidePagesAndButtons) {
@@ -312,6 +323,7 @@ TEST_F(MainFormTest, OrganisationPageButtonsFollowTheListsAndTheRight) {
 // ExitOnCancel; when it gives none the program ends: nothing more of the
 // first showing runs, and closing the window asks nothing and stores nothing.
 TEST_F(MainFormTest, NoOrganisationAtTheFirstShowingEndsWithoutTheCloseQuestion) {
+  p.db->ExecSQL("DELETE FROM messages", true);
   p.db->ExecSQL("DELETE FROM org", true);
   for (const bool firstLaunch : {false, true}) {
     p.ui.Clear();

@@ -21,6 +21,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/licedit.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/merge.h"
 #include "refbooks/forms/podredit.h"
 #include "core/address.h"
 #include <QDateEdit>
@@ -353,6 +354,28 @@ TEST_F(OrgPageTest, DeletionsAndTheirRefusals) {
   page->btnDeleteLicClick();
   EXPECT_EQ(page->modelLic->rowCount(), 1);
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить лицензию?", "Удалить лицензию?"}));
+}
+
+// "Перенести" hands the subdivision's data to the one chosen and removes it.
+TEST_F(OrgPageTest, MoveHandsTheSubdivisionOver) {
+  TMainForm f;
+  f.FormShow();
+  auto* page = f.Page<TPageRekvizity>();
+  const QString from = page->modelPodr->IdAt(0), to = page->modelPodr->IdAt(1);
+  p.db->ExecSQLFmt("INSERT INTO doc (tip, org, podr) VALUES (1, %s, %s)", {a, from}, true);
+  page->DBGridPodr->setCurrentIndex(page->modelPodr->index(0, 0));
+  RefDialogExec = [](QDialog& d) {
+    auto& m = dynamic_cast<TFormMergePodr&>(d);
+    m.show();
+    m.cbPodr->setCurrentIndex(2);  // after the organisation: Магазин 1, Магазин 2
+    m.done(QDialog::Accepted);
+    return m.result();
+  };
+  p.ui.answers = {1};
+  page->btnMovePodrClick();
+  EXPECT_EQ(page->modelPodr->rowCount(), 1);
+  EXPECT_EQ(page->modelPodr->IdAt(0), to);
+  EXPECT_EQ(p.db->GetFirstValue(TSqlText("SELECT podr FROM doc"), ""), to);
 }
 
 TEST_F(OrgPageTest, CashWorkplaceKpp) {

@@ -74,7 +74,7 @@ class UtmExchange : public ::testing::Test {
   TUTM utm;
 };
 
-TEST_F(UtmExchange, PlaceholderHandlersKeepEverythingButQueueTickets) {
+TEST_F(UtmExchange, TypesInOrderAndQueueTicketsDropped) {
   Out("WayBill_v3", "100", Waybill(3, "N100"));
   Out("Ticket", "7", Ticket("QueryRestBCode"));
   Out("WayBill_v3", "9", Waybill(3, "N9"));
@@ -99,13 +99,9 @@ TEST_F(UtmExchange, PlaceholderHandlersKeepEverythingButQueueTickets) {
   // The list is read once for each of the 13 types.
   EXPECT_EQ(fake.Requests().size() - DocumentRequests().size(), 13);
 
-  QStringList given;
-  for (const TUnhandledDocument& d : utm.UnhandledDocuments) given << d.Handler + " " + d.NodeClass + " " + d.Url;
-  EXPECT_EQ(given, QStringList({"ProcessWayBillV2 TN_TTN_V2 " + fake.Url("/opt/out/waybill_v2/50"),
-                                "ProcessWayBillV3 TN_TTN_V3 " + fake.Url("/opt/out/waybill_v3/9"),
-                                "ProcessWayBillV3 TN_TTN_V3 " + fake.Url("/opt/out/waybill_v3/10"),
-                                "ProcessWayBillV3 TN_TTN_V3 " + fake.Url("/opt/out/waybill_v3/100")}));
-  EXPECT_EQ(utm.UnhandledDocuments[1].Xml, Waybill(3, "N9"));
+  // The waybills are stored (each once) and stay in the module, as asked.
+  EXPECT_TRUE(utm.UnhandledDocuments.isEmpty());
+  EXPECT_EQ(dm->GetFirstValue("SELECT group_concat(num, ' ') FROM utm_ttn ORDER BY id", ""), "ТН-0042 N9 N10 N100");
   EXPECT_EQ(Left("out"), QStringList({"WayBill_v3/100", "WayBill_v3/9", "WayBill_v2/50", "WayBill_v3/10",
                                       "ReplyRests_v2/3"}));
 
@@ -116,7 +112,7 @@ TEST_F(UtmExchange, PlaceholderHandlersKeepEverythingButQueueTickets) {
   EXPECT_TRUE(info.Body.contains("<qp:WBTypeUsed>WayBill_v4</qp:WBTypeUsed>"));
   EXPECT_TRUE(info.Body.contains("xmlns:qp=\"http://fsrar.ru/WEGAIS/InfoVersionTTN\""));
   EXPECT_EQ(TSettings::GetValue(kSettingUtmV4), "1");
-  EXPECT_TRUE(MessageList().isEmpty()) << MessageList().join("\n").toStdString();
+  EXPECT_EQ(MessageList().filter("Получена новая ТТН").size(), 4) << MessageList().join("\n").toStdString();
 
   // Announced once: the next exchange does not post it again.
   fake.ClearRequests();

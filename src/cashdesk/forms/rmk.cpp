@@ -2,6 +2,9 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
+#include "shell/cpanel.h"
+#include "shell/forms/update_info.h"
+#include "utm/utm_int.h"
 
 TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("FormRMK"));
@@ -13,5 +16,12 @@ void TFormRMK::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  ShowUpdateNews(this);
   if (TSettings::IsFirstLaunch()) TSettings::SetFirstLaunch(false);
+  if (TCPanel::IsJoined()) {
+    // The workplace works with the default transport module.
+    TUTM utm;
+    utm.LoadSettings(QString());
+    SyncControlPanel(utm);
+  }
 }

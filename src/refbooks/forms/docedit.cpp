@@ -143,7 +143,11 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   SpeedButton1->setText(QStringLiteral("Далее"));
   SpeedButton1->setToolTip(QStringLiteral("Найти далее"));
   buttons->addWidget(SpeedButton1);
+  button(btnAuto, "btnAuto", QStringLiteral("Заполнить"));
+  button(btnAutoInfo, "btnAutoInfo", QStringLiteral("?"));
   button(btnAutoOption, "btnAutoOption", QStringLiteral("Настройки заполнения"));
+  button(btnImport, "btnImport", QStringLiteral("Импорт"));
+  button(btnImport1, "btnImport1", QStringLiteral("Настройки импорта"));
   buttons->addStretch(1);
   main->addLayout(buttons);
 
@@ -198,7 +202,11 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   connect(btnBC_set, &QPushButton::clicked, this, &TFormDocEdit::btnBC_setClick);
   connect(Button3, &QPushButton::clicked, this, &TFormDocEdit::Button3Click);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormDocEdit::SpeedButton1Click);
+  connect(btnAuto, &QPushButton::clicked, this, &TFormDocEdit::btnAutoClick);
+  connect(btnAutoInfo, &QPushButton::clicked, this, &TFormDocEdit::btnAutoInfoClick);
   connect(btnAutoOption, &QPushButton::clicked, this, &TFormDocEdit::btnAutoOptionClick);
+  connect(btnImport, &QPushButton::clicked, this, &TFormDocEdit::btnImportClick);
+  connect(btnImport1, &QPushButton::clicked, this, &TFormDocEdit::btnImport1Click);
   connect(edPostavButton, &QToolButton::clicked, this, &TFormDocEdit::edPostavButtonClick);
   connect(grid, &QTableWidget::cellChanged, this, &TFormDocEdit::CellChanged);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridSelection(); });
@@ -296,6 +304,7 @@ void TFormDocEdit::FormShow() {
     edTTN->clear();
     edDate->setDate(NowLocal().date());
     Itogo = 0;
+    FillFromEgaisSources();
   }
   podrList_.Load(Org.ID);
   QStringList items;
@@ -353,9 +362,10 @@ void TFormDocEdit::ApplyKind() {
     else
       Splitter1->setSizes({w / 2, w / 2});
   }
-  btnAutoOption->setVisible(Tip == DocCorrection ||
-                            ((Tip == DocSale || Tip == DocOtherIncome || Tip == DocOtherOutcome || Tip == DocTransfer) &&
-                             grid->rowCount() == 0));
+  const bool autoFill =
+      Tip == DocCorrection ||
+      ((Tip == DocSale || Tip == DocOtherIncome || Tip == DocOtherOutcome || Tip == DocTransfer) && grid->rowCount() == 0);
+  for (QPushButton* b : {btnAuto, btnAutoInfo, btnAutoOption}) b->setVisible(autoFill);
   gridResize();
 }
 
@@ -712,6 +722,13 @@ void TFormDocEdit::btnAutoOptionClick() {
   if (ExecRefDialog(dlg) != QDialog::Accepted) return;
   DocSettings = dlg.Settings();
   SettingsChanged = true;
+  if (grid->rowCount() > 0 && AskYesNo(QStringLiteral("Очистить табличную часть для заполнения с новыми параметрами?"))) {
+    grid->setRowCount(0);
+    GridModified = true;
+    ShowTotal();
+    gridSelection();
+  }
+  if (Tip == DocCorrection) grid->setColumnHidden(dcAmountBuh, DocSettings.AmountVar == 2);
 }
 
 // ---------------------------------------------------------------------------

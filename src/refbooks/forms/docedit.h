@@ -21,6 +21,7 @@ class QSplitter;
 class QTableWidget;
 class QToolButton;
 class QWidget;
+class TNamedStringList;
 class TNode;
 class TScanner;
 
@@ -39,7 +40,7 @@ class TFormDocEdit : public QDialog {
   // One-shot sources of documents made from EGAIS data (their pages fill them).
   QString TtnId;               // an EGAIS waybill
   QDate SaleDate;              // with SoldGoods: a sale or a return
-  QStringList* SoldGoods = nullptr;
+  TNamedStringList* SoldGoods = nullptr;  // columns goods and price, one entry per unit
   QString ChargeOnActId, ShopWriteOffActId, WriteOffActId;
   TNode* RestsNode1 = nullptr;  // rests of register 1 (owned by the caller)
   TNode* RestsNode2 = nullptr;  // rests of register 2
@@ -67,7 +68,11 @@ class TFormDocEdit : public QDialog {
   QPushButton* btnBC_set;
   QPushButton* Button3;  // "Найти"
   QToolButton* SpeedButton1;  // find next
+  QPushButton* btnAuto;  // "Заполнить"
+  QPushButton* btnAutoInfo;
   QPushButton* btnAutoOption;
+  QPushButton* btnImport;   // "Импорт"
+  QPushButton* btnImport1;  // the import's settings
   QTableWidget* grid;
   QLineEdit* Edit[9];  // the info panel: producer, INN, KPP, barcode, code, kind, volume, alccode, price
   QLabel* stItogo;
@@ -86,6 +91,11 @@ class TFormDocEdit : public QDialog {
   void Button3Click();
   void SpeedButton1Click();
   void btnAutoOptionClick();
+  // Automatic filling and line import (docedit_fill.cpp).
+  void btnAutoClick();
+  void btnAutoInfoClick();
+  void btnImportClick();
+  void btnImport1Click();
   void gridButtonClick();
   void gridSelection();
   void gridResize();
@@ -98,6 +108,9 @@ class TFormDocEdit : public QDialog {
   void ShowTotal();
   bool ValidateDoc();
   bool SaveDoc();
+  // A new document made from the EGAIS source of the opening fields
+  // (forms/docedit_egais.cpp); false when none is set.
+  bool FillFromEgaisSources();
 
   // The lines as texts, and back.
   TDocRows Rows() const;

@@ -29,6 +29,7 @@
 #include "reports/forms/sheet_export_forms.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/licedit.h"
+#include "refbooks/forms/merge.h"
 #include "refbooks/forms/podredit.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvedit.h"
@@ -331,8 +332,9 @@ void TPageRekvizity::btnDeletePodrClick() {
 }
 
 void TPageRekvizity::btnMovePodrClick() {
-  // Moving a subdivision's data to another one comes with the merge of
-  // duplicates.
+  const QString id = modelPodr->CurrentId();
+  if (id.isEmpty() || !Main()->PodrList) return;
+  if (MergePodr(*Main()->PodrList, id)) RowsChangedLater(true);
 }
 
 void TPageRekvizity::btnAddLicClick() {

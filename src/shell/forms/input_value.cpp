@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -134,6 +135,15 @@ void CentreOverActiveWindow(QWidget* dialog) {
 bool AskValueQt(const TValueRequest& request, QVariant& value) {
   if (request.Kind == u"ShowMessages") {
     ShowMessagesWindow(request.Prompt, request.Params.value("Lines").toStringList());
+    return true;
+  }
+  if (request.Kind == u"OpenFile") {
+    QFileDialog dialog(QApplication::activeWindow(), request.Caption, QString(),
+                       request.Params.value(QStringLiteral("Filter")).toString());
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    value = dialog.selectedFiles().first();
     return true;
   }
   if (request.Kind == u"InputQuantityPrice") {

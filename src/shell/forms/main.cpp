@@ -46,10 +46,13 @@
 #include "shell/forms/hint.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main_settings.h"
+#include "shell/forms/site_messages.h"
 #include "shell/forms/start_zorny.h"
+#include "shell/forms/update_info.h"
 #include "shell/org_page.h"
 #include "shell/forms/scanner_hook.h"
 #include "shell/scanner.h"
+#include "shell/site_messages.h"
 #include "shell/users.h"
 #include "utm/utm_int.h"
 
@@ -579,6 +582,7 @@ void TMainForm::FormShow() {
   SetExportCaptions();
   UTM->LoadSettings(QString());
   MainFormReady = true;
+  ShowUpdateNews(this);
   if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
     info.exec();
@@ -617,8 +621,10 @@ void TMainForm::SelectOrg(const QString& id) {
       CurrentOrgUuid = uuid;
       CurrentOrgName = Org.NAME;
     }
-    // The vendor messages of the organisation are asked for by the messages
-    // module when it comes.
+    // Asked for the organisation that is current now: an unknown id leaves
+    // the previous one, whose key the request carries and under which the
+    // answer is stored.
+    SetMessagesButton(Org.ID.isEmpty() ? int(smNone) : CheckSiteMessages(Org.ID));
   }
   for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
     if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {
@@ -674,9 +680,7 @@ void TMainForm::btnRMKClick() {
   RefreshPage(QString());
 }
 
-void TMainForm::btnHistoryClick() {
-  // The release notes come with the self-update module.
-}
+void TMainForm::btnHistoryClick() { ShowVersionHistory(this); }
 
 void TMainForm::btnInfoClick() { ShellOpen(OrgSitePageUrl()); }
 
@@ -831,8 +835,23 @@ void TMainForm::MenuLabelMouseLeave(QObject* sender) {
 }
 
 void TMainForm::btnMessagesClick() {
-  // The vendor messages window comes with its own module.
+  TFormSiteMessages form(this);
+  form.Org = Org;
+  form.exec();
+  btnMessages->setIcon(ResourceIcon(HasUnreadSiteMessages(Org.ID) ? QStringLiteral("big_newmessages")
+                                                                   : QStringLiteral("big_messages")));
   RefreshPage(QString());
+}
+
+void TMainForm::SetMessagesButton(int state) {
+  static const char* const pictures[] = {"", "big_messages", "big_newmessages", "big_newmessage"};
+  if (state <= smNone || state > smNew) {
+    btnMessages->setVisible(false);
+    return;
+  }
+  btnMessages->setIcon(ResourceIcon(QString::fromLatin1(pictures[state])));
+  // The button belongs to administrators only, whatever the messages say.
+  btnMessages->setVisible(HasRight(RightAdmin));
 }
 
 void TMainForm::btnSettingsClick() {

@@ -87,6 +87,8 @@ class TMainForm : public QMainWindow {
   void MenuLabelMouseEnter(QObject* sender);
   void MenuLabelMouseLeave(QObject* sender);
   void btnMessagesClick();
+  // The messages button after a check of the vendor's messages (TSiteMessagesState).
+  void SetMessagesButton(int state);
   void btnSettingsClick();
   void btnHelpClick();
   void SetExportCaptions();

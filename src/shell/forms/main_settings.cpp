@@ -24,8 +24,10 @@
 #include "refbooks/rests.h"
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
+#include "shell/import_rests.h"
 #include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
+#include "shell/update.h"
 
 namespace {
 
@@ -99,9 +101,7 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(btnImportTTN, &QPushButton::clicked, this, [this] {
     if (ImportTTN) ImportTTN(this);
   });
-  connect(btnImportRests, &QPushButton::clicked, this, [this] {
-    if (ImportRests) ImportRests(this);
-  });
+  connect(btnImportRests, &QPushButton::clicked, this, &TSettingsForm::btnImportRestsClick);
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
   setFixedSize(820, 640);
@@ -350,16 +350,12 @@ void TSettingsForm::showEvent(QShowEvent* event) {
 
 void TSettingsForm::FormShow() {
   lbVer->setText(GetProgramVersion());
-  // The vendor service is asked only once its request comes with the self-update.
-  if (GetSiteVersion) {
-    const QString site = GetSiteVersion();
-    lbVer_site->setText(site.isEmpty() ? QStringLiteral("Сервер не отвечает") : site);
-  }
+  QString site;
+  lbVer_site->setText(GetSiteVersion(site) ? site : QStringLiteral("Сервер не отвечает"));
   SetValues(LoadProgramSettings());
   UpdateUserButtons();
   btnSQL->setEnabled(bool(OpenSqlConsole));
   btnImportTTN->setEnabled(bool(ImportTTN));
-  btnImportRests->setEnabled(bool(ImportRests));
   PageControl1->setCurrentIndex(0);
   TabSheetShow(0);
 }
@@ -618,3 +614,5 @@ void TSettingsForm::btnChequeSettingsClick() {
   TFormChequeSettings cheque(this);
   ExecDialog(cheque);
 }
+
+void TSettingsForm::btnImportRestsClick() { ImportEgaisRests(CurrentOrg); }

@@ -64,9 +64,6 @@ class TSettingsForm : public QDialog {
   // What comes with later modules; a button whose hook is empty stays disabled.
   static inline std::function<void(QWidget*)> OpenSqlConsole;
   static inline std::function<void(QWidget*)> ImportTTN;
-  static inline std::function<void(QWidget*)> ImportRests;
-  // The version the vendor service reports; empty when it does not answer.
-  static inline std::function<QString()> GetSiteVersion;
   // Runs the modal dialogs the window opens (the user editor, the proxy and
   // cheque settings); tests replace it.
   static inline std::function<int(QDialog&)> ExecDialog = [](QDialog& d) { return d.exec(); };
@@ -97,6 +94,7 @@ class TSettingsForm : public QDialog {
   void btnBarCodeClick();
   void btnProxyClick();
   void btnChequeSettingsClick();
+  void btnImportRestsClick();
 
  protected:
   void showEvent(QShowEvent* event) override;

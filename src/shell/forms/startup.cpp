@@ -13,22 +13,43 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
+#include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
 #include "shell/forms/input_value.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
+#include "shell/forms/sqlcon.h"
 #include "shell/forms/ttn_import.h"
+#include "shell/import_rests.h"
 #include "shell/startup.h"
+#include "shell/update.h"
 #include "shell/users.h"
 
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
   InstallSearchDialogs();
+  InstallMergeHooks();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
   TSettingsForm::ImportTTN = ImportWayBillFolder;
+  // The settings window is an administrator's; the console asks again, as
+  // typed SQL can change anything in the database.
+  TSettingsForm::OpenSqlConsole = [](QWidget*) {
+    if (HasRight(RightAdmin)) TSettingsForm::ExecDialog(*FormSQLCon());
+  };
+  ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
+    TFormDocEdit* editor = FormDocEdit();
+    editor->DocId.clear();
+    editor->Org = org;
+    editor->Tip = DocCorrection;
+    editor->RestsNode1 = reg1;
+    editor->RestsNode2 = reg2;
+    ExecRefDialog(*editor);
+  };
 }
 
 namespace {
@@ -81,9 +102,12 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
     mainWindow.reset(form);
   }
 
-  // 8. The first start after an update says so.
+  // 8. The first start after an update says so; any other start after the
+  // first launch asks the vendor service for a newer build.
   if (!args.isEmpty() && args.first() == QLatin1String("update"))
     ShowMsg(QStringLiteral("Обновление успешно установлено!"));
+  else if (!TSettings::IsFirstLaunch() && !OfferUpdate())
+    return 0;
 
   // 9. An older database is brought to the current schema.
   if (!UpgradeDatabase()) {
@@ -105,6 +129,7 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
 }  // namespace
 
 int RunProgram(const QStringList& args) {
+  SetProgramArguments(args);
   std::unique_ptr<Tdm> module;
   struct ResetDm {
     ~ResetDm() { dm = nullptr; }

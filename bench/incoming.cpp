@@ -1,0 +1,207 @@
+// Storing a received WayBill_v4 of 10,000 marks and its FORM2REGINFO through
+// the handlers (waybill row, products, then the registration with every mark
+// in marks_f2 and new_marks, committed), against a bulk INSERT of the same
+// 10,000 mark rows through one prepared statement, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/nodes.h"
+#include "core/settings.h"
+#include "egais/marks.h"
+#include "shell/show_messages.h"
+#include "shell/startup.h"
+#include "utm/negais.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_int.h"
+
+namespace {
+
+constexpr int kPositions = 20;
+constexpr int kBoxesPerPosition = 25;
+constexpr int kMarksPerBox = 20;  // 20 x 25 x 20 = 10,000 marks
+
+// A 150-character mark whose tail is the running number.
+QByteArray Mark(int n) {
+  QByteArray tail = QByteArray::number(n);
+  QByteArray head = "236303383456180322001005SGQHM3OTRSGWGHBOFE3BQ65FSBGZLRKA3BEGOMPEONJIHYB6BIKVMGHMLPKOLJH";
+  return head + QByteArray(150 - head.size() - tail.size(), 'X') + tail;
+}
+
+QByteArray Organisation(const char* element, const char* id) {
+  return QByteArray("<wb:") + element + "><oref:UL><oref:INN>7701000001</oref:INN><oref:KPP>770101001</oref:KPP>"
+         "<oref:ClientRegId>" + id + "</oref:ClientRegId><oref:FullName>ООО \"Винный склад\"</oref:FullName>"
+         "<oref:address><oref:Country>643</oref:Country><oref:RegionCode>77</oref:RegionCode>"
+         "<oref:description>г. Москва, ул. Складская, д. 1</oref:description></oref:address></oref:UL></wb:" +
+         element + ">\n";
+}
+
+QByteArray MakeWaybill() {
+  QByteArray x;
+  x.reserve(2 * 1024 * 1024);
+  x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<ns:Documents Version=\"1.0\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+       "xmlns:ns=\"http://fsrar.ru/WEGAIS/WB_DOC_SINGLE_01\" xmlns:oref=\"http://fsrar.ru/WEGAIS/ClientRef_v2\" "
+       "xmlns:pref=\"http://fsrar.ru/WEGAIS/ProductRef_v2\" xmlns:wb=\"http://fsrar.ru/WEGAIS/TTNSingle_v4\" "
+       "xmlns:ce=\"http://fsrar.ru/WEGAIS/CommonV3\">\n"
+       "<ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner>\n"
+       "<ns:Document><ns:WayBill_v4><wb:Identity>42</wb:Identity>\n<wb:Header>"
+       "<wb:Type>WBInvoiceFromMe</wb:Type><wb:NUMBER>ТН-0042</wb:NUMBER><wb:Date>2024-03-01</wb:Date>"
+       "<wb:ShippingDate>2024-03-01</wb:ShippingDate>\n<wb:Transport><wb:ChangeOwnership>IsChange</wb:ChangeOwnership>"
+       "<wb:TRAN_TYPE>413</wb:TRAN_TYPE><wb:TRANSPORT_TYPE>car</wb:TRANSPORT_TYPE></wb:Transport>\n";
+  x += Organisation("Shipper", "010000000101");
+  x += Organisation("Consignee", "030000194005");
+  x += "</wb:Header>\n<wb:Content>\n";
+  int mark = 0;
+  for (int p = 1; p <= kPositions; ++p) {
+    const QByteArray n = QByteArray::number(p);
+    x += "<wb:Position><wb:Identity>" + n + "</wb:Identity>\n<wb:Product><pref:UnitType>Packed</pref:UnitType>"
+         "<pref:FullName>Водка \"Пшеничная\" №" + n + "</pref:FullName><pref:AlcCode>00000000000" + n +
+         "</pref:AlcCode><pref:Capacity>0.5000</pref:Capacity><pref:AlcVolume>40.000</pref:AlcVolume>"
+         "<pref:ProductVCode>200</pref:ProductVCode><pref:Producer><oref:UL><oref:ClientRegId>010000000202"
+         "</oref:ClientRegId><oref:FullName>АО \"Завод\"</oref:FullName><oref:address><oref:Country>643"
+         "</oref:Country><oref:RegionCode>33</oref:RegionCode><oref:description>г. Владимир</oref:description>"
+         "</oref:address></oref:UL></pref:Producer></wb:Product>\n"
+         "<wb:Quantity>500</wb:Quantity><wb:Price>350.50</wb:Price><wb:FARegId>FA-0000000" + n +
+         "</wb:FARegId>\n<wb:InformF2><ce:F2RegId>FB-0000000" + n + "</ce:F2RegId><ce:MarkInfo>\n";
+    for (int b = 1; b <= kBoxesPerPosition; ++b) {
+      x += "<ce:boxpos><ce:boxnumber>" + n + "-" + QByteArray::number(b) + "</ce:boxnumber><ce:amclist>\n";
+      for (int m = 0; m < kMarksPerBox; ++m) x += "<ce:amc>" + Mark(++mark) + "</ce:amc>\n";
+      x += "</ce:amclist></ce:boxpos>\n";
+    }
+    x += "</ce:MarkInfo></wb:InformF2>\n<wb:boxInfo><wb:boxtree><ce:boxnum>PAL-" + n + "</ce:boxnum>";
+    for (int b = 1; b <= kBoxesPerPosition; ++b)
+      x += "<ce:bl><ce:boxnum>" + n + "-" + QByteArray::number(b) + "</ce:boxnum></ce:bl>";
+    x += "</wb:boxtree></wb:boxInfo></wb:Position>\n";
+  }
+  x += "</wb:Content></ns:WayBill_v4></ns:Document></ns:Documents>\n";
+  return x;
+}
+
+QByteArray MakeRegistration() {
+  QByteArray x =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<ns:Documents Version=\"1.0\" xmlns:ns=\"http://fsrar.ru/WEGAIS/WB_DOC_SINGLE_01\" "
+      "xmlns:oref=\"http://fsrar.ru/WEGAIS/ClientRef_v2\" xmlns:wbr=\"http://fsrar.ru/WEGAIS/TTNInformF2Reg\">\n"
+      "<ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner>\n"
+      "<ns:Document><ns:TTNInformF2Reg><wbr:Header><wbr:Identity>42</wbr:Identity>"
+      "<wbr:WBRegId>TTN-0123456789</wbr:WBRegId><wbr:EGAISFixNumber>1</wbr:EGAISFixNumber>"
+      "<wbr:EGAISFixDate>2024-03-02</wbr:EGAISFixDate><wbr:WBNUMBER>ТН-0042</wbr:WBNUMBER>"
+      "<wbr:WBDate>2024-03-01</wbr:WBDate>";
+  const auto org = [](const char* element, const char* id) {
+    return QByteArray("<wbr:") + element + "><oref:UL><oref:ClientRegId>" + id +
+           "</oref:ClientRegId><oref:FullName>ООО</oref:FullName><oref:address><oref:Country>643</oref:Country>"
+           "<oref:RegionCode>77</oref:RegionCode><oref:description>Москва</oref:description></oref:address>"
+           "</oref:UL></wbr:" + element + ">";
+  };
+  x += org("Shipper", "010000000101") + org("Consignee", "030000194005") + "</wbr:Header><wbr:Content>";
+  for (int p = 1; p <= kPositions; ++p) {
+    const QByteArray n = QByteArray::number(p);
+    x += "<wbr:Position><wbr:Identity>" + n + "</wbr:Identity><wbr:InformF2RegId>FB-0000000" + n +
+         "</wbr:InformF2RegId></wbr:Position>";
+  }
+  return x + "</wbr:Content></ns:TTNInformF2Reg></ns:Document></ns:Documents>\n";
+}
+
+constexpr int kMarks = kPositions * kBoxesPerPosition * kMarksPerBox;
+
+// The machine is shared: the best of several runs is the figure to compare.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// A program folder with a new database, the EGAIS schemas registered and the
+// marks upload off (no vendor service here).
+class TBenchDb {
+ public:
+  TBenchDb() {
+    InstallModelHooks();
+    RegisterUtmWaybillNodes();
+    InitMisc(QDir(dir_.path()).absolutePath() + '/');
+    db_ = std::make_unique<Tdm>();
+    dm = db_.get();
+    ok_ = dir_.isValid() && db_->DataModuleCreate();
+    if (ok_) TSettings::SetValue(kSettingDontRegisterMark, QStringLiteral("1"));
+  }
+  ~TBenchDb() {
+    dm = nullptr;
+    db_.reset();
+  }
+  bool Ok() const { return ok_; }
+  void Clear() {
+    dm->ExecDirect("DELETE FROM utm_doc; DELETE FROM utm_formb; DELETE FROM marks_f2; DELETE FROM new_marks; "
+                   "DELETE FROM utm_ttn; DELETE FROM utm_goods");
+    dm->Commit();
+    ClearMessages();
+  }
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<Tdm> db_;
+  bool ok_ = false;
+};
+
+void BM_Incoming10kMarks_Handlers(benchmark::State& state) {
+  TBenchDb db;
+  if (!db.Ok()) {
+    state.SkipWithError("no database");
+    return;
+  }
+  const QByteArray waybill = MakeWaybill(), registration = MakeRegistration();
+  TUTM utm;
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.Clear();
+    // The exchange hands the handlers checked trees; reading them is not
+    // part of storing.
+    auto wbTree = TNode::CreateFromBlob("TN_TTN_V4", waybill, false, false);
+    auto regTree = TNode::CreateFromBlob("TN_FORM2", registration, false, false);
+    state.ResumeTiming();
+    const bool ok = utm.ProcessWayBillV3(*wbTree, waybill, QStringLiteral("http://utm/opt/out/waybill_v4/1")) &&
+                    utm.ProcessFormBReg(*regTree, registration, QStringLiteral("http://utm/opt/out/form2reginfo/2"), 2);
+    state.PauseTiming();
+    if (!ok || dm->GetFirstValue("SELECT COUNT(*) FROM marks_f2", "") != QString::number(kMarks))
+      state.SkipWithError("not stored");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Incoming10kMarks_Handlers)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+void BM_Incoming10kMarks_BulkInsert(benchmark::State& state) {
+  TBenchDb db;
+  if (!db.Ok()) {
+    state.SkipWithError("no database");
+    return;
+  }
+  // The same rows: the ids of the same marks, their form-1 and form-2 ids.
+  struct TRow {
+    qint64 id;
+    QString f1, f2, alccode;
+  };
+  std::vector<TRow> rows;
+  int mark = 0;
+  for (int p = 1; p <= kPositions; ++p)
+    for (int m = 0; m < kBoxesPerPosition * kMarksPerBox; ++m)
+      rows.push_back({GetMarkId(QString::fromLatin1(Mark(++mark))).toLongLong(), QStringLiteral("FA-0000000%1").arg(p),
+                      QStringLiteral("FB-0000000%1").arg(p), QStringLiteral("00000000000%1").arg(p)});
+  for (auto _ : state) {
+    state.PauseTiming();
+    db.Clear();
+    state.ResumeTiming();
+    {
+      TUnitOfWork work;
+      TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f1, f2, alccode) VALUES (?, ?, ?, ?)"));
+      for (const TRow& r : rows) insert.Exec({r.id, r.f1, r.f2, r.alccode});
+      work.Commit();
+    }
+  }
+}
+BENCHMARK(BM_Incoming10kMarks_BulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+
+}  // namespace
+
+BENCHMARK_MAIN();

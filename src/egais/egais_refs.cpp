@@ -1,0 +1,245 @@
+#include "egais/egais_refs.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_numbers.h"
+#include "core/nodes.h"
+#include "shell/show_messages.h"
+#include "shell/vendor_client.h"
+
+namespace {
+
+QString FirstValue(const QString& tmpl, const QList<SqlArg>& args) {
+  return dm->GetFirstValueFmt(tmpl, args, QString());
+}
+
+}  // namespace
+
+bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product) {
+  product.reset();
+  TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM utm_goods WHERE id=\"%s\"", {alccode});
+  if (q->IsEmpty()) return false;
+  q->First();
+  const QByteArray data = q->Field(0).AsBlob();
+  for (const char* cls : {"TN_PRODUCT_V2", "TN_PRODUCT"}) {
+    try {
+      product = TNode::CreateFromBlob(TNodeClass(cls), data, false, false);
+      return true;
+    } catch (const Exception&) {
+      // the other format, or no card at all
+    }
+  }
+  return false;
+}
+
+TNode* GetOrgNode(TNode* node) {
+  if (!node) return nullptr;
+  if (node->HasNode(QStringLiteral("FullName"))) return node;
+  for (const char* kind : {"UL", "FL", "FO", "TS"})
+    if (TNode* n = node->FindNode(QString::fromLatin1(kind))) return n;
+  return nullptr;
+}
+
+bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryOnly) {
+  if (!registryOnly) {
+    TQueryPtr q = dm->OpenSQLFmt(
+        "SELECT inn, kpp, name, full_name FROM proizv WHERE fsrar_id=\"%s\" "
+        "UNION ALL SELECT inn, kpp, name, full_name FROM postav WHERE fsrar_id=\"%s\" LIMIT 1",
+        {fsrarId, fsrarId});
+    if (!q->IsEmpty()) {
+      q->First();
+      org.Inn = q->Field(0).AsString();
+      org.Kpp = q->Field(1).AsString();
+      org.Name = q->Field(2).AsString();
+      org.FullName = q->Field(3).AsString();
+      return true;
+    }
+  }
+  const TVendorClient vendor(LongReadTimeout);
+  const THttpResponse r =
+      vendor.Get(QStringLiteral("/reestr/zorny"), {{QStringLiteral("fsrar_id"), fsrarId},
+                                                   {QStringLiteral("uuid"), TVendorClient::OrgUuidText()}});
+  if (!r.Success()) return false;
+  // A reply that is no JSON object is a refusal like any other.
+  const QJsonObject o = QJsonDocument::fromJson(r.Body).object();
+  if (!o.value(QStringLiteral("success")).toBool()) return false;
+  const std::pair<const char*, QString*> fields[] = {
+      {"kpp", &org.Kpp}, {"inn", &org.Inn}, {"name", &org.Name}, {"full_name", &org.FullName}, {"address", &org.Address}};
+  for (const auto& [key, into] : fields) {
+    const QJsonValue v = o.value(QString::fromLatin1(key));
+    if (!v.isString()) return false;
+    *into = v.toString();
+  }
+  org.FsrarId = fsrarId;
+  return true;
+}
+
+void ImportEgaisProducer(TNode* product, bool format2, bool& innMissing, QString& proizvId) {
+  proizvId.clear();
+  TNode* org = nullptr;
+  bool importer = false;
+  if (format2) {
+    org = GetOrgNode(product->FindNode(QStringLiteral("Producer")));
+  } else if ((org = product->FindNode(QStringLiteral("Importer")))) {
+    importer = true;
+  } else {
+    org = product->FindNode(QStringLiteral("Producer"));
+  }
+  if (!org) {
+    AddMessageFmt(QStringLiteral("У товара %s не указан ни производитель, ни импортер. Обязательно укажите в карточке "
+                                 "товара производителя!"),
+                  product->GetValue(QStringLiteral("FullName")));
+    return;
+  }
+  const QString regId = org->GetValue(QStringLiteral("ClientRegId"));
+  const QString fullName = org->GetValue(QStringLiteral("FullName"));
+  QString inn = org->GetValue(QStringLiteral("INN"));
+  QString kpp = org->GetValue(QStringLiteral("KPP"));
+  const QString importerMark = importer ? QStringLiteral("1") : QStringLiteral("0");
+
+  TUnitOfWork work;
+  proizvId = FirstValue("SELECT id FROM proizv WHERE fsrar_id=\"%s\"", {regId});
+  if (!proizvId.isEmpty()) {
+    // A producer known by its FSRAR id takes new INN and KPP only when both differ.
+    if (!inn.isEmpty() && !kpp.isEmpty() &&
+        !FirstValue("SELECT id FROM proizv WHERE fsrar_id=\"%s\" AND inn<>\"%s\" AND kpp<>\"%s\"", {regId, inn, kpp})
+             .isEmpty()) {
+      dm->ExecSQLFmt("UPDATE proizv SET inn=\"%s\", kpp=\"%s\", importer=%s WHERE id=%s",
+                     {inn, kpp, importerMark, proizvId}, false);
+      work.Commit();
+      AddMessageFmt(QStringLiteral("Производитель %s перезаписан!"), fullName);
+    }
+    return;
+  }
+  if (inn.isEmpty() && !regId.isEmpty()) {
+    TEgaisOrgInfo found;
+    if (FindOrgByFsrarId(regId, found, false) && !found.Inn.isEmpty()) {
+      inn = found.Inn;
+      kpp = found.Kpp;
+    }
+  }
+  const int inostr = org->ClassName() == QLatin1String("TN_TS") ? 1 : 0;
+  const QString shortName = org->GetValue(QStringLiteral("ShortName"));
+  auto insert = [&] {
+    dm->ExecSQLFmt("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id, importer) "
+                   "VALUES (\"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", %s)",
+                   {inn, kpp, shortName, fullName, inostr, regId, importerMark}, false, &proizvId);
+  };
+  if (!inn.isEmpty()) {
+    innMissing = false;
+    TQueryPtr q = dm->OpenSQLFmt("SELECT id, fsrar_id FROM proizv WHERE inn=\"%s\" AND kpp=\"%s\"", {inn, kpp});
+    if (q->IsEmpty()) {
+      insert();
+    } else {
+      q->First();
+      proizvId = q->Field(0).AsString();
+      if (q->Field(1).AsString().isEmpty()) {
+        try {
+          TUnitOfWork fill;
+          dm->ExecSQLFmt("UPDATE proizv SET fsrar_id=\"%s\" WHERE id=%s", {regId, proizvId}, false);
+          fill.Release();
+        } catch (const Exception&) {
+          // the FSRAR id is a convenience; the producer is found anyway
+        }
+      }
+    }
+  } else {
+    innMissing = true;
+    AddMessageFmt(QStringLiteral("В ТТН поставщика не указан ИНН производителя %s. Укажите ИНН производителя в "
+                                 "справочнике Производители или укажите у товара импортера!"),
+                  fullName);
+    proizvId = FirstValue("SELECT id FROM proizv WHERE fsrar_id=\"%s\"", {regId});
+    if (proizvId.isEmpty()) insert();
+  }
+  work.Commit();
+}
+
+void ImportEgaisProduct(TNode* product, int& factor, bool format2, QString& goodsId, bool quiet, bool overwrite,
+                        bool unpacked) {
+  goodsId.clear();
+  factor = 1;
+  if (!product) return;
+  double volume = 1;
+  if (!unpacked && !TryTextToFloat(product->GetValue(QStringLiteral("Capacity")), volume)) volume = 1;
+  const QString alccode = product->GetValue(QStringLiteral("AlcCode"));
+  const QString name = product->GetValue(QStringLiteral("FullName"));
+  const QString vid = product->GetValue(QStringLiteral("ProductVCode"));
+  const QString gradus = product->GetValue(QStringLiteral("AlcVolume"));
+  // Without an alcohol code the product cannot be told from the goods that have none.
+  if (alccode.isEmpty()) return;
+
+  TUnitOfWork work;
+  bool innMissing = false;
+  QString proizvId;
+  ImportEgaisProducer(product, format2, innMissing, proizvId);
+
+  TQueryPtr q = dm->OpenSQLFmt("SELECT id, vid, volume, proizv FROM goods WHERE alccode=\"%s\" LIMIT 1", {alccode});
+  if (q->IsEmpty()) {
+    const QString price = FirstValue("SELECT price FROM utm_alccodes WHERE id=\"%s\"", {alccode});
+    dm->ExecSQLFmt("INSERT INTO goods (name, alccode, vid, proizv, price, volume, gradus, not_alco) "
+                   "VALUES (\"%s\", \"%s\", \"%s\", %s, \"%s\", %.4f, \"%s\", 0)",
+                   {name, alccode, vid, NullIfEmptyLower(proizvId), price, volume, gradus}, false, &goodsId);
+    work.Commit();
+    if (unpacked) factor = 10;
+    if (overwrite && !quiet) AddMessage(QStringLiteral("Товар создан!"));
+    return;
+  }
+  q->First();
+  goodsId = q->Field(0).AsString();
+  const double storedVolume = q->Field(2).AsFloat();
+  if (unpacked && storedVolume != 0) factor = int(std::nearbyint(10.0 / storedVolume));  // halves to even
+  if (overwrite) {
+    if (unpacked)
+      dm->ExecSQLFmt("UPDATE goods SET name=\"%s\", alccode=\"%s\", vid=\"%s\", proizv=%s, gradus=\"%s\", "
+                     "not_alco=0 WHERE id=%s",
+                     {name, alccode, vid, NullIfEmptyLower(proizvId), gradus, goodsId}, false);
+    else
+      dm->ExecSQLFmt("UPDATE goods SET name=\"%s\", alccode=\"%s\", vid=\"%s\", proizv=%s, gradus=\"%s\", "
+                     "not_alco=0, volume=%.4f WHERE id=%s",
+                     {name, alccode, vid, NullIfEmptyLower(proizvId), gradus, volume, goodsId}, false);
+    work.Commit();
+    if (!quiet) AddMessageFmt(QStringLiteral("Товар %s перезаписан!"), name);
+    return;
+  }
+  work.Commit();  // the producer
+  if (quiet) return;
+  try {
+    const QString storedVid = q->Field(1).AsString();
+    const QString storedProizv = q->Field(3).AsString();
+    if (storedVid != vid) {
+      AddMessageFmt(QStringLiteral("Внимание! Код вида %s товара %s c alccode %s в справочнике не совпадает с кодом "
+                                   "вида %s товара в накладной! Необходимо установить верное значение!"),
+                    storedVid, name, alccode, vid);
+    } else if (!unpacked && storedVolume != volume) {
+      AddMessageFmt(QStringLiteral("Внимание! Объем %f товара %s c alccode %s в справочнике не совпадает с объемом "
+                                   "%f товара в накладной! Необходимо установить верное значение!"),
+                    storedVolume, name, alccode, volume);
+    } else if (storedProizv != proizvId && !innMissing &&
+               FirstValue("SELECT importer FROM proizv WHERE id=%s", {NullIfEmpty(storedProizv)}) != u"1") {
+      AddMessageFmt(QStringLiteral("Внимание! Производитель товара %s c alccode %s в справочнике не совпадает с "
+                                   "производителем товара в накладной! Необходимо установить верное значение!"),
+                    name, alccode);
+    }
+  } catch (const Exception&) {
+    // the comparison only warns
+  }
+}
+
+QString GetPostavId(const QString& inn, const QString& kpp, const QString& name, const QString& fullName) {
+  if (inn.isEmpty()) {
+    ShowMsg(QStringLiteral("Не указан ИНН поставщика!"));
+    return QString();
+  }
+  QString id = FirstValue("SELECT id FROM postav WHERE inn=\"%s\" AND kpp=\"%s\"", {inn, kpp});
+  if (!id.isEmpty()) return id;
+  TUnitOfWork work;
+  dm->ExecSQLFmt("INSERT INTO postav (inn, kpp, name, full_name, inostr, vid) VALUES (\"%s\", \"%s\", \"%s\", "
+                 "\"%s\", 0, 0)",
+                 {inn, kpp, name, fullName}, false, &id);
+  work.Commit();
+  return id;
+}

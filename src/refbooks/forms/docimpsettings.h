@@ -1,0 +1,35 @@
+#pragma once
+// TFormDocImpSettings: "Настройки импорта", the layout of the files that the
+// document editor imports lines from. OK stores it, unless a part is missing.
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "refbooks/docedit_fill.h"
+
+class QLineEdit;
+class QSpinBox;
+
+class TFormDocImpSettings : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFormDocImpSettings(QWidget* parent = nullptr);
+
+  QLineEdit* edDelimiter;
+  QSpinBox* edKol;
+  QSpinBox* edAlc;
+  QSpinBox* edBar;
+  QSpinBox* edKod;
+  QSpinBox* edPrice;
+  QSpinBox* edSum;
+
+  void FormShow();  // the stored settings into the inputs
+  TDocImportSettings Settings() const;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void accept() override;
+};
+
+// The file an import reads; empty when none was chosen. Tests replace it.
+extern std::function<QString(QWidget*)> DocImportFileChooser;

@@ -1,0 +1,132 @@
+#include "shell/forms/site_messages.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "core/forms/query_model.h"
+#include "shell/forms/grid_utils.h"
+#include "shell/site_messages.h"
+
+namespace {
+
+// The first column: the picture of an unread or a read message, centred.
+class TReadIconDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(option);
+    initStyleOption(&plain, index);
+    plain.text.clear();
+    QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+    const QVariant read = index.data(Qt::EditRole);
+    if (!read.isValid()) return;
+    const QPixmap& picture =
+        GetCachedPicture(read.toInt() == 0 ? QStringLiteral("st_new") : QStringLiteral("st_mail1"));
+    QRect target(QPoint(0, 0), picture.size());
+    target.moveCenter(option.rect.center());
+    painter->drawPixmap(target, picture);
+  }
+};
+
+}  // namespace
+
+TFormSiteMessages::TFormSiteMessages(QWidget* parent)
+    : QDialog(parent), sqMessages(dm->ListQuery(QStringLiteral("sqMessages"))) {
+  setObjectName(QStringLiteral("FormSiteMessages"));
+  StringGrid1 = new QTableView(this);
+  StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  StringGrid1->verticalHeader()->hide();
+  model_ = new TQueryModel(sqMessages, this);
+  model_->SetColumns({"read", "strdate", "theme"}, {" ", "Дата", "Тема сообщения"});
+  BindQueryView(StringGrid1, model_);
+  StringGrid1->setItemDelegateForColumn(0, new TReadIconDelegate(StringGrid1));
+  StringGrid1->setColumnWidth(0, 24);
+  StringGrid1->setColumnWidth(1, 100);
+  StringGrid1->setColumnWidth(2, 533);
+  connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this] { StringGrid1SelectCell(); });
+  connect(StringGrid1, &QTableView::clicked, this, [this] { StringGrid1SelectCell(); });
+
+  HtmlPanel1 = new QTextBrowser(this);
+  HtmlPanel1->setObjectName(QStringLiteral("HtmlPanel1"));
+  // Links are ours to check: the browser neither follows nor opens them.
+  HtmlPanel1->setOpenLinks(false);
+  HtmlPanel1->setOpenExternalLinks(false);
+  connect(HtmlPanel1, &QTextBrowser::anchorClicked, this, &TFormSiteMessages::HtmlPanel1HotClick);
+
+  Button1 = new QPushButton(QStringLiteral("Закрыть"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto* root = new QVBoxLayout(this);
+  root->addWidget(StringGrid1, 1);
+  root->addWidget(HtmlPanel1, 2);
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch(1);
+  bottom->addWidget(Button1);
+  root->addLayout(bottom);
+  resize(700, 600);
+}
+
+TFormSiteMessages::~TFormSiteMessages() {
+  // The model listens to the shared list: it goes first.
+  delete model_;
+}
+
+void TFormSiteMessages::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TFormSiteMessages::FormShow() {
+  ReadIds.clear();
+  setWindowTitle(QStringLiteral("Сообщения для ") + Org.NAME);
+  // Opened anew each time: the list may have grown or been read since.
+  sqMessages.SetParam(QStringLiteral("org"), Org.ID.isEmpty() ? QVariant() : QVariant(Org.ID));
+  model_->Open();
+  if (model_->rowCount() > 0) StringGrid1->setCurrentIndex(model_->index(0, 1));
+  StringGrid1SelectCell();
+}
+
+void TFormSiteMessages::StringGrid1SelectCell() {
+  const int row = model_->CurrentRow();
+  if (!sqMessages.Active() || row < 0 || row >= model_->rowCount()) {
+    HtmlPanel1->clear();
+    HtmlPanel1->hide();
+    return;
+  }
+  const qint64 id = sqMessages.FieldValue(row, QStringLiteral("id")).toLongLong();
+  if (sqMessages.FieldValue(row, QStringLiteral("read")).toInt() == 0 && !ReadIds.contains(id)) ReadIds << id;
+  const QByteArray content = sqMessages.FieldValue(row, QStringLiteral("content")).toByteArray();
+  if (content.isEmpty()) {
+    HtmlPanel1->clear();
+    HtmlPanel1->hide();
+    return;
+  }
+  HtmlPanel1->setHtml(SiteMessageHtml(content));
+  HtmlPanel1->show();
+}
+
+void TFormSiteMessages::HtmlPanel1HotClick(const QUrl& url) { OpenSiteMessageLink(url); }
+
+void TFormSiteMessages::FormClose() {
+  MarkSiteMessagesRead(ReadIds);
+  ReadIds.clear();
+}
+
+void TFormSiteMessages::done(int r) {
+  FormClose();
+  QDialog::done(r);
+}

@@ -1,0 +1,291 @@
+// Received waybills and their registrations through the whole exchange:
+// the fake transport module serves them, a local server plays the vendor's
+// mark service.
+#include <gtest/gtest.h>
+// OpenSSL, pulled in by the HTTP server, names a type UI like our accessor.
+#define UI OpenSslUI
+#include <httplib.h>
+#undef UI
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <mutex>
+#include <thread>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_codes.h"
+#include "core/settings.h"
+#include "shell/current_org.h"
+#include "shell/show_messages.h"
+#include "support/fake_utm.h"
+#include "support/test_env.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_int.h"
+
+namespace {
+
+QByteArray Fixture(const QString& name) {
+  QFile f(FixturePath(QStringLiteral("egais/") + name));
+  if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "no fixture " << name.toStdString();
+  return f.readAll();
+}
+
+// FNV-1a 64 of the bytes as a signed decimal, written out here on its own.
+QString Fnv(const QByteArray& bytes) {
+  quint64 h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ quint8(c)) * 0x100000001b3ULL;
+  return QString::number(qint64(h));
+}
+
+const QByteArray kMark1 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
+const QByteArray kMark2 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000002";
+const QByteArray kMark3 =
+    "236303383456180322001005SGQHM3OTRSGWGHBOFE3BQ65FSBGZLRKA3BEGOMPEONJIHYB6BIKVMGHMLPKOLJHJHBLT6LXPVIJGR66JIYK7U3"
+    "GEIBNP7XDSBVBIDHR7NKDKAFMYXGYAJGXQJEGKCQ";
+
+struct TUpload {
+  std::string path, uuid, fileName, contentType, content;
+};
+
+class UtmWaybills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fake.Listening());
+    RegisterUtmEnvelopeNodes();
+    RegisterUtmWaybillNodes();
+    RegisterUtmReplyNodes();
+    utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
+    TSettings::SetValue(kSettingUtmV4, "1");
+    dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Магазин')", true);
+    utm.Org.ID = "1";
+    ClearMessages();
+
+    vendor.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard<std::mutex> lock(mutex);
+      TUpload u{req.path, req.get_param_value("uuid"), "", "", ""};
+      if (req.has_file("data.zip")) {
+        const auto f = req.get_file_value("data.zip");
+        u.fileName = f.filename;
+        u.contentType = f.content_type;
+        u.content = f.content;
+      }
+      uploads.push_back(u);
+      res.set_content("ok", "text/plain");
+    });
+    vendorPort = vendor.bind_to_any_port("127.0.0.1");
+    vendorThread = std::thread([this] { vendor.listen_after_bind(); });
+    while (!vendor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    savedUrl = VendorSiteUrl;
+    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(vendorPort);
+    CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
+  }
+  void TearDown() override {
+    vendor.stop();
+    vendorThread.join();
+    VendorSiteUrl = savedUrl;
+    CurrentOrgUuid = QUuid();
+    ClearMessages();
+  }
+
+  QString Out(const QString& type, const QString& id, const QByteArray& xml) {
+    return fake.AddDocument({QStringLiteral("out"), type, id, QString(), xml});
+  }
+  QStringList Left() const {
+    QStringList out;
+    for (const auto& d : fake.Documents("out")) out << d.Type + "/" + d.Id;
+    return out;
+  }
+  // Mark uploads only (error reports go to the same server).
+  std::vector<TUpload> MarkUploads() {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<TUpload> out;
+    for (const TUpload& u : uploads)
+      if (u.path == "/ean/register_zipped_marks") out.push_back(u);
+    return out;
+  }
+  // Every row of the tables the handlers write, as text.
+  QStringList Rows() {
+    QStringList out;
+    for (const char* sql :
+         {"SELECT id, org, podr, inout, status, new, mstatus, sender_id, sender, num, date, tip, identity, url, "
+          "length(data) FROM utm_ttn ORDER BY id",
+          "SELECT id, ttn, vid, num, date, url, length(data) FROM utm_doc ORDER BY id",
+          "SELECT id, formb, ttn FROM utm_formb ORDER BY id", "SELECT marka, f1, f2, alccode FROM marks_f2 ORDER BY marka",
+          "SELECT id, marka, alccode FROM new_marks ORDER BY id", "SELECT id, name, egais FROM utm_goods ORDER BY id"}) {
+      TQueryPtr q = dm->OpenSQL(sql);
+      for (q->First(); !q->Eof(); q->Next()) {
+        QStringList row;
+        for (int c = 0; c < q->FieldCount(); ++c) row << q->Field(c).AsString();
+        out << QString::fromLatin1(sql).section(' ', -4, -4) + ": " + row.join('|');
+      }
+    }
+    return out;
+  }
+  QString Value(const char* sql) { return dm->GetFirstValue(sql, "<none>"); }
+
+  TTestProgram p;
+  TFakeUtm fake;
+  TUTM utm;
+  httplib::Server vendor;
+  int vendorPort = 0;
+  std::thread vendorThread;
+  std::mutex mutex;
+  std::vector<TUpload> uploads;
+  QString savedUrl;
+};
+
+TEST_F(UtmWaybills, WaybillWithMarksAndItsRegistration) {
+  Out("WayBill_v4", "11", Fixture("waybill_v4.xml"));
+  Out("FORM2REGINFO", "12", Fixture("form2reginfo.xml"));
+  utm.ProcessIncoming(true);
+
+  EXPECT_TRUE(Left().isEmpty());
+  EXPECT_EQ(MessageList(), QStringList({"Получена новая ТТН ТН-0042 от 2024-03-01. Поставщик Винный склад:",
+                                        "Получена справка 2 для ТТН № ТН-0042 от 2024-03-01"}));
+  const QString date = QString::number(ParseUtmDate("2024-03-01"));
+  const QString ttn = Value("SELECT id FROM utm_ttn");
+  // The waybill: received, new, with marks; the bytes as served.
+  EXPECT_EQ(Value("SELECT inout || status || new || mstatus FROM utm_ttn"), "1011");
+  EXPECT_EQ(dm->OpenSQL("SELECT data FROM utm_ttn")->Field(0).AsBlob(), Fixture("waybill_v4.xml"));
+  const QStringList rows = Rows();
+  const QStringList expected = {
+      "utm_ttn: " + ttn + "|1||1|0|1|1|010000000101|Винный склад|ТН-0042|" + date + "|WBInvoiceFromMe|7c1d2e|" +
+          fake.Url("/opt/out/waybill_v4/11") + "|" + QString::number(Fixture("waybill_v4.xml").size()),
+      "utm_doc: 1|" + ttn + "|1|TTN-0123456789|" + date + "|" + fake.Url("/opt/out/form2reginfo/12") + "|" +
+          QString::number(Fixture("form2reginfo.xml").size()),
+      "utm_formb: FB-000000098765432|TTN-0123456789|" + ttn,
+      "utm_formb: FB-000000098765433|TTN-0123456789|" + ttn,
+  };
+  EXPECT_EQ(rows.mid(0, 4), expected);
+  // The three marks of position 1 (two boxes) with their form-2 id, under
+  // their FNV ids; position 2 has a box without marks.
+  QStringList marks;
+  for (const QByteArray& m : {kMark1, kMark2, kMark3})
+    marks << Fnv(m) + "|FA-000000012345678|FB-000000098765432|0000000000012345";
+  marks.sort();
+  QStringList f2 = rows.filter("marks_f2: ").replaceInStrings("marks_f2: ", "");
+  f2.sort();
+  EXPECT_EQ(f2, marks);
+  QStringList known;
+  for (const QByteArray& m : {kMark1, kMark2, kMark3}) known << Fnv(m) + "|" + m + "|0000000000012345";
+  known.sort();
+  QStringList stored = rows.filter("new_marks: ").replaceInStrings("new_marks: ", "");
+  stored.sort();
+  EXPECT_EQ(stored, known);
+  EXPECT_EQ(rows.filter("utm_goods: "), QStringList({"utm_goods: 0000000000012345|Водка \"Пшеничная\"|",
+                                                     "utm_goods: 0000000000067890|Пиво светлое|"}));
+
+  // The marks went to the vendor service zipped, under the organisation's key.
+  const auto up = MarkUploads();
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].uuid, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+  EXPECT_EQ(up[0].fileName, "data.zip");
+  EXPECT_EQ(up[0].contentType, "application/zip");
+  QByteArray json;
+  ASSERT_TRUE(UnzipAllEntries(QByteArray::fromStdString(up[0].content), json));
+  const QJsonArray sent = QJsonDocument::fromJson(json).object().value("marks").toArray();
+  ASSERT_EQ(sent.size(), 3);
+  EXPECT_EQ(sent[2].toObject(), QJsonObject({{"alcode", "0000000000012345"},
+                                             {"marka", QString::fromLatin1(kMark3)},
+                                             {"id", Fnv(kMark3)}}));
+
+  // Served again: handled, nothing new stored, said or sent.
+  ClearMessages();
+  Out("WayBill_v4", "13", Fixture("waybill_v4.xml"));
+  Out("FORM2REGINFO", "14", Fixture("form2reginfo.xml"));
+  utm.ProcessIncoming(true);
+  EXPECT_TRUE(Left().isEmpty());
+  EXPECT_EQ(Rows(), rows);
+  EXPECT_TRUE(MessageList().isEmpty()) << MessageList().join('\n').toStdString();
+  EXPECT_EQ(MarkUploads().size(), 1u);
+  EXPECT_TRUE(p.ui.Texts().isEmpty());
+}
+
+TEST_F(UtmWaybills, RegistrationBeforeItsWaybillKeepsAPlaceholder) {
+  Out("FORM2REGINFO", "5", Fixture("form2reginfo.xml"));
+  utm.ProcessIncoming(true);
+  EXPECT_TRUE(Left().isEmpty());
+  EXPECT_EQ(MessageList(),
+            QStringList({"Для справки 2 от поставщика ООО \"Винный склад\" не найдена ТТН № ТН-0042!",
+                         "Получена справка 2 для ТТН № ТН-0042 от 2024-03-01"}));
+  // Placeholder: not received, not new, no data; the shipper's full name as
+  // it has no short one in the registration.
+  const QString holder = Value("SELECT id FROM utm_ttn");
+  EXPECT_EQ(Value("SELECT inout || '|' || status || '|' || new || '|' || sender || '|' || IFNULL(url, '-') || "
+                  "IFNULL(data, '-') FROM utm_ttn"),
+            "0|11|0|ООО \"Винный склад\"|--");
+  EXPECT_EQ(Value("SELECT ttn FROM utm_doc"), holder);
+  EXPECT_EQ(Value("SELECT group_concat(ttn) FROM utm_formb"), holder + "," + holder);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM marks_f2"), "0");
+  EXPECT_TRUE(MarkUploads().empty());
+
+  // The waybill arriving later gets its own row; the registration stays on
+  // the placeholder.
+  Out("WayBill_v4", "6", Fixture("waybill_v4.xml"));
+  utm.ProcessIncoming(true);
+  EXPECT_TRUE(Left().isEmpty());
+  EXPECT_EQ(Value("SELECT group_concat(inout || '/' || status, ' ') FROM utm_ttn ORDER BY id"), "0/11 1/0");
+  EXPECT_EQ(Value("SELECT ttn FROM utm_doc"), holder);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM utm_doc"), "1");
+}
+
+// A database failure in the middle of a document: none of its rows stay,
+// it stays in the module and is stored by the next exchange.
+TEST_F(UtmWaybills, FailingDocumentStoresNothingAndStays) {
+  struct Case {
+    const char* trigger;
+    const char* message;
+  } cases[] = {
+      // After the products were stored.
+      {"CREATE TRIGGER fail BEFORE INSERT ON utm_ttn BEGIN SELECT RAISE(ABORT, 'диск полон'); END",
+       "Не удалось сохранить новую ТТН поставщика в базе данных: "},
+      // At the third mark of the registration.
+      {"CREATE TRIGGER fail BEFORE INSERT ON marks_f2 WHEN (SELECT COUNT(*) FROM marks_f2) >= 2 "
+       "BEGIN SELECT RAISE(ABORT, 'диск полон'); END",
+       "Не удалось сохранить Справку 2 в базе данных: "},
+  };
+  int id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trigger);
+    dm->ExecDirect("DELETE FROM utm_doc; DELETE FROM utm_formb; DELETE FROM marks_f2; DELETE FROM new_marks; "
+                   "DELETE FROM utm_ttn; DELETE FROM utm_goods");
+    dm->Commit();
+    ClearMessages();
+    dm->ExecDirect(c.trigger);
+    dm->Commit();
+    Out("WayBill_v4", QString::number(++id), Fixture("waybill_v4.xml"));
+    Out("FORM2REGINFO", QString::number(++id), Fixture("form2reginfo.xml"));
+    utm.ProcessIncoming(true);
+    dm->CommitPending();
+
+    EXPECT_EQ(MessageList().filter(QString::fromUtf8(c.message)).size(), 1) << MessageList().join('\n').toStdString();
+    if (QString::fromUtf8(c.message).contains("ТТН")) {
+      // Its products went with it; the registration could not make its
+      // placeholder either, and both stay.
+      EXPECT_EQ(Left(), QStringList({"WayBill_v4/" + QString::number(id - 1), "FORM2REGINFO/" + QString::number(id)}));
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM utm_goods") + Value("SELECT COUNT(*) FROM utm_ttn"), "00");
+      EXPECT_EQ(MessageList().filter("Не удалось сохранить пустую ТТН в базе данных: ").size(), 1);
+    } else {
+      EXPECT_EQ(Left(), QStringList({"FORM2REGINFO/" + QString::number(id)}));
+      EXPECT_EQ(Value("SELECT COUNT(*) FROM utm_doc") + Value("SELECT COUNT(*) FROM utm_formb") +
+                    Value("SELECT COUNT(*) FROM marks_f2") + Value("SELECT COUNT(*) FROM new_marks"),
+                "0000");
+      EXPECT_TRUE(MarkUploads().empty());
+    }
+    // Once the fault is gone the next exchange stores what stayed.
+    dm->ExecDirect("DROP TRIGGER fail");
+    dm->Commit();
+    utm.ProcessIncoming(true);
+    EXPECT_TRUE(Left().isEmpty());
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM marks_f2"), "3");
+    EXPECT_EQ(MarkUploads().size(), 1u);
+    std::lock_guard<std::mutex> lock(mutex);
+    uploads.clear();
+  }
+}
+
+}  // namespace
