@@ -106,7 +106,8 @@ TEST_F(TtnImport, FolderOfEveryVersionWithBadFilesLoadsEachWaybillOnce) {
   Put(QStringLiteral("readme.txt"), "not a waybill");
   QDir().mkpath(folder + QStringLiteral("/x.xml"));
 
-  const QStringList files = ListWayBillFiles(folder);
+  QStringList files = ListWayBillFiles(folder);
+  files.sort();  // the file system's order; sorted, the first of the twins is known
   EXPECT_EQ(files.size(), 8);
   EXPECT_FALSE(files.contains(folder + QStringLiteral("/x.xml")));
 
