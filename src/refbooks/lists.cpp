@@ -206,9 +206,16 @@ void SaveListOrders(const Tdm& db) {
   for (const TStoredOrder& o : kStoredOrders) {
     if (!o.stored) continue;
     const TListQuery& q = db.ListQuery(QLatin1String(o.list));
+    // What the pages add for themselves is no part of the stored order: the
+    // tie by id after a title click, the "+goods." that keeps a filtered
+    // list off the sort index.
+    QString order = ListOrder(q).trimmed();
+    if (order.startsWith(QLatin1String("+goods."))) order.remove(0, 7);
+    for (const QLatin1String tie : {QLatin1String(", goods.id"), QLatin1String(", id")})
+      if (order.endsWith(tie)) order.chop(tie.size());
     // Only an order that was set is written (never a bare macro line).
     QString sql, shown;
-    if (BuildOrder(*OrderFields(q.Name()), ListOrder(q), sql, shown)) TSettings::SetValue(o.key, shown);
+    if (BuildOrder(*OrderFields(q.Name()), order, sql, shown)) TSettings::SetValue(o.key, shown);
   }
 }
 

@@ -228,32 +228,22 @@ TEST_F(MainLayoutTest, ReportGridHeaders) {
 namespace {
 
 TEST_F(MainLayoutTest, ListGridColumnsKeepTheirOrderAndWidths) {
-  TSettings::SetValue("MainForm", "GRID_DOC_COL_NAME", "0", "rights");
+  TSettings::SetValue("MainForm", "GRID_DOC_COL_NAME", "0", "itogo");
   TSettings::SetValue("MainForm", "GRID_DOC_COL_WIDTH", "0", "123");
-  auto addGrid = [](TMainForm& f) {
-    auto* view = new QTableView(f.Page<TPageDocs>());
-    view->setObjectName("DBGridDocs");
-    auto* model = new TQueryModel(dm->ListQuery("sqUsers"), view);
-    model->SetColumns({"id", "name", "inn", "rights"});
-    model->Open();
-    view->setModel(model);
-    return view;
-  };
   {
     TMainForm f;
-    QTableView* view = addGrid(f);
-    LoadStoredLayout(&f);
-    QHeaderView* h = view->horizontalHeader();
-    EXPECT_EQ(h->logicalIndex(0), 3);  // rights first
+    QHeaderView* h = f.Page<TPageDocs>()->DBGridDoc->horizontalHeader();
+    EXPECT_EQ(h->logicalIndex(0), 6);  // the sum first
     EXPECT_EQ(h->logicalIndex(1), 0);
-    EXPECT_EQ(h->sectionSize(3), 123);
+    EXPECT_EQ(h->sectionSize(6), 123);
     EXPECT_FALSE(f.Page<TPageDocs>()->DocColsMoved);
-    h->moveSection(h->visualIndex(2), 1);  // inn second
+    h->moveSection(h->visualIndex(2), 1);  // the number second
     EXPECT_TRUE(f.Page<TPageDocs>()->DocColsMoved);
     EXPECT_FALSE(f.Page<TPageDocs>()->DocColsSized);
     Close(f);
   }
-  EXPECT_EQ(TSettings::GetValueList("MainForm", "GRID_DOC_COL_NAME"), (QStringList{"rights", "inn", "id", "name"}));
+  EXPECT_EQ(TSettings::GetValueList("MainForm", "GRID_DOC_COL_NAME"),
+            (QStringList{"itogo", "num", "tip_name", "date_p", "podr_name", "postav_name", "ttn"}));
   // The widths were not touched in that run: the stored ones stay.
   EXPECT_EQ(TSettings::GetValueList("MainForm", "GRID_DOC_COL_WIDTH"), QStringList{"123"});
 }

@@ -2,7 +2,12 @@
 // road with the mode window and the restart, the main window by mode.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QTableView>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -13,6 +18,8 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "core/forms/query_model.h"
+#include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/orgchoice.h"
 #include "shell/forms/main.h"
 #include "shell/forms/startup.h"
@@ -303,6 +310,195 @@ TEST(Startup, FirstShowingWithAndWithoutAnOrganisation) {
     EXPECT_EQ(Setting(db, "SELECT count(*) FROM settings WHERE name='ORDER'"), give ? "3" : "0");
   }
   MainFormReady = false;
+}
+
+// The road of a new user, with the real dialogs: the first start finds no
+// organisation; "Занести данные вручную" leads to the new-organisation
+// dialog, the organisation appears on the organisation page, a subdivision
+// and a licence are added through their cards, a second organisation is
+// created in the chooser, and switching between the two shows each one's
+// subdivisions, licences and documents.
+TEST(Startup, NewUserEntersAnOrganisationByHandAndSwitchesBetweenTwo) {
+  TTestProgram p(false);
+  StartupRun first;
+  first.Run({}, [] { TopLevel("FormModeChoice")->findChild<QPushButton*>("btnEGAIS")->click(); });
+  p.ui.Clear();
+  p.ui.defaultAnswer = 1;  // Да to every question, the close question included
+  MainFormReady = false;
+
+  auto click = [](QWidget* root, const char* name) {
+    auto* b = root ? root->findChild<QAbstractButton*>(name) : nullptr;
+    EXPECT_TRUE(b) << name;
+    // Queued: a button that opens a modal window must not hold up the driver.
+    if (b) QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+  };
+  auto text = [](QWidget* root, const char* name, const QString& value) {
+    root->findChild<QLineEdit*>(name)->setText(value);
+  };
+  auto main = [] { return qobject_cast<TMainForm*>(TopLevel("MainForm")); };
+  auto rows = [](const char* list) { return dm->ListQuery(list).RecordCount(); };
+  auto chooseOrg = [&](const QString& name) {
+    QWidget* choice = TopLevel("FormOrgChoice");
+    if (!choice) return false;
+    auto* grid = choice->findChild<QTableView*>("dbgOrg");
+    auto* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->index(r, 0).data().toString() == name) grid->setCurrentIndex(model->index(r, 0));
+    click(choice, "btnSelect");
+    return true;
+  };
+  auto openChooser = [&] {
+    TMainForm* m = main();
+    QTimer::singleShot(0, m, [m] { m->MenuLabelClick(m->findChild<QWidget*>("Label_choice_org")); });
+  };
+  struct Seen {
+    QString org;
+    int podr = -1, lic = -1, docs = -1;
+  };
+  // What the organisation page and the documents page show now.
+  auto look = [&] {
+    TMainForm* m = main();
+    Seen s;
+    s.org = m->Page<TPageRekvizity>()->edOrg->text();
+    s.podr = rows("sqPodr");
+    s.lic = rows("sqLic");
+    m->SetPageIndex(int(TMainForm::PageNames().indexOf("tpDocs")));
+    s.docs = m->Page<TPageDocs>()->Model->rowCount();
+    m->SetPageIndex(0);
+    return s;
+  };
+  Seen onFirst, onSecond, backOnFirst;
+  QString firstId;
+
+  const QList<std::function<bool()>> steps = {
+      [&] {
+        QWidget* start = TopLevel("StartForm");
+        if (start) click(start, "Button1");  // "Занести данные вручную"
+        return start != nullptr;
+      },
+      [&] {
+        QWidget* create = TopLevel("FormOrgCreate");
+        if (!create) return false;
+        text(create, "edName", "ООО Первая");
+        text(create, "edINN", "7707083893");
+        text(create, "edKPP", "770701001");
+        click(create, "btnOK");
+        return true;
+      },
+      [&] {
+        if (!MainFormReady || !main() || TopLevel("FormOrgCreate")) return false;
+        onFirst.org = main()->Page<TPageRekvizity>()->edOrg->text();
+        click(main(), "btnAddPodr");
+        return true;
+      },
+      [&] {
+        QWidget* card = TopLevel("FormPodrEdit");
+        if (!card) return false;
+        text(card, "edName", "Магазин у дома");
+        text(card, "edKpp", "770702001");
+        text(card, "edFSRAR_ID", "030000123456");
+        click(card, "btnOk");
+        return true;
+      },
+      [&] {
+        if (TopLevel("FormPodrEdit") || rows("sqPodr") != 1) return false;
+        click(main(), "btnAddLic");
+        return true;
+      },
+      [&] {
+        QWidget* card = TopLevel("FormLicEdit");
+        if (!card) return false;
+        text(card, "edSer", "77РПА0001234");
+        text(card, "edVidano", "Департамент торговли");
+        card->findChild<QDateEdit*>("deBegin")->setDate(QDate(2024, 1, 15));
+        card->findChild<QDateEdit*>("deEnd")->setDate(QDate(2029, 1, 14));
+        click(card, "btnOk");
+        return true;
+      },
+      [&] {
+        if (TopLevel("FormLicEdit") || rows("sqLic") != 1) return false;
+        firstId = main()->Org.ID;
+        dm->ExecSQLFmt("INSERT INTO doc (tip, org, num, date) VALUES (0, %s, \"1\", %d)",
+                       {firstId, int(QDateTime::currentSecsSinceEpoch())}, true);
+        onFirst = look();
+        openChooser();
+        return true;
+      },
+      [&] {
+        QWidget* choice = TopLevel("FormOrgChoice");
+        if (choice) click(choice, "btnCreate");
+        return choice != nullptr;
+      },
+      [&] {
+        QWidget* create = TopLevel("FormOrgCreate");
+        if (!create) return false;
+        text(create, "edName", "ИП Второй");
+        text(create, "edINN", "500100732259");
+        click(create, "btnOK");
+        return true;
+      },
+      [&] { return !TopLevel("FormOrgCreate") && chooseOrg("ИП Второй"); },
+      [&] {
+        if (TopLevel("FormOrgChoice")) return false;
+        onSecond = look();
+        openChooser();
+        return true;
+      },
+      [&] { return chooseOrg("ООО Первая"); },
+      [&] {
+        if (TopLevel("FormOrgChoice")) return false;
+        backOnFirst = look();
+        main()->close();
+        return true;
+      },
+  };
+  int step = 0;
+  QTimer driver;
+  driver.setInterval(20);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (QWidget* hint = TopLevel("FormHint")) {  // a page's first visit brings its hint
+      click(hint, "Button2");
+      return;
+    }
+    if (step < steps.size() && steps[step]()) ++step;
+  });
+  // A road that stops somewhere still ends.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { CloseAll(); });
+  driver.start();
+  guard.start(60000);
+  const int rc = RunProgram({});
+  driver.stop();
+  guard.stop();
+  ReleaseInstanceLock();
+  MainFormReady = false;
+
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(step, steps.size()) << "stopped at step " << step;
+  EXPECT_EQ(onFirst.org, "ООО Первая");
+  EXPECT_EQ(onFirst.podr, 1);
+  EXPECT_EQ(onFirst.lic, 1);
+  EXPECT_EQ(onFirst.docs, 1);
+  EXPECT_EQ(onSecond.org, "ИП Второй");
+  EXPECT_EQ(onSecond.podr, 0);
+  EXPECT_EQ(onSecond.lic, 0);
+  EXPECT_EQ(onSecond.docs, 0);
+  EXPECT_EQ(backOnFirst.org, onFirst.org);
+  EXPECT_EQ(backOnFirst.podr, 1);
+  EXPECT_EQ(backOnFirst.lic, 1);
+  EXPECT_EQ(backOnFirst.docs, 1);
+  const QString db = p.Folder() + "DB/zorny.sqlite";
+  EXPECT_EQ(Setting(db, "SELECT group_concat(name || ':' || inn || ':' || ifnull(kpp, '') || ':' || length(uuid), "
+                        "'|') FROM (SELECT * FROM org ORDER BY id)"),
+            "ООО Первая:7707083893:770701001:16|ИП Второй:500100732259::16");
+  EXPECT_EQ(Setting(db, "SELECT org || ':' || name || ':' || kpp || ':' || fsrar_id FROM podr"),
+            firstId + ":Магазин у дома:770702001:030000123456");
+  EXPECT_EQ(Setting(db, "SELECT org || ':' || ser || ':' || vidano FROM lic"),
+            firstId + ":77РПА0001234:Департамент торговли");
+  EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE name='FIRST_LAUNCH'"), "0");
+  // The organisation chosen last is the one the next start opens.
+  EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='MainForm' AND name='ORG'"), firstId);
 }
 
 TEST(Startup, CorruptDatabaseIsReportedAndNotOverwritten) {

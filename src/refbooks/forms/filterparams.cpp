@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/datamodule.h"
 #include "core/forms/settings_forms.h"
@@ -110,6 +111,13 @@ TFormFilterParams::TFormFilterParams(QWidget* parent) : QDialog(parent) {
   tl->addWidget(cbTip, 1);
   grid->addWidget(rowTip_, 5, 0, 1, 2);
   grid->setColumnStretch(1, 1);
+  // The rows in their own widgets line up with the grid's when every check
+  // box is as wide as the widest.
+  int checkWidth = 0;
+  for (QCheckBox* c : {cbFilterPeriod, cbFilterPodr, cbFilterGoods, cbFilterGroup, cbFilterPostav, cbFilterTip})
+    checkWidth = std::max(checkWidth, c->sizeHint().width());
+  for (QCheckBox* c : {cbFilterPeriod, cbFilterPodr, cbFilterGoods, cbFilterGroup, cbFilterPostav, cbFilterTip})
+    c->setMinimumWidth(checkWidth);
   root->addLayout(grid);
 
   auto* buttons = new QHBoxLayout;

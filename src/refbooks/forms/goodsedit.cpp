@@ -476,7 +476,7 @@ bool EditGoodsCard(QString& goodsId, const QString& groupId) {
   form->Goods.ID = goodsId;
   form->GroupId = goodsId.isEmpty() ? groupId : QString();
   form->GroupName = goodsId.isEmpty() ? dm->GetGoodsGroupName(groupId) : QString();
-  if (form->exec() != QDialog::Accepted) return false;
+  if (ExecRefDialog(*form) != QDialog::Accepted) return false;
   goodsId = form->Goods.ID;
   return true;
 }

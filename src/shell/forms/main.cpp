@@ -503,8 +503,8 @@ void TMainForm::SetButtonGlyphs() {
 void TMainForm::FormCreate() {
   InitSiteLinks();
   SetButtonGlyphs();
-  // The goods page's scans; the page connects its handler when it is built.
-  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { Page<TPageGoods>()->ScannedBarcode = code; });
+  // The goods page's scans.
+  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { Page<TPageGoods>()->OnGoodsScan(code); });
   Scanner->SetEnabled(false);
   TSettingsForms::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();

@@ -116,7 +116,7 @@ void LoadStoredLayout(TMainForm* form) {
   }
 
   if (auto* docs = form->Page<TPageDocs>())
-    LoadListColumns(form, "DBGridDocs", kDocColNames, kDocColWidths, docs->DocColsMoved, docs->DocColsSized);
+    LoadListColumns(form, "DBGridDoc", kDocColNames, kDocColWidths, docs->DocColsMoved, docs->DocColsSized);
   if (auto* goods = form->Page<TPageGoods>())
     LoadListColumns(form, "DBGridGoods", kGoodsColNames, kGoodsColWidths, goods->GoodsColsMoved,
                     goods->GoodsColsSized);
@@ -152,7 +152,7 @@ void SaveStoredLayout(TMainForm* form) {
   }
 
   if (auto* docs = form->Page<TPageDocs>())
-    SaveListColumns(form, "DBGridDocs", kDocColNames, kDocColWidths, docs->DocColsMoved, docs->DocColsSized);
+    SaveListColumns(form, "DBGridDoc", kDocColNames, kDocColWidths, docs->DocColsMoved, docs->DocColsSized);
   if (auto* goods = form->Page<TPageGoods>())
     SaveListColumns(form, "DBGridGoods", kGoodsColNames, kGoodsColWidths, goods->GoodsColsMoved,
                     goods->GoodsColsSized);
