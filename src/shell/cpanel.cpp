@@ -129,6 +129,22 @@ bool ApplySwitch(const QJsonObject& answer, const TPanelSwitch& s) {
   return true;
 }
 
+// Shows the text of the service's answer code (1..last) and gives the code;
+// 0 after the message for no answer or one that is not a known code.
+int ShowAnswerText(const QString& answer, const QString texts[], int last) {
+  if (answer.isEmpty()) {
+    ShowMsg(kSiteError);
+    return 0;
+  }
+  int code = 0;
+  if (!TryStrToInt(answer, code) || code < 1 || code > last) {
+    ShowMsg(kNotDecoded);
+    return 0;
+  }
+  ShowMsg(texts[code]);
+  return code;
+}
+
 }  // namespace
 
 bool TCPanel::IsJoined() { return !TSettings::GetValue(kSettingCPanelUuid).isEmpty(); }
@@ -149,16 +165,7 @@ bool TCPanel::Join(const QString& cword, const QString& fsrarId, const QString& 
       QStringLiteral("Программа уже была присоединена к этой панели!"),
       QStringLiteral("Ранее установленная панель управления для этой Программа успешно изменена на новую!"),
   };
-  if (answer.isEmpty()) {
-    ShowMsg(kSiteError);
-    return false;
-  }
-  int code = 0;
-  if (!TryStrToInt(answer, code) || code < 1 || code > 5) {
-    ShowMsg(kNotDecoded);
-    return false;
-  }
-  ShowMsg(texts[code]);
+  const int code = ShowAnswerText(answer, texts, 5);
   return code >= 3;
 }
 
@@ -173,16 +180,7 @@ bool TCPanel::Leave(const QString& uuid) {
       QStringLiteral("Программа успешно отсоединена от панели управления!"),
       QStringLiteral("При отсоединении программы от панели управления на сервере произошла ошибка!"),
   };
-  if (answer.isEmpty()) {
-    ShowMsg(kSiteError);
-    return false;
-  }
-  int code = 0;
-  if (!TryStrToInt(answer, code) || code < 1 || code > 4) {
-    ShowMsg(kNotDecoded);
-    return false;
-  }
-  ShowMsg(texts[code]);
+  const int code = ShowAnswerText(answer, texts, 4);
   return code == 3;
 }
 

@@ -2,7 +2,6 @@
 // check, the offer and the forced update, both package routes with their
 // digest check, the replacement helper's command and the release notes.
 #include <gtest/gtest.h>
-#include <lzma.h>
 #include <zip.h>
 // OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
 // user-interface accessor.
@@ -30,25 +29,10 @@
 #include "shell/forms/update_info.h"
 #include "shell/startup.h"
 #include "shell/update.h"
+#include "support/lzma_alone.h"
 #include "support/test_env.h"
 
 namespace {
-
-QByteArray LzmaAlone(const QByteArray& data) {
-  lzma_options_lzma opt;
-  lzma_lzma_preset(&opt, 1);
-  lzma_stream s = LZMA_STREAM_INIT;
-  EXPECT_EQ(lzma_alone_encoder(&s, &opt), LZMA_OK);
-  QByteArray out(data.size() + 1024, '\0');
-  s.next_in = reinterpret_cast<const uint8_t*>(data.constData());
-  s.avail_in = size_t(data.size());
-  s.next_out = reinterpret_cast<uint8_t*>(out.data());
-  s.avail_out = size_t(out.size());
-  EXPECT_EQ(lzma_code(&s, LZMA_FINISH), LZMA_STREAM_END);
-  out.resize(out.size() - qsizetype(s.avail_out));
-  lzma_end(&s);
-  return out;
-}
 
 // A ZIP archive with the entries in order (names taken as they stand).
 QByteArray Zip(const QList<QPair<QByteArray, QByteArray>>& entries) {

@@ -46,6 +46,12 @@ void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures) {
   }
 }
 
+QPushButton* MakeNamedButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
+
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel) {
   ok = new QPushButton(QStringLiteral("ОК"), dialog);
   ok->setObjectName(QStringLiteral("btnOk"));

@@ -25,6 +25,9 @@ struct TBtnPic {
 // with its name; the pairs after it are not processed.
 void SetButtonGlyphs(QWidget* form, const QList<TBtnPic>& pictures);
 
+// A push button with its component name.
+QPushButton* MakeNamedButton(QWidget* parent, const char* name, const QString& text);
+
 // The "ОК" and "Отмена" buttons of a dialog (named btnOk and btnCancel,
 // wired to accept and reject), in a row aligned to the right.
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
@@ -21,8 +22,7 @@
 namespace {
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
+  QPushButton* b = MakeNamedButton(parent, name, text);
   b->setAutoDefault(false);
   return b;
 }

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
@@ -62,12 +63,6 @@ QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text) {
   return c;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 }  // namespace
 
 TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
@@ -83,11 +78,11 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   root->addWidget(PageControl1, 1);
 
   auto* bottom = new QHBoxLayout;
-  btnImportTTN = MakeButton(this, "btnImportTTN", QStringLiteral("Импорт ТТН"));
-  btnImportRests = MakeButton(this, "btnImportRests", QStringLiteral("Импорт остатков"));
-  btnChequeSettings = MakeButton(this, "btnChequeSettings", QStringLiteral("Настройка квитанции"));
-  btnOk = MakeButton(this, "btnOk", QStringLiteral("ОК"));
-  Button2 = MakeButton(this, "Button2", QStringLiteral("Закрыть"));
+  btnImportTTN = MakeNamedButton(this, "btnImportTTN", QStringLiteral("Импорт ТТН"));
+  btnImportRests = MakeNamedButton(this, "btnImportRests", QStringLiteral("Импорт остатков"));
+  btnChequeSettings = MakeNamedButton(this, "btnChequeSettings", QStringLiteral("Настройка квитанции"));
+  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
+  Button2 = MakeNamedButton(this, "Button2", QStringLiteral("Закрыть"));
   for (auto* b : {btnImportTTN, btnImportRests, btnChequeSettings}) bottom->addWidget(b);
   bottom->addStretch(1);
   bottom->addWidget(btnOk);
@@ -113,11 +108,11 @@ QWidget* TSettingsForm::BuildMainPage() {
   auto* grid = new QGridLayout(page);
 
   auto* tools = new QVBoxLayout;
-  btnRecalc = MakeButton(page, "btnRecalc", QStringLiteral("Пересчет остатков"));
-  btnBarCode = MakeButton(page, "btnBarCode", QStringLiteral("Настройка сканера ШК"));
-  btnSQL = MakeButton(page, "btnSQL", QStringLiteral("Консоль запросов"));
-  btnProxy = MakeButton(page, "btnProxy", QStringLiteral("Настройки прокси"));
-  btnUnblockFolder = MakeButton(page, "btnUnblockFolder", QStringLiteral("Разблокировать БД"));
+  btnRecalc = MakeNamedButton(page, "btnRecalc", QStringLiteral("Пересчет остатков"));
+  btnBarCode = MakeNamedButton(page, "btnBarCode", QStringLiteral("Настройка сканера ШК"));
+  btnSQL = MakeNamedButton(page, "btnSQL", QStringLiteral("Консоль запросов"));
+  btnProxy = MakeNamedButton(page, "btnProxy", QStringLiteral("Настройки прокси"));
+  btnUnblockFolder = MakeNamedButton(page, "btnUnblockFolder", QStringLiteral("Разблокировать БД"));
   for (auto* b : {btnRecalc, btnBarCode, btnSQL, btnProxy, btnUnblockFolder}) tools->addWidget(b);
   tools->addStretch(1);
   grid->addLayout(tools, 0, 0, 2, 1);
@@ -184,9 +179,9 @@ QWidget* TSettingsForm::BuildMainPage() {
   BindQueryView(dbgUsers, UsersModel);
   ul->addWidget(dbgUsers, 1);
   auto* ub = new QVBoxLayout;
-  btnCreate = MakeButton(users, "btnCreate", QStringLiteral("Создать"));
-  btnEdit = MakeButton(users, "btnEdit", QStringLiteral("Изменить"));
-  btnDelete = MakeButton(users, "btnDelete", QStringLiteral("Удалить"));
+  btnCreate = MakeNamedButton(users, "btnCreate", QStringLiteral("Создать"));
+  btnEdit = MakeNamedButton(users, "btnEdit", QStringLiteral("Изменить"));
+  btnDelete = MakeNamedButton(users, "btnDelete", QStringLiteral("Удалить"));
   for (auto* b : {btnCreate, btnEdit, btnDelete}) ub->addWidget(b);
   ub->addStretch(1);
   ul->addLayout(ub);
@@ -250,8 +245,8 @@ QWidget* TSettingsForm::BuildEgaisPage() {
   GridHost->horizontalHeader()->setStretchLastSection(true);
   GridHost->setColumnWidth(0, 140);
   GridHost->setColumnWidth(1, 200);
-  btnCreateHost = MakeButton(utm, "btnCreateHost", QStringLiteral("Добавить"));
-  btnDeleteHost = MakeButton(utm, "btnDeleteHost", QStringLiteral("Удалить"));
+  btnCreateHost = MakeNamedButton(utm, "btnCreateHost", QStringLiteral("Добавить"));
+  btnDeleteHost = MakeNamedButton(utm, "btnDeleteHost", QStringLiteral("Удалить"));
   auto* hb = new QVBoxLayout;
   hb->addWidget(btnCreateHost);
   hb->addWidget(btnDeleteHost);
@@ -316,13 +311,13 @@ QWidget* TSettingsForm::BuildEgaisPage() {
   GridPrice = MakeGrid("GridPrice", {"Код вида", "Цена 0.5 л", "Цена 0,1 л", "Цена 0,25 л", "Цена 0,375 л",
                                      "Цена 0,7 л", "Цена 0,75 л", "Цена 1 л"});
   for (int c = 0; c < GridPrice->columnCount(); ++c) GridPrice->setColumnWidth(c, c == 0 ? 70 : 84);
-  btnCreatePrice = MakeButton(page, "btnCreatePrice", QStringLiteral("Добавить"));
-  btnDeletePrice = MakeButton(page, "btnDeletePrice", QStringLiteral("Удалить"));
+  btnCreatePrice = MakeNamedButton(page, "btnCreatePrice", QStringLiteral("Добавить"));
+  btnDeletePrice = MakeNamedButton(page, "btnDeletePrice", QStringLiteral("Удалить"));
   gridBlock(cbPrice, GridPrice, btnCreatePrice, btnDeletePrice);
   cbTime = MakeCheck(page, "cbTime", QStringLiteral("Ограничение времени продажи"));
   GridTime = MakeGrid("GridTime", {"с", "по"});
-  btnCreateTime = MakeButton(page, "btnCreateTime", QStringLiteral("Добавить"));
-  btnDeleteTime = MakeButton(page, "btnDeleteTime", QStringLiteral("Удалить"));
+  btnCreateTime = MakeNamedButton(page, "btnCreateTime", QStringLiteral("Добавить"));
+  btnDeleteTime = MakeNamedButton(page, "btnDeleteTime", QStringLiteral("Удалить"));
   gridBlock(cbTime, GridTime, btnCreateTime, btnDeleteTime);
 
   connect(cbEGAISDoubleControl, &QCheckBox::toggled, this, &TSettingsForm::cbEGAISDoubleControlChange);

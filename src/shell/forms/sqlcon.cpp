@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/misc.h"
@@ -58,12 +59,6 @@ QString ErrorText(const std::exception& e) {
   return QString::fromUtf8(e.what());
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QString::fromLatin1(name));
-  return b;
-}
-
 }  // namespace
 
 TFormSQLCon::TFormSQLCon(QWidget* parent) : QDialog(parent) {
@@ -85,11 +80,11 @@ TFormSQLCon::TFormSQLCon(QWidget* parent) : QDialog(parent) {
   MemoSQL->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   top->addWidget(MemoSQL, 1);
   auto* buttons = new QVBoxLayout;
-  Button1 = MakeButton(Panel1, "Button1", QStringLiteral("Open"));
-  Button2 = MakeButton(Panel1, "Button2", QStringLiteral("Execute"));
-  Button3 = MakeButton(Panel1, "Button3", QStringLiteral("Commit"));
-  Button4 = MakeButton(Panel1, "Button4", QStringLiteral("RollBack"));
-  btnExcel = MakeButton(Panel1, "btnExcel", QStringLiteral("В Excel"));
+  Button1 = MakeNamedButton(Panel1, "Button1", QStringLiteral("Open"));
+  Button2 = MakeNamedButton(Panel1, "Button2", QStringLiteral("Execute"));
+  Button3 = MakeNamedButton(Panel1, "Button3", QStringLiteral("Commit"));
+  Button4 = MakeNamedButton(Panel1, "Button4", QStringLiteral("RollBack"));
+  btnExcel = MakeNamedButton(Panel1, "btnExcel", QStringLiteral("В Excel"));
   for (QPushButton* b : {Button1, Button2, Button3, Button4, btnExcel}) {
     b->setAutoDefault(false);
     buttons->addWidget(b);
