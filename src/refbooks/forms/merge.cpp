@@ -34,6 +34,12 @@ QLineEdit* ChoiceEdit(QWidget* parent, const char* name, std::function<void()> c
   return edit;
 }
 
+// A long name shows from its start, not its tail.
+void SetShownText(QLineEdit* edit, const QString& text) {
+  edit->setText(text);
+  edit->setCursorPosition(0);
+}
+
 TFormMerge* FormMerge() {
   static TFormMerge* form = new TFormMerge();
   return form;
@@ -90,8 +96,8 @@ void TFormMerge::showEvent(QShowEvent* event) {
 }
 
 void TFormMerge::FormShow() {
-  EditOld->setText(MergeItemText(MergeKind, MergeOldId));
-  EditNew->setText(MergeItemText(MergeKind, MergeNewId));
+  SetShownText(EditOld, MergeItemText(MergeKind, MergeOldId));
+  SetShownText(EditNew, MergeItemText(MergeKind, MergeNewId));
 }
 
 void TFormMerge::Choose(QString& id, QLineEdit* edit) {
@@ -100,7 +106,7 @@ void TFormMerge::Choose(QString& id, QLineEdit* edit) {
     goods.ID = id;
     if (ChooseGoods(goods)) {
       id = goods.ID;
-      edit->setText(goods.NAME);
+      SetShownText(edit, goods.NAME);
     }
   } else {
     std::unique_ptr<TFormKontrChoice> choice;
@@ -109,7 +115,7 @@ void TFormMerge::Choose(QString& id, QLineEdit* edit) {
     choice->Kontr.ID = id;
     if (ExecRefDialog(*choice) == QDialog::Accepted) {
       id = choice->Kontr.ID;
-      edit->setText(KontrToText(choice->Kontr));
+      SetShownText(edit, KontrToText(choice->Kontr));
     }
   }
   edit->setFocus();
@@ -139,8 +145,8 @@ bool TFormMerge::FormCloseQuery() {
           "Данные об алкогольной продукции будут потеряны! Возможно, стоит поменять товары местами?"))) {
     std::swap(MergeOldId, MergeNewId);
     const QString text = EditOld->text();
-    EditOld->setText(EditNew->text());
-    EditNew->setText(text);
+    SetShownText(EditOld, EditNew->text());
+    SetShownText(EditNew, text);
     return false;
   }
   return true;
@@ -186,7 +192,7 @@ void TFormMergePodr::FormShow() {
   cbPodr->addItems(items);
   cbPodr->setCurrentIndex(items.isEmpty() ? -1 : 0);
   const int old = MergePodrList ? MergePodrList->IndexOf(QStringLiteral("ID"), MergeOldId) : -1;
-  Edit1->setText(old >= 0 ? items.value(old) : QString());
+  SetShownText(Edit1, old >= 0 ? items.value(old) : QString());
 }
 
 bool TFormMergePodr::FormCloseQuery() {

@@ -31,9 +31,14 @@ class TReadIconDelegate : public QStyledItemDelegate {
     if (!read.isValid()) return;
     const QPixmap& picture =
         GetCachedPicture(read.toInt() == 0 ? QStringLiteral("st_new") : QStringLiteral("st_mail1"));
-    QRect target(QPoint(0, 0), picture.size());
+    // The pictures are larger than a row: scaled down to fit the cell.
+    const QSize size = picture.size().boundedTo(option.rect.size() - QSize(4, 4));
+    QRect target(QPoint(0, 0), picture.size().scaled(size, Qt::KeepAspectRatio));
     target.moveCenter(option.rect.center());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawPixmap(target, picture);
+    painter->restore();
   }
 };
 
@@ -55,6 +60,7 @@ TFormSiteMessages::TFormSiteMessages(QWidget* parent)
   StringGrid1->setColumnWidth(0, 24);
   StringGrid1->setColumnWidth(1, 100);
   StringGrid1->setColumnWidth(2, 533);
+  StringGrid1->horizontalHeader()->setStretchLastSection(true);
   connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { StringGrid1SelectCell(); });
   connect(StringGrid1, &QTableView::clicked, this, [this] { StringGrid1SelectCell(); });
