@@ -123,7 +123,10 @@ void ImportEgaisProducer(TNode* product, bool format2, bool& innMissing, QString
     }
   }
   const int inostr = org->ClassName() == QLatin1String("TN_TS") ? 1 : 0;
-  const QString shortName = org->GetValue(QStringLiteral("ShortName"));
+  // The short name is optional in EGAIS; a producer without one is listed
+  // by its full name rather than as an empty row.
+  QString shortName = org->GetValue(QStringLiteral("ShortName"));
+  if (shortName.isEmpty()) shortName = fullName;
   auto insert = [&] {
     dm->ExecSQLFmt("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id, importer) "
                    "VALUES (\"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", %s)",

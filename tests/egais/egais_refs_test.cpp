@@ -61,6 +61,8 @@ TEST(EgaisRefs, ConversionFactorOfUnpackedGoods) {
     EXPECT_EQ(id, Val("SELECT id FROM goods WHERE alccode='0000000000077777'"));
     EXPECT_EQ(Val("SELECT COUNT(*) FROM goods"), "1");
     EXPECT_EQ(Val("SELECT printf('%.1f', volume) FROM goods"), c.volumeAfter);
+    // No short name in the card: the producer is named by its full name.
+    EXPECT_EQ(Val("SELECT name || '|' || full_name FROM proizv"), "Пивзавод|Пивзавод");
   }
 }
 
