@@ -606,6 +606,9 @@ void Tdm::OpenDatabaseFile(const QString& path) {
   RegisterFunctions();
   try {
     ExecDirect("PRAGMA foreign_keys=ON");
+    // A received waybill with its marks is one transaction of several MB;
+    // the default 2 MB cache would spill it to the file halfway through.
+    ExecDirect("PRAGMA cache_size=-65536");
     if (SkipDiskSync) ExecDirect("PRAGMA synchronous=OFF");
     // Reading the schema here makes a file that is not a database (or a
     // damaged one) fail now, before anything is written to it.

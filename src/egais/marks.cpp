@@ -5,15 +5,30 @@
 #include "core/datamodule.h"
 #include "shell/vendor_client.h"
 
+namespace {
+
+constexpr quint64 kFnvOffset = 14695981039346656037ULL;
+constexpr quint64 kFnvPrime = 1099511628211ULL;
+
+}  // namespace
+
+qint64 MarkIdValue(const QString& mark) {
+  // An ASCII text is its own UTF-8: hashed as it stands, without a copy.
+  quint64 h = kFnvOffset;
+  for (const QChar c : mark) {
+    if (c.unicode() >= 0x80) {
+      h = kFnvOffset;
+      for (const char b : mark.toUtf8()) h = (h ^ static_cast<unsigned char>(b)) * kFnvPrime;
+      break;
+    }
+    h = (h ^ c.unicode()) * kFnvPrime;
+  }
+  return static_cast<qint64>(h);
+}
+
 QString GetMarkId(const QString& mark) {
   if (mark.isEmpty()) return QStringLiteral("0");
-  quint64 h = 14695981039346656037ULL;
-  const QByteArray bytes = mark.toUtf8();
-  for (char c : bytes) {
-    h ^= static_cast<unsigned char>(c);
-    h *= 1099511628211ULL;
-  }
-  return QString::number(static_cast<qint64>(h));
+  return QString::number(MarkIdValue(mark));
 }
 
 QString FixMarkLayout(const QString& text) {
@@ -52,9 +67,12 @@ TMarkRegistrar::TMarkRegistrar(Tdm& db)
                       "AND new_marks.alccode IS NOT excluded.alccode")) {}
 
 QString TMarkRegistrar::Register(const QString& mark, const QString& alccode) {
-  const QString fixed = FixMarkLayout(mark);
-  const QString id = GetMarkId(fixed);
-  upsert_.Exec({id.toLongLong(), fixed, alccode});
+  return QString::number(RegisterCanonical(FixMarkLayout(mark), alccode));
+}
+
+qint64 TMarkRegistrar::RegisterCanonical(const QString& mark, const QString& alccode) {
+  const qint64 id = mark.isEmpty() ? 0 : MarkIdValue(mark);
+  upsert_.Exec({id, mark, alccode});
   return id;
 }
 

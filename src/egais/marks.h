@@ -8,6 +8,8 @@
 // The FNV-1a 64-bit hash of the mark text's UTF-8 bytes as a signed decimal;
 // "0" for an empty text.
 QString GetMarkId(const QString& mark);
+// The same hash as a number, for a non-empty text.
+qint64 MarkIdValue(const QString& mark);
 // A scanned code in canonical form: upper-cased, each Russian letter typed
 // in the Russian keyboard layout turned into the Latin character of the same
 // key with shift, any other non-ASCII character dropped.
@@ -27,6 +29,8 @@ class TMarkRegistrar {
   // The id of the mark in canonical form (FixMarkLayout), which is what
   // new_marks holds.
   QString Register(const QString& mark, const QString& alccode);
+  // The same for a mark that is in canonical form already; the id as a number.
+  qint64 RegisterCanonical(const QString& mark, const QString& alccode);
 
  private:
   TPreparedSQL upsert_;

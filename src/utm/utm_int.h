@@ -239,10 +239,15 @@ class TUTM {
   bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
   bool Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
   bool StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version);
-  void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks);
+  void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks, bool listMarks);
   QString GetTicketRegId(const char* column, const QString& id, int vidA, int vidB) const;
 
   QHash<QString, TDocumentHandler> installedHandlers_;
+  // The marks of the waybill stored last, read from the tree at hand: its
+  // registration usually follows in the same exchange and then need not
+  // parse the stored document again.
+  struct TWayBillMarks;
+  std::shared_ptr<const TWayBillMarks> lastWayBillMarks_;
   enum class TPostKind { Document, Cheque };
   bool Post(TPostKind kind, const QByteArray& stream, const QString& url, const QString& fileName,
             std::unique_ptr<TNode>& receipt, QString* errorBody) const;

@@ -68,6 +68,36 @@ TNode* WayBillContent(const TNode& tree) {
 
 }  // namespace
 
+// The positions of a waybill that carry marks, with what registering their
+// marks needs; the marks as the document has them.
+struct TUTM::TWayBillMarks {
+  struct TPosition {
+    QString Identity, Alccode, F1;
+    QStringList Marks;
+  };
+  qint64 TtnId = 0;
+  int Version = 0;
+  QByteArray Data;  // the stored document these were read from
+  std::vector<TPosition> Positions;
+
+  static std::vector<TPosition> Read(const TNode& waybill) {
+    std::vector<TPosition> out;
+    for (const TNode* position : ChildrenNamed(WayBillContent(waybill), QStringLiteral("Position"))) {
+      const TNode* markInfo = position->FindNode(QStringLiteral("InformF2/MarkInfo"));
+      if (!markInfo) continue;
+      const TNode* product = position->FindNode(QStringLiteral("Product"));
+      TPosition p{position->GetValue(QStringLiteral("Identity")),
+                  product ? product->GetValue(QStringLiteral("AlcCode")) : QString(),
+                  position->GetValue(QStringLiteral("FARegId")), {}};
+      for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
+        for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
+          for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) p.Marks.append(amc->Text);
+      out.push_back(std::move(p));
+    }
+    return out;
+  }
+};
+
 bool TUTM::ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url) {
   return StoreWayBill(tree, stream, url, 1);
 }
@@ -98,14 +128,27 @@ bool TUTM::StoreWayBill(TNode& tree, const QByteArray& stream, const QString& ur
         if (TNode* product = position->FindNode(QStringLiteral("Product"))) (void)StoreProductName(*product);
         if (position->FindNode(QStringLiteral("InformF2/MarkInfo"))) markStatus = QStringLiteral("1");
       }
+    QString ttnId;
     dm->ExecSQLFmt("INSERT INTO utm_ttn (data, org, podr, inout, identity, sender_id, sender, num, date, tip, status, "
                    "saved, url, new, mstatus) VALUES (%s, %s, %s, 1, \"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", 0, 0, "
                    "\"%s\", 1, %s)",
                    {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), h.Identity, h.SenderId,
                     h.Sender, h.Num, date, h.Type, url,
                     version >= 3 ? SqlArg(markStatus.toInt()) : SqlArg::NullValue()},
-                   false);
+                   false, &ttnId);
+    // Kept only when parsing the stored bytes would give this very tree:
+    // one of the class the registration reads them with, that passed its checks.
+    std::shared_ptr<TWayBillMarks> withMarks;
+    if (markStatus == QStringLiteral("1") && tree.TreeValid() &&
+        tree.ClassName() == (version == 4 ? QStringLiteral("TN_TTN_V4") : QStringLiteral("TN_TTN_V3"))) {
+      withMarks = std::make_shared<TWayBillMarks>();
+      withMarks->TtnId = ttnId.toLongLong();
+      withMarks->Version = version;
+      withMarks->Data = stream;
+      withMarks->Positions = TWayBillMarks::Read(tree);
+    }
     work.Commit();
+    lastWayBillMarks_ = std::move(withMarks);
   } catch (const std::exception& e) {
     AddMessage(QStringLiteral("Не удалось сохранить новую ТТН поставщика в базе данных: ") + ErrorText(e));
     SendErrorReport(e, QString());
@@ -209,7 +252,9 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
       const QString ttnUrl =
           dm->GetFirstValueFmt("SELECT url FROM utm_ttn WHERE id=%s", {ttnId.toLongLong()}, QString());
       const int wbVersion = GetDocVersion(ttnUrl);
-      if (wbVersion >= 3) StoreFormBMarks(tree, ttnId, wbVersion, marks);
+      // Collected only for the vendor's mark service, when it is on.
+      const bool listMarks = !TSettings::GetBool(kSettingDontRegisterMark, false);
+      if (wbVersion >= 3) StoreFormBMarks(tree, ttnId, wbVersion, marks, listMarks);
     }
     dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, num, date, vid, url) VALUES (%s, %s, %s, %s, \"%s\", %d, "
                    "%d, \"%s\")",
@@ -229,11 +274,20 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
   return true;
 }
 
-void TUTM::StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks) {
+void TUTM::StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks,
+                           bool listMarks) {
   TQueryPtr row = dm->OpenSQLFmt("SELECT data FROM utm_ttn WHERE id=%s", {ttnId.toLongLong()});
   const QByteArray data = row->IsEmpty() ? QByteArray() : row->Field(0).AsBlob();
-  const std::unique_ptr<TNode> waybill =
-      TNode::CreateFromBlob(wbVersion == 4 ? "TN_TTN_V4" : "TN_TTN_V3", data, false, false);
+  // The same bytes read the same: the marks taken when the waybill was
+  // stored serve, else the stored document is parsed.
+  std::shared_ptr<const TWayBillMarks> waybill = std::move(lastWayBillMarks_);
+  if (!waybill || waybill->TtnId != ttnId.toLongLong() || waybill->Version != wbVersion || waybill->Data != data) {
+    const std::unique_ptr<TNode> tree =
+        TNode::CreateFromBlob(wbVersion == 4 ? "TN_TTN_V4" : "TN_TTN_V3", data, false, false);
+    auto read = std::make_shared<TWayBillMarks>();
+    read->Positions = TWayBillMarks::Read(*tree);
+    waybill = std::move(read);
+  }
   // The registration's positions by Identity, the first of each.
   QHash<QString, const TNode*> regPositions;
   for (const TNode* p : ChildrenNamed(notice.FindNode(QStringLiteral("Document/TTNInformF2Reg/Content")),
@@ -246,24 +300,17 @@ void TUTM::StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, T
   TPreparedSQL storeF2(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f1, f2, alccode) VALUES (?, ?, ?, ?) "
                                            "ON CONFLICT(marka) DO UPDATE SET f1=excluded.f1, f2=excluded.f2, "
                                            "alccode=excluded.alccode"));
-  for (const TNode* position : ChildrenNamed(WayBillContent(*waybill), QStringLiteral("Position"))) {
-    const TNode* reg = regPositions.value(position->GetValue(QStringLiteral("Identity")));
+  for (const TWayBillMarks::TPosition& position : waybill->Positions) {
+    const TNode* reg = regPositions.value(position.Identity);
     const QString f2 = reg ? reg->GetValue(QStringLiteral("InformF2RegId")) : QString();
     if (f2.isEmpty()) continue;
-    const TNode* markInfo = position->FindNode(QStringLiteral("InformF2/MarkInfo"));
-    if (!markInfo) continue;
-    const TNode* product = position->FindNode(QStringLiteral("Product"));
-    const QString alccode = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
-    const QString f1 = position->GetValue(QStringLiteral("FARegId"));
-    for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
-      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
-        for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) {
-          const QString mark = FixMarkLayout(amc->Text);
-          if (mark.isEmpty()) continue;
-          const QString id = registrar.Register(mark, alccode);
-          storeF2.Exec({id.toLongLong(), f1, f2, alccode});
-          marks.Add({alccode, id, mark});
-        }
+    for (const QString& text : position.Marks) {
+      const QString mark = FixMarkLayout(text);
+      if (mark.isEmpty()) continue;
+      const qint64 id = registrar.RegisterCanonical(mark, position.Alccode);
+      storeF2.Exec({id, position.F1, f2, position.Alccode});
+      if (listMarks) marks.Add({position.Alccode, QString::number(id), mark});
+    }
   }
 }
 

@@ -55,6 +55,7 @@ TEST(BarcodeMatchesTest, Cases) {
 TEST(MarkIdTest, Fnv1a64Signed) {
   EXPECT_EQ(GetMarkId(""), "0");
   EXPECT_EQ(GetMarkId("a"), "-5808556873153909620");
+  EXPECT_EQ(GetMarkId(QStringLiteral("Ёж1")), "-7256258299026459941");  // over the UTF-8 bytes
 }
 
 // The text is upper-cased, every one of the 32 letter keys of the Russian

@@ -235,6 +235,26 @@ TEST_F(UtmWaybills, RegistrationBeforeItsWaybillKeepsAPlaceholder) {
 
 // A database failure in the middle of a document: none of its rows stay,
 // it stays in the module and is stored by the next exchange.
+// The registration takes the marks of the waybill as stored, also when the
+// stored bytes differ from what this exchange received (one mark replaced).
+TEST_F(UtmWaybills, RegistrationReadsTheStoredWaybill) {
+  Out("WayBill_v4", "11", Fixture("waybill_v4.xml"));
+  utm.ProcessIncoming(true);
+  const QByteArray other = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000009";
+  QByteArray changed = Fixture("waybill_v4.xml");
+  changed.replace(kMark1, other);
+  dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s", {SqlArg::Blob(changed)}, true);
+  Out("FORM2REGINFO", "12", Fixture("form2reginfo.xml"));
+  utm.ProcessIncoming(true);
+  EXPECT_TRUE(Left().isEmpty());
+  QStringList expected, stored = Rows().filter("new_marks: ").replaceInStrings("new_marks: ", "");
+  for (const QByteArray& m : {other, kMark2, kMark3}) expected << Fnv(m) + "|" + m + "|0000000000012345";
+  expected.sort();
+  stored.sort();
+  EXPECT_EQ(stored, expected);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM marks_f2 WHERE marka IN (SELECT id FROM new_marks)"), "3");
+}
+
 TEST_F(UtmWaybills, FailingDocumentStoresNothingAndStays) {
   struct Case {
     const char* trigger;
