@@ -2,20 +2,14 @@
 #include "core/dbase.h"
 
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
-// user-interface accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QUuid>
-#include <chrono>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
 #include "egais/marks.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 // Kept by the main window; the vendor service gets it with every request.
@@ -144,25 +138,20 @@ TEST_F(DbaseTest, MarkOrAlccode) {
 // A 150-character mark unknown to the stored marks is asked of the vendor
 // service by its id; a stored one is not.
 TEST_F(DbaseTest, LongMarkAlccodeFromVendorService) {
-  httplib::Server server;
-  const int port = server.bind_to_any_port("127.0.0.1");
   std::string reply = "0000000000000025365";
   int status = 200;
   std::string uuid, id;
   int asked = 0;
-  server.Get("/ean/alcode_to_zorny", [&](const httplib::Request& req, httplib::Response& res) {
+  TFakeVendor vendor;
+  vendor.server.Get("/ean/alcode_to_zorny", [&](const httplib::Request& req, httplib::Response& res) {
     ++asked;
     uuid = req.get_param_value("uuid");
     id = req.get_param_value("id");
     res.status = status;
     res.set_content(reply, "text/plain");
   });
-  std::thread thread([&] { server.listen_after_bind(); });
-  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  const QString savedUrl = VendorSiteUrl, savedHost = VendorSiteHost;
-  VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  vendor.Start();
   VendorSiteHost = QStringLiteral("127.0.0.1");
-  const QUuid savedUuid = CurrentOrgUuid;
   CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
 
   const QString mark = QStringLiteral("22N") + QString(147, 'A');
@@ -190,13 +179,9 @@ TEST_F(DbaseTest, LongMarkAlccodeFromVendorService) {
   EXPECT_EQ(GetMarkAlccode(QStringLiteral("22Т") + QString(147, QChar(0x0424))),
             "0000000000000000001");
   EXPECT_EQ(asked, 0);
-  server.stop();
-  thread.join();
+  vendor.Stop();
   dm->ExecSQL("DELETE FROM new_marks", true);
   EXPECT_EQ(GetMarkAlccode(QStringLiteral("22N") + QString(147, 'B')), "");
-  VendorSiteUrl = savedUrl;
-  VendorSiteHost = savedHost;
-  CurrentOrgUuid = savedUuid;
 }
 
 TEST_F(DbaseTest, PodrList) {

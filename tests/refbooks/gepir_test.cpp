@@ -1,10 +1,6 @@
 // The product lookup and the start-up barcode exchange against one local
 // server playing the vendor service, GEPIR and the outside barcode service.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI like our accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -13,7 +9,6 @@
 #include <QtEndian>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -21,6 +16,7 @@
 #include "refbooks/barcode_utils.h"
 #include "refbooks/gepir.h"
 #include "shell/current_org.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 namespace {
@@ -54,30 +50,21 @@ class LookupTest : public ::testing::Test {
         }
       res.status = 404;
     };
-    server.Get(".*", handle);
-    server.Post(".*", handle);
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    VendorSiteUrl = Base();
+    vendor.server.Get(".*", handle);
+    vendor.server.Post(".*", handle);
+    vendor.Start();
     CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
-    TSettings::SetValue(kSettingGepirHost, Base() + "/gepir");
+    TSettings::SetValue(kSettingGepirHost, vendor.Url() + "/gepir");
     TSettings::SetValue(kSettingGepirGln, kGln);
     SetGepirPassword(kPassword);
-    TSettings::SetValue(kSettingBarcodeServiceUrl, Base() + "/outside");
+    TSettings::SetValue(kSettingBarcodeServiceUrl, vendor.Url() + "/outside");
     SetBarcodeServiceToken(kToken);
     TGepir::ClearCaches();
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
-    VendorSiteUrl = savedUrl;
-    CurrentOrgUuid = QUuid();
     TGepir::ClearCaches();
     SetSecretKeyFile(QString());
   }
-  QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port); }
   void Reply(const std::string& prefix, const std::string& body, int status = 200) {
     std::lock_guard<std::mutex> lock(mutex);
     replies[prefix] = {status, body};
@@ -103,13 +90,10 @@ class LookupTest : public ::testing::Test {
 
   QTemporaryDir keys;
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
   std::vector<TRequest> requests;
   std::map<std::string, std::pair<int, std::string>> replies;
-  int port = 0;
-  QString savedUrl;
+  TFakeVendor vendor;
 };
 
 const std::string kVendorOk =

@@ -1,14 +1,9 @@
 // The goods card asking the product lookup, against a local vendor service.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI like our accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -17,6 +12,7 @@
 #include "refbooks/gepir.h"
 #include "shell/hint.h"
 #include "shell/main_settings.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 namespace {
@@ -32,22 +28,17 @@ class GoodsLookupFormTest : public ::testing::Test {
         res.set_content(body, "application/json");
       };
     };
-    server.Get("/ean/to_zorny",
-               reply(R"({"success":true,"name":"Вода питьевая","brand":"Б","gln":"1","net_content":"0,5 л",)"
-                     R"("source":7,"mark":0})"));
-    server.Get("/ean/alco_to_zorny",
-               reply(R"({"success":true,"name":"Водка","volume":"0.5000","vid":"200","abv":"40.000","packed":1,)"
-                     R"("producer_id":"010000000001","producer_inn":"7700000000","producer_kpp":"770001001",)"
-                     R"("producer_name":"Завод"})"));
-    port = server.bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.server.Get("/ean/to_zorny",
+                      reply(R"({"success":true,"name":"Вода питьевая","brand":"Б","gln":"1","net_content":"0,5 л",)"
+                            R"("source":7,"mark":0})"));
+    vendor.server.Get("/ean/alco_to_zorny",
+                      reply(R"({"success":true,"name":"Водка","volume":"0.5000","vid":"200","abv":"40.000","packed":1,)"
+                            R"("producer_id":"010000000001","producer_inn":"7700000000","producer_kpp":"770001001",)"
+                            R"("producer_name":"Завод"})"));
+    vendor.Start();
     TGepir::ClearCaches();
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
     TGepir::ClearCaches();
   }
   int Asked() {
@@ -62,11 +53,9 @@ class GoodsLookupFormTest : public ::testing::Test {
     f.FormShow();
   }
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
   std::vector<std::string> asked;
-  int port = 0;
+  TFakeVendor vendor;
 };
 
 TEST_F(GoodsLookupFormTest, BarcodeFillsAnEmptyNameOnlyForOutsideCodes) {

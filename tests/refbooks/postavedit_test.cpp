@@ -1,13 +1,6 @@
 // Producers and suppliers: INN/KPP rules, duplicates, repair mode, licences
 // and the licence register fill against a local server.
 #include <gtest/gtest.h>
-// OpenSSL, through the server header, names a type UI as well.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
-
-#include <chrono>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -15,6 +8,7 @@
 #include "core/misc_dates.h"
 #include "refbooks/postavedit.h"
 #include "shell/current_org.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 namespace {
@@ -117,32 +111,20 @@ TEST(PostavLic, SaveAndDeleteUsedByDocument) {
 class LicRegisterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = server.bind_to_any_port("127.0.0.1");
-    server.Get("/reestr/zorny", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Get("/reestr/zorny", [this](const httplib::Request& req, httplib::Response& res) {
       inn = req.get_param_value("inn");
       kpp = req.get_param_value("kpp");
       uuid = req.get_param_value("uuid");
       res.set_content(reply, "application/json");
     });
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.Start();
     CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
-  }
-  void TearDown() override {
-    server.stop();
-    thread.join();
-    VendorSiteUrl = savedUrl;
   }
   QString Lics() { return dm->GetFirstValue("SELECT group_concat(ser||'/'||vidano||'/'||begin, ';') FROM postav_lic", ""); }
 
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
-  int port = 0;
-  QString savedUrl;
   std::string reply, inn, kpp, uuid;
+  TFakeVendor vendor;
 };
 
 TEST_F(LicRegisterTest, FillsANewSupplierAndItsLicencesOnce) {

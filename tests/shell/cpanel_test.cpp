@@ -1,14 +1,8 @@
 // The web control panel client against a local vendor service on 127.0.0.1.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
-// user-interface accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QUuid>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -16,6 +10,7 @@
 #include "shell/cpanel.h"
 #include "shell/current_org.h"
 #include "support/fake_utm.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 #include "utm/utm_int.h"
 
@@ -30,7 +25,6 @@ struct TRequest {
 class CPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = server.bind_to_any_port("127.0.0.1");
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex);
       requests.push_back({req.path, req.params, req.get_header_value("Host"),
@@ -43,22 +37,11 @@ class CPanelTest : public ::testing::Test {
       res.status = status;
       res.set_content(it->second, "text/plain");
     };
-    server.Get(R"(/zorny/cpanel/.*)", handler);
-    server.Post(R"(/zorny/cpanel/.*)", handler);
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    savedHost = VendorSiteHost;
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.server.Get(R"(/zorny/cpanel/.*)", handler);
+    vendor.server.Post(R"(/zorny/cpanel/.*)", handler);
+    vendor.Start();
     VendorSiteHost = QStringLiteral("vendor.example");
     CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
-  }
-  void TearDown() override {
-    server.stop();
-    thread.join();
-    VendorSiteUrl = savedUrl;
-    VendorSiteHost = savedHost;
-    CurrentOrgUuid = QUuid();
   }
   void Answer(const std::string& path, const std::string& body) { answers["/zorny/cpanel/" + path] = body; }
   std::vector<TRequest> Requests() {
@@ -81,14 +64,11 @@ class CPanelTest : public ::testing::Test {
   }
 
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
   std::vector<TRequest> requests;
   std::map<std::string, std::string> answers;
   int status = 200;
-  int port = 0;
-  QString savedUrl, savedHost;
+  TFakeVendor vendor;
 };
 
 const QString kSiteError = "При обработке запроса на сайте произошла ошибка!";

@@ -1,10 +1,5 @@
 // Error reports against a local vendor service on 127.0.0.1.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
-// user-interface accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -22,6 +17,7 @@
 #include "shell/errorreport.h"
 #include "shell/users.h"
 #include "shell/vendor_client.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 namespace {
@@ -37,8 +33,7 @@ class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetSecretKeyFile(keys.filePath("secret.key"));
-    port = server.bind_to_any_port("127.0.0.1");
-    server.Post("/zorny/register_error", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Post("/zorny/register_error", [this](const httplib::Request& req, httplib::Response& res) {
       if (hang) std::this_thread::sleep_for(std::chrono::milliseconds(hang));
       std::lock_guard<std::mutex> lock(mutex);
       ++got.count;
@@ -52,22 +47,13 @@ class ErrorReportTest : public ::testing::Test {
       got.xml = f.content;
       res.set_content("ok", "text/plain");
     });
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    savedHost = VendorSiteHost;
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.Start();
     // A Host header of the vendor's own name would show up at the server.
     VendorSiteHost = QStringLiteral("vendor.example");
     CurrentOrgUuid = QUuid();
     ErrorReportTimeout = 1000;
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
-    VendorSiteUrl = savedUrl;
-    VendorSiteHost = savedHost;
-    CurrentOrgUuid = QUuid();
     ErrorReportTimeout = LongReadTimeout;
     SetSecretKeyFile(QString());
   }
@@ -79,13 +65,10 @@ class ErrorReportTest : public ::testing::Test {
 
   QTemporaryDir keys;
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
   TReceived got;
-  int port = 0;
   int hang = 0;  // ms the service waits before answering
-  QString savedUrl, savedHost;
+  TFakeVendor vendor;
 };
 
 TEST_F(ErrorReportTest, ExceptionReportIsOneXmlFilePartWithoutProxyOrHost) {
@@ -98,7 +81,7 @@ TEST_F(ErrorReportTest, ExceptionReportIsOneXmlFilePartWithoutProxyOrHost) {
   const TReceived r = Received();
   ASSERT_EQ(r.count, 1);
   EXPECT_EQ(r.uuid, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
-  EXPECT_EQ(QString::fromStdString(r.host), QStringLiteral("127.0.0.1:%1").arg(port));
+  EXPECT_EQ(QString::fromStdString(r.host), QStringLiteral("127.0.0.1:%1").arg(vendor.Port()));
   EXPECT_EQ(r.partNames, QStringList{"xml_file"});
   EXPECT_EQ(r.fileName, "error.xml");
   const QString xml = Xml();
@@ -151,9 +134,7 @@ TEST_F(ErrorReportTest, HungOrAbsentServiceHoldsTheCallerNoLongerThanTheTimeout)
   EXPECT_NO_THROW(SendErrorReport(Exception("x"), ""));
   EXPECT_LT(t.elapsed(), 2500);
   hang = 0;
-  server.stop();
-  thread.join();
-  thread = std::thread([] {});
+  vendor.Stop();
   t.restart();
   EXPECT_NO_THROW(SendErrorReportText("x", "y"));
   EXPECT_LT(t.elapsed(), 2500);

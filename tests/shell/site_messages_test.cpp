@@ -1,18 +1,12 @@
 // Vendor messages against a local vendor service on 127.0.0.1, and the
 // messages window.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
-// user-interface accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QTableView>
 #include <QToolButton>
 #include <QTextBrowser>
 #include <QUuid>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -22,6 +16,7 @@
 #include "shell/forms/site_messages.h"
 #include "shell/site_messages.h"
 #include "shell/hint.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 
 namespace {
@@ -29,8 +24,7 @@ namespace {
 class SiteMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = server.bind_to_any_port("127.0.0.1");
-    server.Get("/zorny/last_message", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Get("/zorny/last_message", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex);
       lastQuery = {QString::fromStdString(req.get_param_value("uuid")),
                    QString::fromStdString(req.get_param_value("ver")),
@@ -38,24 +32,17 @@ class SiteMessagesTest : public ::testing::Test {
       res.status = lastStatus;
       res.set_content(lastBody, "text/plain");
     });
-    server.Get("/zorny/messages", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Get("/zorny/messages", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex);
       messagesLast << QString::fromStdString(req.get_param_value("last"));
       res.set_content(messagesBody, "application/json");
     });
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.Start();
     CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
     p.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, 'ООО Ромашка', '7701234567')", true);
     p.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (2, 'ООО Лютик', '7701234568')", true);
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
-    VendorSiteUrl = savedUrl;
-    CurrentOrgUuid = QUuid();
     SiteMessageOpenUrl = [](const QUrl&) {};
   }
   void AddRow(qint64 id, const char* org, int read, const QByteArray& content = "<p>x</p>") {
@@ -76,14 +63,11 @@ class SiteMessagesTest : public ::testing::Test {
   }
 
   TTestProgram p;
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
-  int port = 0;
-  QString savedUrl;
   int lastStatus = 200;
   std::string lastBody, messagesBody;
   QStringList lastQuery, messagesLast;
+  TFakeVendor vendor;
 };
 
 TEST_F(SiteMessagesTest, RequestCarriesOrganisationBuildAndInstallation) {

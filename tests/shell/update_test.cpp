@@ -3,11 +3,6 @@
 // digest check, the replacement helper's command and the release notes.
 #include <gtest/gtest.h>
 #include <zip.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI, which is also our
-// user-interface accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,7 +14,6 @@
 #include <QTextBrowser>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -29,6 +23,7 @@
 #include "shell/forms/update_info.h"
 #include "shell/startup.h"
 #include "shell/update.h"
+#include "support/fake_vendor.h"
 #include "support/lzma_alone.h"
 #include "support/test_env.h"
 
@@ -83,8 +78,7 @@ const QByteArray kNewProgram = QByteArray("#!/bin/sh\necho new build\n").repeate
 class UpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port = server.bind_to_any_port("127.0.0.1");
-    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex);
       QString path = QString::fromStdString(req.path);
       if (req.has_param("cv")) path += "?cv=" + QString::fromStdString(req.get_param_value("cv"));
@@ -97,9 +91,7 @@ class UpdateTest : public ::testing::Test {
       }
       res.set_content(it->second.constData(), size_t(it->second.size()), "application/octet-stream");
     });
-    thread = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    vendor.Start();
     VendorSiteHost = QStringLiteral("vendor.example");
     // An installation in use, not one created at this start.
     p.db->NewDatabase = false;
@@ -110,8 +102,6 @@ class UpdateTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    server.stop();
-    thread.join();
     SetRestartLauncher(nullptr);
     SetProgramExecutable(QString());
     SetProgramArguments({});
@@ -138,13 +128,11 @@ class UpdateTest : public ::testing::Test {
   }
 
   TTestProgram p{true, QStringLiteral("Моя программа")};
-  httplib::Server server;
-  std::thread thread;
   std::mutex mutex;
   std::map<QString, QByteArray> files;
   QStringList requests, hosts;
   QList<QStringList> launches;
-  int port = 0;
+  TFakeVendor vendor;
 };
 
 TEST_F(UpdateTest, VersionCheckByReply) {
@@ -236,7 +224,7 @@ TEST_F(UpdateTest, StartupEndsOnARefusedCriticalUpdateAndHandsOverAnAcceptedOne)
   Serve("/zorny/ver?cv=343", "999");
   Publish(kLzmaPath, LzmaAlone(kNewProgram));
   TTestProgram q(false);
-  VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  VendorSiteUrl = vendor.Url();
   {
     Tdm t;
     dm = &t;

@@ -2,10 +2,6 @@
 // the fake transport module serves them, a local server plays the vendor's
 // mark service.
 #include <gtest/gtest.h>
-// OpenSSL, pulled in by the HTTP server, names a type UI like our accessor.
-#define UI OpenSslUI
-#include <httplib.h>
-#undef UI
 
 #include <QFile>
 #include <QJsonArray>
@@ -13,7 +9,6 @@
 #include <QJsonObject>
 #include <QUuid>
 #include <mutex>
-#include <thread>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -22,6 +17,7 @@
 #include "shell/current_org.h"
 #include "shell/show_messages.h"
 #include "support/fake_utm.h"
+#include "support/fake_vendor.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -64,7 +60,7 @@ class UtmWaybills : public ::testing::Test {
     utm.Org.ID = "1";
     ClearMessages();
 
-    vendor.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    vendor.server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mutex);
       TUpload u{req.path, req.get_param_value("uuid"), "", "", ""};
       if (req.has_file("data.zip")) {
@@ -76,18 +72,10 @@ class UtmWaybills : public ::testing::Test {
       uploads.push_back(u);
       res.set_content("ok", "text/plain");
     });
-    vendorPort = vendor.bind_to_any_port("127.0.0.1");
-    vendorThread = std::thread([this] { vendor.listen_after_bind(); });
-    while (!vendor.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    savedUrl = VendorSiteUrl;
-    VendorSiteUrl = QStringLiteral("http://127.0.0.1:%1").arg(vendorPort);
+    vendor.Start();
     CurrentOrgUuid = QUuid::fromString(QStringLiteral("{00112233-4455-6677-8899-aabbccddeeff}"));
   }
   void TearDown() override {
-    vendor.stop();
-    vendorThread.join();
-    VendorSiteUrl = savedUrl;
-    CurrentOrgUuid = QUuid();
     ClearMessages();
   }
 
@@ -130,12 +118,9 @@ class UtmWaybills : public ::testing::Test {
   TTestProgram p;
   TFakeUtm fake;
   TUTM utm;
-  httplib::Server vendor;
-  int vendorPort = 0;
-  std::thread vendorThread;
   std::mutex mutex;
   std::vector<TUpload> uploads;
-  QString savedUrl;
+  TFakeVendor vendor;
 };
 
 TEST_F(UtmWaybills, WaybillWithMarksAndItsRegistration) {
