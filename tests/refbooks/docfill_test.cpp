@@ -319,22 +319,22 @@ TEST_F(DocFillTest, EditorImportsAndFillsButStoresOnlyOnSave) {
   e->edDate->setDate(kDay);
 
   // Without a layout the import refuses before asking for a file.
-  int asked = 0;
-  const auto chooser = DocImportFileChooser;
-  DocImportFileChooser = [&](QWidget*) {
-    ++asked;
-    return path;
+  auto fileAsks = [this] {
+    int n = 0;
+    for (const auto& a : p.ui.asked) n += a.request.Kind == "OpenFile";
+    return n;
   };
+  p.ui.values = {path};
   e->btnImport->click();
   EXPECT_EQ(p.ui.LastText(),
             "Не указан номер колонки количества. Необходимо настроить формат файла импорта!");
-  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(fileAsks(), 0);
   TDocImportSettings s;
   s.kol = 2;
   s.bar = 1;
   SaveDocImportSettings(s);
   e->btnImport->click();
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(fileAsks(), 1);
   EXPECT_EQ(Lines(e->Rows()), (QStringList{"2:2", "1:1.5"}));
   ASSERT_EQ(p.ui.logs.size(), 1);
   EXPECT_EQ(p.ui.logs[0].lines, QStringList{"Не найден товар в строке 2"});
@@ -352,7 +352,6 @@ TEST_F(DocFillTest, EditorImportsAndFillsButStoresOnlyOnSave) {
   EXPECT_EQ(Val("SELECT tip || '|' || podr || '|' || date || '|' || itogo FROM doc ORDER BY id DESC LIMIT 1"),
             QString("2|1|%1|300.0").arg(Day(0)));
   EXPECT_EQ(Val("SELECT goods || '|' || amount FROM doc_table WHERE doc=(SELECT MAX(id) FROM doc)"), "1|3.0");
-  DocImportFileChooser = chooser;
 }
 
 TEST_F(DocFillTest, ImportSettingsDialogRefusesAnIncompleteLayout) {

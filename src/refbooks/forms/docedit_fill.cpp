@@ -9,6 +9,7 @@
 #include "refbooks/docedit_fill.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/docimpsettings.h"
+#include "shell/input_value.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "shell/forms/hint.h"
 #include "shell/mouse_cursor.h"
@@ -47,7 +48,7 @@ void TFormDocEdit::btnImportClick() {
     ShowMsg(refusal);
     return;
   }
-  const QString path = DocImportFileChooser(this);
+  const QString path = OpenFileName(QStringLiteral("Импорт"), QString());
   if (path.isEmpty()) return;
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);

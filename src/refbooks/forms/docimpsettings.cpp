@@ -1,7 +1,6 @@
 #include "refbooks/forms/docimpsettings.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +10,6 @@
 #include <QVBoxLayout>
 
 #include "core/misc.h"
-
-std::function<QString(QWidget*)> DocImportFileChooser = [](QWidget* parent) {
-  QFileDialog dialog(parent, QStringLiteral("Импорт"));
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-  return dialog.selectedFiles().first();
-};
 
 TFormDocImpSettings::TFormDocImpSettings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormDocImpSettings"));

@@ -3,7 +3,6 @@
 // document editor imports lines from. OK stores it, unless a part is missing.
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 #include "refbooks/docedit_fill.h"
 
@@ -30,6 +29,3 @@ class TFormDocImpSettings : public QDialog {
   void showEvent(QShowEvent* e) override;
   void accept() override;
 };
-
-// The file an import reads; empty when none was chosen. Tests replace it.
-extern std::function<QString(QWidget*)> DocImportFileChooser;
