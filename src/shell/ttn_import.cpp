@@ -124,17 +124,9 @@ bool ImportOne(TUTM& utm, const QString& file) {
   utm.PodrId = podrId;
   // A format-1 name must not look like a later format to GetDocVersion.
   QString name = *version->suffix ? file + QString::fromLatin1(version->suffix) : QString(file).remove(QStringLiteral("v2"));
-  try {
-    TUnitOfWork work;
-    const bool stored = (utm.*version->handler)(*tree, bytes, name);
-    if (stored) work.Commit();
-    return stored;
-  } catch (const Exception& e) {
-    AddMessage(file + QStringLiteral(": ") + e.Message());
-  } catch (const std::exception& e) {
-    AddMessage(file + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-  }
-  return false;
+  // The handler stores the file in a unit of work of its own and reports
+  // its own failures in the log.
+  return (utm.*version->handler)(*tree, bytes, name);
 }
 
 }  // namespace
