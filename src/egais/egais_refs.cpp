@@ -44,6 +44,12 @@ TNode* GetOrgNode(TNode* node) {
   return nullptr;
 }
 
+QString GetOrgShortName(const TNode* org) {
+  if (!org) return QString();
+  const QString name = org->GetValue(QStringLiteral("ShortName"));
+  return name.isEmpty() ? org->GetValue(QStringLiteral("FullName")) : name;
+}
+
 bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryOnly) {
   if (!registryOnly) {
     TQueryPtr q = dm->OpenSQLFmt(
@@ -123,10 +129,8 @@ void ImportEgaisProducer(TNode* product, bool format2, bool& innMissing, QString
     }
   }
   const int inostr = org->ClassName() == QLatin1String("TN_TS") ? 1 : 0;
-  // The short name is optional in EGAIS; a producer without one is listed
-  // by its full name rather than as an empty row.
-  QString shortName = org->GetValue(QStringLiteral("ShortName"));
-  if (shortName.isEmpty()) shortName = fullName;
+  // A producer without a short name is listed by its full name, not as an empty row.
+  const QString shortName = GetOrgShortName(org);
   auto insert = [&] {
     dm->ExecSQLFmt("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id, importer) "
                    "VALUES (\"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", %s)",

@@ -18,6 +18,10 @@ bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product);
 // a FullName, else its first child UL, FL, FO or TS; nullptr when none.
 TNode* GetOrgNode(TNode* node);
 
+// An organisation's name for lists: its short name, else its full name
+// (the short name is optional in EGAIS); empty for no node.
+QString GetOrgShortName(const TNode* org);
+
 // An organisation by its FSRAR id: the producers and suppliers first (unless
 // registryOnly), then the vendor's registry, which also gives the address.
 // True when found; a failed or refused request is False.

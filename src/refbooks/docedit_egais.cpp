@@ -165,8 +165,7 @@ bool FillFromEgaisTtn(const QString& ttnId, TEgaisDocFill& fill) {
   }
   if (kontr) {
     const QString fullName = kontr->GetValue(QStringLiteral("FullName"));
-    QString name = kontr->GetValue(QStringLiteral("ShortName"));
-    if (name.isEmpty()) name = fullName;
+    const QString name = GetOrgShortName(kontr);
     fill.PostavName = name;
     fill.PostavId = GetPostavId(kontr->GetValue(QStringLiteral("INN")), kontr->GetValue(QStringLiteral("KPP")), name,
                                 fullName);

@@ -52,8 +52,7 @@ TWayBillHead ReadHead(TNode& tree, int version) {
   const TNode& s = Need(shipper, QStringLiteral("Shipper"));
   h.Identity = waybill.GetValue(QStringLiteral("Identity"));
   h.SenderId = s.GetValue(QStringLiteral("ClientRegId"));
-  h.Sender = s.GetValue(QStringLiteral("ShortName"));
-  if (h.Sender.isEmpty()) h.Sender = s.GetValue(QStringLiteral("FullName"));
+  h.Sender = GetOrgShortName(&s);
   h.Num = header.GetValue(QStringLiteral("NUMBER"));
   h.DateText = header.GetValue(QStringLiteral("Date"));
   h.Type = header.GetValue(QStringLiteral("Type"));
@@ -231,8 +230,7 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
       // one of our waybills and the consignee is the other party.
       const bool ours = shipperId == GetFsrarId();
       const TNode* party = ours ? consignee : shipper;
-      QString name = value(party, "ShortName");
-      if (name.isEmpty()) name = value(party, "FullName");
+      const QString name = GetOrgShortName(party);
       // A placeholder that could not be stored keeps the notice in the
       // module; one that exists already, or none wanted, drops it.
       if (!StoreEmptyWayBill(value(party, "ClientRegId"), name, ttnId, ours, identity, date, num)) return false;
