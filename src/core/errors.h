@@ -44,3 +44,8 @@ class ECommitError : public EDatabaseError {
   using EDatabaseError::EDatabaseError;
   QString ClassName() const override { return QStringLiteral("ECommitError"); }
 };
+
+// The message of any exception (ours keep it as text, others give UTF-8).
+QString ExceptionMessage(const std::exception& e);
+// Our own class name, else the demangled C++ type of the exception.
+QString ExceptionClassName(const std::exception& e);

@@ -165,11 +165,6 @@ void ReportError(const std::exception& e) {
   if (Tdm::ErrorReportHook) Tdm::ErrorReportHook(e, QString());
 }
 
-QString ErrorText(const std::exception& e) {
-  if (const auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
-  return QString::fromUtf8(e.what());
-}
-
 // Runs the rewrites and commits; on a failure nothing is kept, the message
 // (prefix + the error's text) is shown and the error reported, before the
 // message when reportFirst.
@@ -184,7 +179,7 @@ bool RunAndCommit(const std::function<void()>& rewrite, const QString& prefix, b
     // nobody else may commit it later.
     if (dynamic_cast<const ECommitError*>(&e)) dm->Rollback();
     if (reportFirst) ReportError(e);
-    ShowErrorMsg(prefix + ErrorText(e));
+    ShowErrorMsg(prefix + ExceptionMessage(e));
     if (!reportFirst) ReportError(e);
     return false;
   }

@@ -1,12 +1,9 @@
 #include "shell/errorreport.h"
 
-#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <QStringList>
 #include <algorithm>
-#include <cstdlib>
-#include <typeinfo>
 
 #include "core/datamodule.h"
 #include "core/errors.h"
@@ -22,21 +19,6 @@ namespace {
 // Set while a report is built or sent: a fault inside the reporting (a
 // failing read of the settings) must not report itself again.
 bool reporting = false;
-
-QString ClassNameOf(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->ClassName();
-  const char* mangled = typeid(e).name();
-  int status = 0;
-  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
-  std::free(plain);
-  return name;
-}
-
-QString MessageOf(const std::exception& e) {
-  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return QString::fromUtf8(e.what());
-}
 
 // The return addresses of the reporting call: C++ keeps no record of the
 // place an exception was raised, so the handler's callers stand for it.
@@ -117,14 +99,14 @@ QByteArray BuildErrorReport(const QString& uuidText, const QString& type, const 
   return xml.Bytes();
 }
 
-QString ExceptionText(const std::exception& e) { return ClassNameOf(e) + QStringLiteral(": ") + MessageOf(e); }
+QString ExceptionText(const std::exception& e) { return ExceptionClassName(e) + QStringLiteral(": ") + ExceptionMessage(e); }
 
 void SendErrorReport(const std::exception& e, const QString& message) {
   if (reporting) return;
   reporting = true;
   try {
     QString ru;
-    const QString own = MessageOf(e);
+    const QString own = ExceptionMessage(e);
     if (!TranslateSQLiteError(own, ru)) Send(ExceptionText(e), message.isEmpty() ? own : message, StackText());
   } catch (...) {
   }

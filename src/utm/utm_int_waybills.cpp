@@ -4,6 +4,7 @@
 // that is stored already stores nothing new and counts as handled.
 #include <QHash>
 
+#include "core/errors.h"
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
@@ -15,11 +16,6 @@
 #include "utm/utm_int.h"
 
 namespace {
-
-QString ErrorText(const std::exception& e) {
-  if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->Message();
-  return QString::fromUtf8(e.what());
-}
 
 // A part of the document that its schema requires; a tree handed in from
 // outside the exchange may still lack it.
@@ -149,7 +145,7 @@ bool TUTM::StoreWayBill(TNode& tree, const QByteArray& stream, const QString& ur
     work.Commit();
     lastWayBillMarks_ = std::move(withMarks);
   } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить новую ТТН поставщика в базе данных: ") + ErrorText(e));
+    AddMessage(QStringLiteral("Не удалось сохранить новую ТТН поставщика в базе данных: ") + ExceptionMessage(e));
     SendErrorReport(e, QString());
     return false;
   }
@@ -191,7 +187,7 @@ bool TUTM::StoreEmptyWayBill(const QString& senderId, const QString& sender, QSt
     ttnId = id;
     return true;
   } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить пустую ТТН в базе данных: ") + ErrorText(e));
+    AddMessage(QStringLiteral("Не удалось сохранить пустую ТТН в базе данных: ") + ExceptionMessage(e));
     SendErrorReport(e, QString());
     return false;
   }
@@ -264,7 +260,7 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
     AddMessageFmt(QStringLiteral("Получена справка 2 для ТТН № %s от %s"), num, dateText);
   } catch (const std::exception& e) {
     SendErrorReport(e, QString());
-    AddMessage(QStringLiteral("Не удалось сохранить Справку 2 в базе данных: ") + ErrorText(e));
+    AddMessage(QStringLiteral("Не удалось сохранить Справку 2 в базе данных: ") + ExceptionMessage(e));
     return false;
   }
   // Reported once the marks are stored; the service's answer changes nothing here.

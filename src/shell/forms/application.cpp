@@ -1,10 +1,9 @@
 #include "shell/forms/application.h"
 
-#include <cxxabi.h>
 
 #include <cstdlib>
-#include <typeinfo>
 
+#include "core/errors.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "shell/errorreport.h"
@@ -26,20 +25,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 namespace {
 
-QString ClassNameOf(const std::exception& e) {
-  if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->ClassName();
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-  QString out = QString::fromLatin1(status == 0 && name ? name : typeid(e).name());
-  std::free(name);
-  return out;
-}
-
-QString MessageOf(const std::exception& e) {
-  if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->Message();
-  return QString::fromUtf8(e.what());
-}
-
 void Terminate(int code) {
   if (TApplication::TerminateProgram) TApplication::TerminateProgram(code);
 }
@@ -47,7 +32,7 @@ void Terminate(int code) {
 }  // namespace
 
 void TApplication::HandleException(QObject*, const std::exception& e) {
-  const QString message = MessageOf(e);
+  const QString message = ExceptionMessage(e);
 
   if (auto* loop = dynamic_cast<const ELayoutLoop*>(&e)) {
     FormSizeSavingOff = true;
@@ -72,7 +57,7 @@ void TApplication::HandleException(QObject*, const std::exception& e) {
   }
 
   SendErrorReport(e, QString());
-  ShowMsg(QStringLiteral("Необрабатываемая ошибка: ") + ClassNameOf(e) + QStringLiteral(": ") + message +
+  ShowMsg(QStringLiteral("Необрабатываемая ошибка: ") + ExceptionClassName(e) + QStringLiteral(": ") + message +
           QStringLiteral(" ") + message);
   if (!AskYesNo(QStringLiteral("Продолжить работу?"))) Terminate(1);
 }

@@ -54,11 +54,6 @@ class TResultModel : public QAbstractTableModel {
   TSqlConsoleResult result_;
 };
 
-QString ErrorText(const std::exception& e) {
-  if (auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
-  return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 TFormSQLCon::TFormSQLCon(QWidget* parent) : QDialog(parent) {
@@ -137,7 +132,7 @@ void TFormSQLCon::Button1Click() {
     CreateAutoCursor(crHourGlass, cursor);
     result = SqlConsoleOpen(*dm, MemoSQL->toPlainText());
   } catch (const std::exception& e) {
-    ShowErrorMsg(QStringLiteral("При выполнении запроса произошла ошибка: ") + ErrorText(e));
+    ShowErrorMsg(QStringLiteral("При выполнении запроса произошла ошибка: ") + ExceptionMessage(e));
     return;
   }
   SetResult(result);
@@ -155,7 +150,7 @@ void TFormSQLCon::Button2Click() {
     CreateAutoCursor(crHourGlass, cursor);
     SqlConsoleExecute(*dm, MemoSQL->toPlainText());
   } catch (const std::exception& e) {
-    ShowErrorMsg(ErrorText(e));
+    ShowErrorMsg(ExceptionMessage(e));
   }
 }
 
@@ -163,7 +158,7 @@ void TFormSQLCon::Button3Click() {
   try {
     dm->Commit();
   } catch (const std::exception& e) {
-    ShowErrorMsg(QStringLiteral("При выполнении операции произошла ошибка:") + ErrorText(e));
+    ShowErrorMsg(QStringLiteral("При выполнении операции произошла ошибка:") + ExceptionMessage(e));
   }
 }
 
@@ -171,7 +166,7 @@ void TFormSQLCon::Button4Click() {
   try {
     dm->Rollback();
   } catch (const std::exception& e) {
-    ShowErrorMsg(QStringLiteral("При выполнении операции произошла ошибка:") + ErrorText(e));
+    ShowErrorMsg(QStringLiteral("При выполнении операции произошла ошибка:") + ExceptionMessage(e));
   }
 }
 

@@ -1,0 +1,21 @@
+#include "core/errors.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
+QString ExceptionMessage(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return QString::fromUtf8(e.what());
+}
+
+QString ExceptionClassName(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->ClassName();
+  const char* mangled = typeid(e).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+  std::free(plain);
+  return name;
+}
