@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/datamodule.h"
-#include "shell/vendor_client.h"
+#include "services/vendor_client.h"
 
 namespace {
 

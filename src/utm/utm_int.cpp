@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "core/xml_cp1251.h"
 #include "egais/marks.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/nodes_utm.h"
 
 namespace {

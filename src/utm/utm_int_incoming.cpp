@@ -6,7 +6,7 @@
 #include "core/datamodule.h"
 #include "core/myxmlwrite.h"
 #include "core/settings.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_envelope.h"
 #include "utm/utm_int.h"

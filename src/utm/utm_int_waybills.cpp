@@ -10,8 +10,8 @@
 #include "core/misc_dates.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
-#include "shell/errorreport.h"
-#include "shell/show_messages.h"
+#include "services/errorreport.h"
+#include "services/show_messages.h"
 #include "utm/negais.h"
 #include "utm/utm_int.h"
 

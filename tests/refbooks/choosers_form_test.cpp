@@ -15,7 +15,7 @@
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvchoice.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/test_env.h"
 
 namespace {

@@ -28,11 +28,11 @@
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/tipchoice.h"
 #include "refbooks/rests.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
 #include "shell/forms/main.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/hint.h"
-#include "shell/users.h"
+#include "services/forms/scanner_hook.h"
+#include "services/hint.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {

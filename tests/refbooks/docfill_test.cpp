@@ -21,9 +21,9 @@
 #include "refbooks/forms/docimpsettings.h"
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/hint.h"
-#include "shell/show_messages.h"
-#include "shell/users.h"
+#include "services/hint.h"
+#include "services/show_messages.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "cashdesk/forms/tags.h"
+#include "refbooks/forms/tags.h"
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "egais/marks.h"
@@ -20,7 +20,7 @@
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/forms/proizvedit.h"
 #include "refbooks/goods_groups.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/test_env.h"
 
 namespace {

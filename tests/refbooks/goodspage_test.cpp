@@ -25,7 +25,7 @@
 #include "refbooks/lists.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_layout.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "shell/main_settings.h"
 #include "support/test_env.h"
 

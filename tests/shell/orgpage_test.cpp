@@ -27,13 +27,13 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include "reports/forms/main_reports.h"
-#include "shell/current_org.h"
-#include "shell/forms/addredit.h"
-#include "shell/forms/hint.h"
-#include "shell/hint.h"
+#include "services/current_org.h"
+#include "services/forms/addredit.h"
+#include "services/forms/hint.h"
+#include "services/hint.h"
 #include "shell/forms/main.h"
-#include "shell/org_page.h"
-#include "shell/users.h"
+#include "refbooks/org_page.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {

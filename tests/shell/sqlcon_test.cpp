@@ -13,11 +13,11 @@
 
 #include "core/datamodule.h"
 #include "core/misc_codes.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/sqlcon.h"
 #include "shell/forms/startup.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {

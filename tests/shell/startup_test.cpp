@@ -21,6 +21,7 @@
 #include "core/forms/query_model.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/orgchoice.h"
+#include "services/program_run.h"
 #include "shell/forms/main.h"
 #include "shell/forms/startup.h"
 #include "shell/startup.h"

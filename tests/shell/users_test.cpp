@@ -12,9 +12,9 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
-#include "shell/forms/password.h"
+#include "services/forms/password.h"
 #include "shell/forms/useredit.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {

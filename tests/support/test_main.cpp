@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "services/program_run.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {

@@ -2,7 +2,7 @@
 // The main window's declaration pages.
 #include <QString>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 // tpDecls: the organisation's declarations.
 class TPageDecls : public TMainPage {

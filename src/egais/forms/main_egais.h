@@ -2,7 +2,7 @@
 // The main window's EGAIS page.
 #include <QString>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 // tpEgais: the transport module's documents of the current organisation.
 class TPageEgais : public TMainPage {

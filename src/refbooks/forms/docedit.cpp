@@ -29,11 +29,11 @@
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/input_value.h"
-#include "shell/scanner.h"
-#include "shell/users.h"
+#include "services/forms/hint.h"
+#include "services/forms/scanner_hook.h"
+#include "services/input_value.h"
+#include "services/scanner.h"
+#include "services/users.h"
 
 namespace {
 

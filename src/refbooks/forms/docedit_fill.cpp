@@ -9,11 +9,11 @@
 #include "refbooks/docedit_fill.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/docimpsettings.h"
-#include "shell/input_value.h"
+#include "services/input_value.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/forms/hint.h"
-#include "shell/mouse_cursor.h"
-#include "shell/show_messages.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 
 void TFormDocEdit::btnAutoClick() {
   TDocFillArgs a;

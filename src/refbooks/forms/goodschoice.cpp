@@ -27,9 +27,9 @@
 #include "refbooks/forms/search.h"
 #include "refbooks/goods_groups.h"
 #include "refbooks/search.h"
-#include "shell/errorreport.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/errorreport.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 
 namespace {
 

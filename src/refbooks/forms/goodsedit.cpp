@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "cashdesk/forms/tags.h"
+#include "refbooks/forms/tags.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
@@ -26,10 +26,10 @@
 #include "refbooks/barcode_utils.h"
 #include "refbooks/gepir.h"
 #include "refbooks/goods_groups.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/mouse_cursor.h"
-#include "shell/scanner.h"
+#include "services/forms/hint.h"
+#include "services/forms/scanner_hook.h"
+#include "services/mouse_cursor.h"
+#include "services/scanner.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/datamodule_queries.h"
 #include "refbooks/doc_journal.h"
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 class QGroupBox;
 class QLabel;

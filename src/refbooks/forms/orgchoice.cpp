@@ -17,7 +17,7 @@
 #include "core/misc.h"
 #include "refbooks/orgs.h"
 #include "refbooks/search.h"
-#include "shell/users.h"
+#include "services/users.h"
 
 namespace {
 

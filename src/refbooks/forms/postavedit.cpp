@@ -19,8 +19,8 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
-#include "shell/forms/hint.h"
-#include "shell/mouse_cursor.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
 
 TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormPostavEdit"));

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/containers.h"
-#include "shell/forms/ui_utils.h"
+#include "services/forms/ui_utils.h"
 
 namespace {
 

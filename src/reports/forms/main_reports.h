@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 class QCheckBox;
 class QDateEdit;

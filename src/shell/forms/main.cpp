@@ -25,7 +25,7 @@
 #include <iterator>
 
 #include "cashdesk/forms/markirovka_info_main.h"
-#include "cashdesk/tags.h"
+#include "refbooks/tags.h"
 #include "core/dbase.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
@@ -42,18 +42,19 @@
 #include "refbooks/forms/orgchoice.h"
 #include "refbooks/lists.h"
 #include "reports/forms/main_reports.h"
+#include "services/program_run.h"
 #include "shell/forms/application.h"
-#include "shell/forms/hint.h"
+#include "services/forms/hint.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/site_messages.h"
 #include "shell/forms/start_zorny.h"
-#include "shell/forms/update_info.h"
-#include "shell/org_page.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/forms/update_info.h"
+#include "refbooks/org_page.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 #include "shell/site_messages.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "utm/utm_int.h"
 
 TMainForm* MainForm = nullptr;
@@ -541,7 +542,7 @@ void TMainForm::FormShow() {
   else
     btnMenuOpenClick();
 
-  if (TSettings::IsFirstLaunch()) {
+  if (TProgramRun::IsFirstLaunch()) {
     TStartForm start(this);
     start.exec();
     if (start.Choice == 0) btnLoadDeclClick();
@@ -577,7 +578,7 @@ void TMainForm::FormShow() {
   ApplyRights();
 
   JustShown = true;
-  TSettings::SetFirstLaunch(false);
+  TProgramRun::SetFirstLaunch(false);
   RefreshPage(QString());
   SetExportCaptions();
   UTM->LoadSettings(QString());

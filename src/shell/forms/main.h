@@ -12,8 +12,9 @@
 
 #include "core/datamodule_records.h"
 #include "core/settings.h"
-#include "shell/current_org.h"
-#include "shell/forms/main_page.h"
+#include "services/program_settings.h"
+#include "services/current_org.h"
+#include "services/forms/main_page.h"
 
 class QFrame;
 class QLabel;
@@ -28,7 +29,6 @@ class TMenuLabel;
 // The main window's settings.
 inline constexpr TSettingKey kSettingMainMenu{"MainForm", "", "MENU"};  // "SHORT": icon column
 inline constexpr TSettingKey kSettingMainOrg{"MainForm", "", "ORG"};    // the last organisation
-inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDTH"};
 inline constexpr TSettingKey kSettingPartnerSite{"SYSTEM", "", "PARTNER_SITE_INFO"};
 inline constexpr TSettingKey kSettingShowMarkirovkaInfo{"SYSTEM", "", "SHOW_MARKIROVKA_INFO"};
 

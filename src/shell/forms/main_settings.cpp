@@ -26,9 +26,9 @@
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
 #include "shell/import_rests.h"
-#include "shell/mouse_cursor.h"
-#include "shell/scanner.h"
-#include "shell/update.h"
+#include "services/mouse_cursor.h"
+#include "services/scanner.h"
+#include "services/update.h"
 
 namespace {
 

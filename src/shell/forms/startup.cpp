@@ -19,7 +19,8 @@
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
-#include "shell/forms/input_value.h"
+#include "services/forms/input_value.h"
+#include "services/program_run.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
@@ -27,8 +28,8 @@
 #include "shell/forms/ttn_import.h"
 #include "shell/import_rests.h"
 #include "shell/startup.h"
-#include "shell/update.h"
-#include "shell/users.h"
+#include "services/update.h"
+#include "services/users.h"
 
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
@@ -78,10 +79,10 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   if (!CreateDataModule(module)) return 0;
 
   // 4.
-  TSettings::InitStartup();
+  TProgramRun::InitStartup();
 
   // 5. The very first launch asks for the working mode and starts again.
-  if (TSettings::NeedModeChoice()) {
+  if (TProgramRun::NeedModeChoice()) {
     {
       TFormModeChoice choice;
       choice.show();
@@ -89,12 +90,12 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
       QApplication::exec();
     }
     // This run ends either way; the new start is the restart's own business.
-    if (!TSettings::NeedModeChoice()) (void)TSettings::RestartProgram(5);
+    if (!TProgramRun::NeedModeChoice()) (void)TProgramRun::RestartProgram(5);
     return 0;
   }
 
   // 6. The main window.
-  if (TSettings::IsModeRmk())
+  if (TProgramRun::IsModeRmk())
     mainWindow = std::make_unique<TFormRMK>();
   else {
     auto* form = new TMainForm();
@@ -106,7 +107,7 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   // first launch asks the vendor service for a newer build.
   if (!args.isEmpty() && args.first() == QLatin1String("update"))
     ShowMsg(QStringLiteral("Обновление успешно установлено!"));
-  else if (!TSettings::IsFirstLaunch() && !OfferUpdate())
+  else if (!TProgramRun::IsFirstLaunch() && !OfferUpdate())
     return 0;
 
   // 9. An older database is brought to the current schema.
