@@ -12,7 +12,7 @@
 struct THttpProxy;
 
 // The place of one setting. Each key is declared once, as a constant, by the
-// module that owns it (the scanner's in shell/scanner.h, the start-up's in
+// module that owns it (the scanner's in services/scanner.h, the start-up's in
 // services/program_run.h, ...), and read and written through it.
 struct TSettingKey {
   const char* Section;

@@ -1,7 +1,7 @@
 #pragma once
 // What the grid helpers decide without a grid: the code a search looks
 // for, which row it finds, the order rows sort in, a stream read as text.
-// The widget side is shell/forms/grid_utils.h.
+// The widget side is services/forms/grid_utils.h.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -60,7 +60,7 @@ int VirtualKeyOf(const QKeyEvent& event);
 QChar TextKeyChar(int key, bool shift);
 
 // The key-collecting part of a scanner, free of widgets: TScanner
-// (shell/forms/scanner_hook.h) feeds it the key presses of one form.
+// (services/forms/scanner_hook.h) feeds it the key presses of one form.
 class TScanKeys {
  public:
   using TScanEvent = std::function<void(const QString& code)>;

@@ -16,7 +16,7 @@
 #include "reports/forms/main_reports.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main.h"
-#include "shell/main_layout.h"
+#include "services/main_layout.h"
 #include "support/test_env.h"
 
 namespace {

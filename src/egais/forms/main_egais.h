@@ -8,9 +8,12 @@
 class TPageEgais : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageEgais(TMainForm* main);
+  explicit TPageEgais(TPageContext& context);
   void Refresh() override;
   // Selecting a subdivision and reading the transport module come with the EGAIS page.
-  void SetEgaisPodr(const QString&) {}
-  void ReadUtm(bool keepPodr);
+  Q_INVOKABLE void SetEgaisPodr(const QString&) {}
+  Q_INVOKABLE void ReadUtm(bool) {}
 };
+
+// Registers the page above and its menu row with the main window.
+void RegisterEgaisPages();

@@ -24,6 +24,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/forms/misc_forms.h"
 #include "core/forms/query_model.h"
 #include "core/keys.h"
 #include "core/misc.h"
@@ -37,6 +38,7 @@
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/licedit.h"
 #include "refbooks/forms/merge.h"
+#include "refbooks/forms/orgchoice.h"
 #include "refbooks/forms/podredit.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvedit.h"
@@ -51,31 +53,10 @@
 #include "services/forms/ui_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/addredit.h"
-#include "shell/forms/main.h"
+#include "services/forms/grid_utils.h"
+#include "services/main_layout.h"
 #include "refbooks/org_page.h"
 #include "services/users.h"
-
-void LocateId(TListQuery& q, const QString& id) {
-  q.First();
-  const int row = q.RowOf(QStringLiteral("id"), id);
-  if (row >= 0) q.MoveTo(row);
-}
-
-bool OpenList(TListQuery& q, const QString& locateId, bool always) {
-  bool opened = false;
-  if (!q.Active()) {
-    q.Open();
-    opened = true;
-  }
-  if ((opened || always) && !locateId.isEmpty()) LocateId(q, locateId);
-  return !q.IsEmpty();
-}
-
-void OpenOrgList(TListQuery& q, const QString& orgId) {
-  if (q.Active()) return;
-  q.SetParam(QStringLiteral("org"), orgId.isEmpty() ? QVariant() : QVariant(orgId));
-  q.Open();
-}
 
 // ---------------------------------------------------------------------------
 
@@ -107,7 +88,7 @@ QTableView* MakeGridBox(QGroupBox* box, const char* gridName, QVBoxLayout*& butt
 
 }  // namespace
 
-TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral("tpRekvizity")) {
+TPageRekvizity::TPageRekvizity(TPageContext& context) : TMainPage(context, QStringLiteral("tpRekvizity")) {
   auto* page = new QVBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
 
@@ -171,7 +152,13 @@ TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral
     e->installEventFilter(this);
   }
   connect(btnSaveOrg, &QPushButton::clicked, this, &TPageRekvizity::btnSaveOrgClick);
-  connect(btnInfo, &QToolButton::clicked, Main(), &TMainForm::btnInfoClick);
+  connect(btnInfo, &QToolButton::clicked, this, [] { ShellOpen(OrgSitePageUrl()); });
+  // A new organisation shows its details; unsaved edits of the previous one go.
+  connect(&context, &TPageContext::OrgChanged, this, [this] {
+    TOrgDetails details;
+    (void)ReadOrgDetails(Context().Org().ID, details);
+    ShowOrg(details);
+  });
 
   QVBoxLayout* buttons = nullptr;
   GroupBox3 = new QGroupBox(QStringLiteral("Подразделения"), this);
@@ -230,15 +217,15 @@ QList<QLineEdit*> TPageRekvizity::Edits() const {
 }
 
 void TPageRekvizity::Refresh() {
-  const QString org = Main()->Org.ID;
+  const QString org = Context().Org().ID;
   TListQuery& podr = dm->ListQuery(QStringLiteral("sqPodr"));
   TListQuery& lic = dm->ListQuery(QStringLiteral("sqLic"));
   OpenOrgList(podr, org);
   OpenOrgList(lic, org);
   const bool right = HasRight(RightOrg);
-  EnableWidgets(Main(), {"btnAddPodr", "btnAddLic"}, !org.isEmpty() && right);
-  EnableWidgets(Main(), {"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !podr.IsEmpty() && right);
-  EnableWidgets(Main(), {"btnEditLic", "btnDeleteLic"}, !lic.IsEmpty() && right);
+  EnableWidgets(window(), {"btnAddPodr", "btnAddLic"}, !org.isEmpty() && right);
+  EnableWidgets(window(), {"btnEditPodr", "btnDeletePodr", "btnMovePodr"}, !podr.IsEmpty() && right);
+  EnableWidgets(window(), {"btnEditLic", "btnDeleteLic"}, !lic.IsEmpty() && right);
 }
 
 void TPageRekvizity::ShowOrg(const TOrgDetails& d) {
@@ -265,10 +252,10 @@ void TPageRekvizity::RekvChange() {
 }
 
 void TPageRekvizity::btnSaveOrgClick() {
-  const QString id = Main()->Org.ID;
+  const QString id = Context().Org().ID;
   if (!WriteOrgDetails(id, Details())) return;
   RekvChanged = false;
-  Main()->SelectOrg(id);
+  Context().SelectOrg(id);
 }
 
 void TPageRekvizity::edAddressButtonClick() {
@@ -284,7 +271,7 @@ bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DBGridPodr || watched == DBGridLic) {
       if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
       int vk = VK_RETURN;
-      Main()->DBGridPodrKeyDown(watched, vk);
+      GridEnterOpensRow(watched, vk);
       return vk == 0;
     }
     // Enter moves on to the next field (edKeyPress).
@@ -306,13 +293,13 @@ bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
 
 void TPageRekvizity::RowsChangedLater(bool podr) {
   (podr ? modelPodr : modelLic)->Refresh();
-  if (podr) Main()->Init_cbPodr();
-  Main()->RefreshPage(QString());
+  if (podr) Context().ReloadPodrs();
+  Context().Refresh(QString());
 }
 
 void TPageRekvizity::btnAddPodrClick() {
-  if (Main()->Org.ID.isEmpty()) return;
-  const QString id = EditPodrCard(Main()->Org, QString());
+  if (Context().Org().ID.isEmpty()) return;
+  const QString id = EditPodrCard(Context().Org(), QString());
   if (id.isEmpty()) return;
   RowsChangedLater(true);
   DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 0));
@@ -324,7 +311,7 @@ void TPageRekvizity::btnEditPodrClick() {
     ShowMsg(QStringLiteral("Не выбрано подразделение"));
     return;
   }
-  const QString id = EditPodrCard(Main()->Org, current);
+  const QString id = EditPodrCard(Context().Org(), current);
   if (id.isEmpty()) return;
   RowsChangedLater(true);
   DBGridPodr->setCurrentIndex(modelPodr->index(modelPodr->RowOfId(id), 0));
@@ -346,13 +333,13 @@ void TPageRekvizity::btnDeletePodrClick() {
 
 void TPageRekvizity::btnMovePodrClick() {
   const QString id = modelPodr->CurrentId();
-  if (id.isEmpty() || !Main()->PodrList) return;
-  if (MergePodr(*Main()->PodrList, id)) RowsChangedLater(true);
+  if (id.isEmpty()) return;
+  if (MergePodr(Context().PodrList(), id)) RowsChangedLater(true);
 }
 
 void TPageRekvizity::btnAddLicClick() {
-  if (Main()->Org.ID.isEmpty()) return;
-  const QString id = EditLicCard(Main()->Org, QString());
+  if (Context().Org().ID.isEmpty()) return;
+  const QString id = EditLicCard(Context().Org(), QString());
   if (id.isEmpty()) return;
   RowsChangedLater(false);
   DBGridLic->setCurrentIndex(modelLic->index(modelLic->RowOfId(id), 0));
@@ -364,7 +351,7 @@ void TPageRekvizity::btnEditLicClick() {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
-  const QString id = EditLicCard(Main()->Org, current);
+  const QString id = EditLicCard(Context().Org(), current);
   if (id.isEmpty()) return;
   RowsChangedLater(false);
   DBGridLic->setCurrentIndex(modelLic->index(modelLic->RowOfId(id), 0));
@@ -401,8 +388,8 @@ void TPageRekvizity::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-TPageRefList::TPageRefList(TMainForm* main, const QString& kind)
-    : TMainPage(main, "tp" + kind),
+TPageRefList::TPageRefList(TPageContext& context, const QString& kind)
+    : TMainPage(context, "tp" + kind),
       List(dm->ListQuery("sq" + kind)),
       postav_(kind == u"Postav"),
       kind_(kind) {
@@ -446,7 +433,7 @@ TPageRefList::TPageRefList(TMainForm* main, const QString& kind)
 void TPageRefList::Refresh() {
   const bool rows = OpenList(List, LocateId, false);
   for (const QString& b : buttons_)
-    for (QWidget* w : Main()->findChildren<QWidget*>(b)) w->setEnabled(rows);
+    for (QWidget* w : window()->findChildren<QWidget*>(b)) w->setEnabled(rows);
 }
 
 bool TPageRefList::eventFilter(QObject* watched, QEvent* event) {
@@ -474,7 +461,7 @@ void TPageRefList::btnAddClick() {
   if (id.isEmpty()) return;
   LocateId = id;
   List.Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageRefList::btnEditClick() {
@@ -496,7 +483,7 @@ void TPageRefList::btnEditClick() {
   // Producers are re-read only after OK.
   if (ok || postav_) {
     List.Close();
-    Main()->RefreshPage(objectName());
+    Context().Refresh(objectName());
   }
 }
 
@@ -513,7 +500,7 @@ void TPageRefList::btnDeleteClick() {
     LocateId = id;
   }
   List.Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageRefList::btnFindClick() {
@@ -525,7 +512,7 @@ void TPageRefList::btnMergeClick() {
   if (!List.Active() || List.IsEmpty() || Model->CurrentRow() < 0 || !Merge) return;
   if (Merge(kind_, Model->CurrentId())) {
     List.Close();
-    Main()->RefreshPage(objectName());
+    Context().Refresh(objectName());
   }
 }
 
@@ -545,7 +532,7 @@ void TPageRefList::GridTitleClick(int column) {
 
 // ---------------------------------------------------------------------------
 
-TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")) {
+TPageDocs::TPageDocs(TPageContext& context) : TMainPage(context, QStringLiteral("tpDocs")) {
   auto* l = new QVBoxLayout(this);
   auto* row = new QHBoxLayout();
   auto add = [&](const char* name, const QString& text, void (TPageDocs::*handler)()) {
@@ -594,11 +581,11 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
 void TPageDocs::OpenDocList() {
   TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
   // Stored choices of another organisation keep all but the subdivision.
-  if (FilterParams && !Main()->Org.ID.isEmpty() && FilterParams->FilterOrg.ID != Main()->Org.ID) {
-    FilterParams->SetOrg(Main()->Org);
+  if (FilterParams && !Context().Org().ID.isEmpty() && FilterParams->FilterOrg.ID != Context().Org().ID) {
+    FilterParams->SetOrg(Context().Org());
     Filter = FilterParams->Filter();
   }
-  OpenDocJournal(q, DocKind, Main()->Org.ID, Filter);
+  OpenDocJournal(q, DocKind, Context().Org().ID, Filter);
   EnableWidgets(this, {"btnEditDoc", "btnDeleteDoc", "btnCopyDoc"}, !q.IsEmpty());
   if (!DocLocateId.isEmpty()) {
     const int r = Model->RowOfId(DocLocateId);
@@ -619,11 +606,11 @@ void TPageDocs::ShowDocJournalState() {
 
 namespace {
 // The editor prepared for the current organisation.
-TFormDocEdit* Editor(TMainForm* main, const QString& id, bool copy) {
+TFormDocEdit* Editor(TPageContext& context, const QString& id, bool copy) {
   TFormDocEdit* e = FormDocEdit();
   e->DocId = id;
   e->CopyDoc = copy;
-  e->Org = main->Org;
+  e->Org = context.Org();
   return e;
 }
 }  // namespace
@@ -631,7 +618,7 @@ TFormDocEdit* Editor(TMainForm* main, const QString& id, bool copy) {
 void TPageDocs::btnAddDocClick() {
   int tip = DocKind == 1 ? DocPurchase : DocKind == 2 ? DocSale : ChooseDocTip(DocKind == 3);
   if (tip < 0) return;
-  TFormDocEdit* e = Editor(Main(), QString(), false);
+  TFormDocEdit* e = Editor(Context(), QString(), false);
   e->Tip = tip;
   ExecRefDialog(*e);
   DocLocateId = e->DocId;
@@ -645,7 +632,7 @@ void TPageDocs::btnEditDocClick() {
     return;
   }
   const QString id = Model->CurrentId();
-  if (ExecRefDialog(*Editor(Main(), id, false)) == QDialog::Accepted) {
+  if (ExecRefDialog(*Editor(Context(), id, false)) == QDialog::Accepted) {
     DocLocateId = id;
     OpenDocList();
   } else if (!q.Active()) {
@@ -660,7 +647,7 @@ void TPageDocs::btnCopyDocClick() {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
   }
-  TFormDocEdit* e = Editor(Main(), Model->CurrentId(), true);
+  TFormDocEdit* e = Editor(Context(), Model->CurrentId(), true);
   ExecRefDialog(*e);
   DocLocateId = e->DocId;
   OpenDocList();
@@ -674,7 +661,7 @@ void TPageDocs::btnDeleteDocClick() {
     return;
   }
   DeleteDocument(Model->CurrentId());
-  Main()->RefreshPage(QString());
+  Context().Refresh(QString());
 }
 
 void TPageDocs::btnFilterClick() {
@@ -683,7 +670,7 @@ void TPageDocs::btnFilterClick() {
     return;
   }
   FilterParams->JournalKind = DocKind;
-  FilterParams->SetOrg(Main()->Org);
+  FilterParams->SetOrg(Context().Org());
   FilterParams->exec();
   Filter = FilterParams->Filter();
   OpenDocList();
@@ -721,7 +708,7 @@ class TGoodsGridDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TPageGoods::TPageGoods(TMainForm* main) : TMainPage(main, QStringLiteral("tpGoods")) {
+TPageGoods::TPageGoods(TPageContext& context) : TMainPage(context, QStringLiteral("tpGoods")) {
   auto* page = new QHBoxLayout(this);
   page->setContentsMargins(0, 0, 0, 0);
   Splitter = new QSplitter(Qt::Horizontal, this);
@@ -890,7 +877,7 @@ bool TPageGoods::HasRow() const {
 }
 
 void TPageGoods::ScannerOff() {
-  if (Main()->Scanner) Main()->Scanner->SetEnabled(false);
+  Context().EnableScanner(false);
 }
 
 void TPageGoods::btnAddGoodsClick() {
@@ -901,7 +888,7 @@ void TPageGoods::btnAddGoodsClick() {
     CurrentGroupId = FormGoodsEdit()->GroupId;
   }
   dm->ListQuery(QStringLiteral("sqGoods")).Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnEditGoodsClick() {
@@ -917,7 +904,7 @@ void TPageGoods::btnEditGoodsClick() {
     if (FormGoodsEdit()->GroupChanged && !CurrentGroupId.isEmpty()) CurrentGroupId = FormGoodsEdit()->GroupId;
   }
   dm->ListQuery(QStringLiteral("sqGoods")).Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnDeleteGoodsClick() {
@@ -929,7 +916,7 @@ void TPageGoods::btnDeleteGoodsClick() {
   const QString id = Model->CurrentId();
   if (DeleteGoods(id) && GoodsLocateId == id) GoodsLocateId.clear();
   dm->ListQuery(QStringLiteral("sqGoods")).Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnFindGoodsClick() {
@@ -941,7 +928,7 @@ void TPageGoods::btnMergeGoodsClick() {
   if (!HasRow() || !TPageRefList::Merge) return;
   if (TPageRefList::Merge(QStringLiteral("Goods"), Model->CurrentId())) {
     dm->ListQuery(QStringLiteral("sqGoods")).Close();
-    Main()->RefreshPage(objectName());
+    Context().Refresh(objectName());
   }
 }
 
@@ -983,9 +970,9 @@ void TPageGoods::Refresh() {
   }
   // Unlike the other lists, the goods list returns to its remembered row on
   // every refresh.
-  EnableWidgets(Main(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
+  EnableWidgets(window(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
                 OpenList(dm->ListQuery(QStringLiteral("sqGoods")), GoodsLocateId, true));
-  EnableWidgets(Main(), {"btnMakeGroups1"}, bool(ShowTags));
+  EnableWidgets(window(), {"btnMakeGroups1"}, bool(ShowTags));
   ShowHintPage(19, false);
 }
 
@@ -1003,7 +990,7 @@ void TPageGoods::tvGoodsGroupsChange() {
   TGoodsChoiceFilter filter;
   filter.GroupId = CurrentGroupId;
   ApplyGoodsChoiceFilter(q, filter);
-  EnableWidgets(Main(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods"}, OpenList(q, GoodsLocateId, true));
+  EnableWidgets(window(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods"}, OpenList(q, GoodsLocateId, true));
 }
 
 void TPageGoods::btnShowGoodsClick() {
@@ -1041,7 +1028,7 @@ void TPageGoods::OnGoodsScan(const QString& code) {
     ScannedBarcode = found.Code;
     Panel28->hide();
     btnShowGoods->show();
-    EnableWidgets(Main(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods"}, !q.IsEmpty());
+    EnableWidgets(window(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods"}, !q.IsEmpty());
     ShowMsg(found.Message);
     return;
   }
@@ -1053,7 +1040,7 @@ void TPageGoods::OnGoodsScan(const QString& code) {
   EditGoodsCard(id);
   if (!CurrentGroupId.isEmpty()) CurrentGroupId = FormGoodsEdit()->GroupId;
   q.Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 bool TPageGoods::tvGoodsGroupsDragOver(const QTreeWidgetItem* node) const { return !GroupNodeId(node).isEmpty(); }
@@ -1064,7 +1051,7 @@ void TPageGoods::tvGoodsGroupsDragDrop(QTreeWidgetItem* node) {
   if (!DropGoodsOnGroup(GoodsLocateId, GroupNodeId(node), node->text(0))) return;
   CurrentGroupId = GroupNodeId(node);
   dm->ListQuery(QStringLiteral("sqGoods")).Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 namespace {
@@ -1081,7 +1068,7 @@ void TPageGoods::btnAddGoodsGroupClick() {
   if (!editor.ParentId.isEmpty()) editor.ParentName = tvGoodsGroups->currentItem()->text(0);
   ExecRefDialog(editor);
   CurrentGroupId = editor.GroupId;
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnEditGoodsGroupClick() {
@@ -1094,7 +1081,7 @@ void TPageGoods::btnEditGoodsGroupClick() {
   editor.GroupId = id;
   ExecRefDialog(editor);
   CurrentGroupId = editor.GroupId;
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnDeleteGoodsGroupClick() {
@@ -1105,7 +1092,7 @@ void TPageGoods::btnDeleteGoodsGroupClick() {
   }
   if (!AskYesNo(QStringLiteral("Удалить группу?"))) return;
   if (DeleteGoodsGroup(id)) CurrentGroupId.clear();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
 }
 
 void TPageGoods::btnMakeGroupsClick() {
@@ -1115,10 +1102,65 @@ void TPageGoods::btnMakeGroupsClick() {
   if (!MakeGroupsByVid()) return;
   CurrentGroupId.clear();
   dm->ListQuery(QStringLiteral("sqGoods")).Close();
-  Main()->RefreshPage(objectName());
+  Context().Refresh(objectName());
   ShowMsg(QStringLiteral("Обработка закончена!"));
 }
 
 void TPageGoods::btnMakeGroups1Click() {
   if (ShowTags) ShowTags();
+}
+
+void TPageDocs::LoadLayout() {
+  LoadListColumns(this, "DBGridDoc", kDocColNames, kDocColWidths, DocColsMoved, DocColsSized);
+}
+void TPageDocs::SaveLayout() {
+  SaveListColumns(this, "DBGridDoc", kDocColNames, kDocColWidths, DocColsMoved, DocColsSized);
+}
+void TPageGoods::LoadLayout() {
+  LoadListColumns(this, "DBGridGoods", kGoodsColNames, kGoodsColWidths, GoodsColsMoved, GoodsColsSized);
+}
+void TPageGoods::SaveLayout() {
+  SaveListColumns(this, "DBGridGoods", kGoodsColNames, kGoodsColWidths, GoodsColsMoved, GoodsColsSized);
+}
+
+// --- registration ---
+
+void RegisterRefbookPages() {
+  RegisterMainPage({QStringLiteral("tpRekvizity"), 0, [](TPageContext& c) { return new TPageRekvizity(c); }});
+  RegisterMainPage({QStringLiteral("tpPostav"), 3, [](TPageContext& c) { return new TPagePostav(c); }});
+  RegisterMainPage({QStringLiteral("tpProizv"), 4, [](TPageContext& c) { return new TPageProizv(c); }});
+  RegisterMainPage({QStringLiteral("tpDocs"), 5, [](TPageContext& c) { return new TPageDocs(c); }});
+  RegisterMainPage({QStringLiteral("tpGoods"), 6, [](TPageContext& c) { return new TPageGoods(c); }});
+
+  RegisterMenuRow({0, "tpRekvizity", "Label_edit_org", "btn_edit_org_2", "btn_edit_org_1", "Изменить реквизиты", "rekv",
+                   GroupOrg, nullptr, 1});
+  // Choosing another organisation; the chooser may delete the current one,
+  // and the window then moves to the one the chooser stands on.
+  RegisterMenuRow({1, "tpRekvizity", "Label_choice_org", "btn_choice_org_2", "btn_choice_org_1", "Выбрать другую",
+                   "open", GroupOrg, nullptr, 0, [](TPageContext& context, QWidget* window) {
+                     TFormOrgChoice choice(window);
+                     choice.SelectedOrgId = context.Org().ID;
+                     const bool chosen = choice.exec() == QDialog::Accepted;
+                     const QString current = context.Org().ID;
+                     const bool gone = !current.isEmpty() &&
+                                       dm->GetFirstValueFmt("SELECT id FROM org WHERE id=%s", {current.toLongLong()},
+                                                            QString())
+                                           .isEmpty();
+                     if (chosen || gone) context.SelectOrg(choice.SelectedOrgId);
+                     return true;
+                   }});
+  RegisterMenuRow({4, "tpPostav", "Label_postav", "btn_postav_2", "btn_postav_1", "Поставщики", "postav", GroupRefs,
+                   "Panel72", 0});
+  RegisterMenuRow({5, "tpProizv", "Label_proizv", "btn_proizv_2", "btn_proizv_1", "Производители", "proizv",
+                   GroupRefs, "Panel73", 1});
+  RegisterMenuRow({6, "tpGoods", "Label_goods", "btn_goods_2", "btn_goods_1", "Товары", "barcode1", GroupRefs,
+                   "Panel74", 2});
+  RegisterMenuRow({7, "tpDocs", "Label_doc_all", "btn_doc_all_2", "btn_doc_all_1", "Все", "all_doc", GroupDocs,
+                   "Panel68", 0, {}, 0});
+  RegisterMenuRow({8, "tpDocs", "Label_doc_zakup", "btn_doc_zakup_2", "btn_doc_zakup_1", "Закупки", "purchase_doc",
+                   GroupDocs, "Panel69", 1, {}, 1});
+  RegisterMenuRow({9, "tpDocs", "Label_doc_other", "btn_doc_other_2", "btn_doc_other_1", "Прочие", "other_doc",
+                   GroupDocs, "Panel70", 2, {}, 3});
+  RegisterMenuRow({10, "tpDocs", "Label_doc_sales", "btn_doc_sales_2", "btn_doc_sales_1", "Продажи", "sales_doc",
+                   GroupDocs, "Panel71", 3, {}, 2});
 }

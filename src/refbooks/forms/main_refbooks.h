@@ -28,8 +28,10 @@ struct TOrgDetails;
 class TPageRekvizity : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageRekvizity(TMainForm* main);
+  explicit TPageRekvizity(TPageContext& context);
   void Refresh() override;
+  bool HasUnsavedEdits() const override { return RekvChanged; }
+  void SaveEdits() override { btnSaveOrgClick(); }
 
   // Shows the details of the organisation just selected; RekvChanged goes off.
   void ShowOrg(const TOrgDetails& details);
@@ -80,7 +82,7 @@ class TPageRefList : public TMainPage {
   Q_OBJECT
  public:
   // kind: "Postav" or "Proizv"; it names the list, the grid and the buttons.
-  TPageRefList(TMainForm* main, const QString& kind);
+  TPageRefList(TPageContext& context, const QString& kind);
   void Refresh() override;
   QString LocateId;  // the row to return to
   QTableView* Grid;
@@ -112,22 +114,27 @@ class TPageRefList : public TMainPage {
 class TPagePostav : public TPageRefList {
   Q_OBJECT
  public:
-  explicit TPagePostav(TMainForm* main) : TPageRefList(main, QStringLiteral("Postav")) {}
+  explicit TPagePostav(TPageContext& context) : TPageRefList(context, QStringLiteral("Postav")) {}
 };
 
 // tpProizv.
 class TPageProizv : public TPageRefList {
   Q_OBJECT
  public:
-  explicit TPageProizv(TMainForm* main) : TPageRefList(main, QStringLiteral("Proizv")) {}
+  explicit TPageProizv(TPageContext& context) : TPageRefList(context, QStringLiteral("Proizv")) {}
 };
 
 // tpDocs: the primary documents of one kind group, over the journal sqDoc.
 class TPageDocs : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageDocs(TMainForm* main);
+  explicit TPageDocs(TPageContext& context);
   void Refresh() override { OpenDocList(); }
+  // The menu's rows show one kind group each.
+  int MenuVariant() const override { return DocKind; }
+  void SetMenuVariant(int kind) override { DocKind = kind; }
+  void LoadLayout() override;
+  void SaveLayout() override;
   // 0 all, 1 purchases, 2 sales, 3 other.
   int DocKind = 0;
   QString DocLocateId;
@@ -162,9 +169,12 @@ class TPageDocs : public TMainPage {
 class TPageGoods : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageGoods(TMainForm* main);
+  explicit TPageGoods(TPageContext& context);
   void Refresh() override;
   bool UsesScanner() const override { return true; }
+  void Scanned(const QString& code) override { OnGoodsScan(code); }
+  void LoadLayout() override;
+  void SaveLayout() override;
   QString GoodsLocateId, ScannedBarcode, CurrentGroupId;
   double GroupsLoadTime = 0;
   bool GoodsColsSized = false, GoodsColsMoved = false;
@@ -215,11 +225,5 @@ class TPageGoods : public TMainPage {
   bool pressed_ = false;
 };
 
-// Opens the list when it is closed, returning to the remembered row then (or
-// on every call with always); true when the list has rows.
-bool OpenList(TListQuery& q, const QString& locateId, bool always);
-// Moves to the first row whose id equals id; a missing row leaves the cursor
-// on the first row.
-void LocateId(TListQuery& q, const QString& id);
-// The organisation's lists take the current organisation when they open.
-void OpenOrgList(TListQuery& q, const QString& orgId);
+// Registers the pages above and their menu rows with the main window.
+void RegisterRefbookPages();

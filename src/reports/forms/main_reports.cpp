@@ -12,9 +12,24 @@
 #include <QVBoxLayout>
 
 #include "core/containers.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "services/main_layout.h"
 #include "services/forms/ui_utils.h"
 
 namespace {
+
+void LoadReportWidths(QTableWidget* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->columnCount(); ++c)
+    grid->setColumnWidth(c, StoredReportWidth(subsection, c, grid->columnWidth(c)));
+}
+
+void SaveReportWidths(QTableWidget* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->columnCount(); ++c)
+    SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
+}
+
+void SaveDate(const TSettingKey& key, const QDateEdit* edit) { TSettings::SetValue(key, DateToText(edit->date())); }
 
 constexpr int kHeaderRows = 2;
 constexpr int kDefaultWidth = 80;
@@ -96,8 +111,8 @@ void BuildSalesHeader(QTableWidget* g) {
                       kCostTitles, kPriceTitles});
 }
 
-TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& warningName)
-    : TMainPage(main, name) {
+TPageReport::TPageReport(TPageContext& context, const QString& name, const QString& warningName)
+    : TMainPage(context, name) {
   auto* l = new QVBoxLayout(this);
   Warning = new QLabel(QStringLiteral("Отчет не обновлен. Нажмите Сформировать"), this);
   Warning->setObjectName(warningName);
@@ -130,8 +145,8 @@ void TPageReport::SetGrid(QTableWidget* grid) {
   static_cast<QVBoxLayout*>(layout())->addWidget(grid, 1);
 }
 
-TPageJournal::TPageJournal(TMainForm* main)
-    : TPageReport(main, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
+TPageJournal::TPageJournal(TPageContext& context)
+    : TPageReport(context, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
   DateEdit1 = MakeDateEdit("DateEdit1");
   DateEdit2 = MakeDateEdit("DateEdit2");
   rbJournalMode1 = new QRadioButton(QStringLiteral("На основании документов Продажа"), this);
@@ -148,8 +163,8 @@ TPageJournal::TPageJournal(TMainForm* main)
   SetGrid(KGridJournal);
 }
 
-TPageVedomost::TPageVedomost(TMainForm* main)
-    : TPageReport(main, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
+TPageVedomost::TPageVedomost(TPageContext& context)
+    : TPageReport(context, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
   DateEdit3 = MakeDateEdit("DateEdit3");
   DateEdit4 = MakeDateEdit("DateEdit4");
   cbShowVolume2 = new QCheckBox(QStringLiteral("Объем"), this);
@@ -166,7 +181,7 @@ TPageVedomost::TPageVedomost(TMainForm* main)
   SetGrid(KGridVedomost);
 }
 
-TPageSales::TPageSales(TMainForm* main) : TPageReport(main, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
+TPageSales::TPageSales(TPageContext& context) : TPageReport(context, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
   DateEdit5 = MakeDateEdit("DateEdit5");
   DateEdit6 = MakeDateEdit("DateEdit6");
   cbShowVolume3 = new QCheckBox(QStringLiteral("Объем"), this);
@@ -182,8 +197,8 @@ TPageSales::TPageSales(TMainForm* main) : TPageReport(main, QStringLiteral("tpSa
 
 // ---------------------------------------------------------------------------
 
-TPage1C::TPage1C(TMainForm* main)
-    : TMainPage(main, QStringLiteral("tp1C")),
+TPage1C::TPage1C(TPageContext& context)
+    : TMainPage(context, QStringLiteral("tp1C")),
       ExchangeGoods(std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"})) {
   auto* root = new QVBoxLayout(this);
   auto* docs = new QGroupBox(this);
@@ -266,4 +281,78 @@ void TPage1C::SetImportDocMode(int mode) {
 void TPage1C::rbAllDocEraseChange() {
   DateEdit9->setEnabled(rbAllDocErase->isChecked());
   DateEdit10->setEnabled(rbAllDocErase->isChecked());
+}
+
+// --- the pages' part of the stored layout ---
+
+void TPageJournal::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  LoadReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  DateEdit1->setDate(periods.Journal.From);
+  DateEdit2->setDate(periods.Journal.To);
+  const bool sales = TSettings::GetValue(kSettingJournalMode, QStringLiteral("1")) == QLatin1String("1");
+  (sales ? rbJournalMode1 : rbJournalMode2)->setChecked(true);
+  Reset();
+}
+
+void TPageJournal::SaveLayout() {
+  SaveReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  SaveDate(kSettingJournalFrom, DateEdit1);
+  SaveDate(kSettingJournalTo, DateEdit2);
+  TSettings::SetValue(kSettingJournalMode, BoolToStr01(rbJournalMode1->isChecked()));
+}
+
+void TPageVedomost::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit3->setDate(periods.Vedomost.From);
+  DateEdit4->setDate(periods.Vedomost.To);
+  LoadReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  cbShowVolume2->setChecked(TSettings::GetBool(kSettingVedomostShowVolume, false));
+  cbShowPrice2->setChecked(TSettings::GetBool(kSettingVedomostShowPrice, false));
+  Reset();
+}
+
+void TPageVedomost::SaveLayout() {
+  SaveReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  TSettings::SetBool(kSettingVedomostShowVolume, cbShowVolume2->isChecked());
+  TSettings::SetBool(kSettingVedomostShowPrice, cbShowPrice2->isChecked());
+  SaveDate(kSettingVedomostFrom, DateEdit3);
+  SaveDate(kSettingVedomostTo, DateEdit4);
+}
+
+void TPageSales::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit5->setDate(periods.Sales.From);
+  DateEdit6->setDate(periods.Sales.To);
+  LoadReportWidths(KGridSales, kSalesWidths, 1, 27);
+  cbShowVolume3->setChecked(TSettings::GetBool(kSettingSalesShowVolume, false));
+  Reset();
+}
+
+void TPageSales::SaveLayout() {
+  SaveReportWidths(KGridSales, kSalesWidths, 1, 27);
+  TSettings::SetBool(kSettingSalesShowVolume, cbShowVolume3->isChecked());
+  SaveDate(kSettingSalesFrom, DateEdit5);
+  SaveDate(kSettingSalesTo, DateEdit6);
+}
+
+void TPage1C::LoadLayout() {
+  SetImportDocMode(StoredImportDocMode());
+  const QList<bool> on = StoredImportGoodsSwitches();
+  for (int i = 0; i < ImportSwitches.size() && i < on.size(); ++i) ImportSwitches[i]->setChecked(on[i]);
+}
+
+void RegisterReportPages() {
+  RegisterMainPage({QStringLiteral("tpJournal"), 7, [](TPageContext& c) { return new TPageJournal(c); }});
+  RegisterMainPage({QStringLiteral("tpVedomost"), 8, [](TPageContext& c) { return new TPageVedomost(c); }});
+  RegisterMainPage({QStringLiteral("tpSales"), 9, [](TPageContext& c) { return new TPageSales(c); }});
+  RegisterMainPage({QStringLiteral("tp1C"), 10, [](TPageContext& c) { return new TPage1C(c); }});
+  RegisterMenuRow({11, "tpJournal", "Label_journal", "btn_journal_2", "btn_journal_1", "Журнал учета алкоголя",
+                   "journal", GroupReports, "Panel62", 0});
+  RegisterMenuRow({12, "tpVedomost", "Label_vedomost", "btn_vedomost_2", "btn_vedomost_1", "Оборотная ведомость",
+                   "vedomost", GroupReports, "Panel63", 1});
+  RegisterMenuRow({13, "tpSales", "Label_rep_sales", "btn_rep_sales_2", "btn_rep_sales_1", "Продажи", "sales",
+                   GroupReports, "Panel64", 2});
+  RegisterMenuRow({14, "tp1C", "Label_1c", "btn_1c_2", "btn_1c_1", "Обмен с кассами, 1С\nи другими программами", "1c",
+                   GroupReports, "Panel65", 3});
 }

@@ -19,10 +19,10 @@ class TNamedStringList;
 class TPageReport : public TMainPage {
   Q_OBJECT
  public:
-  TPageReport(TMainForm* main, const QString& name, const QString& warningName);
+  TPageReport(TPageContext& context, const QString& name, const QString& warningName);
   void Refresh() override;
   // Empties the report's grid below its header rows and marks it as not built.
-  void Reset();
+  void Reset() override;
   bool Made = false;  // the report has been built
   QLabel* Warning;
   // The report grid: two fixed header rows, the report below them.
@@ -39,7 +39,9 @@ class TPageReport : public TMainPage {
 class TPageJournal : public TPageReport {
   Q_OBJECT
  public:
-  explicit TPageJournal(TMainForm* main);
+  explicit TPageJournal(TPageContext& context);
+  void LoadLayout() override;
+  void SaveLayout() override;
   QTableWidget* KGridJournal;
   QDateEdit *DateEdit1, *DateEdit2;
   QRadioButton *rbJournalMode1, *rbJournalMode2;
@@ -49,7 +51,9 @@ class TPageJournal : public TPageReport {
 class TPageVedomost : public TPageReport {
   Q_OBJECT
  public:
-  explicit TPageVedomost(TMainForm* main);
+  explicit TPageVedomost(TPageContext& context);
+  void LoadLayout() override;
+  void SaveLayout() override;
   QTableWidget* KGridVedomost;
   QDateEdit *DateEdit3, *DateEdit4;
   QCheckBox *cbShowVolume2, *cbShowPrice2;
@@ -59,7 +63,9 @@ class TPageVedomost : public TPageReport {
 class TPageSales : public TPageReport {
   Q_OBJECT
  public:
-  explicit TPageSales(TMainForm* main);
+  explicit TPageSales(TPageContext& context);
+  void LoadLayout() override;
+  void SaveLayout() override;
   QTableWidget* KGridSales;
   QDateEdit *DateEdit5, *DateEdit6;
   QCheckBox* cbShowVolume3;
@@ -75,9 +81,10 @@ void BuildSalesHeader(QTableWidget* grid);
 class TPage1C : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPage1C(TMainForm* main);
+  explicit TPage1C(TPageContext& context);
   ~TPage1C() override;
   bool RefreshOnShow() const override { return false; }
+  void LoadLayout() override;
   // Goods chosen for the exchange (id, goods_id, group_id, name).
   std::unique_ptr<TNamedStringList> ExchangeGoods;
   // The import of documents and goods: its mode and switches.
@@ -90,3 +97,6 @@ class TPage1C : public TMainPage {
   void SetImportDocMode(int mode);
   void rbAllDocEraseChange();
 };
+
+// Registers the pages above and their menu rows with the main window.
+void RegisterReportPages();

@@ -1,6 +1,6 @@
 #pragma once
 // The value dialog TFormInputValue and the Qt side of the value requests:
-// AskValueQt shows the dialog a request names (see shell/input_value.h).
+// AskValueQt shows the dialog a request names (see services/input_value.h).
 #include <QDialog>
 #include <QVariant>
 

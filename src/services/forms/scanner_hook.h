@@ -1,7 +1,7 @@
 #pragma once
 // TScanner: a keyboard-wedge scanner bound to one form. It watches the key
 // presses of the form, collects a fast burst of keys and hands it to the
-// form's callback as one scan (the collecting is TScanKeys, shell/scanner.h);
+// form's callback as one scan (the collecting is TScanKeys, services/scanner.h);
 // keys typed by hand reach the focused control after the pause.
 #include <QObject>
 #include <QPointer>

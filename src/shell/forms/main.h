@@ -1,9 +1,10 @@
 #pragma once
 // TMainForm: the accounting main window. A header with the current
 // organisation and six buttons, a side menu in two alternative columns (texts
-// or icons) and a notebook of twelve pages. Each page is its own class in its
-// subsystem's forms/ folder (shell/forms/main_page.h); one menu table in
-// main.cpp names every entry's page, widgets, caption, picture and group.
+// or icons) and a notebook of pages. Each page is its own class in its
+// subsystem's forms/ folder; the subsystems register their pages and menu
+// rows (services/forms/main_page.h), and the pages see the window only
+// through its page context.
 #include <QMainWindow>
 #include <QStringList>
 #include <QUuid>
@@ -62,6 +63,9 @@ class TMainForm : public QMainWindow {
   int IconPanelWidth = 0;
   int TextPanelWidth = 0;
   std::unique_ptr<TUTM> UTM;
+
+  // What the pages see of the window.
+  TPageContext& Context() const { return *context_; }
 
   // Page names in notebook order.
   static const QStringList& PageNames();
@@ -150,6 +154,8 @@ class TMainForm : public QMainWindow {
   // the first showing).
   bool ending_ = false;
   QList<TMainPage*> pages_;
+  QList<TMenuRow> menu_;
+  std::unique_ptr<TPageContext> context_;
 };
 
 extern TMainForm* MainForm;

@@ -15,7 +15,10 @@
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
+#include "decl/forms/main_decl.h"
+#include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
@@ -30,6 +33,13 @@
 #include "shell/startup.h"
 #include "services/update.h"
 #include "services/users.h"
+
+void RegisterMainPages() {
+  RegisterRefbookPages();
+  RegisterDeclPages();
+  RegisterReportPages();
+  RegisterEgaisPages();
+}
 
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
@@ -59,6 +69,7 @@ namespace {
 int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr<QWidget>& mainWindow) {
   InstallModelHooks();
   InstallFormHooks();
+  RegisterMainPages();
 
   // 2. One copy per program folder; a guard that cannot be taken refuses
   // the start as well, since two copies would share one database.

@@ -1,4 +1,4 @@
-#include "shell/main_layout.h"
+#include "services/main_layout.h"
 
 #include "core/misc_numbers.h"
 
