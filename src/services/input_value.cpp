@@ -6,7 +6,6 @@
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/ui.h"
-#include "fiscal/fr_int.h"
 
 QDate InputDatePickerDate;
 
@@ -38,15 +37,6 @@ int AnswerIndex(const QVariant& answer, const QStringList& items) {
   return ok ? index : -1;
 }
 
-// -1 when cancelled or nothing is selected.
-int AskChoice(const QString& kind, const QStringList& items, const QString& prompt, int selected) {
-  TValueRequest request = Request(kind, prompt, 500, QStringLiteral("ComboBox1"));
-  request.Params[QStringLiteral("Items")] = items;
-  QVariant value = selected;
-  if (!UI().AskValue(request, value)) return -1;
-  int index = AnswerIndex(value, items);
-  return index >= 0 && index < items.size() ? index : -1;
-}
 
 QString ChooseItem(const QString& kind, const QStringList& items, const QString& prompt,
                    const QString& defaultItem) {
@@ -66,6 +56,15 @@ bool AskNumberText(const QString& kind, const QString& prompt, QString& text) {
 const QString kBadNumber = QStringLiteral("Некорректное числовое значение!");
 
 }  // namespace
+
+int AskChoice(const QString& kind, const QStringList& items, const QString& prompt, int selected) {
+  TValueRequest request = Request(kind, prompt, 500, QStringLiteral("ComboBox1"));
+  request.Params[QStringLiteral("Items")] = items;
+  QVariant value = selected;
+  if (!UI().AskValue(request, value)) return -1;
+  int index = AnswerIndex(value, items);
+  return index >= 0 && index < items.size() ? index : -1;
+}
 
 int InputTextWidth(const QString& defaultText) {
   return defaultText.toUtf8().size() > 50 ? 700 : 300;
@@ -128,13 +127,6 @@ QString ChooseFromList(const QStringList& items, const QString& prompt, const QS
 
 QString ChooseFromArray(const QStringList& items, const QString& prompt, const QString& defaultItem) {
   return ChooseItem(QStringLiteral("ChooseFromArray"), items, prompt, defaultItem);
-}
-
-int ChooseRegister(const QString& prompt, const QString& defaultName) {
-  QStringList names;
-  for (const TFR* fr : RegisterList()) names << fr->Name;
-  return AskChoice(QStringLiteral("ChooseRegister"), names, prompt,
-                   DefaultChoiceIndex(names, defaultName));
 }
 
 QString ChoosePodr(TPodrList& podrList) {

@@ -27,10 +27,7 @@ bool InputFloat(const QString& prompt, double& value);
 bool InputInteger(const QString& prompt, int& value);
 // The chosen item, "-" when cancelled.
 QString ChooseFromList(const QStringList& items, const QString& prompt, const QString& defaultItem);
-QString ChooseFromArray(const QStringList& items, const QString& prompt, const QString& defaultItem);
-// The index of the chosen register in FRList(), -1 when cancelled.
-int ChooseRegister(const QString& prompt, const QString& defaultName);
-// The id of the chosen row (empty for the organisation itself), "-" when cancelled.
+QString ChooseFromArray(const QStringList& items, const QString& prompt, const QString& defaultItem);// The id of the chosen row (empty for the organisation itself), "-" when cancelled.
 QString ChoosePodr(TPodrList& podrList);
 // True on OK with both texts numbers; they are then set.
 bool InputQuantityPrice(QString& quantity, QString& price);
@@ -43,6 +40,9 @@ QString OpenFileName(const QString& title, const QString& filter);
 int InputTextWidth(const QString& defaultText);
 // 0 when both are numbers, else the 1-based number of the first bad edit.
 int CheckQuantityPrice(const QString& quantity, const QString& price);
+// Asks for one of items through the value dialog of that kind, selected
+// first; the index chosen, -1 when cancelled or nothing is selected.
+int AskChoice(const QString& kind, const QStringList& items, const QString& prompt, int selected);
 // The index of the choice to select first: the default item, else the first one.
 int DefaultChoiceIndex(const QStringList& items, const QString& defaultItem);
 
