@@ -21,6 +21,7 @@
 
 #include <functional>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/http.h"
 #include "core/forms/query_model.h"
@@ -61,10 +62,10 @@ class SettingsFormTest : public ::testing::Test {
     SetSecretKeyFile(keys.filePath("secret.key"));
     UseMinimalPasswordHashLimits();
     CurrentUser.Reset();
-    TSettingsForm::ExecDialog = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
+    DialogExec = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
   }
   void TearDown() override {
-    TSettingsForm::ExecDialog = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     SetSecretKeyFile(QString());
     CurrentUser.Reset();
   }

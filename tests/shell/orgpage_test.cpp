@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/errors.h"
@@ -59,7 +60,7 @@ class OrgPageTest : public ::testing::Test {
   }
   void TearDown() override {
     CurrentUser.Reset();
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
   }
   QString AddOrg(const char* name, const char* inn, const char* kpp, const char* uuidHex) {
     QString id;
@@ -222,7 +223,7 @@ TEST_F(OrgPageTest, AddressGoesThroughTheAddressEditor) {
 // check) is closed as cancelled.
 template <class T>
 void AnswerCard(std::function<void(T&)> fill) {
-  RefDialogExec = [fill](QDialog& d) {
+  DialogExec = [fill](QDialog& d) {
     d.show();
     auto& card = dynamic_cast<T&>(d);
     fill(card);
@@ -364,7 +365,7 @@ TEST_F(OrgPageTest, MoveHandsTheSubdivisionOver) {
   const QString from = page->modelPodr->IdAt(0), to = page->modelPodr->IdAt(1);
   p.db->ExecSQLFmt("INSERT INTO doc (tip, org, podr) VALUES (1, %s, %s)", {a, from}, true);
   page->DBGridPodr->setCurrentIndex(page->modelPodr->index(0, 0));
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto& m = dynamic_cast<TFormMergePodr&>(d);
     m.show();
     m.cbPodr->setCurrentIndex(2);  // after the organisation: Магазин 1, Магазин 2

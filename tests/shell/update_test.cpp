@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -354,14 +355,14 @@ class ReleaseNotesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TFormUpdateInfo::NewsShown = false;
-    TFormUpdateInfo::ExecDialog = [this](QDialog& d) {
+    DialogExec = [this](QDialog& d) {
       captions << d.windowTitle();
       pages << d.findChild<QTextBrowser*>("HtmlPanel1")->toPlainText();
       return int(QDialog::Rejected);
     };
   }
   void TearDown() override {
-    TFormUpdateInfo::ExecDialog = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     TFormUpdateInfo::NewsShown = false;
     SetProgramArguments({});
   }

@@ -2,6 +2,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/forms/ui_qt.h"
 #include "decl/forms/checkinfo.h"
 
 TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLiteral("tpDecls")) {}
@@ -25,7 +26,7 @@ void RegisterDeclPages() {
   RegisterMenuRow({2, "tpCheck", "Label_check", "btn_check_2", "btn_check_1", "Проверка формата XML", "check",
                    GroupDecl, "Panel_check", 0, [](TPageContext&, QWidget* window) {
                      TFormCheckInfo check(window);
-                     check.exec();
+                     ExecDialog(check);
                      return false;
                    }});
   RegisterMenuRow({3, "tpDecls", "Label_decl", "btn_decl_2", "btn_decl_1", "Работа с декларациями", "decl", GroupDecl,

@@ -4,6 +4,7 @@
 #include <QDateEdit>
 #include <QTableWidget>
 
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "refbooks/docedit_fill.h"
@@ -72,5 +73,5 @@ void TFormDocEdit::btnImportClick() {
 
 void TFormDocEdit::btnImport1Click() {
   TFormDocImpSettings dlg(this);
-  ExecRefDialog(dlg);
+  ExecDialog(dlg);
 }

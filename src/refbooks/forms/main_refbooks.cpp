@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/forms/misc_forms.h"
@@ -261,7 +262,7 @@ void TPageRekvizity::btnSaveOrgClick() {
 void TPageRekvizity::edAddressButtonClick() {
   TFormAddrEdit* form = FormAddrEdit();
   form->AddressText = edAddress->text();
-  if (form->exec() == QDialog::Accepted) edAddress->setText(form->AddressText);
+  if (ExecDialog(*form) == QDialog::Accepted) edAddress->setText(form->AddressText);
 }
 
 bool TPageRekvizity::eventFilter(QObject* watched, QEvent* event) {
@@ -451,11 +452,11 @@ void TPageRefList::btnAddClick() {
   QString id;
   if (postav_) {
     TFormPostavEdit card(this);
-    ExecRefDialog(card);
+    ExecDialog(card);
     id = card.Card.Kontr.ID;
   } else {
     TFormProizvEdit card(this);
-    ExecRefDialog(card);
+    ExecDialog(card);
     id = card.Kontr.ID;
   }
   if (id.isEmpty()) return;
@@ -474,11 +475,11 @@ void TPageRefList::btnEditClick() {
   if (postav_) {
     TFormPostavEdit card(this);
     card.Card.Kontr.ID = LocateId;
-    ok = ExecRefDialog(card) == QDialog::Accepted;
+    ok = ExecDialog(card) == QDialog::Accepted;
   } else {
     TFormProizvEdit card(this);
     card.Kontr.ID = LocateId;
-    ok = ExecRefDialog(card) == QDialog::Accepted;
+    ok = ExecDialog(card) == QDialog::Accepted;
   }
   // Producers are re-read only after OK.
   if (ok || postav_) {
@@ -620,7 +621,7 @@ void TPageDocs::btnAddDocClick() {
   if (tip < 0) return;
   TFormDocEdit* e = Editor(Context(), QString(), false);
   e->Tip = tip;
-  ExecRefDialog(*e);
+  ExecDialog(*e);
   DocLocateId = e->DocId;
   OpenDocList();
 }
@@ -632,7 +633,7 @@ void TPageDocs::btnEditDocClick() {
     return;
   }
   const QString id = Model->CurrentId();
-  if (ExecRefDialog(*Editor(Context(), id, false)) == QDialog::Accepted) {
+  if (ExecDialog(*Editor(Context(), id, false)) == QDialog::Accepted) {
     DocLocateId = id;
     OpenDocList();
   } else if (!q.Active()) {
@@ -648,7 +649,7 @@ void TPageDocs::btnCopyDocClick() {
     return;
   }
   TFormDocEdit* e = Editor(Context(), Model->CurrentId(), true);
-  ExecRefDialog(*e);
+  ExecDialog(*e);
   DocLocateId = e->DocId;
   OpenDocList();
 }
@@ -671,7 +672,7 @@ void TPageDocs::btnFilterClick() {
   }
   FilterParams->JournalKind = DocKind;
   FilterParams->SetOrg(Context().Org());
-  FilterParams->exec();
+  ExecDialog(*FilterParams);
   Filter = FilterParams->Filter();
   OpenDocList();
   OpenDocList();
@@ -1066,7 +1067,7 @@ void TPageGoods::btnAddGoodsGroupClick() {
   TFormGoodsGroupEdit editor(this);
   editor.ParentId = SelectedGroup(tvGoodsGroups);
   if (!editor.ParentId.isEmpty()) editor.ParentName = tvGoodsGroups->currentItem()->text(0);
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = editor.GroupId;
   Context().Refresh(objectName());
 }
@@ -1079,7 +1080,7 @@ void TPageGoods::btnEditGoodsGroupClick() {
   }
   TFormGoodsGroupEdit editor(this);
   editor.GroupId = id;
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = editor.GroupId;
   Context().Refresh(objectName());
 }
@@ -1140,7 +1141,7 @@ void RegisterRefbookPages() {
                    "open", GroupOrg, nullptr, 0, [](TPageContext& context, QWidget* window) {
                      TFormOrgChoice choice(window);
                      choice.SelectedOrgId = context.Org().ID;
-                     const bool chosen = choice.exec() == QDialog::Accepted;
+                     const bool chosen = ExecDialog(choice) == QDialog::Accepted;
                      const QString current = context.Org().ID;
                      const bool gone = !current.isEmpty() &&
                                        dm->GetFirstValueFmt("SELECT id FROM org WHERE id=%s", {current.toLongLong()},

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/query_model.h"
@@ -194,7 +195,7 @@ void TFormPostavEdit::btnAddLicClick() {
   }
   TFormLicPostavEdit card(this);
   card.PostavId = Card.Kontr.ID;
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
@@ -205,7 +206,7 @@ void TFormPostavEdit::btnEditLicClick() {
   }
   TFormLicPostavEdit card(this);
   card.LicId = LicModel->CurrentId();
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
@@ -236,6 +237,6 @@ bool TFormPostavEdit::eventFilter(QObject* watched, QEvent* event) {
 QString EditPostavCard(const QString& id) {
   TFormPostavEdit card;
   card.Card.Kontr.ID = id;
-  ExecRefDialog(card);
+  ExecDialog(card);
   return card.Card.Kontr.ID;
 }

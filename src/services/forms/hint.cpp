@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "services/hint.h"
 
@@ -50,8 +51,6 @@ TFormHint::TFormHint(QWidget* parent) : QDialog(parent) {
 
 void TFormHint::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  Hints().ShownHints.append(HintId);
-  HtmlPanel1->setHtml(HintPage(HintId));
   HtmlPanel1->setVisible(true);
   Button2->setFocus();
 }
@@ -71,8 +70,11 @@ void ShowHintPage(int id, bool force) {
   TFormHint* form = FormHint();
   if (!Hints().MustShow(id, force)) return;
   form->HintId = id;
+  // Counted as shown when it runs, whoever runs it (the seam in tests).
+  Hints().ShownHints.append(id);
+  form->HtmlPanel1->setHtml(HintPage(id));
   form->Button1->setVisible(!force);
   if (QScreen* screen = form->screen())
     form->move(screen->availableGeometry().center() - form->rect().center());
-  form->exec();
+  ExecDialog(*form);
 }

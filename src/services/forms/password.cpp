@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
 #include "services/users.h"
 
-std::function<int(QDialog&)> PasswordDialogExec = [](QDialog& d) { return d.exec(); };
 
 namespace {
 constexpr int kBaseWidth = 300;
@@ -188,7 +188,7 @@ bool Login() {
   form.cbUsers->setCurrentIndex(selected);
   if (selected < 0) form.cbUsers->setEditText(QString());
   form.HideError();
-  if (PasswordDialogExec(form) != QDialog::Accepted) return false;
+  if (DialogExec(form) != QDialog::Accepted) return false;
   TSettings::SetValue(kSettingLastUser, CurrentUserId);
   return true;
 }

@@ -34,6 +34,3 @@ class TFormPassword : public QDialog {
   void KeypadClick(const QString& caption);
 };
 
-// Runs the login window modally and gives its result. Tests replace it to
-// work the window's controls instead of starting a modal loop.
-extern std::function<int(QDialog&)> PasswordDialogExec;

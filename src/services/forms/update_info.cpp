@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "services/program_run.h"
 #include "services/update.h"
@@ -47,7 +48,7 @@ void ShowNotes(QWidget* parent, const QString& caption, const QString& text) {
   form.setWindowTitle(caption);
   form.HtmlPanel1->setHtml(ReleaseNotesPage(text));
   if (QScreen* screen = form.screen()) form.move(screen->availableGeometry().center() - form.rect().center());
-  TFormUpdateInfo::ExecDialog(form);
+  ExecDialog(form);
 }
 
 }  // namespace

@@ -20,8 +20,6 @@ class TFormUpdateInfo : public QDialog {
 
   // True once the update news has been shown in this run.
   static inline bool NewsShown = false;
-  // Runs the window modally; tests replace it.
-  static inline std::function<int(QDialog&)> ExecDialog = [](QDialog& d) { return d.exec(); };
 
   void HtmlPanel1HotClick(const QUrl& url);
 };

@@ -26,6 +26,7 @@
 
 #include "cashdesk/forms/markirovka_info_main.h"
 #include "refbooks/tags.h"
+#include "core/forms/ui_qt.h"
 #include "core/dbase.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
@@ -487,7 +488,7 @@ void TMainForm::FormShow() {
 
   if (TProgramRun::IsFirstLaunch()) {
     TStartForm start(this);
-    start.exec();
+    ExecDialog(start);
     if (start.Choice == 0) btnLoadDeclClick();
     showMaximized();
   } else {
@@ -506,7 +507,7 @@ void TMainForm::FormShow() {
   if (Org.ID.isEmpty()) {
     TFormOrgCreate create(this);
     create.ExitOnCancel = true;
-    create.exec();
+    ExecDialog(create);
     if (create.Org.ID.isEmpty()) {
       // The dialog has asked already; the program ends without the close
       // question and without storing anything of this run.
@@ -529,7 +530,7 @@ void TMainForm::FormShow() {
   ShowUpdateNews(this);
   if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
-    info.exec();
+    ExecDialog(info);
   }
 }
 
@@ -780,7 +781,7 @@ void TMainForm::MenuLabelMouseLeave(QObject* sender) {
 void TMainForm::btnMessagesClick() {
   TFormSiteMessages form(this);
   form.Org = Org;
-  form.exec();
+  ExecDialog(form);
   btnMessages->setIcon(ResourceIcon(HasUnreadSiteMessages(Org.ID) ? QStringLiteral("big_newmessages")
                                                                    : QStringLiteral("big_messages")));
   RefreshPage(QString());
@@ -800,7 +801,7 @@ void TMainForm::SetMessagesButton(int state) {
 void TMainForm::btnSettingsClick() {
   TSettingsForm form(this);
   form.CurrentOrg = Org;
-  if (TSettingsForm::ExecDialog(form) != QDialog::Accepted) return;
+  if (ExecDialog(form) != QDialog::Accepted) return;
   if (UTM) UTM->LoadSettings(QString());
   SetExportCaptions();
   RefreshPage(QString());

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"

@@ -50,7 +50,7 @@ void InstallFormHooks() {
   // The settings window is an administrator's; the console asks again, as
   // typed SQL can change anything in the database.
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
-    if (HasRight(RightAdmin)) TSettingsForm::ExecDialog(*FormSQLCon());
+    if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
   };
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
     TFormDocEdit* editor = FormDocEdit();
@@ -59,7 +59,7 @@ void InstallFormHooks() {
     editor->Tip = DocCorrection;
     editor->RestsNode1 = reg1;
     editor->RestsNode2 = reg2;
-    ExecRefDialog(*editor);
+    ExecDialog(*editor);
   };
 }
 
