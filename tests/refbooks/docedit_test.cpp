@@ -26,7 +26,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/tipchoice.h"
 #include "refbooks/rests.h"
 #include "services/forms/sheet_export_forms.h"

@@ -22,7 +22,7 @@
 #include "refbooks/forms/goods_groups.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_goods.h"
 #include "refbooks/goods_groups.h"
 #include "refbooks/lists.h"
 #include "shell/forms/main.h"

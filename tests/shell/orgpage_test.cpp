@@ -21,7 +21,7 @@
 #include "core/settings.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/licedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_rekvizity.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/podredit.h"
 #include "core/address.h"

@@ -18,7 +18,7 @@
 #include "core/misc.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_reflist.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/proizvchoice.h"
 

@@ -18,6 +18,7 @@
 #include "decl/forms/main_decl.h"
 #include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_docs.h"
 #include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
