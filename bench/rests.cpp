@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "refbooks/rests.h"
+#include "shell/startup.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void Setup() {
   if (dm) return;
   folder = new QTemporaryDir();
   InitMisc(folder->path() + "/");
+  InstallModelHooks();
   dm = new Tdm();
   if (!dm->DataModuleCreate()) std::abort();
   FillDatabase();
@@ -99,7 +101,7 @@ void BM_RecalcAllRests(benchmark::State& state) {
   state.counters["total"] =
       dm->GetFirstValue("SELECT TOTAL(amount) FROM rests WHERE date=0", "").toDouble();
 }
-BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // Lower bound of (b): the one aggregate that yields the same current rests
 // (start at the latest correction, add the movements of later days).
@@ -130,17 +132,18 @@ void BM_RecalcAllRests_SingleSQL(benchmark::State& state) {
   }
   state.counters["total"] = total;
 }
-BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int rc = benchmain::Run(argc, argv,
+                                {
+                                    {"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
+                                    {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"},
+                                });
   delete dm;
   dm = nullptr;
   delete folder;
-  return 0;
+  return rc;
 }

@@ -10,6 +10,8 @@
 #include "core/misc.h"
 #include "refbooks/goodschoice.h"
 #include "refbooks/search.h"
+#include "shell/startup.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ void Setup() {
   if (dm) return;
   folder = new QTemporaryDir();
   InitMisc(folder->path() + "/");
+  InstallModelHooks();  // the program's lists and indexes
   dm = new Tdm();
   if (!dm->DataModuleCreate()) std::abort();
   dm->ExecSQL("INSERT INTO proizv (id, name) VALUES (1, 'Завод'), (2, 'Винодельня')", false);
@@ -43,7 +46,7 @@ void BM_GoodsChoiceFastFilter(benchmark::State& state) {
     benchmark::DoNotOptimize(list.RecordCount());
   }
 }
-BENCHMARK(BM_GoodsChoiceFastFilter)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GoodsChoiceFastFilter)->Unit(benchmark::kMillisecond);
 
 void BM_GoodsChoiceFastFilterBareSql(benchmark::State& state) {
   Setup();
@@ -55,7 +58,7 @@ void BM_GoodsChoiceFastFilterBareSql(benchmark::State& state) {
       {"%товар \"4321%", "товар \"4321", "товар \"4321"});
   for (auto _ : state) benchmark::DoNotOptimize(dm->OpenSQL(sql)->RecordCount());
 }
-BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond);
 
 // "ниже" from the middle of the whole list sorted by name: the next row
 // whose name contains the text lies ~8,000 rows further down.
@@ -77,7 +80,7 @@ void BM_SearchGoodsBelow(benchmark::State& state) {
     if (!SearchGoods(list, QString())) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_SearchGoodsBelow)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchGoodsBelow)->Unit(benchmark::kMillisecond);
 
 void BM_SearchGoodsBelowBareSql(benchmark::State& state) {
   Setup();
@@ -93,8 +96,14 @@ void BM_SearchGoodsBelowBareSql(benchmark::State& state) {
       {name, name, id, "%\"3333%"});
   for (auto _ : state) benchmark::DoNotOptimize(dm->GetFirstValue(sql, ""));
 }
-BENCHMARK(BM_SearchGoodsBelowBareSql)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchGoodsBelowBareSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv,
+                        {
+      {"BM_GoodsChoiceFastFilter", "BM_GoodsChoiceFastFilterBareSql"},
+      {"BM_SearchGoodsBelow", "BM_SearchGoodsBelowBareSql"},
+                        });
+}

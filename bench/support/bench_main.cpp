@@ -1,0 +1,75 @@
+#include "support/bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace benchmain {
+
+namespace {
+
+// The console report, keeping each case's time per iteration in milliseconds.
+class TCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      times[name].push_back(r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                            benchmark::GetTimeUnitMultiplier(r.time_unit));
+      for (const auto& [key, counter] : r.counters)
+        if (key == "ratio") ratios[name].push_back(counter.value);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> ratios;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, const std::vector<TPair>& pairs) {
+  int qargc = 1;
+  QCoreApplication app(qargc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  static char repetitions[] = "--benchmark_repetitions=5";
+  if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  int n = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+  TCollector report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  std::printf("\n%-44s %12s %12s %7s\n", "pair (program / baseline), median", "program ms", "baseline ms", "ratio");
+  for (const TPair& p : pairs) {
+    const auto a = report.times.find(p.program), b = report.times.find(p.baseline);
+    if (a == report.times.end() || b == report.times.end()) continue;
+    const double ma = Median(a->second), mb = Median(b->second);
+    std::printf("%-44s %12.2f %12.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma, mb, ma / mb);
+  }
+  for (const auto& [name, values] : report.ratios)
+    std::printf("%-44s %12s %12s %6.2fx\n", (name + " (in one run)").c_str(), "", "", Median(values));
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchmain

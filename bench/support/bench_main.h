@@ -1,0 +1,20 @@
+#pragma once
+// The main of every benchmark program: runs the registered cases with their
+// repetitions interleaved in random order (so a busy moment of a shared
+// machine falls on both sides of a pair alike), then prints each pair's
+// median times and their ratio.
+#include <string>
+#include <vector>
+
+namespace benchmain {
+
+// A case of the program against its baseline, by benchmark name.
+struct TPair {
+  std::string program;
+  std::string baseline;
+};
+
+// Repetitions default to 5 unless given on the command line or by the case.
+int Run(int argc, char** argv, const std::vector<TPair>& pairs);
+
+}  // namespace benchmain
