@@ -657,6 +657,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     if (st.rc() != SQLITE_OK) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), st.rc());
     cur = tail ? tail : end;
     if (!st.get()) continue;  // whitespace or a comment
+    ++statementsRun_;
     if (first) {
       BindParams(st.get(), sql.Params);
       first = false;
