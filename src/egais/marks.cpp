@@ -13,6 +13,7 @@ constexpr quint64 kFnvPrime = 1099511628211ULL;
 }  // namespace
 
 qint64 MarkIdValue(const QString& mark) {
+  if (mark.isEmpty()) return 0;
   // An ASCII text is its own UTF-8: hashed as it stands, without a copy.
   quint64 h = kFnvOffset;
   for (const QChar c : mark) {
@@ -26,9 +27,7 @@ qint64 MarkIdValue(const QString& mark) {
   return static_cast<qint64>(h);
 }
 
-QString GetMarkId(const QString& mark) {
-  if (mark.isEmpty()) return QStringLiteral("0");
-  return QString::number(MarkIdValue(mark));
+QString GetMarkId(const QString& mark) { return QString::number(MarkIdValue(mark));
 }
 
 QString FixMarkLayout(const QString& text) {
@@ -71,7 +70,7 @@ QString TMarkRegistrar::Register(const QString& mark, const QString& alccode) {
 }
 
 qint64 TMarkRegistrar::RegisterCanonical(const QString& mark, const QString& alccode) {
-  const qint64 id = mark.isEmpty() ? 0 : MarkIdValue(mark);
+  const qint64 id = MarkIdValue(mark);
   upsert_.Exec({id, mark, alccode});
   return id;
 }
@@ -118,7 +117,7 @@ QString AlccodeFromShortMark(const QString& mark) {
 QString GetMarkAlccode(const QString& text) {
   if (text.size() <= 67) return QString();
   const QString mark = FixMarkLayout(text);
-  const qint64 id = GetMarkId(mark).toLongLong();
+  const qint64 id = MarkIdValue(mark);
   // Found by its key; the text is compared too, so the answer is the one a
   // search by text gives.
   QString code = dm->GetFirstValueFmt("SELECT alccode FROM new_marks WHERE id=%s AND marka=\"%s\"",
@@ -126,6 +125,6 @@ QString GetMarkAlccode(const QString& text) {
   if (!code.isEmpty()) return code;
   code = dm->GetFirstValueFmt("SELECT alccode FROM marks_f2 WHERE marka=%s", {id}, QString());
   if (!code.isEmpty()) return code;
-  if (mark.size() == 150) return AskVendorAlccode(GetMarkId(mark));
+  if (mark.size() == 150) return AskVendorAlccode(QString::number(id));
   return AlccodeFromShortMark(mark);
 }
