@@ -404,13 +404,19 @@ void Step46() {
   // A text already there is skipped; another text with the same id breaks
   // the key of new_marks and fails the step, so no mark takes another's id.
   const bool hasMarks = TableExists("marks");
+  bool first = true;
   for (const char* table : {"marks", "failed_marks", "bottles", "marks_f2", "ttn_marks"}) {
     if ((!hasMarks && qstrcmp(table, "marks") == 0) || holdsIds.contains(QLatin1String(table))) continue;
+    // The first table (the sold marks, the most) finds new_marks empty.
+    const QString known = first ? QString()
+                                : QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM new_marks n "
+                                                 "WHERE n.id=upgrade_mark_id(t.marka) AND n.marka=t.marka)");
     dm->ExecDirect(TSqlText(
         QStringLiteral("INSERT INTO new_marks (id, marka, alccode) SELECT upgrade_mark_id(t.marka), t.marka, '' "
-                       "FROM (SELECT DISTINCT marka FROM %1 WHERE marka IS NOT NULL) t WHERE NOT EXISTS "
-                       "(SELECT 1 FROM new_marks n WHERE n.id=upgrade_mark_id(t.marka) AND n.marka=t.marka)")
-            .arg(QLatin1String(table))));
+                       "FROM (SELECT DISTINCT marka FROM %1 WHERE marka IS NOT NULL) t")
+            .arg(QLatin1String(table)) +
+        known));
+    first = false;
   }
 
   if (hasMarks)
