@@ -166,5 +166,5 @@ BENCHMARK(BM_MarksList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {});
+  return benchmain::Run(argc, argv, {}, 1);  // no pairs: one run of each size
 }

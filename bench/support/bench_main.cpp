@@ -20,14 +20,16 @@ class TCollector : public benchmark::ConsoleReporter {
       if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
-      times[name].push_back(r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                            benchmark::GetTimeUnitMultiplier(r.time_unit));
+      const double toMs =
+          benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      times[name].push_back(r.GetAdjustedRealTime() * toMs);
+      cpuTimes[name].push_back(r.GetAdjustedCPUTime() * toMs);
       for (const auto& [key, counter] : r.counters)
         if (key == "ratio") ratios[name].push_back(counter.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> times, cpuTimes;
   std::map<std::string, std::vector<double>> ratios;
 };
 
@@ -45,28 +47,33 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 }  // namespace
 
-int Run(int argc, char** argv, const std::vector<TPair>& pairs) {
+int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
   int qargc = 1;
   QCoreApplication app(qargc, argv);
   std::vector<char*> args(argv, argv + argc);
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  static char repetitions[] = "--benchmark_repetitions=5";
+  std::string times = "--benchmark_repetitions=" + std::to_string(repetitions);
   if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
-  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(times.data());
   int n = int(args.size());
   args.push_back(nullptr);
   benchmark::Initialize(&n, args.data());
   TCollector report;
   benchmark::RunSpecifiedBenchmarks(&report);
-  std::printf("\n%-44s %12s %12s %7s\n", "pair (program / baseline), median", "program ms", "baseline ms", "ratio");
+  // Wall time is what the user waits for; CPU time leaves out the disk and
+  // the other processes of a shared machine.
+  std::printf("\n%-64s %11s %11s %7s %11s %11s %7s\n", "pair (program / baseline), medians", "program ms",
+              "baseline ms", "ratio", "program cpu", "base cpu", "ratio");
   for (const TPair& p : pairs) {
     const auto a = report.times.find(p.program), b = report.times.find(p.baseline);
     if (a == report.times.end() || b == report.times.end()) continue;
     const double ma = Median(a->second), mb = Median(b->second);
-    std::printf("%-44s %12.2f %12.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma, mb, ma / mb);
+    const double ca = Median(report.cpuTimes[p.program]), cb = Median(report.cpuTimes[p.baseline]);
+    std::printf("%-64s %11.2f %11.2f %6.2fx %11.2f %11.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma,
+                mb, ma / mb, ca, cb, ca / cb);
   }
   for (const auto& [name, values] : report.ratios)
-    std::printf("%-44s %12s %12s %6.2fx\n", (name + " (in one run)").c_str(), "", "", Median(values));
+    std::printf("%-64s %11s %11s %6.2fx\n", (name + " (in one run)").c_str(), "", "", Median(values));
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;

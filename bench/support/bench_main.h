@@ -14,7 +14,8 @@ struct TPair {
   std::string baseline;
 };
 
-// Repetitions default to 5 unless given on the command line or by the case.
-int Run(int argc, char** argv, const std::vector<TPair>& pairs);
+// Each case runs `repetitions` times unless the command line or the case
+// says otherwise.
+int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions = 5);
 
 }  // namespace benchmain
