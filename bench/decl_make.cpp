@@ -7,13 +7,11 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include "core/datamodule.h"
-#include "core/misc.h"
 #include "core/ref_codes.h"
 #include "decl/decl_11_12.h"
-#include "shell/startup.h"
+#include "support/bench_program.h"
 
 namespace {
 
@@ -22,15 +20,9 @@ constexpr int kLinesPerDoc = 10;
 constexpr int kGoods = 5000;
 constexpr qint64 kStart = 1601510400;  // 01.10.2020
 constexpr qint64 kEnd = 1609372800;    // 31.12.2020
-QTemporaryDir* folder = nullptr;
-
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();
-  dm = new Tdm();
-  (void)dm->DataModuleCreate();
+  OpenBenchProgram();
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   dm->ExecSQL("INSERT INTO lic (org, ser, begin, end) VALUES (1, 'Л-1', 0, 4000000000)", false);
   for (int p = 1; p <= 5; ++p)
