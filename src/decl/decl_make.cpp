@@ -149,7 +149,7 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
     const TForm11Layout* prev = &l;
     FindPrevious(prevId, prevKorr, prev);
 
-    const QString keys = QStringLiteral("NULLIF(k.pk,-1), NULLIF(k.ck,''), NULLIF(k.fk,-1)");
+    const QString keys = QString::fromLatin1(kKeyOut);
     if (mode == 1) {
       // Section 1 from the documents: each kind of movement into its column.
       const QString lit = QStringLiteral("t.amount*g.volume");
