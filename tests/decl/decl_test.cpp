@@ -68,6 +68,45 @@ TEST(DeclPeriods, NewDeclarationTakesTheLastFinishedQuarter) {
   for (const auto& c : cases) EXPECT_EQ(TDecl::LastFinishedPeriod(c.day), c.period) << c.day.toString().toStdString();
 }
 
+TEST(DeclGridHelpers, PrefixesRowsEmptinessAndSums) {
+  bool unique = false;
+  EXPECT_EQ(FindItemByPrefix({"200, Водка", "210, Коньяк", "211, Бренди"}, "21", unique), 1);
+  EXPECT_FALSE(unique);
+  EXPECT_EQ(FindItemByPrefix({"200, Водка", "210, Коньяк"}, "20", unique), 0);
+  EXPECT_TRUE(unique);
+  EXPECT_EQ(FindItemByPrefix({"200, Водка"}, "в", unique), -1);
+  EXPECT_TRUE(IsEvenRow(4) && IsOddRow(5));
+  EXPECT_EQ(PairFirstRow(5), 4);
+  EXPECT_EQ(PairFirstRow(4), 4);
+
+  TDeclGrid lines(1, 3);
+  lines.SetRowCount(3);
+  EXPECT_TRUE(IsGridEmpty(lines));
+  lines.SetCell(2, 2, "x");
+  EXPECT_FALSE(IsGridEmpty(lines));
+  ClearGrid(lines);
+  EXPECT_EQ(lines.RowCount(), 1);
+  TDeclGrid blocks(2, 12);
+  blocks.SetRowCount(8);
+  blocks.SetCell(3, 3, "1");
+  ClearGrid(blocks);
+  EXPECT_EQ(blocks.RowCount(), 4);
+  EXPECT_EQ(blocks.Cell(3, 3), "");
+
+  const struct {
+    QStringList add, sub;
+    QString sum;
+  } cases[] = {{{"0.1", "0,2"}, {}, "0.3"},
+               {{"1", "abc", ""}, {"0.000004"}, "1"},
+               {{"21474.83648", "21474.83648"}, {"0.00001"}, "42949.67295"},
+               {{}, {"2.5"}, "-2.5"}};
+  for (const auto& c : cases) {
+    QString sum;
+    SumTexts(c.add, c.sub, sum);
+    EXPECT_EQ(sum, c.sum);
+  }
+}
+
 TEST_F(DeclModel, HeaderPeriodCodeAndForms) {
   auto d = std::make_unique<TDecl_7>(QString(), kOrg);
   EXPECT_EQ(d->Period, 20204);
@@ -211,6 +250,8 @@ TEST_F(DeclModel, InvoiceLinesSaveWholeOrNotAtAll) {
   EXPECT_EQ(grid2.Cell(2, 1), "21474.83648");
   EXPECT_EQ(grid2.Cell(4, 1), "W-1");
   EXPECT_EQ(grid2.PickList(4), QStringList{"W-1"});
+  d->Recalc();
+  EXPECT_EQ(Rows("SELECT p8 FROM decl_11_1"), QStringList{"2147533648"});
 
   // A third line with only a producer: refused, the old lines stay, also after a commit.
   const QString before = DumpTables();
