@@ -64,6 +64,17 @@ QString TForm11Layout::ClosingSql(const QString& alias) const {
   return QLatin1Char('(') + sql + QLatin1Char(')');
 }
 
+QString TForm11Layout::InsertRestRowSql() const {
+  QStringList vals;
+  for (const QString& c : Stored())
+    vals << (c == QLatin1String("p6")            ? QStringLiteral("?5")
+             : c == QLatin1String(sales)         ? QStringLiteral("?6")
+             : c == QLatin1String(otherReceipts) ? QStringLiteral("?7")
+                                                 : QStringLiteral("0"));
+  return QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, %2) VALUES (?1, ?2, ?3, ?4, %3)")
+      .arg(QString::fromLatin1(table1), Stored().join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+}
+
 QStringList TForm11Layout::Recalculated() const {
   QStringList out{QString::fromLatin1(producers), QString::fromLatin1(wholesalers)};
   if (import) out << QString::fromLatin1(import);
@@ -422,27 +433,9 @@ int TDecl_11::FillOpeningRests(int mode) {
   for (rests->First(); !rests->Eof(); rests->Next())
     restOf.insert(key(rests->Field(0).Value(), rests->Field(1).Value(), rests->Field(2).Value()),
                   rests->Field(3).AsLargeInt());
-  QString insertCols, insertVals;
-  for (const QString& c : l.Stored()) {
-    insertCols += QStringLiteral(", ") + c;
-    insertVals += c == QLatin1String("p6") ? QStringLiteral(", ?")
-                  : (c == QLatin1String(l.sales) || c == QLatin1String(l.otherReceipts)) ? QStringLiteral(", ?")
-                                                                                          : QStringLiteral(", 0");
-  }
-  // p6, then sales and other receipts in table order of the stored columns.
-  const bool salesFirst = l.Stored().indexOf(QString::fromLatin1(l.sales)) <
-                          l.Stored().indexOf(QString::fromLatin1(l.otherReceipts));
-  TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv%2) VALUES (?, ?, ?, ?%3)")
-                               .arg(t1, insertCols, insertVals));
+  TPreparedSQL insert(*dm, l.InsertRestRowSql());
   auto insertRow = [&](const QVariant& podr, const QVariant& code, const QVariant& proizv, qint64 p6, qint64 sales,
-                       qint64 other) {
-    QList<QVariant> v{Id.toLongLong(), podr, code, proizv, p6};
-    if (salesFirst)
-      v << sales << other;
-    else
-      v << other << sales;
-    insert.Exec(v);
-  };
+                       qint64 other) { insert.Exec({Id.toLongLong(), podr, code, proizv, p6, sales, other}); };
   QSet<QString> present;
   TQueryPtr rows = dm->OpenSQLFmt(QStringLiteral("SELECT id, podr, code, proizv, IFNULL(p6,0), IFNULL(%1,0), "
                                                  "IFNULL(%2,0) FROM %3 WHERE decl=%s ORDER BY podr, code, proizv, id")

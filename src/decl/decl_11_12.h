@@ -43,6 +43,10 @@ struct TForm11Layout {
   // The closing rest of a row as SQL over its columns (NULL counts 0).
   QString ClosingSql(const QString& alias = QString()) const;
   QStringList Recalculated() const;
+  // A section-1 row of a group with an opening rest, sales and other
+  // receipts, every other value 0; its values: decl, podr, code, proizv,
+  // opening rest, sales, other receipts.
+  QString InsertRestRowSql() const;
 };
 
 const TForm11Layout& Form11Layout();

@@ -202,18 +202,7 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
               .arg(PrevRestsCte(*prev), s2, StockCte(codeIn), keys, KeyJoin(QStringLiteral("pr")),
                    KeyJoin(QStringLiteral("s2")), KeyJoin(QStringLiteral("sr"))),
           {prevId, Id, orgId, endDay});
-      QStringList cols, vals;
-      for (const QString& c : l.Stored()) {
-        cols << c;
-        const bool given = c == QLatin1String("p6") || c == QLatin1String(l.sales) || c == QLatin1String(l.otherReceipts);
-        vals << (given ? QStringLiteral(":") + c : QStringLiteral("0"));
-      }
-      TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, %2) VALUES (?1, ?2, ?3, ?4, %3)")
-                                   .arg(t1, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")))
-                                   .replace(QStringLiteral(":p6"), QStringLiteral("?5"))
-                                   .replace(QStringLiteral(":") + QString::fromLatin1(l.sales), QStringLiteral("?6"))
-                                   .replace(QStringLiteral(":") + QString::fromLatin1(l.otherReceipts),
-                                            QStringLiteral("?7")));
+      TPreparedSQL insert(*dm, l.InsertRestRowSql());
       const QVariant decl = Id.toLongLong();
       for (groups->First(); !groups->Eof(); groups->Next()) {
         const qint64 p6 = groups->Field(3).AsLargeInt(), debet = groups->Field(4).AsLargeInt(),
