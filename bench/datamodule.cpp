@@ -94,8 +94,5 @@ BENCHMARK(BM_CreateDatabase_RawSqlite)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv,
-                        {
-      {"BM_CreateDatabase_Tdm", "BM_CreateDatabase_RawSqlite"},
-                        });
+  return benchmain::Run(argc, argv, {{"BM_CreateDatabase_Tdm", "BM_CreateDatabase_RawSqlite"}});
 }

@@ -78,6 +78,4 @@ BENCHMARK(BM_UpgradeMarks)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {});
-}
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {}); }

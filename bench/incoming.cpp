@@ -159,8 +159,5 @@ BENCHMARK(BM_Incoming10kMarks_BulkInsert)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv,
-                        {
-      {"BM_Incoming10kMarks_Handlers", "BM_Incoming10kMarks_BulkInsert"},
-                        });
+  return benchmain::Run(argc, argv, {{"BM_Incoming10kMarks_Handlers", "BM_Incoming10kMarks_BulkInsert"}});
 }

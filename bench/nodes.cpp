@@ -84,9 +84,4 @@ BENCHMARK(BM_NodeTreeFromBlob)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv,
-                        {
-      {"BM_NodeTreeFromBlob", "BM_XmlReadMemory"},
-                        });
-}
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_NodeTreeFromBlob", "BM_XmlReadMemory"}}); }

@@ -2,16 +2,12 @@
 // figures: (a) a document of 1,000 lines moved through the ledger, (b) the
 // full rebuild over 1,000,000 document lines of 10,000 goods in 5
 // subdivisions with corrections.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
 #include "core/datamodule.h"
-#include "core/misc.h"
 #include "refbooks/rests.h"
-#include "shell/startup.h"
 #include "support/bench_main.h"
+#include "support/bench_program.h"
 
 namespace {
 
@@ -19,8 +15,6 @@ constexpr int kGoods = 10000;
 constexpr int kLinesPerDoc = 100;
 constexpr int kDocs = 10000;  // 1,000,000 lines
 constexpr qint64 kBase = 1672531200;  // 01.01.2023
-
-QTemporaryDir* folder = nullptr;
 
 void FillDatabase() {
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
@@ -51,11 +45,7 @@ void FillDatabase() {
 
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();
-  dm = new Tdm();
-  if (!dm->DataModuleCreate()) std::abort();
+  OpenBenchProgram();
   FillDatabase();
 }
 
@@ -137,13 +127,7 @@ BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rc = benchmain::Run(argc, argv,
-                                {
-                                    {"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
-                                    {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"},
-                                });
-  delete dm;
-  dm = nullptr;
-  delete folder;
-  return rc;
+  return benchmain::Run(argc, argv,
+                        {{"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
+                         {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"}});
 }

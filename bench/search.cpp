@@ -1,30 +1,21 @@
 // The goods chooser's fast filter and the search dialog's "ниже" search over
 // 100,000 goods, each against the bare indexed SQL it runs.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
-#include "core/misc.h"
 #include "refbooks/goodschoice.h"
 #include "refbooks/search.h"
-#include "shell/startup.h"
 #include "support/bench_main.h"
+#include "support/bench_program.h"
 
 namespace {
 
 constexpr int kGoods = 100000;
-QTemporaryDir* folder = nullptr;
 
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();  // the program's lists and indexes
-  dm = new Tdm();
-  if (!dm->DataModuleCreate()) std::abort();
+  OpenBenchProgram();  // the program's lists and indexes
   dm->ExecSQL("INSERT INTO proizv (id, name) VALUES (1, 'Завод'), (2, 'Винодельня')", false);
   // Names repeat every 50,000 rows, so equal names are walked by id.
   dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
@@ -102,8 +93,6 @@ BENCHMARK(BM_SearchGoodsBelowBareSql)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {
-      {"BM_GoodsChoiceFastFilter", "BM_GoodsChoiceFastFilterBareSql"},
-      {"BM_SearchGoodsBelow", "BM_SearchGoodsBelowBareSql"},
-                        });
+                        {{"BM_GoodsChoiceFastFilter", "BM_GoodsChoiceFastFilterBareSql"},
+                         {"BM_SearchGoodsBelow", "BM_SearchGoodsBelowBareSql"}});
 }
