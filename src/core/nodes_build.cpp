@@ -421,7 +421,8 @@ void TNodeSaxBuilder::Other() {
 void TNodeSaxBuilder::EndRun(TFrame& f) {
   if (f.run.isEmpty()) return;
   // Whitespace between elements is not a text of the element.
-  const bool blank = std::all_of(f.run.cbegin(), f.run.cend(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  const bool blank =
+      std::all_of(f.run.cbegin(), f.run.cend(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
   if (!blank) {
     const QString text = Trim32(QString::fromUtf8(f.run));
     for (const TBuilt& b : f.nodes) b.node->Text = text;
