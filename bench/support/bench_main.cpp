@@ -62,8 +62,9 @@ int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions)
   benchmark::RunSpecifiedBenchmarks(&report);
   // Wall time is what the user waits for; CPU time leaves out the disk and
   // the other processes of a shared machine.
-  std::printf("\n%-64s %11s %11s %7s %11s %11s %7s\n", "pair (program / baseline), medians", "program ms",
-              "baseline ms", "ratio", "program cpu", "base cpu", "ratio");
+  if (!pairs.empty() || !report.ratios.empty())
+    std::printf("\n%-64s %11s %11s %7s %11s %11s %7s\n", "pair (program / baseline), medians", "program ms",
+                "baseline ms", "ratio", "program cpu", "base cpu", "ratio");
   for (const TPair& p : pairs) {
     const auto a = report.times.find(p.program), b = report.times.find(p.baseline);
     if (a == report.times.end() || b == report.times.end()) continue;
