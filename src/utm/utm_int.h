@@ -130,7 +130,8 @@ class TUTM {
   // query is not recorded) with the reply in node, or -1 when there is none.
   qint64 FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const;
 
-  // ---- Incoming exchange (utm_int_incoming.cpp)
+  // ---- Incoming exchange (utm_int_incoming.cpp; the types and their
+  // handlers come from the document families of utm_docs.h)
   // A handler stores one document in the database: the checked tree, the raw
   // XML and the document's URL in lower case. True: stored, so the document
   // may leave the module. It runs in a unit of work of its own: when it
@@ -157,10 +158,10 @@ class TUTM {
                    const TNodeClass& nodeClass);
   // The whole exchange: every type in order, then the format announcement.
   void ProcessIncoming(bool deletion);
+
+  // ---- Received waybills (docs/waybills.cpp)
   // Tells the register that we read waybills of format 4.
   bool SendInfoVersionTTN();
-
-  // ---- Received waybills and their registrations (utm_int_waybills.cpp)
   // A waybill of format 1, 2, or 3 and 4, each stored in one unit of work
   // (committed unless an outer unit of work holds it) as a row of utm_ttn
   // (inout 1, status 0) with its products (formats 3 and 4). True when the
@@ -169,27 +170,29 @@ class TUTM {
   bool ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url);
-  // The registration of a waybill's ids, version 1: form B, 2: form 2, as a
-  // utm_doc row of kind 1 on its waybill (a placeholder for one not
-  // received), with the waybill's marks and their form-2 ids (formats 3 and
-  // 4), then the marks go to the vendor's mark service.
-  bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
   // A placeholder waybill (status 11) for documents that refer to one not
   // received; ttnId stays empty when one exists already, when placeholders
   // are switched off or on a failure. False only on a failure (logged).
   bool StoreEmptyWayBill(const QString& senderId, const QString& sender, QString& ttnId, bool ours,
                          const QString& identity, qint64 date, const QString& num);
+  // A product card in utm_goods for an alccode that has none; a card there
+  // already is left as it is. False on a failure, silently.
+  bool StoreProductName(TNode& product);
+
+  // ---- Registrations of a waybill's ids (docs/registrations.cpp)
+  // The registration of a waybill's ids, version 1: form B, 2: form 2, as a
+  // utm_doc row of kind 1 on its waybill (a placeholder for one not
+  // received), with the waybill's marks and their form-2 ids (formats 3 and
+  // 4), then the marks go to the vendor's mark service.
+  bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
   // The form-2 (or form-B) ids of a registration under its waybill, once
   // per waybill; False when listed already or on a failure.
   bool StoreFormB(TNode& tree, const QString& ttnId);
   // Who sent the goods of a form-2 id and with which waybill, from the
   // stored registrations, else from the answers to queries.
   bool GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const;
-  // A product card in utm_goods for an alccode that has none; a card there
-  // already is left as it is. False on a failure, silently.
-  bool StoreProductName(TNode& product);
 
-  // The handlers of the incoming documents (utm_int_handlers.cpp).
+  // ---- Acts and repeals (docs/acts.cpp), tickets (docs/tickets.cpp)
   bool ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url);

@@ -1,0 +1,63 @@
+// Transfers between register 1 and the trading hall (register 2). The
+// documents of the trading hall (transfers, charge-ons, shop write-offs)
+// share the table utm_tts and its status machine.
+#include "utm/docs/transfers.h"
+
+#include "core/nodes.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
+
+namespace {
+
+void RegisterUtmTransferDocNodes() {
+  using namespace nodeschema;
+  RegisterUtmCommonNodes();
+  RegisterNodeSchema("utm_transfers", {
+      // Transfers to the trading hall and back. The return's positions are
+      // declared as tts:Position; prefixes play no part in matching.
+      {"TN_TTS", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTS.Document")}},
+      {"TN_TTS.Document", {Child("ns:TransferToShop", "TN_TTS.TTS")}},
+      {"TN_TTS.TTS",
+       {Elem("tts:Identity"), Child("tts:Header", "TN_TTS.Header"), Child("tts:Content", "TN_TTS.Content")}},
+      {"TN_TTS.Header", {Elem("tts:TransferNumber"), Elem("tts:TransferDate"), Elem("tts:Note")}},
+      {"TN_TTS.Content", {Child("tts:Position", "TN_TTS.Position")}},
+      {"TN_TTS.Position",
+       {Elem("tts:Identity"), Elem("tts:ProductCode"), Elem("tts:Quantity"), Child("tts:InformF2", "TN_TTS.F2")}},
+      {"TN_TTS.F2", {Elem("pref:F2RegId")}},
+
+      {"TN_TFS", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TFS.Document")}},
+      {"TN_TFS.Document", {Child("ns:TransferFromShop", "TN_TFS.TFS")}},
+      {"TN_TFS.TFS",
+       {Elem("tfs:Identity"), Child("tfs:Header", "TN_TFS.Header"), Child("tfs:Content", "TN_TFS.Content")}},
+      {"TN_TFS.Header", {Elem("tfs:TransferNumber"), Elem("tfs:TransferDate"), Elem("tfs:Note")}},
+      {"TN_TFS.Content", {Child("tts:Position", "TN_TFS.Position")}},
+      {"TN_TFS.Position",
+       {Elem("tfs:Identity"), Elem("tfs:ProductCode"), Elem("tfs:Quantity"), Child("tfs:InformF2", "TN_TFS.F2")}},
+      {"TN_TFS.F2", {Elem("pref:F2RegId")}},
+  });
+}
+
+// The ticket statuses never fall back to "registered" once the register has
+// accepted or rejected the document; any other change is taken in any order.
+constexpr TStatusTransition kTtsTransitions[] = {
+    {kAnyStatus, ttsStSent, ttsStSent},
+    {ttsStAccepted, ttsStRegistered, kRefusedStatus},
+    {ttsStRejected, ttsStRegistered, kRefusedStatus},
+    {kAnyStatus, ttsStRegistered, ttsStRegistered},
+    {kAnyStatus, ttsStAccepted, ttsStAccepted},
+    {kAnyStatus, ttsStRejected, ttsStRejected},
+};
+
+}  // namespace
+
+TStatusTable TtsTransitions() { return kTtsTransitions; }
+
+std::optional<TTtsStatus> NextTtsStatus(TTtsStatus status, TTtsStatus event) {
+  const std::optional<int> next = NextStatus(kTtsTransitions, status, event);
+  return next ? std::optional<TTtsStatus>(TTtsStatus(*next)) : std::nullopt;
+}
+
+const TUtmDocFamily& TransferDocs() {
+  static const TUtmDocFamily family{"transfers", RegisterUtmTransferDocNodes};
+  return family;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The EGAIS document families. Each family is one unit of src/utm/docs/: its
+// node schemas, the opt/out types it loads with their handlers, the captions
+// of its list entries, its codes and status machine. A unit hands out one
+// descriptor; UtmDocFamilies() lists them all (utm_docs.cpp), so a new family
+// is one new unit and one line there.
+#include <QByteArray>
+#include <QString>
+#include <climits>
+#include <optional>
+#include <span>
+#include <vector>
+
+class TNode;
+class TUTM;
+
+// Stores one received document, as TUTM::TDocumentHandler does.
+using TUtmDocHandler = bool (*)(TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url);
+
+// One type of opt/out that the exchange loads.
+struct TUtmIncomingDoc {
+  const char* Type;       // the URL part, lower case
+  const char* NodeClass;  // what the document is checked against
+  TUtmDocHandler Handler;
+};
+
+// The caption of a list entry whose URL (lower case) contains Key.
+struct TUtmCaption {
+  const char* Key;
+  const char* Caption;
+};
+
+struct TUtmDocFamily {
+  const char* Name;
+  // Registers the family's node schemas; safe to call more than once.
+  void (*RegisterNodes)() = nullptr;
+  // In processing order.
+  std::vector<TUtmIncomingDoc> Incoming;
+  // Captions of received documents; the first key found wins.
+  std::vector<TUtmCaption> Captions;
+  // Captions of queries and their replies, looked up before Captions; the
+  // first key found wins.
+  std::vector<TUtmCaption> QueryCaptions;
+  // The URL parts of the queries we send and of the register's replies:
+  // what TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
+  std::vector<const char*> QueryKinds;
+  std::vector<const char*> ReplyKinds;
+};
+
+// Every family, in the order the exchange loads them: whatever refers to a
+// waybill comes after the waybills.
+const std::vector<const TUtmDocFamily*>& UtmDocFamilies();
+
+// Every family's node schemas.
+void RegisterUtmDocNodes();
+
+// ---- Status machines as tables
+
+// In state From, event Event leads to state To. From kAnyStatus matches every
+// state; To kRefusedStatus refuses the event. Rows are searched in order.
+inline constexpr int kAnyStatus = INT_MIN;
+inline constexpr int kRefusedStatus = INT_MIN + 1;
+struct TStatusTransition {
+  int From;
+  int Event;
+  int To;
+};
+using TStatusTable = std::span<const TStatusTransition>;
+
+// The state that event leads to from state; nothing when the table refuses
+// the event there or has no row for it.
+std::optional<int> NextStatus(TStatusTable table, int state, int event);
