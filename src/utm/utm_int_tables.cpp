@@ -9,55 +9,27 @@
 namespace {
 
 struct TVidName {
-  int vid;
+  TUtmDocVid vid;
   const char* name;
 };
 
-// The names as the document lists show them. The transport receipts share
-// their words and differ by the number of trailing blanks alone, which is
-// how GetVidByName tells them apart; kind 25 is written with a Latin "c" in
-// "спиcанию" and one trailing blank, which tells it from kind 17.
-const TVidName kVidNames[] = {
-    {1, "Справка 2"},
-    {2, "Акт приемки"},
-    {3, "Акт отказа"},
-    {4, "Акт расхождений"},
-    {5, "Квитанция к акту"},
-    {6, "Квитанция к ТТН"},
-    {7, "Ответ на акт расхождений"},
-    {8, "Квитанция на отправку"},
-    {9, "Квитанция к ответу на акт"},
-    {10, "Квитанция на отправку "},
-    {11, "Квитанция к перемещению"},
-    {12, "Квитанция на отправку  "},
-    {13, "Квитанция к возврату"},
-    {14, "Квитанция на отправку    "},
-    {15, "Квитанция к оприходованию"},
-    {16, "Квитанция на отправку     "},
-    {17, "Квитанция к списанию"},
-    {18, "Ответ на запрос"},
-    {19, "Акт отзыва"},
-    {20, "Квитанция к акту отзыва"},
-    {21, "Согласие на акт отзыва"},
-    {22, "Отказ на акт отзыва"},
-    {23, "Квитанция на акт фиксации"},
-    {24, "Квитанция на отправку      "},
-    {25, "Квитанция к спиcанию "},
-    {26, "Квитанция на отправку       "},
-    {27, "Квитанция на акт отмены фиксации"},
-    {28, "Квитанция на отправку        "},
-    {29, "Квитанция на акт отмены списания"},
-    {30, "Квитанция на отправку         "},
-    {41, "Акт расхождений"},
-    {42, "Акт расхождений"},
-    {43, "Акт расхождений"},
-    {99, "ТТН на возврат"},
-    {100, "ТТН поставщика"},
-    {101, "Перемещение в торговый зал"},
-    {102, "Возврат из торгового зала"},
-};
+#define UTM_DOC_VID_NAME(name, code, text) {name, text},
+const TVidName kVidNames[] = {UTM_DOC_VIDS(UTM_DOC_VID_NAME)};
+#undef UTM_DOC_VID_NAME
 
-const char* const kDocStatusNames[] = {"", "Отклонено", "Принято", "Отправлен", "ТТН распроведена"};
+// By code: the codes run from 0 without a gap.
+#define UTM_DOC_STATUS_NAME(name, code, text) text,
+const char* const kDocStatusNames[] = {UTM_DOC_STATUSES(UTM_DOC_STATUS_NAME)};
+#undef UTM_DOC_STATUS_NAME
+#define UTM_DOC_STATUS_CODE(name, code, text) code,
+constexpr int kDocStatusCodes[] = {UTM_DOC_STATUSES(UTM_DOC_STATUS_CODE)};
+#undef UTM_DOC_STATUS_CODE
+constexpr bool CodesAreIndexes() {
+  for (int i = 0; i < int(std::size(kDocStatusCodes)); ++i)
+    if (kDocStatusCodes[i] != i) return false;
+  return true;
+}
+static_assert(CodesAreIndexes(), "utm_doc status names are looked up by code");
 
 }  // namespace
 
