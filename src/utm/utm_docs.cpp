@@ -1,8 +1,14 @@
 #include "utm/utm_docs.h"
 
-// One line per family, in processing order.
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+
+// One line per family, in processing order. The queries and cheques load
+// nothing; they stand beside the waybills so that the lists keep their order.
 #define UTM_DOC_FAMILIES(X) \
   X(WayBillDocs)            \
+  X(QueryDocs)              \
+  X(ChequeDocs)             \
   X(FormRegDocs)            \
   X(ActDocs)                \
   X(TicketDocs)             \
@@ -10,9 +16,7 @@
   X(ChargeOnDocs)           \
   X(WriteOffDocs)           \
   X(MarkingDocs)            \
-  X(QueryDocs)              \
-  X(ReplyDocs)              \
-  X(ChequeDocs)
+  X(ReplyDocs)
 
 #define UTM_DECLARE_FAMILY(f) const TUtmDocFamily& f();
 UTM_DOC_FAMILIES(UTM_DECLARE_FAMILY)
@@ -28,6 +32,23 @@ const std::vector<const TUtmDocFamily*>& UtmDocFamilies() {
 void RegisterUtmDocNodes() {
   for (const TUtmDocFamily* f : UtmDocFamilies())
     if (f->RegisterNodes) f->RegisterNodes();
+}
+
+void RegisterUtmDocLists() {
+  for (const TUtmDocFamily* f : UtmDocFamilies())
+    if (f->RegisterLists) f->RegisterLists();
+}
+
+QList<QStringList> UtmListVariants(const QString& head, const QString& table) {
+  return {{QStringLiteral("--main--"), head, QStringLiteral(":org"), QStringLiteral("AND %1.podr IS").arg(table),
+           QStringLiteral(":podr"), QStringLiteral("ORDER BY %1.date desc, %1.id desc").arg(table)}};
+}
+
+void AddUtmListQuery(Tdm& db, const char* name, const char* dataSource, const QStringList& calcFields,
+                     TUtmCalcFields calc) {
+  TListQuery& q = db.AddListQuery(QString::fromLatin1(name), QString::fromLatin1(dataSource), QString());
+  q.CalcFieldNames = calcFields;
+  if (calc) q.OnCalcFields = calc;
 }
 
 std::optional<int> NextStatus(TStatusTable table, int state, int event) {

@@ -5,14 +5,18 @@
 // descriptor; UtmDocFamilies() lists them all (utm_docs.cpp), so a new family
 // is one new unit and one line there.
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <climits>
 #include <optional>
 #include <span>
 #include <vector>
 
 class TNode;
+class TQuery;
 class TUTM;
+class Tdm;
 
 // Stores one received document, as TUTM::TDocumentHandler does.
 using TUtmDocHandler = bool (*)(TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url);
@@ -34,6 +38,9 @@ struct TUtmDocFamily {
   const char* Name;
   // Registers the family's node schemas; safe to call more than once.
   void (*RegisterNodes)() = nullptr;
+  // Registers the family's list queries and their variants with the
+  // database module; once, at start-up.
+  void (*RegisterLists)() = nullptr;
   // In processing order.
   std::vector<TUtmIncomingDoc> Incoming;
   // Captions of received documents; the first key found wins.
@@ -47,12 +54,24 @@ struct TUtmDocFamily {
   std::vector<const char*> ReplyKinds;
 };
 
-// Every family, in the order the exchange loads them: whatever refers to a
-// waybill comes after the waybills.
+// Every family, in the order the exchange loads them (whatever refers to a
+// waybill comes after the waybills) and their lists register.
 const std::vector<const TUtmDocFamily*>& UtmDocFamilies();
 
 // Every family's node schemas.
 void RegisterUtmDocNodes();
+// Every family's list queries.
+void RegisterUtmDocLists();
+
+// ---- Helpers of the families' lists
+
+// The one variant of a list of an EGAIS table: head, then the organisation
+// and subdivision, newest first.
+QList<QStringList> UtmListVariants(const QString& head, const QString& table);
+// Adds a list query whose calculated fields calc gives.
+using TUtmCalcFields = QString (*)(const TQuery& q, int row, const QString& field);
+void AddUtmListQuery(Tdm& db, const char* name, const char* dataSource, const QStringList& calcFields,
+                     TUtmCalcFields calc);
 
 // ---- Status machines as tables
 

@@ -82,16 +82,16 @@ const TUtmDocFamily& ActDocs() {
     return u.ProcessWayBillAct(t, s, url);
   };
   static const TUtmDocFamily family{
-      "acts",
-      RegisterUtmActDocNodes,
-      {
+      .Name = "acts",
+      .RegisterNodes = RegisterUtmActDocNodes,
+      .Incoming = {
           {"waybillact", "TN_ACT", act},
           {"waybillact_v2", "TN_ACT_V2", act},
           {"waybillact_v3", "TN_ACT_V3", act},
           {"waybillact_v4", "TN_ACT_V4", act},
           {"requestrepealwb", "TN_repeal", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessRequestRepealWB(t, s, url); }},
       },
-      {{"waybillact", "Акт поставщика"}, {"requestrepealwb", "Отзыв ТТН"}},
+      .Captions = {{"waybillact", "Акт поставщика"}, {"requestrepealwb", "Отзыв ТТН"}},
   };
   return family;
 }

@@ -28,6 +28,9 @@ void RegisterUtmChargeOnDocNodes() {
 }  // namespace
 
 const TUtmDocFamily& ChargeOnDocs() {
-  static const TUtmDocFamily family{"charge-ons", RegisterUtmChargeOnDocNodes};
+  static const TUtmDocFamily family{
+      .Name = "charge-ons",
+      .RegisterNodes = RegisterUtmChargeOnDocNodes,
+  };
   return family;
 }

@@ -1,4 +1,6 @@
 // Retail cheques: sent in one step (TUTM::PostCheque), stored in utm_cheque.
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -19,7 +21,28 @@ void RegisterUtmNodes() {
   });
 }
 
+namespace {
+
+QString sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field) {
+  return field == QLatin1String("st_date") ? ListDateTimeText(q, row, "date") : QString();
+}
+
+void RegisterChequeLists() {
+  Tdm::AddSqlVariants(QStringLiteral("squtm_cheque"),
+                      UtmListVariants(QStringLiteral("SELECT * FROM utm_cheque WHERE utm_cheque.org IS"),
+                                      QStringLiteral("utm_cheque")));
+  Tdm::AddListQueries([](Tdm& db) {
+    AddUtmListQuery(db, "sqUtm_cheque", "dsUtm_cheque", {QStringLiteral("st_date")}, sqUtm_chequeCalcFields);
+  });
+}
+
+}  // namespace
+
 const TUtmDocFamily& ChequeDocs() {
-  static const TUtmDocFamily family{"cheques", RegisterUtmNodes};
+  static const TUtmDocFamily family{
+      .Name = "cheques",
+      .RegisterNodes = RegisterUtmNodes,
+      .RegisterLists = RegisterChequeLists,
+  };
   return family;
 }

@@ -3,6 +3,9 @@
 // write-offs share the table and its status machine.
 #include "utm/docs/marking.h"
 
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -74,7 +77,34 @@ std::optional<TMuStatus> NextMuStatus(TMuStatus status, TMuStatus event) {
   return next ? std::optional<TMuStatus>(TMuStatus(*next)) : std::nullopt;
 }
 
+namespace {
+
+QString sqUtm_muCalcFields(const TQuery& q, int row, const QString& field) {
+  if (field == QLatin1String("st_egais")) return GetMuStatusName(int(ListIntAt(q, row, "status")));
+  if (field == QLatin1String("st_vid")) return GetMuKindName(int(ListIntAt(q, row, "vid")));
+  if (field == QLatin1String("st_date")) return ListDateText(q, row, "date");
+  return QString();
+}
+
+// Every marking document, register-1 write-offs included.
+void RegisterMuLists() {
+  Tdm::AddSqlVariants(QStringLiteral("squtm_mu"),
+                      UtmListVariants(QStringLiteral("SELECT * FROM utm_mu WHERE utm_mu.org IS"),
+                                      QStringLiteral("utm_mu")));
+  Tdm::AddListQueries([](Tdm& db) {
+    AddUtmListQuery(db, "sqUtm_mu", "dsUtm_mu",
+                    {QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")},
+                    sqUtm_muCalcFields);
+  });
+}
+
+}  // namespace
+
 const TUtmDocFamily& MarkingDocs() {
-  static const TUtmDocFamily family{"marking acts", RegisterUtmMarkingDocNodes};
+  static const TUtmDocFamily family{
+      .Name = "marking acts",
+      .RegisterNodes = RegisterUtmMarkingDocNodes,
+      .RegisterLists = RegisterMuLists,
+  };
   return family;
 }

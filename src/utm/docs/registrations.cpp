@@ -213,13 +213,13 @@ bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& descr
 
 const TUtmDocFamily& FormRegDocs() {
   static const TUtmDocFamily family{
-      "registrations",
-      RegisterUtmFormRegDocNodes,
-      {
+      .Name = "registrations",
+      .RegisterNodes = RegisterUtmFormRegDocNodes,
+      .Incoming = {
           {"formbreginfo", "TN_FORMB", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessFormBReg(t, s, url, 1); }},
           {"form2reginfo", "TN_FORM2", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessFormBReg(t, s, url, 2); }},
       },
-      {{"form2reginfo", "Справка 2"}},
+      .Captions = {{"form2reginfo", "Справка 2"}},
   };
   return family;
 }

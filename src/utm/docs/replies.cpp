@@ -146,12 +146,11 @@ void RegisterUtmReplyNodes() {
 
 const TUtmDocFamily& ReplyDocs() {
   static const TUtmDocFamily family{
-      "replies",
-      RegisterUtmReplyNodes,
-      {},
-      {{"ttnhistoryf2reg", "История движения формы 2"}},
+      .Name = "replies",
+      .RegisterNodes = RegisterUtmReplyNodes,
+      .Captions = {{"ttnhistoryf2reg", "История движения формы 2"}},
       // Searched in order: the first key found in the URL wins.
-      {
+      .QueryCaptions = {
           {"replyclient_v2", "Контрагент"},
           {"replyap_v2", "Товар"},
           {"replyap", "Товар"},
@@ -168,8 +167,7 @@ const TUtmDocFamily& ReplyDocs() {
           {"replyrestbcode", "Остатки марок"},
           {"replywriteoffcheque", "Статистика чеков"},
       },
-      {},
-      {"replyrests_v2", "replyrestsshop_v2", "replyap", "replyap_v2", "replypartner", "replyforma", "replyformb",
+      .ReplyKinds = {"replyrests_v2", "replyrestsshop_v2", "replyap", "replyap_v2", "replypartner", "replyforma", "replyformb",
        "replyform1", "replyform2", "replyhistform2", "replynattn", "replybarcode", "replyclient_v2",
        "replyhistoryshop", "replyrestbcode", "replywriteoffcheque"},
   };

@@ -47,16 +47,16 @@ bool TUTM::ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QSt
 
 const TUtmDocFamily& TicketDocs() {
   static const TUtmDocFamily family{
-      "tickets",
-      RegisterUtmTicketDocNodes,
-      {
+      .Name = "tickets",
+      .RegisterNodes = RegisterUtmTicketDocNodes,
+      .Incoming = {
           {"ticket", "TN_TICKET", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessTicket(t, s, url); }},
           {"waybillticket", "TN_CONFIRM_TICKET", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessConfirmTicket(t, s, url); }},
       },
       // Before "ticket", which it contains.
-      {{"waybillticket", "Квитанция к ТТН"}, {"ticket", "Квитанция"}},
+      .Captions = {{"waybillticket", "Квитанция к ТТН"}, {"ticket", "Квитанция"}},
       // In the list of queries and answers every ticket is one.
-      {{"ticket", "Квитанция"}},
+      .QueryCaptions = {{"ticket", "Квитанция"}},
   };
   return family;
 }

@@ -3,6 +3,9 @@
 // share the table utm_tts and its status machine.
 #include "utm/docs/transfers.h"
 
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -57,7 +60,34 @@ std::optional<TTtsStatus> NextTtsStatus(TTtsStatus status, TTtsStatus event) {
   return next ? std::optional<TTtsStatus>(TTtsStatus(*next)) : std::nullopt;
 }
 
+namespace {
+
+QString sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field) {
+  if (field == QLatin1String("st_egais")) return GetTtsStatusName(int(ListIntAt(q, row, "status")));
+  if (field == QLatin1String("st_vid")) return GetTtsKindName(int(ListIntAt(q, row, "vid")));
+  if (field == QLatin1String("st_date")) return ListDateText(q, row, "date");
+  return QString();
+}
+
+// Every document of the trading hall: transfers, charge-ons, write-offs.
+void RegisterTtsLists() {
+  Tdm::AddSqlVariants(QStringLiteral("squtm_tts"),
+                      UtmListVariants(QStringLiteral("SELECT * FROM utm_tts  WHERE utm_tts.org IS"),
+                                      QStringLiteral("utm_tts")));
+  Tdm::AddListQueries([](Tdm& db) {
+    AddUtmListQuery(db, "sqUtm_tts", "ds_UTM_tts",
+                    {QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")},
+                    sqUtm_ttsCalcFields);
+  });
+}
+
+}  // namespace
+
 const TUtmDocFamily& TransferDocs() {
-  static const TUtmDocFamily family{"transfers", RegisterUtmTransferDocNodes};
+  static const TUtmDocFamily family{
+      .Name = "transfers",
+      .RegisterNodes = RegisterUtmTransferDocNodes,
+      .RegisterLists = RegisterTtsLists,
+  };
   return family;
 }

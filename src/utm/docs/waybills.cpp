@@ -5,6 +5,8 @@
 #include "utm/docs/waybills.h"
 
 #include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
 #include "core/errors.h"
 #include "core/misc_dates.h"
 #include "core/myxmlwrite.h"
@@ -292,17 +294,45 @@ bool TUTM::SendInfoVersionTTN() {
   return true;
 }
 
+namespace {
+
+QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field) {
+  if (field == QLatin1String("st_egais")) return GetTtnStatusName(int(ListIntAt(q, row, "status")));
+  if (field == QLatin1String("st_date")) return ListDateText(q, row, "date");
+  return QString();
+}
+
+// Waybills to us and our own, for the EGAIS page.
+void RegisterWayBillLists() {
+  Tdm::AddSqlVariants(
+      QStringLiteral("squtm_ttn"),
+      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
+                      QStringLiteral("utm_ttn")));
+  Tdm::AddSqlVariants(
+      QStringLiteral("squtm_ttn_r"),
+      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
+                      QStringLiteral("utm_ttn")));
+  Tdm::AddListQueries([](Tdm& db) {
+    const QStringList fields{QStringLiteral("st_egais"), QStringLiteral("st_date")};
+    AddUtmListQuery(db, "sqUtm_ttn", "dsUtm_ttn", fields, sqUtm_ttnCalcFields);
+    AddUtmListQuery(db, "sqUtm_ttn_r", "dsUtm_ttn_r", fields, sqUtm_ttnCalcFields);
+  });
+}
+
+}  // namespace
+
 const TUtmDocFamily& WayBillDocs() {
   static const TUtmDocFamily family{
-      "waybills",
-      RegisterUtmWayBillDocNodes,
-      {
+      .Name = "waybills",
+      .RegisterNodes = RegisterUtmWayBillDocNodes,
+      .RegisterLists = RegisterWayBillLists,
+      .Incoming = {
           {"waybill", "TN_TTN", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBill(t, s, url); }},
           {"waybill_v2", "TN_TTN_V2", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV2(t, s, url); }},
           {"waybill_v3", "TN_TTN_V3", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV3(t, s, url); }},
           {"waybill_v4", "TN_TTN_V4", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV3(t, s, url); }},
       },
-      {{"waybill_v3", "ТТН"}, {"waybill_v4", "ТТН"}},
+      .Captions = {{"waybill_v3", "ТТН"}, {"waybill_v4", "ТТН"}},
   };
   return family;
 }

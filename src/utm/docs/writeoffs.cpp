@@ -55,6 +55,9 @@ void RegisterUtmWriteOffDocNodes() {
 }  // namespace
 
 const TUtmDocFamily& WriteOffDocs() {
-  static const TUtmDocFamily family{"write-offs", RegisterUtmWriteOffDocNodes};
+  static const TUtmDocFamily family{
+      .Name = "write-offs",
+      .RegisterNodes = RegisterUtmWriteOffDocNodes,
+  };
   return family;
 }
