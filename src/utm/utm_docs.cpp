@@ -2,6 +2,8 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
+#include "core/nodes.h"
+#include "utm/utm_int.h"
 
 // One line per family, in processing order. The queries and cheques load
 // nothing; they stand beside the waybills so that the lists keep their order.
@@ -37,6 +39,11 @@ void RegisterUtmDocNodes() {
 void RegisterUtmDocLists() {
   for (const TUtmDocFamily* f : UtmDocFamilies())
     if (f->RegisterLists) f->RegisterLists();
+}
+
+bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url) {
+  utm.UnhandledDocuments.append({QString::fromLatin1(handler), tree.ClassName(), url, stream});
+  return false;
 }
 
 QList<QStringList> UtmListVariants(const QString& head, const QString& table) {

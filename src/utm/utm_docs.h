@@ -63,6 +63,11 @@ void RegisterUtmDocNodes();
 // Every family's list queries.
 void RegisterUtmDocLists();
 
+// A handler not built yet notes what it was given (TUTM::UnhandledDocuments)
+// and reports failure, so the exchange leaves the document in the module
+// for a later version to load.
+bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
+
 // ---- Helpers of the families' lists
 
 // The one variant of a list of an EGAIS table: head, then the organisation

@@ -201,31 +201,35 @@ class TUTM {
   // module, since such a handler never reports success.
   QList<TUnhandledDocument> UnhandledDocuments;
 
-  // ---- Names and lookups of the EGAIS tables (utm_int_tables.cpp)
+  // ---- Names of the utm_doc codes (utm_int_tables.cpp)
   static QString GetVidName(int vid);
   // The kind of a name, trailing blanks counting; "Акт расхождений" is 4;
   // -1 for any other text.
   static int GetVidByName(const QString& name);
   static QString GetStatusName(int status, int vid);
-  static QString GetTTSKindName(int kind);
-  // The utm_doc kind of a ticket about a document of type docType.
-  static int GetTicketVid(const QString& docType);
-  // The other party's name from the stored waybills or form-B rows; the id
-  // itself when neither knows it.
+
+  // ---- Lookups of the stored documents, each in its family's unit
+  // Waybills (docs/waybills.cpp). The other party's name from the stored
+  // waybills or form-B rows; the id itself when neither knows it.
   QString GetSenderName(const QString& senderId) const;
   // info unchanged when there is no such waybill.
   void GetTTNInfo(const QString& ttnId, TTNInfo& info) const;
-  // pattern with %1 the number and %2 the date and time; empty without a row.
-  QString GetTTSInfo(const QString& pattern, const QString& ttsId) const;
   QString GetTTNStatus(const QString& ttnId) const;
-  // The register's id of a shop write-off or a marking write-off, from the
-  // newest ticket stored for it.
-  QString GetTTSTicketRegId(const QString& ttsId) const;
-  QString GetMUTicketRegId(const QString& muId) const;
-  // Scoped to Org and PodrId: the row id of the waybill's registration, and
-  // its registration number WBRegId.
+  // Registrations (docs/registrations.cpp), scoped to Org and PodrId: the row
+  // id of the waybill's registration, and its registration number WBRegId.
   QString GetF2RegDocId(const QString& ttnId) const;
   QString GetWBRegId(const QString& ttnId) const;
+  // Trading-hall documents (docs/transfers.cpp): the kind of a ticket or
+  // receipt about one; pattern with %1 the number and %2 the date and time,
+  // empty without a row.
+  static QString GetTTSKindName(int kind);
+  QString GetTTSInfo(const QString& pattern, const QString& ttsId) const;
+  // Tickets (docs/tickets.cpp): the utm_doc kind of a ticket about a
+  // document of type docType; the register's id of a shop write-off or a
+  // marking write-off, from the newest ticket stored for it.
+  static int GetTicketVid(const QString& docType);
+  QString GetTTSTicketRegId(const QString& ttsId) const;
+  QString GetMUTicketRegId(const QString& muId) const;
 
   QString Host = QStringLiteral("localhost");
   QString Port = QStringLiteral("8080");
@@ -240,10 +244,8 @@ class TUTM {
 
  private:
   bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
-  bool Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
   bool StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version);
   void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks, bool listMarks);
-  QString GetTicketRegId(const char* column, const QString& id, int vidA, int vidB) const;
 
   QHash<QString, TDocumentHandler> installedHandlers_;
   // The marks of the waybill stored last, read from the tree at hand: its

@@ -64,17 +64,12 @@ void RegisterUtmActDocNodes() {
 
 }  // namespace
 
-bool TUTM::Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url) {
-  UnhandledDocuments.append({QString::fromLatin1(handler), tree.ClassName(), url, stream});
-  return false;
-}
-
 bool TUTM::ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url) {
-  return Unhandled("ProcessWayBillAct", tree, stream, url);
+  return NoteUnhandled(*this, "ProcessWayBillAct", tree, stream, url);
 }
 
 bool TUTM::ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url) {
-  return Unhandled("ProcessRequestRepealWB", tree, stream, url);
+  return NoteUnhandled(*this, "ProcessRequestRepealWB", tree, stream, url);
 }
 
 const TUtmDocFamily& ActDocs() {

@@ -4,6 +4,7 @@
 
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
 #include "core/settings.h"
@@ -209,6 +210,33 @@ bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& descr
   sender = q->Field(1).AsString();
   description = q->Field(2).AsString();
   return true;
+}
+
+QString TUTM::GetF2RegDocId(const QString& ttnId) const {
+  return dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d",
+                              {Org.ID, NullIfEmpty(PodrId), ttnId, int(vidForm2Reg)}, QString());
+}
+
+QString TUTM::GetWBRegId(const QString& ttnId) const {
+  const QList<SqlArg> args = {Org.ID, NullIfEmpty(PodrId), ttnId, int(vidForm2Reg)};
+  const QString count =
+      dm->GetFirstValueFmt("SELECT count(*) FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d", args, QString());
+  if (count == QLatin1String("0")) return QString();
+  TQueryPtr q = dm->OpenSQLFmt("SELECT num FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d", args);
+  if (count == QLatin1String("1")) return q->IsEmpty() ? QString() : q->Field(0).AsString();
+  // Registered more than once: the number with the largest trailing number
+  // wins, the last of equals.
+  QString best;
+  qint64 max = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString num = q->Field(0).AsString();
+    const qint64 n = TrailingNumber(num);
+    if (n >= max) {
+      max = n;
+      best = num;
+    }
+  }
+  return best;
 }
 
 const TUtmDocFamily& FormRegDocs() {

@@ -1,6 +1,7 @@
 // Tickets: the register's results for the documents we sent, and the
 // confirmations of our discrepancy acts. Their handlers are not built yet
 // (see acts.cpp).
+#include "core/datamodule.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -38,11 +39,64 @@ void RegisterUtmTicketDocNodes() {
 }  // namespace
 
 bool TUTM::ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url) {
-  return Unhandled("ProcessTicket", tree, stream, url);
+  return NoteUnhandled(*this, "ProcessTicket", tree, stream, url);
 }
 
 bool TUTM::ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QString& url) {
-  return Unhandled("ProcessConfirmTicket", tree, stream, url);
+  return NoteUnhandled(*this, "ProcessConfirmTicket", tree, stream, url);
+}
+
+namespace {
+
+// The register's id of a document from the newest ticket stored for it.
+QString TicketRegId(const char* column, const QString& id, int vidA, int vidB) {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM utm_doc WHERE %s=%s AND vid IN (%d,%d) ORDER BY date desc",
+                               {SqlArg::Trusted(QString::fromLatin1(column)), id, vidA, vidB});
+  if (q->IsEmpty()) return QString();
+  RegisterUtmWaybillNodes();
+  std::unique_ptr<TNode> ticket;
+  try {
+    ticket = TNode::CreateFromBlob("TN_TICKET", q->Field(0).AsBlob(), false, false);
+  } catch (const Exception&) {
+    return QString();  // a stored ticket that no longer reads names no id
+  }
+  const TNode* content = ticket->FindNode(QStringLiteral("Document/Ticket"));
+  return content ? content->GetValue(QStringLiteral("RegID")) : QString();
+}
+
+}  // namespace
+
+int TUTM::GetTicketVid(const QString& docType) {
+  static const struct {
+    const char* types;  // blank-separated, compared whole
+    int vid;
+  } kinds[] = {
+      {"waybillticket", vidConfirmTicketTicket},
+      {"waybillact_v4 waybillact_v3 waybillact_v2 waybillact", vidActTicket},
+      {"waybill_v4 waybill_v3 waybill_v2 waybill", vidTtnTicket},
+      {"transfertoshop", vidToShopTicket},
+      {"transferfromshop", vidFromShopTicket},
+      {"requestrepealwb", vidRepealTicket},
+      {"requestrepealawo", vidRepealAwoTicket},
+      {"actwriteoffshop_v2", vidShopWriteOffTicket},
+      {"actwriteoff_v3", vidWriteOffTicket},
+      {"actunfixbarcode", vidUnFixBarCodeTicket},
+      {"actfixbarcode", vidFixBarCodeTicket},
+      {"actchargeonshop_v2", vidChargeOnTicket},
+  };
+  const QString type = UtmLower(docType);
+  for (const auto& k : kinds)
+    if (QString::fromLatin1(k.types).split(QLatin1Char(' ')).contains(type)) return k.vid;
+  if (type.startsWith(QLatin1String("query"))) return vidQueryTicket;
+  return -1;
+}
+
+QString TUTM::GetTTSTicketRegId(const QString& ttsId) const {
+  return TicketRegId("tts", ttsId, vidShopWriteOffReceipt, vidShopWriteOffTicket);
+}
+
+QString TUTM::GetMUTicketRegId(const QString& muId) const {
+  return TicketRegId("mu", muId, vidWriteOffTicket, vidWriteOffReceipt);
 }
 
 const TUtmDocFamily& TicketDocs() {

@@ -6,9 +6,11 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
+#include "core/misc_dates.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_int.h"
 
 namespace {
 
@@ -82,6 +84,26 @@ void RegisterTtsLists() {
 }
 
 }  // namespace
+
+QString TUTM::GetTTSKindName(int kind) {
+  switch (kind) {
+    case vidToShopReceipt:
+    case vidToShopTicket: return QStringLiteral("Перемещение в торговый зал");
+    case vidFromShopReceipt:
+    case vidFromShopTicket: return QStringLiteral("Возврат из торгового зала");
+    case vidChargeOnReceipt:
+    case vidChargeOnTicket: return QStringLiteral("Оприходование в торгового зала");
+    case vidShopWriteOffReceipt:
+    case vidShopWriteOffTicket: return QStringLiteral("Списание из торгового зала");
+    default: return QString();
+  }
+}
+
+QString TUTM::GetTTSInfo(const QString& pattern, const QString& ttsId) const {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT num, date FROM utm_tts WHERE id=%s", {ttsId});
+  if (q->IsEmpty()) return QString();
+  return pattern.arg(q->Field(0).AsString(), UnixToDateTimeText(q->Field(1).AsLargeInt()));
+}
 
 const TUtmDocFamily& TransferDocs() {
   static const TUtmDocFamily family{

@@ -321,6 +321,26 @@ void RegisterWayBillLists() {
 
 }  // namespace
 
+QString TUTM::GetSenderName(const QString& senderId) const {
+  QString name = dm->GetFirstValueFmt("SELECT sender FROM utm_ttn WHERE sender_id=\"%s\"", {senderId}, QString());
+  if (name.isEmpty())
+    name = dm->GetFirstValueFmt("SELECT sender FROM utm_formbr WHERE sender_id=\"%s\"", {senderId}, QString());
+  return name.isEmpty() ? senderId : name;
+}
+
+void TUTM::GetTTNInfo(const QString& ttnId, TTNInfo& info) const {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT num, date, inout, sender FROM utm_ttn WHERE id=%s", {ttnId});
+  if (q->IsEmpty()) return;
+  info.Sender = q->Field(3).AsString();
+  info.Num = q->Field(0).AsString();
+  info.DateText = UnixToDateTimeText(q->Field(1).AsLargeInt());
+  info.Ours = IsOurTtn(q->Field(2).AsInteger());
+}
+
+QString TUTM::GetTTNStatus(const QString& ttnId) const {
+  return dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {ttnId}, QString());
+}
+
 const TUtmDocFamily& WayBillDocs() {
   static const TUtmDocFamily family{
       .Name = "waybills",
