@@ -1,8 +1,9 @@
 #pragma once
-// The codes stored in the EGAIS document tables, declared once. Their names
-// (GetVidName, GetStatusName, ...) are TUTM's; the waybill, register-2 and
-// marking status names live with the row records of core. The status
-// machines are their families' (docs/transfers.h, docs/marking.h).
+// The codes stored in the EGAIS document tables, declared once. The names of
+// the utm_doc codes (GetVidName, GetStatusName, ...) are TUTM's; the waybill,
+// register-2 and marking codes come with their names from the tables of
+// core/datamodule_records.h. The status machines are their families'
+// (docs/transfers.h, docs/marking.h).
 //
 // utm_ttn (waybills both ways), utm_doc (what hangs on a waybill, a register-2
 // or a marking document: exactly one of ttn, tts, mu is set), utm_tts,
@@ -13,6 +14,7 @@
 // seconds, a document's date that day at 00:00; uuid is the replyId of a
 // document we sent (in a received ticket, its tc:TransportId); numbers and
 // identities are text.
+#include "core/datamodule_records.h"
 
 // utm_ttn.inout: where a waybill row comes from. Below ttnOutgoing the
 // waybill is addressed to us.
@@ -23,30 +25,6 @@ enum TTtnInOut : int {
   ttnOwnAwaited = 3,  // one of ours, known only from a registration
 };
 inline bool IsOurTtn(int inout) { return inout >= ttnOutgoing; }
-
-// utm_ttn.status.
-enum TTtnStatus : int {
-  ttnStActRejected = -1,
-  ttnStNone = 0,
-  ttnStAcceptSent = 1,
-  ttnStRejectSent = 2,
-  ttnStDiffCreated = 3,
-  ttnStDiffSent = 4,
-  ttnStAccepted = 6,
-  ttnStRefused = 7,
-  ttnStDiffAccepted = 8,
-  ttnStDiffRejected = 9,
-  ttnStSent = 10,
-  ttnStNotReceived = 11,
-  ttnStRejectedBySupplier = 12,
-  ttnStRejectedByEgais = 13,
-  ttnStDiffReceived = 14,
-  ttnStRepealRequested = 15,
-  ttnStRepealAccepted = 16,
-  ttnStRepealRejected = 17,
-  ttnStRepealReceived = 18,
-  ttnStUnconfirmed = 19,
-};
 
 // utm_doc.vid, with the names the document lists show: one table feeds the
 // enum and TUTM::GetVidName. A "receipt" is the module's verdict (tc:Result)
@@ -111,20 +89,3 @@ enum TUtmDocVid : int { UTM_DOC_VIDS(UTM_DOC_VID_ENUM) };
 #define UTM_DOC_STATUS_ENUM(name, code, text) name = code,
 enum TUtmDocStatus : int { UTM_DOC_STATUSES(UTM_DOC_STATUS_ENUM) };
 #undef UTM_DOC_STATUS_ENUM
-
-// utm_tts.vid and utm_tts.status.
-enum TTtsKind : int { ttsToShop = 0, ttsFromShop = 1, ttsChargeOn = 2, ttsWriteOff = 3 };
-enum TTtsStatus : int { ttsStStored = 0, ttsStSent = 1, ttsStRegistered = 2, ttsStAccepted = 3, ttsStRejected = 4 };
-
-// utm_mu.vid and utm_mu.status.
-enum TMuKind : int { muFixBarCode = 0, muWriteOff = 1, muUnFixBarCode = 2, muInventory = 3 };
-enum TMuStatus : int {
-  muStStored = 0,
-  muStSent = 1,
-  muStRegistered = 2,
-  muStAccepted = 3,
-  muStRejected = 4,
-  muStRepealRequested = 5,
-  muStRepealed = 6,
-  muStRepealRejected = 7,
-};

@@ -24,12 +24,7 @@ const char* const kDocStatusNames[] = {UTM_DOC_STATUSES(UTM_DOC_STATUS_NAME)};
 #define UTM_DOC_STATUS_CODE(name, code, text) code,
 constexpr int kDocStatusCodes[] = {UTM_DOC_STATUSES(UTM_DOC_STATUS_CODE)};
 #undef UTM_DOC_STATUS_CODE
-constexpr bool CodesAreIndexes() {
-  for (int i = 0; i < int(std::size(kDocStatusCodes)); ++i)
-    if (kDocStatusCodes[i] != i) return false;
-  return true;
-}
-static_assert(CodesAreIndexes(), "utm_doc status names are looked up by code");
+static_assert(CodesAreIndexes(kDocStatusCodes), "utm_doc status names are looked up by code");
 
 }  // namespace
 
