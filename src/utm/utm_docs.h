@@ -21,6 +21,13 @@ class Tdm;
 // Stores one received document, as TUTM::TDocumentHandler does.
 using TUtmDocHandler = bool (*)(TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url);
 
+// A handler that is a method of TUTM (the design's name stays its entry):
+// UtmMethod<&TUTM::ProcessTicket>.
+template <auto Method>
+bool UtmMethod(TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url) {
+  return (utm.*Method)(tree, stream, url);
+}
+
 // One type of opt/out that the exchange loads.
 struct TUtmIncomingDoc {
   const char* Type;       // the URL part, lower case
@@ -94,3 +101,9 @@ using TStatusTable = std::span<const TStatusTransition>;
 // The state that event leads to from state; nothing when the table refuses
 // the event there or has no row for it.
 std::optional<int> NextStatus(TStatusTable table, int state, int event);
+// The same for a table whose states and events are the codes of one enum.
+template <typename TStatus>
+std::optional<TStatus> NextStatusOf(TStatusTable table, TStatus state, TStatus event) {
+  const std::optional<int> next = NextStatus(table, state, event);
+  return next ? std::optional<TStatus>(TStatus(*next)) : std::nullopt;
+}

@@ -73,9 +73,7 @@ bool TUTM::ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const Q
 }
 
 const TUtmDocFamily& ActDocs() {
-  const TUtmDocHandler act = [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) {
-    return u.ProcessWayBillAct(t, s, url);
-  };
+  const TUtmDocHandler act = UtmMethod<&TUTM::ProcessWayBillAct>;
   static const TUtmDocFamily family{
       .Name = "acts",
       .RegisterNodes = RegisterUtmActDocNodes,
@@ -84,7 +82,7 @@ const TUtmDocFamily& ActDocs() {
           {"waybillact_v2", "TN_ACT_V2", act},
           {"waybillact_v3", "TN_ACT_V3", act},
           {"waybillact_v4", "TN_ACT_V4", act},
-          {"requestrepealwb", "TN_repeal", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessRequestRepealWB(t, s, url); }},
+          {"requestrepealwb", "TN_repeal", UtmMethod<&TUTM::ProcessRequestRepealWB>},
       },
       .Captions = {{"waybillact", "Акт поставщика"}, {"requestrepealwb", "Отзыв ТТН"}},
   };

@@ -73,8 +73,7 @@ constexpr TStatusTransition kMuTransitions[] = {
 TStatusTable MuTransitions() { return kMuTransitions; }
 
 std::optional<TMuStatus> NextMuStatus(TMuStatus status, TMuStatus event) {
-  const std::optional<int> next = NextStatus(kMuTransitions, status, event);
-  return next ? std::optional<TMuStatus>(TMuStatus(*next)) : std::nullopt;
+  return NextStatusOf(kMuTransitions, status, event);
 }
 
 namespace {

@@ -33,9 +33,12 @@ const TUtmDocFamily& QueryDocs() {
           {"queryrestbcode", "Остатки марок"},
           {"querywriteoffcheque", "Статистика чеков"},
       },
-      .QueryKinds = {"queryrests_v2", "queryrestsshop_v2", "queryap", "queryap_v2", "querypartner", "queryforma", "queryformb",
-       "queryform1", "queryform2", "queryform2history", "querynattn", "querybarcode", "queryclients_v2",
-       "queryhistoryrestshop", "queryrestbcode", "querywriteoffcheque"},
+      .QueryKinds =
+          {
+            "queryrests_v2", "queryrestsshop_v2", "queryap", "queryap_v2", "querypartner", "queryforma",
+            "queryformb", "queryform1", "queryform2", "queryform2history", "querynattn", "querybarcode",
+            "queryclients_v2", "queryhistoryrestshop", "queryrestbcode", "querywriteoffcheque",
+          },
   };
   return family;
 }

@@ -244,8 +244,14 @@ const TUtmDocFamily& FormRegDocs() {
       .Name = "registrations",
       .RegisterNodes = RegisterUtmFormRegDocNodes,
       .Incoming = {
-          {"formbreginfo", "TN_FORMB", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessFormBReg(t, s, url, 1); }},
-          {"form2reginfo", "TN_FORM2", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessFormBReg(t, s, url, 2); }},
+          {"formbreginfo", "TN_FORMB",
+           [](TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url) {
+             return utm.ProcessFormBReg(tree, stream, url, 1);
+           }},
+          {"form2reginfo", "TN_FORM2",
+           [](TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url) {
+             return utm.ProcessFormBReg(tree, stream, url, 2);
+           }},
       },
       .Captions = {{"form2reginfo", "Справка 2"}},
   };

@@ -104,8 +104,8 @@ const TUtmDocFamily& TicketDocs() {
       .Name = "tickets",
       .RegisterNodes = RegisterUtmTicketDocNodes,
       .Incoming = {
-          {"ticket", "TN_TICKET", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessTicket(t, s, url); }},
-          {"waybillticket", "TN_CONFIRM_TICKET", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessConfirmTicket(t, s, url); }},
+          {"ticket", "TN_TICKET", UtmMethod<&TUTM::ProcessTicket>},
+          {"waybillticket", "TN_CONFIRM_TICKET", UtmMethod<&TUTM::ProcessConfirmTicket>},
       },
       // Before "ticket", which it contains.
       .Captions = {{"waybillticket", "Квитанция к ТТН"}, {"ticket", "Квитанция"}},

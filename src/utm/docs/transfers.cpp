@@ -58,8 +58,7 @@ constexpr TStatusTransition kTtsTransitions[] = {
 TStatusTable TtsTransitions() { return kTtsTransitions; }
 
 std::optional<TTtsStatus> NextTtsStatus(TTtsStatus status, TTtsStatus event) {
-  const std::optional<int> next = NextStatus(kTtsTransitions, status, event);
-  return next ? std::optional<TTtsStatus>(TTtsStatus(*next)) : std::nullopt;
+  return NextStatusOf(kTtsTransitions, status, event);
 }
 
 namespace {

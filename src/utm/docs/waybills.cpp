@@ -347,10 +347,10 @@ const TUtmDocFamily& WayBillDocs() {
       .RegisterNodes = RegisterUtmWayBillDocNodes,
       .RegisterLists = RegisterWayBillLists,
       .Incoming = {
-          {"waybill", "TN_TTN", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBill(t, s, url); }},
-          {"waybill_v2", "TN_TTN_V2", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV2(t, s, url); }},
-          {"waybill_v3", "TN_TTN_V3", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV3(t, s, url); }},
-          {"waybill_v4", "TN_TTN_V4", [](TUTM& u, TNode& t, const QByteArray& s, const QString& url) { return u.ProcessWayBillV3(t, s, url); }},
+          {"waybill", "TN_TTN", UtmMethod<&TUTM::ProcessWayBill>},
+          {"waybill_v2", "TN_TTN_V2", UtmMethod<&TUTM::ProcessWayBillV2>},
+          {"waybill_v3", "TN_TTN_V3", UtmMethod<&TUTM::ProcessWayBillV3>},
+          {"waybill_v4", "TN_TTN_V4", UtmMethod<&TUTM::ProcessWayBillV3>},
       },
       .Captions = {{"waybill_v3", "ТТН"}, {"waybill_v4", "ТТН"}},
   };
