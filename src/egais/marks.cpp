@@ -1,7 +1,5 @@
 #include "egais/marks.h"
 
-#include <algorithm>
-
 #include "core/datamodule.h"
 #include "shell/vendor_client.h"
 
