@@ -41,6 +41,13 @@ struct TUtmCaption {
   const char* Caption;
 };
 
+// The utm_doc kind of the register's ticket about a document we sent of
+// type DocType (lower case).
+struct TUtmTicketKind {
+  const char* DocType;
+  int Vid;
+};
+
 struct TUtmDocFamily {
   const char* Name;
   // Registers the family's node schemas; safe to call more than once.
@@ -59,6 +66,8 @@ struct TUtmDocFamily {
   // what TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
   std::vector<const char*> QueryKinds;
   std::vector<const char*> ReplyKinds;
+  // What TUTM::GetTicketVid gives for the family's documents.
+  std::vector<TUtmTicketKind> TicketKinds;
 };
 
 // Every family, in the order the exchange loads them (whatever refers to a

@@ -32,10 +32,15 @@ TEST(UtmDocFamilies, IncomingTypesInProcessingOrderEachWithARegisteredClass) {
                                 "waybillact", "waybillact_v2", "waybillact_v3", "waybillact_v4", "requestrepealwb",
                                 "ticket", "waybillticket"}));
 
-  QSet<QString> names;
+  // A family name or a ticket's document type claimed twice would shadow one.
+  QSet<QString> names, ticketTypes;
   for (const TUtmDocFamily* f : UtmDocFamilies()) {
     EXPECT_FALSE(names.contains(QString::fromLatin1(f->Name))) << f->Name;
     names.insert(QString::fromLatin1(f->Name));
+    for (const TUtmTicketKind& k : f->TicketKinds) {
+      EXPECT_FALSE(ticketTypes.contains(QString::fromLatin1(k.DocType))) << k.DocType;
+      ticketTypes.insert(QString::fromLatin1(k.DocType));
+    }
   }
 }
 

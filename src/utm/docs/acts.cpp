@@ -85,6 +85,11 @@ const TUtmDocFamily& ActDocs() {
           {"requestrepealwb", "TN_repeal", UtmMethod<&TUTM::ProcessRequestRepealWB>},
       },
       .Captions = {{"waybillact", "Акт поставщика"}, {"requestrepealwb", "Отзыв ТТН"}},
+      .TicketKinds = {{"waybillact_v4", vidActTicket},
+                      {"waybillact_v3", vidActTicket},
+                      {"waybillact_v2", vidActTicket},
+                      {"waybillact", vidActTicket},
+                      {"requestrepealwb", vidRepealTicket}},
   };
   return family;
 }

@@ -1,6 +1,7 @@
 // Charge-on acts of the trading hall (utm_tts, kind ttsChargeOn).
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_codes.h"
 #include "utm/utm_docs.h"
 
 namespace {
@@ -31,6 +32,7 @@ const TUtmDocFamily& ChargeOnDocs() {
   static const TUtmDocFamily family{
       .Name = "charge-ons",
       .RegisterNodes = RegisterUtmChargeOnDocNodes,
+      .TicketKinds = {{"actchargeonshop_v2", vidChargeOnTicket}},
   };
   return family;
 }

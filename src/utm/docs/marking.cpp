@@ -104,6 +104,9 @@ const TUtmDocFamily& MarkingDocs() {
       .Name = "marking acts",
       .RegisterNodes = RegisterUtmMarkingDocNodes,
       .RegisterLists = RegisterMuLists,
+      .TicketKinds = {{"actfixbarcode", vidFixBarCodeTicket},
+                      {"actunfixbarcode", vidUnFixBarCodeTicket},
+                      {"requestrepealawo", vidRepealAwoTicket}},
   };
   return family;
 }

@@ -67,26 +67,11 @@ QString TicketRegId(const char* column, const QString& id, int vidA, int vidB) {
 }  // namespace
 
 int TUTM::GetTicketVid(const QString& docType) {
-  static const struct {
-    const char* types;  // blank-separated, compared whole
-    int vid;
-  } kinds[] = {
-      {"waybillticket", vidConfirmTicketTicket},
-      {"waybillact_v4 waybillact_v3 waybillact_v2 waybillact", vidActTicket},
-      {"waybill_v4 waybill_v3 waybill_v2 waybill", vidTtnTicket},
-      {"transfertoshop", vidToShopTicket},
-      {"transferfromshop", vidFromShopTicket},
-      {"requestrepealwb", vidRepealTicket},
-      {"requestrepealawo", vidRepealAwoTicket},
-      {"actwriteoffshop_v2", vidShopWriteOffTicket},
-      {"actwriteoff_v3", vidWriteOffTicket},
-      {"actunfixbarcode", vidUnFixBarCodeTicket},
-      {"actfixbarcode", vidFixBarCodeTicket},
-      {"actchargeonshop_v2", vidChargeOnTicket},
-  };
   const QString type = UtmLower(docType);
-  for (const auto& k : kinds)
-    if (QString::fromLatin1(k.types).split(QLatin1Char(' ')).contains(type)) return k.vid;
+  for (const TUtmDocFamily* family : UtmDocFamilies())
+    for (const TUtmTicketKind& k : family->TicketKinds)
+      if (type == QLatin1String(k.DocType)) return k.Vid;
+  // Every query is answered the same way.
   if (type.startsWith(QLatin1String("query"))) return vidQueryTicket;
   return -1;
 }
@@ -111,6 +96,8 @@ const TUtmDocFamily& TicketDocs() {
       .Captions = {{"waybillticket", "Квитанция к ТТН"}, {"ticket", "Квитанция"}},
       // In the list of queries and answers every ticket is one.
       .QueryCaptions = {{"ticket", "Квитанция"}},
+      // Our confirmation of a discrepancy act.
+      .TicketKinds = {{"waybillticket", vidConfirmTicketTicket}},
   };
   return family;
 }

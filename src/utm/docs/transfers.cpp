@@ -109,6 +109,7 @@ const TUtmDocFamily& TransferDocs() {
       .Name = "transfers",
       .RegisterNodes = RegisterUtmTransferDocNodes,
       .RegisterLists = RegisterTtsLists,
+      .TicketKinds = {{"transfertoshop", vidToShopTicket}, {"transferfromshop", vidFromShopTicket}},
   };
   return family;
 }

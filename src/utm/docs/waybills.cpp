@@ -353,6 +353,10 @@ const TUtmDocFamily& WayBillDocs() {
           {"waybill_v4", "TN_TTN_V4", UtmMethod<&TUTM::ProcessWayBillV3>},
       },
       .Captions = {{"waybill_v3", "ТТН"}, {"waybill_v4", "ТТН"}},
+      .TicketKinds = {{"waybill_v4", vidTtnTicket},
+                      {"waybill_v3", vidTtnTicket},
+                      {"waybill_v2", vidTtnTicket},
+                      {"waybill", vidTtnTicket}},
   };
   return family;
 }

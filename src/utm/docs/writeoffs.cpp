@@ -2,6 +2,7 @@
 // register 1 (utm_mu, kind muWriteOff).
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_codes.h"
 #include "utm/utm_docs.h"
 
 namespace {
@@ -58,6 +59,7 @@ const TUtmDocFamily& WriteOffDocs() {
   static const TUtmDocFamily family{
       .Name = "write-offs",
       .RegisterNodes = RegisterUtmWriteOffDocNodes,
+      .TicketKinds = {{"actwriteoffshop_v2", vidShopWriteOffTicket}, {"actwriteoff_v3", vidWriteOffTicket}},
   };
   return family;
 }
