@@ -126,7 +126,7 @@ bool WriteSheetXlsx(const TSheetData& data, const QString& path, QString& error)
   const lxw_error rc = workbook_close(wb);
   if (!filled || rc != LXW_NO_ERROR) {
     QFile::remove(part);
-    if (filled) error = QString::fromUtf8(lxw_strerror(rc));
+    if (filled) error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lxw_strerror(rc)));
     return false;
   }
   QFile::remove(path);
