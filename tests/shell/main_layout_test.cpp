@@ -189,9 +189,12 @@ TEST_F(MainLayoutTest, ReportGridHeaders) {
   EXPECT_EQ(Cell(j, 0, 0), "№ п/п");
   EXPECT_EQ(Cell(j, 0, 6), "Количество (штук)");
   EXPECT_EQ(Cell(j, 1, 3), "4");
-  EXPECT_EQ(j->rowHeight(0), 50);
+  EXPECT_GE(j->rowHeight(0), 50);
+  // The designed widths; a column whose title word is wider on this screen
+  // font is widened to it.
   const int widths[] = {30, 100, 100, 250, 70, 70, 70};
-  for (int c = 0; c < 7; ++c) EXPECT_EQ(j->columnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 7; ++c) EXPECT_GE(j->columnWidth(c), widths[c]) << c;
+  EXPECT_EQ(j->columnWidth(3), 250);
 
   TReportGrid* v = f.Page<TPageVedomost>()->KGridVedomost;
   ASSERT_EQ(v->columnCount(), 19);
@@ -204,7 +207,7 @@ TEST_F(MainLayoutTest, ReportGridHeaders) {
   EXPECT_EQ(Cell(v, 1, 2), "Наименование");
   EXPECT_EQ(v->columnWidth(2), 200);
   EXPECT_EQ(v->columnWidth(3), 80);
-  EXPECT_EQ(v->rowHeight(1), 50);
+  EXPECT_GE(v->rowHeight(1), 50);
 
   TReportGrid* s = f.Page<TPageSales>()->KGridSales;
   ASSERT_EQ(s->columnCount(), 28);

@@ -55,6 +55,7 @@ void BuildGroupedHeader(TReportGrid* g, const QStringList& groups, const QList<Q
   for (int c = 1; c < g->columnCount(); ++c) g->setColumnWidth(c, kDefaultWidth);
   g->setColumnWidth(2, 200);
   g->SetFixedRowHeight(1, 50);
+  g->FitHeader();
 }
 
 const QStringList kGoodsTitles = {"Код", "Наименование", "Объем в литрах"};
@@ -76,6 +77,7 @@ void BuildJournalHeader(TReportGrid* g) {
     g->setColumnWidth(c, widths[c]);
   }
   g->SetFixedRowHeight(0, 50);
+  g->FitHeader();
   // Numbers right, the date and the kind code centred, the texts as they come.
   g->SetDataAlign({Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                    Qt::AlignRight});

@@ -1,8 +1,10 @@
 #include "reports/forms/report_grid.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 
 #include "core/misc.h"
 #include "refbooks/forms/search.h"
@@ -10,6 +12,24 @@
 namespace {
 
 const QColor kHeaderBack(240, 240, 240);
+
+// Header texts wrap; a line of the report keeps one line, its long texts
+// cut with an ellipsis (the whole text in the tool tip, and in print), so
+// that rows need no measuring.
+class TReportDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* m = static_cast<const TReportModel*>(index.model());
+    if (index.row() < m->FixedRows)
+      option->features |= QStyleOptionViewItem::WrapText;
+    else
+      option->features &= ~QStyleOptionViewItem::WrapText;
+  }
+};
 
 }  // namespace
 
@@ -22,6 +42,7 @@ QVariant TReportModel::data(const QModelIndex& index, int role) const {
   const bool header = index.row() < FixedRows;
   switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:
       return cell.Text;
     case Qt::FontRole:
       if (cell.Bold || header) {
@@ -53,7 +74,8 @@ TReportGrid::TReportGrid(QWidget* parent, const char* name, int columns, int fix
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setWordWrap(true);
+  setItemDelegate(new TReportDelegate(this));
+  setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
   SetColumnCount(columns);
   SetRowCount(fixedRows);
@@ -161,6 +183,33 @@ void TReportGrid::Reset() {
 void TReportGrid::SetFixedRowHeight(int row, int height) {
   fixedHeights_.insert(row, height);
   setRowHeight(row, height);
+}
+
+void TReportGrid::FitHeader() {
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  constexpr int kMargin = 8;  // the cell's own text margins
+  for (int r = 0; r < FixedRows(); ++r)
+    for (int c = 0; c < columnCount(); ++c) {
+      if (MergeAt(r, c).width() > 1) continue;
+      int widest = 0;
+      for (const QString& word : Text(r, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+      if (!isColumnHidden(c) && widest + kMargin > columnWidth(c)) setColumnWidth(c, widest + kMargin);
+    }
+  for (int r = 0; r < FixedRows(); ++r) {
+    int height = rowHeight(r);
+    for (int c = 0; c < columnCount(); ++c) {
+      if (isColumnHidden(c)) continue;
+      int width = 0;
+      for (int k = c; k < c + MergeAt(r, c).width() && k < columnCount(); ++k) width += columnWidth(k);
+      const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 10000),
+                                         Qt::TextWordWrap | Qt::AlignCenter, Text(r, c));
+      height = std::max(height, need.height() + kMargin);
+    }
+    SetFixedRowHeight(r, height);
+  }
 }
 
 void MarkKGridRow(TReportGrid* grid, int row, const QString& marker) {

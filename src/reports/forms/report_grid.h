@@ -63,6 +63,10 @@ class TReportGrid : public QTableView {
   void Reset();
   // A header row's height, kept over resets.
   void SetFixedRowHeight(int row, int height);
+  // Widens the columns whose header words do not fit and raises the header
+  // rows to their wrapped texts (the screen font may be wider than the one
+  // the sizes were made for); never narrows or lowers.
+  void FitHeader();
 
  private:
   static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
