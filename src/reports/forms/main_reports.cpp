@@ -266,25 +266,9 @@ void TPageJournal::btnMake1Click() {
   EnableOutput(true);
   ClearMessages();
   TReportGrid* g = KGridJournal;
-  // The reset leaves one empty row: the first line takes it.
-  bool first = true;
-  auto write = [g, &first](const TJournalLine& l) {
-    const int row = first ? g->FixedRows() : g->AddRow();
-    first = false;
-    if (l.kind == TJournalLine::Detail) {
-      const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
-      for (int c = 0; c < 7; ++c) g->SetText(row, c, texts[c]);
-      return;
-    }
-    g->SetText(row, 3, l.Caption);
-    g->SetText(row, 6, l.Amount);
-    g->Merge(row, 0, 1, 3);
-    g->Merge(row, 3, 1, 3);
-    if (l.kind == TJournalLine::KindTotal) MarkKGridRow(g, row, QStringLiteral("4"));
-    if (l.kind == TJournalLine::DayTotal) MarkKGridRow(g, row, QStringLiteral("2"));
-  };
+  TJournalGridWriter write(g);
   try {
-    MakeJournal(*dm, o, write);
+    MakeJournal(*dm, o, std::ref(write));
   } catch (const std::exception& e) {
     // The lines so far stay for the user to see, but they are no journal.
     g->Flush();
@@ -296,6 +280,23 @@ void TPageJournal::btnMake1Click() {
   g->Flush();
   ShowMessages(QString());
   Made = true;
+}
+
+void TJournalGridWriter::operator()(const TJournalLine& l) {
+  TReportGrid* g = grid_;
+  const int row = first_ ? g->FixedRows() : g->AddRow();
+  first_ = false;
+  if (l.kind == TJournalLine::Detail) {
+    const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
+    for (int c = 0; c < 7; ++c) g->SetText(row, c, texts[c]);
+    return;
+  }
+  g->SetText(row, 3, l.Caption);
+  g->SetText(row, 6, l.Amount);
+  g->Merge(row, 0, 1, 3);
+  g->Merge(row, 3, 1, 3);
+  if (l.kind == TJournalLine::KindTotal) MarkKGridRow(g, row, QStringLiteral("4"));
+  if (l.kind == TJournalLine::DayTotal) MarkKGridRow(g, row, QStringLiteral("2"));
 }
 
 QString TPageJournal::PrintHeading() const {

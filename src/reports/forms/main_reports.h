@@ -16,6 +16,7 @@ class QPushButton;
 class QRadioButton;
 class TNamedStringList;
 class TReportGrid;
+struct TJournalLine;
 
 // A report page (tpJournal, tpVedomost, tpSales): a warning stays up until
 // the report is built.
@@ -92,6 +93,19 @@ class TPageSales : public TPageReport {
   TReportGrid* KGridSales;
   QDateEdit *DateEdit5, *DateEdit6;
   QCheckBox* cbShowVolume3;
+};
+
+// Writes the journal's lines into its grid after a reset: the first line
+// takes the empty row the reset left; totals merge columns 0-2 and 3-5 and
+// carry their markers.
+class TJournalGridWriter {
+ public:
+  explicit TJournalGridWriter(TReportGrid* grid) : grid_(grid) {}
+  void operator()(const TJournalLine& line);
+
+ private:
+  TReportGrid* grid_;
+  bool first_ = true;
 };
 
 // The two header rows of the report grids.
