@@ -13,12 +13,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "egais/marks.h"
 #include "refbooks/doc_save.h"
+#include "refbooks/forms/search.h"
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
@@ -527,6 +529,27 @@ TEST_F(JournalPageTest, PreviewPrintsPortraitWithTheSubdivisionHeading) {
   for (int i = 0; i < 200; ++i) g->SetText(g->AddRow(), 3, QStringLiteral("Водка Пшеничная"));
   page->btnPreview1->click();
   EXPECT_GE(PdfPages(pdf), 3);
+}
+
+TEST_F(JournalPageTest, SearchButtonAsksAndGoesOnDownwards) {
+  page->btnMake1->click();
+  TFormInputSearchGridInfo* dialog = FormInputSearchGridInfo();
+  auto answer = [dialog](const QString& text) {
+    QTimer::singleShot(0, dialog, [dialog, text] {
+      dialog->cbWhat->setEditText(text);
+      dialog->btnOk->click();
+    });
+  };
+  dialog->SetPosition(0);
+  answer("ПИВО");  // typed in capitals
+  page->btnSearch1->click();
+  EXPECT_EQ(page->KGridJournal->currentIndex().row(), 3);
+  EXPECT_EQ(page->KGridJournal->currentIndex().column(), 3);
+  EXPECT_EQ(dialog->cbPosition->currentIndex(), 1);
+  answer("пиво");
+  page->btnSearch1->click();
+  EXPECT_EQ(page->KGridJournal->currentIndex().row(), 9);  // the name total of the beer
+  EXPECT_TRUE(p.ui.boxes.isEmpty());
 }
 
 // ---- Grid helpers ----
