@@ -5,16 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include "core/datamodule.h"
-#include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/ref_codes.h"
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
 #include "reports/journal.h"
-#include "shell/startup.h"
+#include "support/bench_db.h"
 
 namespace {
 
@@ -22,15 +20,10 @@ constexpr int kDocs = 100000;
 constexpr int kLinesPerDoc = 10;
 constexpr int kGoods = 5000;
 const QDate kFrom(2024, 1, 1), kTo(2024, 12, 31);
-QTemporaryDir* folder = nullptr;
 
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();
-  dm = new Tdm();
-  (void)dm->DataModuleCreate();
+  OpenBenchDatabase();
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   // Two goods in five are alcohol or beer, of four kinds.
   dm->ExecSQLFmt(
