@@ -12,7 +12,7 @@
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
 #include "reports/journal.h"
-#include "support/bench_db.h"
+#include "support/bench_program.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const QDate kFrom(2024, 1, 1), kTo(2024, 12, 31);
 
 void Setup() {
   if (dm) return;
-  OpenBenchDatabase();
+  OpenBenchProgram();
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   // Two goods in five are alcohol or beer, of four kinds.
   dm->ExecSQLFmt(
