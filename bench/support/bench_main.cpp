@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace benchmain {
 
@@ -48,8 +49,10 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 }  // namespace
 
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
+  // A program that needs widgets has made its QApplication already.
   int qargc = 1;
-  QCoreApplication app(qargc, argv);
+  std::optional<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app.emplace(qargc, argv);
   std::vector<char*> args(argv, argv + argc);
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   std::string times = "--benchmark_repetitions=" + std::to_string(repetitions);

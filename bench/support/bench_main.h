@@ -15,7 +15,7 @@ struct TPair {
 };
 
 // Each case runs `repetitions` times unless the command line or the case
-// says otherwise.
+// says otherwise. Makes a QCoreApplication unless the program made its own.
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions = 5);
 
 }  // namespace benchmain
