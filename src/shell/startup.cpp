@@ -54,5 +54,5 @@ void InstallModelHooks() {
   RegisterUtmRegisterNodes();
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
-  SetUpgradeServices({RebuildAllRests, GetMarkId});
+  SetUpgradeServices({RebuildAllRests, MarkIdValue});
 }
