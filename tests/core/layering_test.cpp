@@ -55,13 +55,9 @@ const QList<QStringList> kFloors = {
     {"app"},
 };
 
-// Upward includes tolerated for now, as (from, to).
-const QList<std::pair<QString, QString>> kKnownExceptions = {
-    // TEMPORARY: the transport client still includes EGAIS's document code;
-    // the split of utm into one unit per document family removes it. Delete
-    // this row then.
-    {"utm", "egais"},
-};
+// Upward includes tolerated for a while, as (from, to); each row says why
+// and when it goes. None today.
+const QList<std::pair<QString, QString>> kKnownExceptions = {};
 
 int FloorOf(const QString& folder) {
   for (int i = 0; i < kFloors.size(); ++i)

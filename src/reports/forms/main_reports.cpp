@@ -16,6 +16,7 @@
 
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/errors.h"
 #include "core/misc.h"
