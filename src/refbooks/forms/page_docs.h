@@ -1,7 +1,6 @@
 #pragma once
 // The main window's primary documents page.
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -9,17 +8,9 @@
 #include "refbooks/doc_journal.h"
 #include "services/forms/main_page.h"
 
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
 class QTableView;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TQueryModel;
-struct TOrgDetails;
 
 // tpDocs: the primary documents of one kind group, over the journal sqDoc.
 class TPageDocs : public TMainPage {

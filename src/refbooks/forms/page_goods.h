@@ -1,25 +1,17 @@
 #pragma once
 // The main window's goods page.
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
-#include "core/datamodule_queries.h"
-#include "refbooks/doc_journal.h"
 #include "services/forms/main_page.h"
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSplitter;
 class QTableView;
-class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQueryModel;
-struct TOrgDetails;
 
 // tpGoods: the goods list beside the goods-group tree; scans reach it while
 // it is shown. The list shows the goods of the selected group (as

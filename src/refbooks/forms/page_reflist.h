@@ -7,20 +7,10 @@
 #include <functional>
 
 #include "core/datamodule_queries.h"
-#include "refbooks/doc_journal.h"
 #include "services/forms/main_page.h"
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSplitter;
 class QTableView;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TQueryModel;
-struct TOrgDetails;
 
 // A reference list page (tpPostav, tpProizv): the counterparty list with
 // its buttons; opens its list once and returns to the remembered row then.

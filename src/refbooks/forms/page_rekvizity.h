@@ -1,23 +1,14 @@
 #pragma once
 // The main window's organisation page.
 #include <QString>
-#include <QStringList>
 
-#include <functional>
-
-#include "core/datamodule_queries.h"
-#include "refbooks/doc_journal.h"
 #include "services/forms/main_page.h"
 
 class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSplitter;
 class QTableView;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TQueryModel;
 struct TOrgDetails;
 
