@@ -1,6 +1,7 @@
 #include "core/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -153,7 +154,20 @@ std::optional<TDecimal> TDecimal::FromDouble(double value, int scale, TRounding 
   return FromUnits(qint64(whole), scale);
 }
 
-double TDecimal::ToDouble() const { return double(units_) / std::pow(10.0, scale_); }
+std::optional<TDecimal> TDecimal::FromDouble(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return Parse(QString::number(value, 'g', 15));
+}
+
+double TDecimal::ToDouble() const {
+  // Both operands exact: one correctly rounded division, as reading the text
+  // would give. Beyond 2^53 units the text is read instead.
+  if (units_ > -(qint64(1) << 53) && units_ < (qint64(1) << 53)) return double(units_) / std::pow(10.0, scale_);
+  const QByteArray text = ToString().toLatin1();
+  double v = 0;
+  std::from_chars(text.constData(), text.constData() + text.size(), v);
+  return v;
+}
 
 TDecimal TDecimal::Rounded(int scale, TRounding rounding) const {
   scale = ClampScale(scale);

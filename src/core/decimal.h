@@ -41,6 +41,9 @@ class TDecimal {
   // value rounded to scale places as the doubles themselves round (value ×
   // 10^scale to the nearest integer); nothing for NaN, infinity or out of range.
   static std::optional<TDecimal> FromDouble(double value, int scale, TRounding rounding = TRounding::HalfEven);
+  // The decimal the program shows for a stored double: its text of 15
+  // significant digits (so 0.1 gives 0.1, not the binary fraction behind it).
+  static std::optional<TDecimal> FromDouble(double value);
 
   qint64 Units() const { return units_; }
   int Scale() const { return scale_; }

@@ -162,7 +162,13 @@ TEST(Decimal, DoublesAtTheEdges) {
     }
   }
   EXPECT_EQ(TDecimal::FromDouble(0.125, 2, TRounding::HalfAwayFromZero)->ToString(), QStringLiteral("0.13"));
-  EXPECT_DOUBLE_EQ(D("-1234.56").ToDouble(), -1234.56);
+  EXPECT_EQ(D("-1234.56").ToDouble(), -1234.56);
+  EXPECT_EQ(D("0.1").ToDouble(), 0.1);
+  EXPECT_EQ(D("92233720368547.75807").ToDouble(), 92233720368547.75807);
+  // A stored double comes back as the decimal the program shows for it.
+  EXPECT_EQ(TDecimal::FromDouble(0.1 + 0.2)->ToString(), QStringLiteral("0.3"));
+  EXPECT_EQ(TDecimal::FromDouble(1e-05)->ToString(), QStringLiteral("0.00001"));
+  EXPECT_FALSE(TDecimal::FromDouble(1e30).has_value());
 }
 
 }  // namespace
