@@ -19,33 +19,33 @@ void SetCalc(TListQuery& q, const QStringList& fields, TListQuery::TCalcHandler 
 void AddLists(Tdm& db) {
   const QStringList ttnFields{QStringLiteral("st_egais"), QStringLiteral("st_date")};
   const QStringList kindFields{QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")};
-  SetCalc(db.AddListQuery("sqUtm_ttn", "dsUtm_ttn", ""), ttnFields, sqUtm_ttnCalcFields);
-  SetCalc(db.AddListQuery("sqUtm_ttn_r", "dsUtm_ttn_r", ""), ttnFields, sqUtm_ttnCalcFields);
-  db.AddListQuery("sqUTMqueries", "dsUTMqueries", "");
-  SetCalc(db.AddListQuery("sqUtm_cheque", "dsUtm_cheque", ""), {QStringLiteral("st_date")},
+  SetCalc(db.AddListQuery(ListName::sqUtm_ttn, "dsUtm_ttn", ""), ttnFields, sqUtm_ttnCalcFields);
+  SetCalc(db.AddListQuery(ListName::sqUtm_ttn_r, "dsUtm_ttn_r", ""), ttnFields, sqUtm_ttnCalcFields);
+  db.AddListQuery(ListName::sqUTMqueries, "dsUTMqueries", "");
+  SetCalc(db.AddListQuery(ListName::sqUtm_cheque, "dsUtm_cheque", ""), {QStringLiteral("st_date")},
           sqUtm_chequeCalcFields);
-  SetCalc(db.AddListQuery("sqUtm_tts", "ds_UTM_tts", ""), kindFields, sqUtm_ttsCalcFields);
-  SetCalc(db.AddListQuery("sqUtm_mu", "dsUtm_mu", ""), kindFields, sqUtm_muCalcFields);
+  SetCalc(db.AddListQuery(ListName::sqUtm_tts, "ds_UTM_tts", ""), kindFields, sqUtm_ttsCalcFields);
+  SetCalc(db.AddListQuery(ListName::sqUtm_mu, "dsUtm_mu", ""), kindFields, sqUtm_muCalcFields);
 }
 
 }  // namespace
 
 void RegisterEgaisLists() {
   Tdm::AddSqlVariants(
-      QStringLiteral("squtm_ttn"),
+      ListName::sqUtm_ttn,
       UtmVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
                   QStringLiteral("utm_ttn")));
   Tdm::AddSqlVariants(
-      QStringLiteral("squtm_ttn_r"),
+      ListName::sqUtm_ttn_r,
       UtmVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
                   QStringLiteral("utm_ttn")));
-  Tdm::AddSqlVariants(QStringLiteral("squtm_cheque"),
+  Tdm::AddSqlVariants(ListName::sqUtm_cheque,
                       UtmVariants(QStringLiteral("SELECT * FROM utm_cheque WHERE utm_cheque.org IS"),
                                   QStringLiteral("utm_cheque")));
-  Tdm::AddSqlVariants(QStringLiteral("squtm_tts"),
+  Tdm::AddSqlVariants(ListName::sqUtm_tts,
                       UtmVariants(QStringLiteral("SELECT * FROM utm_tts  WHERE utm_tts.org IS"),
                                   QStringLiteral("utm_tts")));
-  Tdm::AddSqlVariants(QStringLiteral("squtm_mu"),
+  Tdm::AddSqlVariants(ListName::sqUtm_mu,
                       UtmVariants(QStringLiteral("SELECT * FROM utm_mu WHERE utm_mu.org IS"),
                                   QStringLiteral("utm_mu")));
   Tdm::AddListQueries(AddLists);
