@@ -47,9 +47,9 @@ QString PackedQuantity(const QString& quantity) {
 
 // An unpacked quantity counts goods units: the register's units times the factor.
 QString UnpackedQuantity(const QString& quantity, int factor) {
-  double v = 0;
-  if (factor == 1 || !Number(quantity, v)) return quantity;
-  return FloatToStrG(v * factor);
+  const auto v = DocCellNumber(quantity);
+  if (factor == 1 || !v) return quantity;
+  return v->Mul(TDecimal::FromInt(factor), v->Scale()).ToString();
 }
 
 // Parses a stored document and binds it to a node class. A failure says
@@ -114,8 +114,10 @@ const QString kSale = QStringLiteral("Реализация");
 // The sum of a sale is the act's SumSale, its price the sum per unit.
 void SaleSum(TDocRow& row, const QString& sumSale, const QString& quantity) {
   row[dcSum] = sumSale;
-  double sum = 0, amount = 0;
-  if (Number(sumSale, sum) && Number(quantity, amount) && amount != 0) row[dcPrice] = FloatToStr2(sum / amount);
+  const auto sum = DocCellNumber(sumSale);
+  const auto amount = DocCellNumber(quantity);
+  if (!sum || !amount) return;
+  if (const auto price = sum->Div(*amount, TDecimal::kMoneyScale)) row[dcPrice] = DocMoneyText(*price);
 }
 
 }  // namespace
@@ -181,12 +183,14 @@ bool FillFromEgaisTtn(const QString& ttnId, TEgaisDocFill& fill) {
     const QString price = pos->GetValue(QStringLiteral("Price"));
     row[dcAmount] = unpacked ? UnpackedQuantity(quantity, factor) : PackedQuantity(quantity);
     row[dcPrice] = price;
-    double q1 = 0, p1 = 0;
-    const bool numbers = Number(quantity, q1) && Number(price, p1);
+    const auto q1 = DocCellNumber(quantity);
+    const auto p1 = DocCellNumber(price);
+    const bool numbers = q1 && p1;
     // The sum is the waybill's; the price follows the goods units so that
     // quantity × price still gives it.
-    if (numbers && unpacked && factor > 1) row[dcPrice] = FloatToStr2(p1 / factor);
-    row[dcSum] = numbers ? FloatToStr2(q1 * p1) : QStringLiteral("?");
+    if (numbers && unpacked && factor > 1)
+      row[dcPrice] = DocMoneyText(*p1->Div(TDecimal::FromInt(factor), TDecimal::kMoneyScale));
+    row[dcSum] = numbers ? DocMoneyText(q1->Mul(*p1, TDecimal::kMoneyScale)) : QStringLiteral("?");
     fill.Rows << row;
   }
   return true;
@@ -198,22 +202,23 @@ void FillFromSoldGoods(const TNamedStringList& sold, const QDate& saleDate, TEga
   fill.Date = saleDate;
   fill.PostavId.clear();
   fill.PostavName.clear();
-  const double sign = fill.Tip == DocReturnFromBuyer ? -1 : 1;
+  const bool isReturn = fill.Tip == DocReturnFromBuyer;
   int i = 0;
   const int n = sold.Count();
   while (i < n) {
     const QString goods = sold.Get(QStringLiteral("goods"), i);
     int count = 0;
-    double sum = 0;
+    TDecimal sum;
     for (; i < n && sold.Get(QStringLiteral("goods"), i) == goods; ++i) {
       ++count;
-      sum += sign * TextToFloatDef(sold.Get(QStringLiteral("price"), i), 0);
+      const TDecimal price = DocCellNumber(sold.Get(QStringLiteral("price"), i)).value_or(TDecimal());
+      sum += isReturn ? -price : price;
     }
     TDocRow row = NewLine(fill.Rows);
     row[dcName] = dm->GetFirstValueFmt("SELECT name FROM goods WHERE id=%s", {goods.toLongLong()}, QString());
     row[dcAmount] = QString::number(count);
-    row[dcPrice] = FloatToStr2(sum / count);
-    row[dcSum] = FloatToStr2(sum);
+    row[dcPrice] = DocMoneyText(*sum.Div(TDecimal::FromInt(count), TDecimal::kMoneyScale));
+    row[dcSum] = DocMoneyText(sum);
     row[dcId] = goods;
     fill.Rows << row;
   }
