@@ -404,7 +404,7 @@ void TPageRekvizity::resizeEvent(QResizeEvent* event) {
 
 TPageRefList::TPageRefList(TMainForm* main, const QString& kind)
     : TMainPage(main, "tp" + kind),
-      List(dm->ListQuery("sq" + kind)),
+      List(dm->ListQuery(kind == u"Postav" ? ListName::sqPostav : ListName::sqProizv)),
       postav_(kind == u"Postav"),
       kind_(kind) {
   auto* l = new QVBoxLayout(this);
