@@ -19,7 +19,9 @@ Wide Pow10(int n) {
   return p;
 }
 
-[[noreturn]] void Overflow() { throw EDecimalOverflow(QStringLiteral("Число вне допустимого диапазона")); }
+[[noreturn]] void Overflow() {
+  throw EDecimalOverflow(QStringLiteral("Число вне допустимого диапазона"));
+}
 
 // n × 10^k with a check against the 128-bit range.
 Wide ScaleUp(Wide n, int k) {

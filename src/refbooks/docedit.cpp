@@ -23,7 +23,6 @@ std::optional<TDecimal> DocCellNumber(const QString& text) { return TDecimal::Pa
 
 QString DocMoneyText(const TDecimal& value) { return value.Rounded(TDecimal::kMoneyScale).ToString(); }
 
-
 void EnterDocCell(TDocRow& row, int col, const QString& entered) {
   QString text = entered;
   if (col != dcAmount && col != dcPrice && col != dcSum) {
@@ -35,7 +34,8 @@ void EnterDocCell(TDocRow& row, int col, const QString& entered) {
   const auto amount = DocCellNumber(row[dcAmount]);
   if (!amount) return;
   if (col == dcAmount || col == dcPrice) {
-    if (const auto price = DocCellNumber(row[dcPrice])) row[dcSum] = DocMoneyText(price->Mul(*amount, TDecimal::kMoneyScale));
+    if (const auto price = DocCellNumber(row[dcPrice]))
+      row[dcSum] = DocMoneyText(price->Mul(*amount, TDecimal::kMoneyScale));
   } else if (const auto sum = DocCellNumber(text)) {
     const auto price = sum->Div(*amount, TDecimal::kMoneyScale);
     row[dcPrice] = price ? DocMoneyText(*price) : QString();
@@ -111,7 +111,8 @@ int AddGoodsUnit(TDocRows& rows, const TGoods& g, int tip, const QString& postav
     const TDecimal more = *amount + TDecimal::FromInt(1);
     r[dcAmount] = more.ToString();
     // The exact product, as many places as it takes.
-    if (const auto price = DocCellNumber(r[dcPrice])) r[dcSum] = price->Mul(more, price->Scale() + more.Scale()).ToString();
+    if (const auto price = DocCellNumber(r[dcPrice]))
+      r[dcSum] = price->Mul(more, price->Scale() + more.Scale()).ToString();
     return i;
   }
   TDocRow r = EmptyDocRow();
@@ -176,7 +177,7 @@ QVector<TDocLine> DocLinesFromRows(const TDocRows& rows, int amountVar) {
   for (const TDocRow& r : rows) {
     if (IsBlankDocRow(r)) continue;
     const auto amount = DocCellNumber(r[dcAmount]);
-    if (!amount) throw EConvertError(QStringLiteral("\"%1\" некорректное числовое значение").arg(r[dcAmount]));
+    if (!amount) RaiseNotANumber(r[dcAmount]);
     TDocLine l(r[dcId].toInt(), *amount);
     l.num = r[dcNum];
     if (amountVar != 2) l.amountBuh = DocCellNumber(r[dcAmountBuh]).value_or(TDecimal());
