@@ -1,6 +1,5 @@
 #include "refbooks/docedit_egais.h"
 
-#include <cmath>
 #include <functional>
 #include <libxml/tree.h>
 
@@ -10,7 +9,6 @@
 #include "core/dbase.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
-#include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
@@ -36,12 +34,10 @@ QList<TNode*> ChildrenNamed(const TNode* node, const QString& name) {
   return out;
 }
 
-bool Number(const QString& text, double& v) { return TryTextToFloat(text, v); }
-
 // A packed quantity that is a whole number is written without decimals.
 QString PackedQuantity(const QString& quantity) {
-  double v = 0;
-  if (Number(quantity, v) && v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
+  const auto v = DocCellNumber(quantity);
+  if (v && *v == v->Rounded(0)) return v->Rounded(0).ToString();
   return quantity;
 }
 
@@ -313,8 +309,8 @@ void FillFromEgaisRests(TNodeIterator& positions, QStringList& placed, TDocRows&
   while (positions.Next()) {
     TNode* pos = positions.Current();
     const QString quantity = pos->GetValue(QStringLiteral("Quantity"));
-    double q = 0;
-    if (Number(quantity, q) && q < 0) continue;
+    const auto q = DocCellNumber(quantity);
+    if (q && q->Sign() < 0) continue;
     TNode* product = pos->FindNode(QStringLiteral("Product"));
     const bool unpacked = ValueAt(pos, QStringLiteral("Product/UnitType")) != u"Packed";
     QString goodsId;
@@ -328,13 +324,14 @@ void FillFromEgaisRests(TNodeIterator& positions, QStringList& placed, TDocRows&
       }
     if (existing >= 0) {
       TDocRow& row = rows[existing];
-      double have = 0;
-      if (!Number(row[dcAmount], have) || !Number(quantity, q)) {
+      const auto have = DocCellNumber(row[dcAmount]);
+      if (!have || !q) {
         AddMessageFmt(QStringLiteral("Для товара %s в строке %d не удалось конвертировать значение остатка %s"),
                       row[dcName], existing + 1, quantity);
         continue;
       }
-      row[dcAmount] = unpacked ? FloatToStrG(have + q * factor) : FloatToStrG(have + std::nearbyint(q));
+      // Packed: whole bottles, the quantity rounded (halves to even).
+      row[dcAmount] = (*have + (unpacked ? q->Mul(TDecimal::FromInt(factor), q->Scale()) : q->Rounded(0))).ToString();
       continue;
     }
     TDocRow row = NewLine(rows);
