@@ -34,8 +34,8 @@ class TDecimal {
   static TDecimal FromUnits(qint64 units, int scale);
   static TDecimal FromInt(qint64 value) { return FromUnits(value, 0); }
   // Exact reading of a decimal text: an optional sign, digits with one "."
-  // or "," and an optional exponent; blanks between digit groups are
-  // ignored. Digits beyond kMaxScale places are rounded (halves to even).
+  // or "," and an optional exponent; blanks between digit groups and
+  // control characters around the text are ignored. Digits beyond kMaxScale places are rounded (halves to even).
   // Nothing for no number or one out of range.
   static std::optional<TDecimal> Parse(const QString& text);
   // value rounded to scale places as the doubles themselves round (value ×

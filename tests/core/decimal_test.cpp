@@ -28,6 +28,8 @@ TEST(Decimal, Parse) {
       {"5.", true, 5, 0},
       {"1 234,56", true, 123456, 2},
       {"1\u00a0234\u00a0567,5", true, 12345675, 1},
+      {"\t12,5\r\n", true, 125, 1},
+      {"1\t2", false, 0, 0},
       {"0.1", true, 1, 1},  // exact: no binary fraction behind it
       {"1e-05", true, 1, 5},  // the general float format writes small numbers so
       {"1.5E3", true, 1500, 0},
