@@ -5,32 +5,24 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
-#include "core/misc.h"
 #include "refbooks/doc_journal.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/docedit.h"
 #include "refbooks/rests.h"
-#include "shell/startup.h"
+#include "support/bench_program.h"
 
 namespace {
 
 constexpr int kDocs = 100000;
 constexpr int kGoods = 2000;
 constexpr qint64 kBase = 1672531200;  // 01.01.2023
-QTemporaryDir* folder = nullptr;
-
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();
-  dm = new Tdm();
-  (void)dm->DataModuleCreate();
+  OpenBenchProgram();
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   for (int p = 1; p <= 5; ++p)
     dm->ExecSQLFmt("INSERT INTO podr (id, org, name) VALUES (%d, 1, %s)", {p, QString("Магазин %1").arg(p)}, false);

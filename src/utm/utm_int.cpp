@@ -11,9 +11,9 @@
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "core/xml_cp1251.h"
-#include "egais/marks.h"
 #include "shell/show_messages.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_marks.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
-#include "egais/lists.h"
 #include "egais/marks.h"
 #include "refbooks/lists.h"
+#include "utm/utm_docs.h"
 
 namespace {
 
