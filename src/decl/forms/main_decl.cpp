@@ -4,12 +4,13 @@
 #include "core/datamodule_records.h"
 #include "core/forms/ui_qt.h"
 #include "decl/forms/checkinfo.h"
+#include "decl/lists.h"
 
 TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLiteral("tpDecls")) {}
 
 void TPageDecls::Refresh() {
   Button1Click();
-  TListQuery& decl = dm->ListQuery(QStringLiteral("sqDecl"));
+  TListQuery& decl = dm->ListQuery(ListName::sqDecl);
   if (!decl.Active()) {
     OpenOrgList(decl, Context().Org().ID);
     if (!DeclLocateId.isEmpty()) LocateId(decl, DeclLocateId);

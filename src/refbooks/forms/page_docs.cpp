@@ -48,6 +48,7 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/goods_page.h"
 #include "refbooks/goodschoice.h"
+#include "refbooks/lists.h"
 #include "services/forms/scanner_hook.h"
 #include "services/program_settings.h"
 #include "refbooks/search.h"
@@ -82,7 +83,7 @@ TPageDocs::TPageDocs(TPageContext& context) : TMainPage(context, QStringLiteral(
   l->addLayout(row);
   DBGridDoc = new QTableView(this);
   DBGridDoc->setObjectName(QStringLiteral("DBGridDoc"));
-  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqDoc")), this);
+  Model = new TQueryModel(dm->ListQuery(ListName::sqDoc), this);
   Model->SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"},
                     {"Документ", "Дата", "Номер", "Подразделение", "Поставщик", "ТТН", "Сумма"});
   BindQueryView(DBGridDoc, Model);
@@ -106,7 +107,7 @@ TPageDocs::TPageDocs(TPageContext& context) : TMainPage(context, QStringLiteral(
 }
 
 void TPageDocs::OpenDocList() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   // Stored choices of another organisation keep all but the subdivision.
   if (FilterParams && !Context().Org().ID.isEmpty() && FilterParams->FilterOrg.ID != Context().Org().ID) {
     FilterParams->SetOrg(Context().Org());
@@ -153,7 +154,7 @@ void TPageDocs::btnAddDocClick() {
 }
 
 void TPageDocs::btnEditDocClick() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -169,7 +170,7 @@ void TPageDocs::btnEditDocClick() {
 
 void TPageDocs::btnCopyDocClick() {
   if (!AskYesNo(QStringLiteral("Создать копию документа?"))) return;
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -182,7 +183,7 @@ void TPageDocs::btnCopyDocClick() {
 
 void TPageDocs::btnDeleteDocClick() {
   if (!AskYesNo(QStringLiteral("Удалить документ?"))) return;
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -205,7 +206,7 @@ void TPageDocs::btnFilterClick() {
 }
 
 void TPageDocs::btnSearchClick() {
-  if (SearchDocs) SearchDocs(dm->ListQuery(QStringLiteral("sqDoc")));
+  if (SearchDocs) SearchDocs(dm->ListQuery(ListName::sqDoc));
 }
 
 void TPageDocs::btnExcelDocClick() { ExportDBGridToSheet(DBGridDoc, QStringLiteral("Список документов"), false); }

@@ -49,6 +49,7 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/goods_page.h"
 #include "refbooks/goodschoice.h"
+#include "refbooks/lists.h"
 #include "services/forms/scanner_hook.h"
 #include "services/program_settings.h"
 #include "refbooks/search.h"
@@ -145,8 +146,8 @@ TPageGoods::TPageGoods(TPageContext& context) : TMainPage(context, QStringLitera
   l->addLayout(row);
   DBGridGoods = new QTableView(right);
   DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
-  dm->ListQuery(QStringLiteral("sqGoods")).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods")), this);
+  dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+  Model = new TQueryModel(dm->ListQuery(ListName::sqGoods), this);
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
   BindQueryView(DBGridGoods, Model);
@@ -247,7 +248,7 @@ bool TPageGoods::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TPageGoods::HasRow() const {
-  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  const TListQuery& q = dm->ListQuery(ListName::sqGoods);
   return q.Active() && !q.IsEmpty() && Model->CurrentRow() >= 0;
 }
 
@@ -262,7 +263,7 @@ void TPageGoods::btnAddGoodsClick() {
     GoodsLocateId = id;
     CurrentGroupId = FormGoodsEdit()->GroupId;
   }
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Context().Refresh(objectName());
 }
 
@@ -278,7 +279,7 @@ void TPageGoods::btnEditGoodsClick() {
     // The tree follows the goods into the group it was moved to.
     if (FormGoodsEdit()->GroupChanged && !CurrentGroupId.isEmpty()) CurrentGroupId = FormGoodsEdit()->GroupId;
   }
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Context().Refresh(objectName());
 }
 
@@ -290,19 +291,19 @@ void TPageGoods::btnDeleteGoodsClick() {
   }
   const QString id = Model->CurrentId();
   if (DeleteGoods(id) && GoodsLocateId == id) GoodsLocateId.clear();
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Context().Refresh(objectName());
 }
 
 void TPageGoods::btnFindGoodsClick() {
-  SearchGoods(dm->ListQuery(QStringLiteral("sqGoods")), QString());
+  SearchGoods(dm->ListQuery(ListName::sqGoods), QString());
   if (Model->CurrentRow() >= 0) DBGridGoods->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
 }
 
 void TPageGoods::btnMergeGoodsClick() {
   if (!HasRow() || !TPageRefList::Merge) return;
   if (TPageRefList::Merge(QStringLiteral("Goods"), Model->CurrentId())) {
-    dm->ListQuery(QStringLiteral("sqGoods")).Close();
+    dm->ListQuery(ListName::sqGoods).Close();
     Context().Refresh(objectName());
   }
 }
@@ -315,10 +316,10 @@ void TPageGoods::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column).toLower();
   if (field.isEmpty()) return;
   // The goods chooser follows the page's order.
-  for (const char* name : {"sqGoods", "sqGoods1"})
+  for (const char* name : {ListName::sqGoods, ListName::sqGoods1})
     Tdm::SetMacros(dm->ListQuery(QString::fromLatin1(name)), {QStringLiteral("order")},
                    {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
-  dm->ListQuery(QStringLiteral("sqGoods")).Open();
+  dm->ListQuery(ListName::sqGoods).Open();
   MarkDBGridSortColumn(DBGridGoods, field);
 }
 
@@ -346,7 +347,7 @@ void TPageGoods::Refresh() {
   // Unlike the other lists, the goods list returns to its remembered row on
   // every refresh.
   EnableWidgets(window(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
-                OpenList(dm->ListQuery(QStringLiteral("sqGoods")), GoodsLocateId, true));
+                OpenList(dm->ListQuery(ListName::sqGoods), GoodsLocateId, true));
   EnableWidgets(window(), {"btnMakeGroups1"}, bool(ShowTags));
   ShowHintPage(19, false);
 }
@@ -361,7 +362,7 @@ void TPageGoods::SelectGroup(const QString& id) {
 
 void TPageGoods::tvGoodsGroupsChange() {
   CurrentGroupId = GroupNodeId(tvGoodsGroups->currentItem());
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods);
   TGoodsChoiceFilter filter;
   filter.GroupId = CurrentGroupId;
   ApplyGoodsChoiceFilter(q, filter);
@@ -381,7 +382,7 @@ void TPageGoods::btnShowGoodsClick() {
 
 bool TPageGoods::IsScannedRow(int row) const {
   if (ScannedBarcode.isEmpty() || row < 0) return false;
-  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  const TListQuery& q = dm->ListQuery(ListName::sqGoods);
   return q.Active() && row < q.RecordCount() && q.DisplayText(row, QStringLiteral("barcode")) == ScannedBarcode;
 }
 
@@ -394,7 +395,7 @@ void TPageGoods::OnGoodsScan(const QString& code) {
     ShowMsg(found.Message);
     return;
   }
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods);
   if (found.Kind == TGoodsScanResult::Several) {
     TGoodsChoiceFilter filter;
     filter.BarcodeFilter = found.Code;
@@ -425,7 +426,7 @@ void TPageGoods::tvGoodsGroupsDragDrop(QTreeWidgetItem* node) {
   GoodsLocateId = Model->CurrentId();
   if (!DropGoodsOnGroup(GoodsLocateId, GroupNodeId(node), node->text(0))) return;
   CurrentGroupId = GroupNodeId(node);
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Context().Refresh(objectName());
 }
 
@@ -476,7 +477,7 @@ void TPageGoods::btnMakeGroupsClick() {
     return;
   if (!MakeGroupsByVid()) return;
   CurrentGroupId.clear();
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Context().Refresh(objectName());
   ShowMsg(QStringLiteral("Обработка закончена!"));
 }

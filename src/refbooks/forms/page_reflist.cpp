@@ -48,6 +48,7 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/goods_page.h"
 #include "refbooks/goodschoice.h"
+#include "refbooks/lists.h"
 #include "services/forms/scanner_hook.h"
 #include "services/program_settings.h"
 #include "refbooks/search.h"
@@ -61,7 +62,7 @@
 
 TPageRefList::TPageRefList(TPageContext& context, const QString& kind)
     : TMainPage(context, "tp" + kind),
-      List(dm->ListQuery("sq" + kind)),
+      List(dm->ListQuery(kind == u"Postav" ? ListName::sqPostav : ListName::sqProizv)),
       postav_(kind == u"Postav"),
       kind_(kind) {
   auto* l = new QVBoxLayout(this);

@@ -48,6 +48,7 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/goods_page.h"
 #include "refbooks/goodschoice.h"
+#include "refbooks/lists.h"
 #include "services/forms/scanner_hook.h"
 #include "services/program_settings.h"
 #include "refbooks/search.h"
@@ -159,10 +160,10 @@ TPageRekvizity::TPageRekvizity(TPageContext& context) : TMainPage(context, QStri
   page->addWidget(gbLic);
   page->addStretch(1);
 
-  modelPodr = new TQueryModel(dm->ListQuery(QStringLiteral("sqPodr")), this);
+  modelPodr = new TQueryModel(dm->ListQuery(ListName::sqPodr), this);
   modelPodr->SetColumns({"kpp", "name", "address"}, {"КПП", "Наименование", "Адрес"});
   BindQueryView(DBGridPodr, modelPodr);
-  modelLic = new TQueryModel(dm->ListQuery(QStringLiteral("sqLic")), this);
+  modelLic = new TQueryModel(dm->ListQuery(ListName::sqLic), this);
   modelLic->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGridLic, modelLic);
   for (const auto& [grid, widths] : {std::pair{DBGridPodr, QList<int>{90, 232, 233}},
@@ -189,8 +190,8 @@ QList<QLineEdit*> TPageRekvizity::Edits() const {
 
 void TPageRekvizity::Refresh() {
   const QString org = Context().Org().ID;
-  TListQuery& podr = dm->ListQuery(QStringLiteral("sqPodr"));
-  TListQuery& lic = dm->ListQuery(QStringLiteral("sqLic"));
+  TListQuery& podr = dm->ListQuery(ListName::sqPodr);
+  TListQuery& lic = dm->ListQuery(ListName::sqLic);
   OpenOrgList(podr, org);
   OpenOrgList(lic, org);
   const bool right = HasRight(RightOrg);
@@ -278,7 +279,7 @@ void TPageRekvizity::btnAddPodrClick() {
 
 void TPageRekvizity::btnEditPodrClick() {
   const QString current = modelPodr->CurrentId();
-  if (dm->ListQuery(QStringLiteral("sqPodr")).IsEmpty() || current.isEmpty()) {
+  if (dm->ListQuery(ListName::sqPodr).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрано подразделение"));
     return;
   }
@@ -318,7 +319,7 @@ void TPageRekvizity::btnAddLicClick() {
 
 void TPageRekvizity::btnEditLicClick() {
   const QString current = modelLic->CurrentId();
-  if (dm->ListQuery(QStringLiteral("sqLic")).IsEmpty() || current.isEmpty()) {
+  if (dm->ListQuery(ListName::sqLic).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }

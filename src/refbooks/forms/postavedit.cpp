@@ -20,6 +20,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
+#include "refbooks/lists.h"
 #include "services/forms/hint.h"
 #include "services/mouse_cursor.h"
 
@@ -74,7 +75,7 @@ TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid3->verticalHeader()->hide();
   DBGrid3->horizontalHeader()->setStretchLastSection(true);
-  LicModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqPostavLic")), this);
+  LicModel = new TQueryModel(dm->ListQuery(ListName::sqPostavLic), this);
   LicModel->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGrid3, LicModel);
   connect(DBGrid3, &QTableView::doubleClicked, this, &TFormPostavEdit::btnEditLicClick);
@@ -152,7 +153,7 @@ void TFormPostavEdit::FormShow() {
 }
 
 void TFormPostavEdit::RefreshLicences() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqPostavLic"));
+  TListQuery& q = dm->ListQuery(ListName::sqPostavLic);
   q.Close();
   q.SetParam(QStringLiteral("postav"), Card.Kontr.ID.isEmpty() ? QVariant() : QVariant(Card.Kontr.ID.toLongLong()));
   q.Open();
@@ -200,7 +201,7 @@ void TFormPostavEdit::btnAddLicClick() {
 }
 
 void TFormPostavEdit::btnEditLicClick() {
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
@@ -212,7 +213,7 @@ void TFormPostavEdit::btnEditLicClick() {
 
 void TFormPostavEdit::btnDeleteLicClick() {
   if (!AskYesNo(QStringLiteral("Удалить лицензию?"))) return;
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }

@@ -36,6 +36,8 @@
 #include "core/misc_codes.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
+#include "decl/lists.h"
+#include "refbooks/forms/orgchoice.h"
 #include "refbooks/lists.h"
 #include "services/program_run.h"
 #include "services/forms/grid_utils.h"
@@ -569,7 +571,7 @@ void TMainForm::SelectOrg(const QString& id) {
     // answer is stored.
     SetMessagesButton(Org.ID.isEmpty() ? int(smNone) : CheckSiteMessages(Org.ID));
   }
-  for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
+  for (const char* name : {ListName::sqPodr, ListName::sqLic, ListName::sqDecl}) {
     if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {
       list->Close();
       list->SetParam(QStringLiteral("org"), Org.ID.isEmpty() ? QVariant() : QVariant(Org.ID));

@@ -30,6 +30,7 @@
 #include "services/mouse_cursor.h"
 #include "services/scanner.h"
 #include "services/update.h"
+#include "shell/lists.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ QWidget* TSettingsForm::BuildMainPage() {
   dbgUsers->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgUsers->verticalHeader()->hide();
   dbgUsers->horizontalHeader()->setStretchLastSection(true);
-  UsersModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqUsers")), this);
+  UsersModel = new TQueryModel(dm->ListQuery(ListName::sqUsers), this);
   UsersModel->SetColumns({QStringLiteral("name")}, {QStringLiteral("Имя")});
   BindQueryView(dbgUsers, UsersModel);
   ul->addWidget(dbgUsers, 1);
