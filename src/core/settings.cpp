@@ -260,7 +260,13 @@ QByteArray LoadOrCreateKey() {
   const QString path = SecretKeyFile();
   const QByteArray native = QFile::encodeName(path);
   QByteArray key(crypto_secretbox_KEYBYTES, 0);
-  int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  // The type is checked before the open: opening a FIFO blocks until a
+  // writer comes. The open itself does not block either, for a FIFO put in
+  // place between the two.
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw Exception(QStringLiteral("Файл ключа шифрования повреждён: ") + path);
+  int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -275,10 +281,9 @@ QByteArray LoadOrCreateKey() {
       return key;
     }
     // Another process created it meanwhile: read that one.
-    fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   if (fd < 0) throw Exception(QStringLiteral("Не удалось прочитать ключ шифрования"));
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != key.size()) {
     ::close(fd);
     throw Exception(QStringLiteral("Файл ключа шифрования повреждён: ") + path);
