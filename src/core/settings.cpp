@@ -206,8 +206,10 @@ bool TSettings::IsSaleDateAllowed(const QDate& today) {
 
 bool TSettings::TryParseSaleDate(const QString& text, QDate& date) {
   int day, month, year;
-  if (!TryStrToInt(text.mid(0, 2), day) || !TryStrToInt(text.mid(3, 2), month) ||
-      !TryStrToInt(text.mid(6, 4), year))
+  const QString d = text.mid(0, 2), m = text.mid(3, 2), y = text.mid(6, 4);
+  // Digits at their places: "+1/+1/2024" is no date.
+  if (!IsAllDigits(d) || !IsAllDigits(m) || !IsAllDigits(y) || !TryStrToInt(d, day) || !TryStrToInt(m, month) ||
+      !TryStrToInt(y, year))
     return false;
   if (!QDate::isValid(year, month, day)) return false;
   date = QDate(year, month, day);
