@@ -254,6 +254,7 @@ TEST_F(NodesTest, BadInputGivesCleanErrors) {
 // Each hostile document is refused in bounded time and memory: the check
 // runs in a child under a memory limit far below what expansion would take.
 TEST_F(NodesTest, HostileDocumentsAreRefused) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
   const QByteArray big(10000, 'x');
   QByteArray manyRefs, attrRefs;
   for (int i = 0; i < 20000; ++i) manyRefs += "&e;";
