@@ -15,6 +15,7 @@
 
 #include "core/forms/query_model.h"
 #include "shell/forms/grid_utils.h"
+#include "shell/lists.h"
 #include "shell/site_messages.h"
 
 namespace {
@@ -80,7 +81,7 @@ class TMessageBrowser : public QTextBrowser {
 }  // namespace
 
 TFormSiteMessages::TFormSiteMessages(QWidget* parent)
-    : QDialog(parent), sqMessages(dm->ListQuery(QStringLiteral("sqMessages"))) {
+    : QDialog(parent), sqMessages(dm->ListQuery(ListName::sqMessages)) {
   setObjectName(QStringLiteral("FormSiteMessages"));
   StringGrid1 = new QTableView(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
