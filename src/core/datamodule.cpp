@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <algorithm>
 #include <limits>
 
 #include "core/datamodule_records.h"
@@ -727,12 +726,12 @@ void Tdm::CheckDatabaseIsOurs() {
     NewDatabase = true;
     return;
   }
-  const QStringList ours = GetTableSQL(QStringLiteral("scheme")).split(QLatin1Char(','));
-  if (std::none_of(ours.begin(), ours.end(), [&](const QString& n) { return existing.contains(n); }))
+  // Every layout of ours has had the settings table; a file that only shares
+  // a table name with us (users, goods) belongs to another program.
+  if (!existing.contains(QStringLiteral("settings")))
     throw EForeignDatabase(
         QStringLiteral("Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы.") +
         QString::fromUtf8(kKeptUnchanged));
-  if (!existing.contains(QStringLiteral("settings"))) return;
   static const QStringList kSettingsColumns = {QStringLiteral("id"), QStringLiteral("section"),
                                                QStringLiteral("subsection"), QStringLiteral("name"),
                                                QStringLiteral("value")};

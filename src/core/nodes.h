@@ -129,7 +129,8 @@ using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
 // Parses a whole document from bytes (encoding from its declaration; UTF-8
 // when there is none; windows-1251 and cp1251 by our own table). No network,
 // no DTD loading, no external entities; a document that declares any entity
-// or nests elements deeper than 256 levels is refused. Raises EXMLReadError when the bytes are not a well-formed
+// or nests elements deeper than 256 levels or gives one element more than 256
+// attributes is refused. Raises EXMLReadError when the bytes are not a well-formed
 // document with a root element. utf8: the bytes are UTF-8
 // whatever the declaration says (a text that was decoded already).
 TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8 = false);

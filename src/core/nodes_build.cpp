@@ -170,6 +170,78 @@ QString DepthMessage(int line) {
                   line);
 }
 
+// libxml2 checks each attribute of an element against all the others, so
+// one element with a hundred thousand attributes parses for minutes. No
+// document of ours has an element with more than a few dozen (namespace
+// declarations included).
+constexpr int kMaxXmlAttributes = 256;
+
+// Counts the attributes of every start tag in the raw bytes, before libxml2
+// sees them. NUL bytes are passed over, so UTF-16 and UCS-4 text reads the
+// same as ASCII; comments, CDATA, processing instructions and the DOCTYPE
+// are skipped. Returns the line of the first element over the cap, or 0.
+int ElementOverAttributeCap(const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  const char* const end = p + bytes.size();
+  int line = 1;
+  auto next = [&](const char*& q) -> char {  // the next non-NUL byte, or 0 at the end
+    while (q < end && *q == 0) ++q;
+    if (q == end) return 0;
+    if (*q == '\n') ++line;
+    return *q++;
+  };
+  // Skips up to and past the terminator (ASCII, without NULs in it).
+  auto skipPast = [&](const char*& q, const char* term) {
+    const size_t n = strlen(term);
+    size_t matched = 0;
+    while (matched < n) {
+      const char c = next(q);
+      if (!c) return;
+      if (c == term[matched]) ++matched;
+      else if (!(matched > 0 && c == term[0] && c == term[matched - 1])) matched = c == term[0] ? 1 : 0;  // "]]]>"
+    }
+  };
+  while (p < end) {
+    if (next(p) != '<') continue;
+    const char* q = p;
+    const char first = next(q);
+    if (first == '?') {
+      skipPast(q, "?>");
+    } else if (first == '!') {
+      const int before = line;
+      const char* r = q;
+      const char a = next(r);
+      const char b = next(r);
+      if (a == '-' && b == '-') {
+        q = r;
+        skipPast(q, "-->");
+      } else if (line = before; a == '[') {  // <![CDATA[
+        skipPast(q, "]]>");
+      } else {
+        // A DOCTYPE: its internal subset, in brackets, holds '>' of its own.
+        int depth = 0;
+        for (char c; (c = next(q)) != 0;) {
+          if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
+          else if (c == '[') ++depth;
+          else if (c == ']') --depth;
+          else if (c == '>' && depth <= 0) break;
+        }
+      }
+    } else if (first == '/') {
+      skipPast(q, ">");
+    } else if (first) {
+      const int tagLine = line;
+      int attributes = 0;
+      for (char c; (c = next(q)) != 0 && c != '>';) {
+        if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
+        else if (c == '=' && ++attributes > kMaxXmlAttributes) return tagLine;
+      }
+    }
+    p = q;
+  }
+  return 0;
+}
+
 bool DeclaresEntities(const xmlDoc* doc) {
   for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
     if (dtd && (dtd->entities || dtd->pentities)) return true;
@@ -483,6 +555,9 @@ void NodeInstruction(void* userData, const xmlChar*, const xmlChar*) { BuilderOf
 TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
+  if (const int line = ElementOverAttributeCap(bytes))
+    throw EXMLReadError(
+        WithLine(QStringLiteral("Недопустимый XML: у элемента больше %1 атрибутов").arg(kMaxXmlAttributes), line));
   // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
   // the network is off, libxml2's own limits stay on (no HUGE), and a
   // document that declares entities is refused.

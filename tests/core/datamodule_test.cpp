@@ -153,6 +153,11 @@ TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
       {"other tables only", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1,'x')",
        "Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы. Файл оставлен без "
        "изменений."},
+      {"shares our table names but has no settings",
+       "CREATE TABLE users(name TEXT, hash TEXT); CREATE TABLE goods(sku TEXT, qty INTEGER); "
+       "INSERT INTO users VALUES('admin','x'); INSERT INTO goods VALUES('A-1', 3)",
+       "Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы. Файл оставлен без "
+       "изменений."},
       {"settings of another layout",
        "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT); CREATE TABLE org(id INTEGER PRIMARY KEY)",
        "Файл базы данных принадлежит другой программе: таблица settings устроена иначе. Файл оставлен без "

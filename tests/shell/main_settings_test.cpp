@@ -157,9 +157,14 @@ TEST_F(SettingsFormTest, EveryCheckRefusesAndStoresNothing) {
       {"0.75", prices({Row8("200", 6, "a")}), "Неверная цена за 0.75 литра в строке 1!", "GridPrice", 0, 6},
       {"1", prices({Row8("200", 1, "10"), Row8("200", 7, "1.2.3")}), "Неверная цена за 1 литр в строке 2!",
        "GridPrice", 1, 7},
+      {"below zero", prices({Row8("200", 1, "-500")}), "Неверная цена за 0.5 литра в строке 1!", "GridPrice", 0, 1},
+      {"beyond any price", prices({Row8("200", 7, "1e18")}), "Неверная цена за 1 литр в строке 1!", "GridPrice", 0,
+       7},
       {"no periods", periods({}), "Не заполнены периоды запрета!", "GridTime", -1, -1},
       {"from", periods({{"25", "23"}}), "Неверное время начала в строке 1!", "GridTime", 0, 0},
       {"to", periods({{"22", "10:60"}}), "Неверное время окончания в строке 1!", "GridTime", 0, 1},
+      {"past the day's end", periods({{"22", "24:59"}}), "Неверное время окончания в строке 1!", "GridTime", 0, 1},
+      {"signed", periods({{"+8", "10"}}), "Неверное время начала в строке 1!", "GridTime", 0, 0},
   };
   TSettingsForm f;
   f.show();
