@@ -460,16 +460,19 @@ TEST_F(SettingsFormTest, RightsButtonLeavesTheDatabaseFolderToItsOwner) {
 
   p.ui.answers = {1};
   f.btnUnblockFolder->click();
-  EXPECT_EQ(p.ui.LastText(), "Обработка выполнена. Перезапустите программу!");
+  const QString group = QFileInfo(folder).group();
+  EXPECT_EQ(p.ui.LastText(), "Обработка выполнена. Каталог базы данных открыт для чтения и записи пользователям "
+                             "группы \"" + group + "\". Перезапустите программу!");
   EXPECT_TRUE(p.ui.boxes[p.ui.boxes.size() - 2].text.startsWith("Если база данных находится в режиме Только для чтения"));
-  EXPECT_EQ(mode(folder), 0700);
-  EXPECT_EQ(mode(QDir(folder).filePath("sub")), 0700);
-  EXPECT_EQ(mode(extra.fileName()), 0600);
-  EXPECT_EQ(mode(QDir(folder).filePath("zorny.sqlite")), 0600);
+  // The group reads and writes, the others nothing.
+  EXPECT_EQ(mode(folder), 02770);
+  EXPECT_EQ(mode(QDir(folder).filePath("sub")), 02770);
+  EXPECT_EQ(mode(extra.fileName()), 0660);
+  EXPECT_EQ(mode(QDir(folder).filePath("zorny.sqlite")), 0660);
   EXPECT_EQ(mode(target.fileName()), 0644);  // a link's target is left alone
 
-  QString error;
-  EXPECT_FALSE(RestrictToOwner(outside.filePath("missing"), error));
+  QString error, missingGroup;
+  EXPECT_FALSE(ShareWithGroup(outside.filePath("missing"), missingGroup, error));
   EXPECT_FALSE(error.isEmpty());
 }
 

@@ -587,12 +587,14 @@ void TSettingsForm::btnUnblockFolderClick() {
                                "Перед выполнением операции обязательно сделайте копию программы.\r\n"
                                "Продолжить? Если Вы не поняли это сообщение, нажмите Нет.")))
     return;
-  QString error;
-  if (!RestrictToOwner(DatabaseFolder(), error)) {
+  QString group, error;
+  if (!ShareWithGroup(DatabaseFolder(), group, error)) {
     ShowMsg(error);
     return;
   }
-  ShowMsg(QStringLiteral("Обработка выполнена. Перезапустите программу!"));
+  ShowMsg(QStringLiteral("Обработка выполнена. Каталог базы данных открыт для чтения и записи пользователям "
+                         "группы \"%1\". Перезапустите программу!")
+              .arg(group));
 }
 
 void TSettingsForm::btnBarCodeClick() { (void)ShowScannerSetup(false, false); }
