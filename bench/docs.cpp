@@ -4,33 +4,24 @@
 // document as the editor does (checks, lines, rests).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
-
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
-#include "core/misc.h"
 #include "refbooks/doc_journal.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/docedit.h"
 #include "refbooks/rests.h"
-#include "shell/startup.h"
+#include "support/bench_main.h"
+#include "support/bench_program.h"
 
 namespace {
 
 constexpr int kDocs = 100000;
 constexpr int kGoods = 2000;
 constexpr qint64 kBase = 1672531200;  // 01.01.2023
-QTemporaryDir* folder = nullptr;
-
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  InstallModelHooks();
-  dm = new Tdm();
-  (void)dm->DataModuleCreate();
+  OpenBenchProgram();
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   for (int p = 1; p <= 5; ++p)
     dm->ExecSQLFmt("INSERT INTO podr (id, org, name) VALUES (%d, 1, %s)", {p, QString("Магазин %1").arg(p)}, false);
@@ -48,19 +39,34 @@ void Setup() {
   dm->Commit();
 }
 
-// (a) The page: the journal opened through its variant and the grid's model reset over it.
-void BM_OpenDocsPage100k(benchmark::State& state) {
+// (a) The page: the journal opened through its variant and the grid's model
+// reset over it; the first open (the list closed) and a refresh of the open
+// list (after a save or a kind switch) measured apart.
+void OpenDocsPage(benchmark::State& state, bool refresh) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
   TQueryModel model(q);
   model.SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"});
   for (auto _ : state) {
+    if (refresh) {
+      state.PauseTiming();
+      if (!q.Active()) OpenDocJournal(q, 0, "1", TDocJournalFilter());
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+      q.Close();
+      state.ResumeTiming();
+    }
     OpenDocJournal(q, 0, "1", TDocJournalFilter());
     benchmark::DoNotOptimize(model.rowCount());
   }
   state.counters["rows"] = model.rowCount();
+  q.Close();
 }
-BENCHMARK(BM_OpenDocsPage100k)->Unit(benchmark::kMillisecond);
+void BM_OpenDocsPage100k_First(benchmark::State& state) { OpenDocsPage(state, false); }
+BENCHMARK(BM_OpenDocsPage100k_First)->Unit(benchmark::kMillisecond);
+void BM_OpenDocsPage100k_Refresh(benchmark::State& state) { OpenDocsPage(state, true); }
+BENCHMARK(BM_OpenDocsPage100k_Refresh)->Unit(benchmark::kMillisecond);
 
 // Lower bound of (a): the same statement stepped over the same rows, every column read.
 void BM_OpenDocsBareSQL100k(benchmark::State& state) {
@@ -124,10 +130,7 @@ BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  int qargc = 1;
-  QCoreApplication app(qargc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchmain::Run(argc, argv,
+                        {{"BM_OpenDocsPage100k_First", "BM_OpenDocsBareSQL100k"},
+                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"}});
 }

@@ -288,6 +288,16 @@ const TIndexText kIndexes[] = {
     {"goods", "code", "CREATE INDEX IF NOT EXISTS ix_goods_code ON goods(code)"},
     // The goods lists' order by name and the search's walk along it.
     {"goods", "name", "CREATE INDEX IF NOT EXISTS ix_goods_name ON goods(name)"},
+    // A declaration's section rows by group: making, recalculation,
+    // opening rests and adjusting look rows up by these four.
+    {"decl_11_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_11_1_group ON decl_11_1(decl, podr, code, proizv)"},
+    {"decl_11_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_11_2_group ON decl_11_2(decl, podr, code, proizv)"},
+    {"decl_12_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_12_1_group ON decl_12_1(decl, podr, code, proizv)"},
+    {"decl_12_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_12_2_group ON decl_12_2(decl, podr, code, proizv)"},
+    {"decl_7_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_7_1_group ON decl_7_1(decl, podr, code, proizv)"},
+    {"decl_7_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_7_2_group ON decl_7_2(decl, podr, code, proizv)"},
+    {"decl_8_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_8_1_group ON decl_8_1(decl, podr, code, proizv)"},
+    {"decl_8_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_8_2_group ON decl_8_2(decl, podr, code, proizv)"},
 };
 
 }  // namespace

@@ -1,0 +1,328 @@
+// Making forms 11 and 7 from the quarter's primary documents, and adjusting
+// a declaration so that its closing rests equal the stock.
+//
+// A document belongs to the quarter when it is dated from the first day's
+// start up to (not including) the next quarter's first day; the stock at the
+// quarter's end is the ledger's snapshot dated the last day, which counts
+// that whole day. Quantities become fixed five as amount × litres / 10 dal,
+// summed in SQL and rounded once.
+#include <sqlite3.h>
+
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/ref_codes.h"
+#include "core/settings.h"
+#include "decl/decl_7_8.h"
+#include "refbooks/rests.h"
+
+namespace {
+
+constexpr qint64 kDay = 86400;
+
+// "200,210" → "'200','210'": kind codes are texts in goods.vid.
+QString CodeInList(const QString& codes) {
+  QStringList out;
+  for (const QString& c : codes.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    out << QLatin1Char('\'') + c.trimmed() + QLatin1Char('\'');
+  return out.join(QLatin1Char(','));
+}
+
+// Fixed five of a TOTAL of amount × litres.
+QString Fixed5OfLitres(const QString& total) {
+  return QStringLiteral("CAST(ROUND(IFNULL(%1,0)*10000) AS INTEGER)").arg(total);
+}
+
+// Group keys without NULLs, so that the CTEs join by equality.
+const char* const kKeyCols = "IFNULL(podr,-1) AS pk, IFNULL(code,'') AS ck, IFNULL(proizv,-1) AS fk";
+const char* const kKeyOut = "NULLIF(k.pk,-1), NULLIF(k.ck,''), NULLIF(k.fk,-1)";
+QString KeyJoin(const QString& t) {
+  return QStringLiteral(" LEFT JOIN %1 ON %1.pk=k.pk AND %1.ck=k.ck AND %1.fk=k.fk").arg(t);
+}
+
+// The CTE "pr": a declaration's closing rests per group.
+QString PrevRestsCte(const TForm11Layout& l) {
+  return QStringLiteral("pr AS MATERIALIZED (SELECT %1, SUM(%2) AS rest FROM %3 WHERE decl=%s GROUP BY 1,2,3)")
+      .arg(QString::fromLatin1(kKeyCols), l.ClosingSql(), QString::fromLatin1(l.table1));
+}
+
+// The CTE "sr": the organisation's stock at the day in fixed five per
+// group. Where checkpoints stand on the day, they are the rest (summed);
+// otherwise the snapshot.
+QString StockCte(const QString& codeIn) {
+  return QStringLiteral(
+             "st AS MATERIALIZED (SELECT r.podr AS podr, r.goods AS goods, CASE WHEN COUNT(r.doc)>0 "
+             "THEN TOTAL(CASE WHEN r.doc IS NOT NULL THEN r.amount END) ELSE MAX(r.amount) END AS amt "
+             "FROM rests r WHERE r.org=%s AND r.date=%d GROUP BY r.podr, r.goods), "
+             "sr AS MATERIALIZED (SELECT IFNULL(st.podr,-1) AS pk, IFNULL(g.vid,'') AS ck, IFNULL(g.proizv,-1) AS fk, "
+             "%1 AS saldo FROM st JOIN goods g ON g.id=st.goods WHERE g.vid IN (%2) GROUP BY 1,2,3)")
+      .arg(Fixed5OfLitres(QStringLiteral("TOTAL(st.amt*g.volume)")), codeIn);
+}
+
+// Snapshots of the stock at the day for the organisation and each subdivision.
+void SnapshotRests(const QString& org, qint64 day) {
+  RecalcRests(org, QString(), day, QString());
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT id FROM podr WHERE org=%s"), {org});
+  for (q->First(); !q->Eof(); q->Next()) RecalcRests(org, q->Field(0).AsString(), day, QString());
+}
+
+// The lines of the quarter's documents of the kinds: joins over d, t, g
+// (and more joins), then the condition; its values are org, start, next.
+QString DocLines(const QString& kinds, const QString& codeIn, const QString& joins = QString()) {
+  return QStringLiteral("FROM doc d JOIN doc_table t ON t.doc=d.id JOIN goods g ON g.id=t.goods %1 "
+                        "WHERE d.org=%s AND d.tip IN (%2) AND d.date>=%d AND d.date<%d AND g.vid IN (%3)")
+      .arg(joins, kinds, codeIn);
+}
+
+}  // namespace
+
+QString TDecl_11::KindCodes() const { return GetForm11KindCodes(!TSettings::GetBool(kSettingGoods260In12, false)); }
+QString TDecl_7::KindCodes() const { return GetForm11KindCodesAll(); }
+
+std::unique_ptr<TDecl_11> TDecl_11::CreateFromDocuments(int period, const QString& orgId, int mode) {
+  std::unique_ptr<TDecl_11> d(new TDecl_11(TBare{}));
+  d->MakeFromDocuments(period, orgId, mode);
+  return d;
+}
+
+std::unique_ptr<TDecl_7> TDecl_7::CreateFromDocuments(int period, const QString& orgId, int mode) {
+  std::unique_ptr<TDecl_7> d(new TDecl_7(TBare{}));
+  d->MakeFromDocuments(period, orgId, mode);
+  return d;
+}
+
+void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
+  const TForm11Layout& l = Layout();
+  const bool returns = WithReturns();
+  const QString codeIn = CodeInList(KindCodes());
+  Org.ID = orgId;
+  Period = period;
+  ReadOnly = false;
+  const qint64 start = PeriodStartUnix();
+  const qint64 endDay = PeriodEndUnix();
+  const qint64 next = endDay + kDay;
+  const QString t1 = GetTable1Name(), t2 = GetTable2Name();
+  TUnitOfWork uow;
+  try {
+    const QString maxKorr = dm->GetFirstValueFmt(
+        QStringLiteral("SELECT MAX(korr) FROM decl WHERE org=%s AND tip=%s AND period=%d"), {orgId, FormTip(), period},
+        QString());
+    Korr = maxKorr.isEmpty() ? 0 : maxKorr.toInt() + 1;
+    dm->BeginBatch();
+    dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl (org, tip, korr, period, recalc) VALUES (%s, %s, %d, %d, 1)"),
+                   {orgId, FormTip(), Korr, period}, false, &Id);
+    bool made = false;
+
+    // Section 2: supplies (form 7: and returns) per invoice line group. The
+    // supplier is joined so that a purchase without one is found, not lost.
+    const QString kinds = returns ? QStringLiteral("0,1") : QStringLiteral("0");
+    const QString supplierJoin = QStringLiteral("LEFT JOIN postav s ON s.id=d.postav");
+    TQueryPtr bad = dm->OpenSQLFmt(
+        QStringLiteral("SELECT d.ttn, d.date, s.id IS NULL %1 AND (s.id IS NULL%2) ORDER BY g.vid, d.date, d.id LIMIT 1")
+            .arg(DocLines(kinds, codeIn, supplierJoin), returns ? QString() : QStringLiteral(" OR d.lic IS NULL")),
+        {orgId, start, next});
+    if (!bad->IsEmpty()) {
+      const QString what = bad->Field(2).AsInteger() ? QStringLiteral("Не указан поставщик в закупке № ")
+                                                     : QStringLiteral("Не указана лицензия в закупке № ");
+      throw Exception(what + bad->Field(0).AsString() + QStringLiteral(" от ") +
+                      UnixToDateText(bad->Field(1).AsLargeInt()));
+    }
+    const QString volume = Fixed5OfLitres(QStringLiteral("TOTAL(t.amount*g.volume)"));
+    if (returns)
+      dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, postav, vozvrat, date_zak, ttn, code, proizv, gtd, volume) "
+                                    "SELECT %s, d.podr, d.postav, d.tip, d.date, CASE WHEN d.tip=0 THEN d.ttn ELSE d.num END, "
+                                    "g.vid, g.proizv, t.gtd, %2 %3 "
+                                    "GROUP BY d.podr, g.vid, g.proizv, d.postav, t.gtd, d.ttn, d.num, d.date, d.tip ORDER BY g.vid")
+                         .arg(t2, volume, DocLines(kinds, codeIn)),
+                     {Id, orgId, start, next}, false);
+    else
+      dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, postav, lic, date_zak, ttn, code, proizv, gtd, volume) "
+                                    "SELECT %s, d.podr, d.postav, d.lic, d.date, d.ttn, g.vid, g.proizv, t.gtd, %2 %3 "
+                                    "GROUP BY d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date ORDER BY g.vid")
+                         .arg(t2, volume, DocLines(kinds, codeIn)),
+                     {Id, orgId, start, next}, false);
+    made = sqlite3_changes(dm->Handle()) > 0;
+
+    // The previous quarter's closing rests open this one.
+    QString prevId = QStringLiteral("-1");
+    int prevKorr = -1;
+    const TForm11Layout* prev = &l;
+    FindPrevious(prevId, prevKorr, prev);
+
+    const QString keys = QString::fromLatin1(kKeyOut);
+    if (mode == 1) {
+      // Section 1 from the documents: each kind of movement into its column.
+      const QString lit = QStringLiteral("t.amount*g.volume");
+      const QString mv = QStringLiteral(
+                             "mv AS MATERIALIZED (SELECT %1, TOTAL(CASE WHEN k=1 THEN q END) AS r1, "
+                             "TOTAL(CASE WHEN k=2 THEN q END) AS r2, TOTAL(CASE WHEN k=3 THEN q END) AS r3, "
+                             "TOTAL(CASE WHEN k=4 THEN q END) AS r4, TOTAL(CASE WHEN k=5 THEN q END) AS r5, "
+                             "TOTAL(CASE WHEN k=6 THEN q END) AS r6, TOTAL(CASE WHEN k=7 THEN q END) AS r7 FROM ("
+                             "SELECT d.podr AS podr, g.vid AS code, g.proizv AS proizv, d.tip AS k, %2 AS q %3 "
+                             "UNION ALL SELECT d.podr_pol, g.vid, g.proizv, 7, %2 %4) GROUP BY 1,2,3)")
+                             .arg(QString::fromLatin1(kKeyCols), lit, DocLines(QStringLiteral("1,2,3,4,5,6"), codeIn),
+                                  DocLines(QStringLiteral("6"), codeIn));
+      QStringList cols{QStringLiteral("p6")}, vals{QStringLiteral("IFNULL(pr.rest,0)")};
+      auto put = [&](const char* col, const char* r) {
+        cols << QString::fromLatin1(col);
+        vals << Fixed5OfLitres(QStringLiteral("mv.") + QString::fromLatin1(r));
+      };
+      put(l.retToSuppliers, "r1");
+      put(l.sales, "r2");
+      put(l.retFromBuyers, "r3");
+      put(l.otherReceipts, "r4");
+      put(l.otherIssues, "r5");
+      put(l.transfersOut, "r6");
+      put(l.transfersIn, "r7");
+      for (const QString& c : l.Stored())
+        if (!cols.contains(c)) {
+          cols << c;
+          vals << QStringLiteral("0");
+        }
+      dm->ExecSQLFmt(QStringLiteral("WITH %1, %2, k AS (SELECT pk, ck, fk FROM mv UNION SELECT pk, ck, fk FROM pr) "
+                                    "INSERT INTO %3 (decl, podr, code, proizv, %4) SELECT %s, %5, %6 FROM k%7%8")
+                         .arg(mv, PrevRestsCte(*prev), t1, cols.join(QStringLiteral(", ")), keys,
+                              vals.join(QStringLiteral(", ")), KeyJoin(QStringLiteral("mv")), KeyJoin(QStringLiteral("pr"))),
+                     {orgId, start, next, orgId, start, next, prevId, Id}, false);
+      made = made || sqlite3_changes(dm->Handle()) > 0;
+    } else {
+      // Section 1 from the stock: the closing rests are the stock at the
+      // quarter's end, sales or other receipts make up the difference.
+      SnapshotRests(orgId, endDay);
+      const QString s2 = QStringLiteral(
+                             "s2 AS MATERIALIZED (SELECT %1, IFNULL(SUM(CASE WHEN %2 THEN volume ELSE 0 END),0) AS deb, "
+                             "IFNULL(SUM(CASE WHEN %3 THEN volume ELSE 0 END),0) AS kred FROM %4 WHERE decl=%s GROUP BY 1,2,3)")
+                             .arg(QString::fromLatin1(kKeyCols),
+                                  returns ? QStringLiteral("IFNULL(vozvrat,0)<>1") : QStringLiteral("1"),
+                                  returns ? QStringLiteral("vozvrat=1") : QStringLiteral("0"), t2);
+      TQueryPtr groups = dm->OpenSQLFmt(
+          QStringLiteral("WITH %1, %2, %3, k AS (SELECT pk, ck, fk FROM pr UNION SELECT pk, ck, fk FROM s2 "
+                         "UNION SELECT pk, ck, fk FROM sr) SELECT %4, IFNULL(pr.rest,0), IFNULL(s2.deb,0), "
+                         "IFNULL(s2.kred,0), IFNULL(sr.saldo,0) FROM k%5%6%7 WHERE k.fk<>-1 ORDER BY k.pk, k.ck, k.fk")
+              .arg(PrevRestsCte(*prev), s2, StockCte(codeIn), keys, KeyJoin(QStringLiteral("pr")),
+                   KeyJoin(QStringLiteral("s2")), KeyJoin(QStringLiteral("sr"))),
+          {prevId, Id, orgId, endDay});
+      TPreparedSQL insert(*dm, l.InsertRestRowSql());
+      const QVariant decl = Id.toLongLong();
+      for (groups->First(); !groups->Eof(); groups->Next()) {
+        const qint64 p6 = groups->Field(3).AsLargeInt(), debet = groups->Field(4).AsLargeInt(),
+                     kredit = groups->Field(5).AsLargeInt(), saldo = groups->Field(6).AsLargeInt();
+        const qint64 out = p6 + debet - kredit - saldo;
+        insert.Exec({decl, groups->Field(0).Value(), groups->Field(1).Value(), groups->Field(2).Value(), p6,
+                     out > 0 ? out : 0, out > 0 ? 0 : -out});
+        made = true;
+      }
+    }
+
+    dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (%s, NULL)"), {Id}, false);
+    dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) SELECT %s, id FROM podr WHERE org=%s"),
+                   {Id, orgId}, false);
+    if (!returns)
+      dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_lic (decl, lic) SELECT %s, id FROM lic WHERE org=%s "
+                                    "AND begin<=%d AND end>=%d"),
+                     {Id, orgId, endDay, start}, false);
+    if (!made) {
+      ShowMsg(QStringLiteral("Нет подходящих данных в первичных документах!"));
+      Id.clear();
+      return;  // the unit rolls everything back
+    }
+    Recalc();
+    uow.Commit();
+  } catch (...) {
+    Id.clear();
+    throw;
+  }
+}
+
+namespace {
+
+TAdjustResult AdjustToRests(const QString& declId, const TForm11Layout& l, const QString& codes) {
+  TQueryPtr d = dm->OpenSQLFmt(QStringLiteral("SELECT * FROM decl WHERE id=%s"), {declId});
+  if (d->IsEmpty()) throw Exception(QStringLiteral("Не найдена декларация с id ") + declId);
+  const QString org = d->FieldByName(QStringLiteral("org")).AsString();
+  const qint64 endDay = DateToUnix(PeriodEndDate(d->FieldByName(QStringLiteral("period")).AsInteger()));
+  const QString t1 = QString::fromLatin1(l.table1);
+  const QStringList stored = l.Stored();
+  const int salesAt = int(stored.indexOf(QString::fromLatin1(l.sales)));
+  const int otherAt = int(stored.indexOf(QString::fromLatin1(l.otherReceipts)));
+
+  TUnitOfWork uow;
+  SnapshotRests(org, endDay);
+  TQueryPtr groups = dm->OpenSQLFmt(
+      QStringLiteral("WITH %1, %2, k AS (SELECT pk, ck, fk FROM pr UNION SELECT pk, ck, fk FROM sr) "
+                     "SELECT NULLIF(k.pk,-1), k.ck, k.fk, IFNULL(pr.rest,0), IFNULL(sr.saldo,0) FROM k%3%4 "
+                     "WHERE IFNULL(pr.rest,0)<>IFNULL(sr.saldo,0) ORDER BY k.pk, k.ck, k.fk")
+          .arg(PrevRestsCte(l), StockCte(CodeInList(codes)), KeyJoin(QStringLiteral("pr")),
+               KeyJoin(QStringLiteral("sr"))),
+      {declId, org, endDay});
+  TPreparedSQL rows(*dm, QStringLiteral("SELECT id, %1 FROM %2 WHERE decl=? AND podr IS ? AND code=? AND proizv=? "
+                                        "ORDER BY id")
+                             .arg(stored.join(QStringLiteral(", ")), t1));
+  QStringList marks(stored.size(), QStringLiteral("?"));
+  TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, %2) VALUES (?, ?, ?, ?, %3)")
+                               .arg(t1, stored.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+  TPreparedSQL setRow(*dm, QStringLiteral("UPDATE %1 SET %2=?, %3=? WHERE id=?")
+                               .arg(t1, QString::fromLatin1(l.sales), QString::fromLatin1(l.otherReceipts)));
+  TPreparedSQL dropOthers(
+      *dm, QStringLiteral("DELETE FROM %1 WHERE decl=? AND podr IS ? AND code=? AND proizv=? AND id<>?").arg(t1));
+  const QVariant decl = declId.toLongLong();
+  bool changed = false;
+  for (groups->First(); !groups->Eof(); groups->Next()) {
+    if (groups->Field(1).AsString().isEmpty()) {
+      ShowMsg(QStringLiteral("В декларации обнаружены незаполненные коды продукции. Корректировка невозможна!"));
+      return TAdjustResult::Refused;  // the unit rolls back the groups changed so far
+    }
+    if (groups->Field(2).AsLargeInt() == -1) {
+      ShowMsg(QStringLiteral("Обнаружены незаполненные значения производителей. Корректировка невозможна!"));
+      return TAdjustResult::Refused;
+    }
+    const QVariant podr = groups->Field(0).Value(), code = groups->Field(1).Value(), proizv = groups->Field(2).Value();
+    const qint64 sd = groups->Field(3).AsLargeInt(), sr = groups->Field(4).AsLargeInt();
+    changed = true;
+    QList<qint64> ids;
+    QList<qint64> sums(stored.size(), 0);
+    rows.Open({decl, podr, code, proizv});
+    while (rows.Next()) {
+      ids << rows.Value(0).toLongLong();
+      for (int i = 0; i < stored.size(); ++i) sums[i] += rows.Value(i + 1).toLongLong();
+    }
+    if (ids.isEmpty()) {
+      QList<QVariant> v{decl, podr, code, proizv};
+      for (int i = 0; i < stored.size(); ++i)
+        v << (i == otherAt && sr > 0 ? sr : i == salesAt && sr <= 0 ? -sr : 0);
+      insert.Exec(v);
+      continue;
+    }
+    qint64 sales = sums[salesAt] + sd - sr;
+    qint64 other = sums[otherAt];
+    if (sales <= 0) {
+      other -= sales;
+      sales = 0;
+    }
+    if (ids.size() == 1) {
+      setRow.Exec({sales, other, ids.first()});
+      continue;
+    }
+    // Several rows of a group become one holding their sums.
+    sums[salesAt] = sales;
+    sums[otherAt] = other;
+    QList<QVariant> v{decl, podr, code, proizv};
+    for (qint64 s : sums) v << s;
+    insert.Exec(v);
+    const qint64 newId = dm->GetLastInsertId().toLongLong();
+    dropOthers.Exec({decl, podr, code, proizv, newId});
+  }
+  if (!changed) return TAdjustResult::NothingToChange;
+  uow.Commit();
+  return TAdjustResult::Changed;
+}
+
+}  // namespace
+
+TAdjustResult AdjustDecl11ToRests(const QString& declId) {
+  return AdjustToRests(declId, Form11Layout(), GetForm11KindCodes(!TSettings::GetBool(kSettingGoods260In12, false)));
+}
+
+TAdjustResult AdjustDecl7ToRests(const QString& declId) {
+  return AdjustToRests(declId, Form7Layout(), GetForm11KindCodesAll());
+}

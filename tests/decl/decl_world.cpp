@@ -1,0 +1,88 @@
+#include "decl_world.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "core/datamodule.h"
+#include "core/misc_dates.h"
+#include "refbooks/doc_save.h"
+
+namespace decltest {
+
+qint64 At(int y, int m, int d, int h) { return DateTimeToUnix(QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC)); }
+
+void MakeWorld() {
+  const qint64 from = At(2019, 1, 1), to = At(2025, 12, 31);
+  dm->ExecSQL("INSERT INTO org (id, name, inn, kpp, address) VALUES (1, 'Магазин', '7700000001', '770001001', 'Москва')",
+              false);
+  dm->ExecSQL("INSERT INTO podr (id, org, name, kpp, address) VALUES (1, 1, 'Филиал', '770002002', 'Тверь')", false);
+  dm->ExecSQLFmt("INSERT INTO lic (id, org, ser, vidano, begin, end) VALUES (1, 1, 'РА-1', 'Минторг', %d, %d)",
+                 {from, to}, false);
+  dm->ExecSQL("INSERT INTO proizv (id, name, inn, kpp) VALUES (1, 'Завод А', '5000000001', '500001001')", false);
+  dm->ExecSQL("INSERT INTO proizv (id, name, inn, kpp) VALUES (2, 'Завод Б', '6000000002', '600001001')", false);
+  dm->ExecSQL("INSERT INTO postav (id, name, inn, kpp, vid) VALUES (1, 'Оптовик В', '4000000004', '400001001', 0)",
+              false);
+  dm->ExecSQL("INSERT INTO postav (id, name, inn, kpp, vid) VALUES (2, 'Поставщик П', '6000000002', '600001001', 1)",
+              false);
+  dm->ExecSQLFmt("INSERT INTO postav_lic (id, postav, ser, begin, end) VALUES (1, 1, 'W-1', %d, %d)", {from, to},
+                 false);
+  dm->ExecSQLFmt("INSERT INTO postav_lic (id, postav, ser, begin, end) VALUES (2, 2, 'P-1', %d, %d)", {from, to},
+                 false);
+  dm->ExecSQL("INSERT INTO goods (id, name, proizv, vid, volume) VALUES (1, 'Водка А', 1, '200', 0.5)", false);
+  dm->ExecSQL("INSERT INTO goods (id, name, proizv, vid, volume) VALUES (2, 'Водка Б', 2, '200', 1.0)", false);
+  dm->ExecSQL("INSERT INTO goods (id, name, proizv, vid, volume) VALUES (3, 'Пиво', 1, '500', 0.5)", false);
+  dm->Commit();
+}
+
+QString SaveDoc(int tip, const QString& podr, qint64 date, std::initializer_list<std::pair<int, double>> lines,
+                const QString& postav, const QString& lic, const QString& ttn, const QString& num,
+                const QString& podrPol) {
+  TDocRecord d;
+  d.tip = tip;
+  d.org = kOrg;
+  d.podr = podr;
+  d.podrPol = podrPol;
+  d.date = date;
+  d.postav = postav;
+  d.lic = lic;
+  d.ttn = ttn;
+  d.num = num;
+  for (const auto& [goods, amount] : lines) d.lines << TDocLine(goods, amount);
+  EXPECT_TRUE(SaveDocument(d, nullptr));
+  return d.id;
+}
+
+QStringList Rows(const QString& sql) {
+  TQueryPtr q = dm->OpenSQL(TSqlText(sql));
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next()) {
+    QStringList cells;
+    for (int c = 0; c < q->FieldCount(); ++c) cells << (q->Field(c).IsNull() ? "NULL" : q->Field(c).AsString());
+    out << cells.join('|');
+  }
+  return out;
+}
+
+QString DumpTables() {
+  QString out;
+  for (const char* t : {"decl", "decl_podr", "decl_lic", "decl_11_1", "decl_11_2", "decl_7_1", "decl_7_2", "rests"})
+    out += QString::fromLatin1(t) + ":\n" + Rows(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(t)).join('\n') +
+           '\n';
+  return out;
+}
+
+QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QString& podr, const QString& code,
+                           const QString& proizv) {
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT * FROM %s WHERE decl=%s AND podr=%s AND code=%s AND proizv=%s"),
+                               {SqlArg::Trusted(table), decl, NullIfEmpty(podr), code, proizv});
+  QMap<QString, qint64> out;
+  if (q->IsEmpty()) return out;
+  EXPECT_EQ(q->RecordCount(), 1) << table.toStdString() << " " << code.toStdString();
+  for (int c = 0; c < q->FieldCount(); ++c)
+    if (q->FieldNameAt(c).startsWith('p') && q->FieldNameAt(c) != "proizv" && q->FieldNameAt(c) != "podr")
+      out[q->FieldNameAt(c)] = q->Field(c).AsLargeInt();
+  return out;
+}
+
+}  // namespace decltest

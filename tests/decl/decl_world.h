@@ -1,0 +1,43 @@
+#pragma once
+// A small trading world for the declaration tests: an organisation with
+// one subdivision and a retail licence, a wholesaler W (kind 0) and a
+// producer-supplier P (kind 1, producer B's INN) with licences, producers A
+// and B, vodka of A (0.5 l) and of B (1.0 l) and beer (kind 500).
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <ostream>
+#include <utility>
+
+// Readable QStrings in the test failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace decltest {
+
+inline const QString kOrg = QStringLiteral("1");
+inline const QString kPodr = QStringLiteral("1");
+inline const QString kW = QStringLiteral("1"), kP = QStringLiteral("2");
+inline const QString kWLic = QStringLiteral("1"), kPLic = QStringLiteral("2");
+inline const QString kProizvA = QStringLiteral("1"), kProizvB = QStringLiteral("2");
+inline const int kVodkaA = 1, kVodkaB = 2, kBeer = 3;
+
+// Naive Unix seconds of a day and hour.
+qint64 At(int y, int m, int d, int h = 0);
+void MakeWorld();
+
+// A document saved through the document store (the ledger follows).
+QString SaveDoc(int tip, const QString& podr, qint64 date, std::initializer_list<std::pair<int, double>> lines,
+                const QString& postav = QString(), const QString& lic = QString(), const QString& ttn = QString(),
+                const QString& num = QString(), const QString& podrPol = QString());
+
+// Every row of the declaration tables and the ledger, as text: equal
+// dumps mean nothing changed.
+QString DumpTables();
+// The values of one query as "a|b|c" lines.
+QStringList Rows(const QString& sql);
+// One form's section-1 row of a group as column → value (empty when none).
+QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QString& podr, const QString& code,
+                           const QString& proizv);
+
+}  // namespace decltest
