@@ -110,6 +110,30 @@ TEST_F(SettingsFormTest, FirstShowingOnANewDatabase) {
 
 // Each failed check: its message, the control that takes the focus (and the
 // grid cell), the form stays open and nothing is written.
+// Every button and field of each tab shows whole at the window's first size,
+// and the window may be made larger.
+TEST_F(SettingsFormTest, EveryControlShowsAtItsOwnSizeAndTheWindowGrows) {
+  TSettingsForm f;
+  f.FormShow();
+  f.show();
+  for (int tab = 0; tab < f.PageControl1->count(); ++tab) {
+    f.PageControl1->setCurrentIndex(tab);
+    QApplication::processEvents();
+    QWidget* page = f.PageControl1->widget(tab);
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_GE(w->height(), w->minimumSizeHint().height());
+      EXPECT_GE(w->width(), w->minimumSizeHint().width());
+      const QRect inPage(w->mapTo(page, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(page->rect().contains(inPage));
+    }
+  }
+  EXPECT_TRUE(f.findChild<QRadioButton*>("rbUTM3")->isVisibleTo(&f));
+  EXPECT_GT(f.maximumWidth(), f.width());
+  EXPECT_GT(f.maximumHeight(), f.height());
+}
+
 TEST_F(SettingsFormTest, EveryCheckRefusesAndStoresNothing) {
   struct Case {
     const char* what;

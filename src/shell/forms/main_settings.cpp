@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -99,7 +100,12 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(btnImportRests, &QPushButton::clicked, this, &TSettingsForm::btnImportRestsClick);
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
-  setFixedSize(820, 640);
+  // Room for every control of the fullest tab at its own size, within the
+  // screen (the lists give way first); the window may grow, and the layout
+  // keeps it from shrinking below what fits.
+  QSize size = sizeHint().expandedTo(QSize(820, 640));
+  if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+  resize(size.expandedTo(minimumSizeHint()));
 }
 
 QWidget* TSettingsForm::BuildMainPage() {
