@@ -124,18 +124,6 @@ TEST_F(ScannerTest, AFastTypistsBurstsArriveWholeAndInOrder) {
   EXPECT_EQ(atEnter, QStringList{"12"});
 }
 
-TEST_F(ScannerTest, AScansEnterReachesNoControl) {
-  QSignalSpy entered(edit, &QLineEdit::returnPressed);
-  Type("4606203098187");
-  Key(Qt::Key_Return);
-  Pause(60);
-  EXPECT_EQ(scans, QStringList{"4606203098187"});
-  EXPECT_EQ(entered.count(), 0);
-  EXPECT_EQ(edit->text(), "");
-  Key(Qt::Key_Return);  // alone: it reaches the edit at once
-  EXPECT_EQ(entered.count(), 1);
-}
-
 TEST_F(ScannerTest, ShiftedKeysAndPunctuation) {
   Key(Qt::Key_A, Qt::ShiftModifier, "A");
   Key(Qt::Key_Exclam, Qt::ShiftModifier, "!");  // Shift+1: the digit key
@@ -158,20 +146,27 @@ TEST_F(ScannerTest, RussianLayoutLettersGiveTheirKeys) {
   EXPECT_EQ(edit->text(), "");
 }
 
-TEST_F(ScannerTest, SuffixEnterIsSwallowedAndStripped) {
-  SuffixCodes = {13};
-  QSignalSpy entered(edit, &QLineEdit::returnPressed);
-  Type("4606203098187");
-  Key(Qt::Key_Return);
-  Pause(60);
-  EXPECT_EQ(scans, QStringList{"4606203098187"});
-  EXPECT_EQ(entered.count(), 0);
-  // An Enter typed alone reaches the control after the pause.
-  Key(Qt::Key_Return);
-  EXPECT_EQ(entered.count(), 0);
-  Pause(60);
-  EXPECT_EQ(entered.count(), 1);
-  EXPECT_TRUE(scans.size() == 1);
+// A scan's Enter reaches no control, whether it is the set-up suffix or not.
+TEST_F(ScannerTest, AScansEnterIsSwallowed) {
+  for (const WordArr& suffix : {WordArr{13}, WordArr{}}) {
+    SCOPED_TRACE(suffix.size());
+    SuffixCodes = suffix;
+    scans.clear();
+    QSignalSpy entered(edit, &QLineEdit::returnPressed);
+    Type("4606203098187");
+    Key(Qt::Key_Return);
+    Pause(60);
+    EXPECT_EQ(scans, QStringList{"4606203098187"});
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_EQ(edit->text(), "");
+    // An Enter typed alone reaches the control: at once, or after the pause
+    // when it is the suffix.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(entered.count(), suffix.isEmpty() ? 1 : 0);
+    Pause(60);
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_EQ(scans.size(), 1);
+  }
 }
 
 TEST_F(ScannerTest, PrefixOfDigitsIsStrippedPrefixOfLettersIsNot) {
