@@ -5,8 +5,8 @@
 #include "core/misc_codes.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
-#include "shell/current_org.h"
-#include "shell/show_messages.h"
+#include "services/current_org.h"
+#include "services/show_messages.h"
 
 namespace {
 
