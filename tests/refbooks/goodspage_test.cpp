@@ -346,7 +346,7 @@ TEST_F(GoodsPageTest, AScanEndedByEnterOpensOnlyTheScannedCard) {
   main->Scanner->Timer()->stop();  // the test ticks by hand
   SelectGoods("Спички");
   QStringList opened;
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     if (auto* card = qobject_cast<TFormGoodsEdit*>(&d)) opened << card->Goods.ID;
     return int(QDialog::Rejected);
   };
