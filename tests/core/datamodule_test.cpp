@@ -362,7 +362,7 @@ TEST(Datamodule, CommitPendingAndRollback) {
   dm->CommitPending();  // nothing to do
   dm->ExecSQL("INSERT INTO org (name) VALUES (\"b\")", false);
   dm->Rollback();
-  EXPECT_TRUE(dm->PendingCommit);  // a rollback leaves the flag as it was
+  EXPECT_FALSE(dm->PendingCommit);  // nothing is left to commit
   EXPECT_EQ(Count("org"), "1");
   // What a module committed is what a fresh connection sees.
   Tdm other;
@@ -419,7 +419,7 @@ TEST(Datamodule, FailedCommitIsReportedAndKeepsTheWork) {
   EXPECT_FALSE(dm->PendingCommit);
 }
 
-TEST(Datamodule, DeleteRefusedByForeignKeyRollsBack) {
+TEST(Datamodule, RefusedDeleteKeepsEarlierUncommittedWork) {
   TTestProgram p;
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, \"Орг\")", true);
   dm->ExecSQL("INSERT INTO podr (org, name) VALUES (1, \"Магазин\")", true);
@@ -427,11 +427,16 @@ TEST(Datamodule, DeleteRefusedByForeignKeyRollsBack) {
   QString message = "Организация используется";
   EXPECT_FALSE(dm->ExecDelete("DELETE FROM org WHERE id=1", message, true));
   EXPECT_EQ(message, "Организация используется");
-  EXPECT_EQ(Count("org"), "1");  // the uncommitted insert went with the rollback
+  EXPECT_EQ(Count("org"), "2");  // the earlier insert stays in the transaction
+  EXPECT_TRUE(dm->PendingCommit);
   message.clear();
   EXPECT_FALSE(dm->ExecDelete("DELETE FROM nosuch", message, true));
   EXPECT_TRUE(message.startsWith("Не получилось удалить элемент. Сообщение БД:no such table"));
+  EXPECT_TRUE(dm->ExecDelete("DELETE FROM org WHERE id=2", message, false));
   EXPECT_TRUE(dm->ExecDelete("DELETE FROM podr", message, true));
+  EXPECT_FALSE(dm->PendingCommit);
+  EXPECT_EQ(Count("org"), "1");
+  EXPECT_EQ(Count("podr"), "0");
 }
 
 TEST(Datamodule, UnitOfWorkRollsBackUnlessReleased) {

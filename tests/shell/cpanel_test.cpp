@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "cashdesk/cpanel.h"
 #include "services/current_org.h"
+#include "services/program_settings.h"
 #include "support/fake_utm.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
@@ -274,6 +275,15 @@ TEST_F(CPanelTest, KeyDatesGoStraightToTheServiceWhenTheWorkplaceOpens) {
   TSettings::SetValue(kSettingProxy, "0");
   SyncControlPanel(utm);
   EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "CHECK_REST", ""), "1");
+
+  // "Не подключаться к УТМ": the settings still come, the module is not asked.
+  TSettings::SetBool(kSettingNoUtm, true);
+  fake.ClearRequests();
+  const size_t before = Requests().size();
+  SyncControlPanel(utm);
+  EXPECT_TRUE(fake.Requests().isEmpty());
+  ASSERT_EQ(Requests().size(), before + 1);
+  EXPECT_EQ(Requests().back().path, "/zorny/cpanel/get_settings");
 }
 
 }  // namespace
