@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -32,6 +33,7 @@ struct TNodeEntry {
 struct TClassEntry {
   std::vector<int> attrs;  // indices into Registry::attrInfos
   std::vector<int> nodes;  // indices into Registry::nodeInfos
+  std::vector<QStringList> choices;  // each: one of these children at least
 };
 
 struct Registry {
@@ -266,6 +268,9 @@ bool RegisterNodeSchema(const char* module, std::initializer_list<nodeschema::TC
         case nodeschema::TField::Node:
           RegisterNodeChildByName(cls, name, TNodeClass(f.childClass), f.required);
           break;
+        case nodeschema::TField::Choice:
+          r.classes[cls].choices.push_back(name.split(QLatin1Char('|')));
+          break;
       }
     }
   }
@@ -412,6 +417,9 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
   const auto cit = r.classes.constFind(ClassName());
   const TClassEntry* entry = cit == r.classes.cend() ? nullptr : &*cit;
 
+  // Every missing part is named, one line each, not only the last found.
+  QStringList missing;
+
   // Attributes, in registration order under their registered names.
   if (entry) {
     for (int ai : entry->attrs) {
@@ -433,10 +441,7 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         AttrValues.Add(Trim32(FromXml(ns->href)));
         found = true;
       }
-      if (!found && a.info.Required) {
-        SetValid(false);
-        error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
-      }
+      if (!found && a.info.Required) missing << QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
     }
   }
 
@@ -474,6 +479,9 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         TNode* raw = sub.get();
         Children.push_back(std::move(sub));
         raw->Build(child, exactNames, this);
+        // Under the registered name, as the simple elements: written back,
+        // the node carries our prefixes whatever the sender's were.
+        raw->Name = e.info.Name;
       } else {
         ElemNames.Add(e.info.Name);
         ElemValues.Add(Trim32(ContentOf(child)));
@@ -483,22 +491,24 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
 
   // Required children, matched without prefix whatever exactNames is.
   if (entry) {
+    const auto present = [this](const QString& name) {
+      for (const auto& c : Children)
+        if (SameNodeName(c->Name, name)) return true;
+      for (int i = 0; i < ElemNames.Count(); ++i)
+        if (SameNodeName(ElemNames.At(i), name)) return true;
+      return false;
+    };
     for (int ni : entry->nodes) {
       const TNodeInfo& info = r.nodeInfos[ni].info;
-      if (!info.Required) continue;
-      bool present = false;
-      for (const auto& c : Children)
-        if (SameNodeName(c->Name, info.Name)) {
-          present = true;
-          break;
-        }
-      for (int i = 0; !present && i < ElemNames.Count(); ++i)
-        if (SameNodeName(ElemNames.At(i), info.Name)) present = true;
-      if (!present) {
-        SetValid(false);
-        error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
-      }
+      if (info.Required && !present(info.Name)) missing << QStringLiteral("Не найден обязательный узел ") + info.Name;
     }
+    for (const QStringList& choice : entry->choices)
+      if (std::none_of(choice.cbegin(), choice.cend(), present))
+        missing << QStringLiteral("Не найден обязательный узел ") + choice.join(QStringLiteral(" или "));
+  }
+  if (!missing.isEmpty()) {
+    SetValid(false);
+    error_ = missing.join(QStringLiteral("\r\n"));
   }
 }
 
