@@ -76,8 +76,10 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
     QString ttnId = findWayBill(1, shipperId);
     if (ttnId.isEmpty()) ttnId = findWayBill(2, value(consignee, "ClientRegId"));
     if (ttnId.isEmpty()) {
-      AddMessageFmt(QStringLiteral("Для справки 2 от поставщика %s не найдена ТТН № %s!"), value(shipper, "FullName"),
-                    num);
+      // A vehicle has no full name: its id stands for it.
+      const QString shipperName = value(shipper, "FullName");
+      AddMessageFmt(QStringLiteral("Для справки 2 от поставщика %s не найдена ТТН № %s!"),
+                    shipperName.isEmpty() ? GetOrgShortName(shipper) : shipperName, num);
       // Addressed to us unless the shipper is our own module: then it is
       // one of our waybills and the consignee is the other party.
       const bool ours = shipperId == GetFsrarId();
