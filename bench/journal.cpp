@@ -12,6 +12,7 @@
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
 #include "reports/journal.h"
+#include "support/bench_main.h"
 #include "support/bench_program.h"
 
 namespace {
@@ -104,9 +105,6 @@ BENCHMARK(BM_JournalYearBareSQL)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qargc = 1;
-  QApplication app(qargc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  QApplication app(qargc, argv);  // the report grid is a widget
+  return benchmain::Run(argc, argv, {{"BM_JournalYearToGrid", "BM_JournalYearBareSQL"}});
 }
