@@ -40,7 +40,7 @@ void RegisterUtmReplyNodes();
 TNode* GetOrgNode(TNode* node);
 
 // The marks of a list of marks, in document order: its PDF-417 marks (amc)
-// and its beer codes (ms), which the list holds instead or beside them.
+// and its beer codes (ms), which the list holds instead of them or beside.
 // beerCode, when given, tells for each whether it is a beer code.
 QList<TNode*> GetMarkNodes(const TNode* list, QList<bool>* beerCode = nullptr);
 
