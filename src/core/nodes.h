@@ -84,7 +84,7 @@ void RegisterNodeChildByName(const QString& className, const QString& name,
 // The declarative form used by the schema modules.
 namespace nodeschema {
 struct TField {
-  enum Kind { Attribute, Element, Node };
+  enum Kind { Attribute, Element, Node, Choice };
   Kind kind;
   const char* name;
   bool required;
@@ -104,6 +104,9 @@ constexpr TField Child(const char* name, const char* childClass, bool required =
 constexpr TField ChildOpt(const char* name, const char* childClass) {
   return Child(name, childClass, false);
 }
+// At least one of the children named, as "ce:amc|ce:ms"; each of them is
+// declared on its own as optional.
+constexpr TField OneOf(const char* names) { return {TField::Choice, names, true, nullptr}; }
 struct TClassDecl {
   const char* className;
   std::initializer_list<TField> fields;
@@ -195,7 +198,7 @@ class TNode {
   QString ToXml(const QString& name = QString(), bool stripDigits = false,
                 const QString& indent = QString()) const;
 
-  QString Name;  // qualified name as it stood in the document
+  QString Name;  // the registered name; the root's as it stood in the document
   QString Text;  // trimmed text of the element's last text child
   TMyStringList AttrNames, AttrValues;  // parallel
   TMyStringList ElemNames, ElemValues;  // parallel: simple child elements

@@ -35,6 +35,7 @@ struct TNodeEntry {
 struct TClassEntry {
   std::vector<int> attrs;  // indices into Registry::attrInfos
   std::vector<int> nodes;  // indices into Registry::nodeInfos
+  std::vector<QStringList> choices;  // each: one of these children at least
 };
 
 struct Registry {
@@ -327,6 +328,9 @@ class TNodeSaxBuilder {
 
   // The required-children check of a node built either way.
   static void CheckRequired(TNode& node, const TClassEntry* entry);
+  // Marks the node invalid for a missing part: every one is named, one line
+  // each, not only the last found.
+  static void Missing(TNode& node, const QString& message);
 
  private:
   struct TBuilt {
@@ -415,10 +419,7 @@ void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent,
       node.AttrValues.Add(Trim32(FromXml(namespaces[2 * i + 1])));
       found = true;
     }
-    if (!found && a.info.Required) {
-      node.SetValid(false);
-      node.error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
-    }
+    if (!found && a.info.Required) Missing(node, QStringLiteral("Не найден обязательный атрибут ") + a.info.Name);
   }
 }
 
@@ -449,7 +450,9 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
         TNode* raw = sub.get();
         b.node->Children.push_back(std::move(sub));
         const TClassEntry* entry = EntryOf(e.info.NodeClass);
-        Init(*raw, entry, b.node, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
+        // Under the registered name, as the simple elements: written back,
+        // the node carries our prefixes whatever the sender's were.
+        Init(*raw, entry, b.node, e.info.Name, nbNamespaces, namespaces, nbAttributes, attributes);
         f.nodes.push_back({raw, entry});
       }
     }
@@ -502,26 +505,29 @@ void TNodeSaxBuilder::EndRun(TFrame& f) {
   f.run.resize(0);
 }
 
+void TNodeSaxBuilder::Missing(TNode& node, const QString& message) {
+  node.SetValid(false);
+  node.error_ = node.error_.isEmpty() ? message : node.error_ + QStringLiteral("\r\n") + message;
+}
+
 void TNodeSaxBuilder::CheckRequired(TNode& node, const TClassEntry* entry) {
   // Required children, matched without prefix whatever exactNames is.
   if (!entry) return;
+  const auto present = [&node](const QString& name) {
+    for (const auto& c : node.Children)
+      if (SameNodeName(c->Name, name)) return true;
+    for (int i = 0; i < node.ElemNames.Count(); ++i)
+      if (SameNodeName(node.ElemNames.At(i), name)) return true;
+    return false;
+  };
   const Registry& r = Reg();
   for (int ni : entry->nodes) {
     const TNodeInfo& info = r.nodeInfos[ni].info;
-    if (!info.Required) continue;
-    bool present = false;
-    for (const auto& c : node.Children)
-      if (SameNodeName(c->Name, info.Name)) {
-        present = true;
-        break;
-      }
-    for (int i = 0; !present && i < node.ElemNames.Count(); ++i)
-      if (SameNodeName(node.ElemNames.At(i), info.Name)) present = true;
-    if (!present) {
-      node.SetValid(false);
-      node.error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
-    }
+    if (info.Required && !present(info.Name)) Missing(node, QStringLiteral("Не найден обязательный узел ") + info.Name);
   }
+  for (const QStringList& choice : entry->choices)
+    if (std::none_of(choice.cbegin(), choice.cend(), present))
+      Missing(node, QStringLiteral("Не найден обязательный узел ") + choice.join(QStringLiteral(" или ")));
 }
 
 namespace {
@@ -666,6 +672,9 @@ bool RegisterNodeSchema(const char* module, std::initializer_list<nodeschema::TC
         case nodeschema::TField::Node:
           RegisterNodeChildByName(cls, name, TNodeClass(f.childClass), f.required);
           break;
+        case nodeschema::TField::Choice:
+          r.classes[cls].choices.push_back(name.split(QLatin1Char('|')));
+          break;
       }
     }
   }
@@ -791,10 +800,8 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         AttrValues.Add(Trim32(FromXml(ns->href)));
         found = true;
       }
-      if (!found && a.info.Required) {
-        SetValid(false);
-        error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
-      }
+      if (!found && a.info.Required)
+        TNodeSaxBuilder::Missing(*this, QStringLiteral("Не найден обязательный атрибут ") + a.info.Name);
     }
   }
 
@@ -832,6 +839,9 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         TNode* raw = sub.get();
         Children.push_back(std::move(sub));
         raw->Build(child, exactNames, this);
+        // Under the registered name, as the simple elements: written back,
+        // the node carries our prefixes whatever the sender's were.
+        raw->Name = e.info.Name;
       } else {
         ElemNames.Add(e.info.Name);
         ElemValues.Add(Trim32(ContentOf(child)));

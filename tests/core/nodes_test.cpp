@@ -227,8 +227,11 @@ TEST_F(NodesTest, UnregisteredClassAndTexts) {
 TEST_F(NodesTest, RequiredChecksAndTheirMessages) {
   auto two = TNode::CreateFromString("TT_Req2", QString(), QStringLiteral("<r/>"), false);
   EXPECT_FALSE(two->Valid());
-  EXPECT_EQ(two->Error(), QStringLiteral("Не найден обязательный узел Second"));
-  EXPECT_EQ(two->GetErrors(), QStringLiteral("Не найден обязательный узел Second\r\n"));
+  // Every missing part is named, one line each.
+  const QString all = QStringLiteral(
+      "Не найден обязательный атрибут Kind\r\nНе найден обязательный узел First\r\nНе найден обязательный узел Second");
+  EXPECT_EQ(two->Error(), all);
+  EXPECT_EQ(two->GetErrors(), all + QStringLiteral("\r\n"));
 
   auto attrOnly = TNode::CreateFromString("TT_Req2", QString(), QStringLiteral("<r><First/><Second> </Second></r>"), false);
   EXPECT_EQ(attrOnly->Error(), QStringLiteral("Не найден обязательный атрибут Kind"));
@@ -246,7 +249,8 @@ TEST_F(NodesTest, RequiredChecksAndTheirMessages) {
 
   // A document of another kind: its root lacks what the class requires.
   EXPECT_EQ(NodeError([] { TNode::CreateFromBlob("TT_Documents", "<ns:Ticket Version=\"1\"><x/></ns:Ticket>", false, false); }),
-            QStringLiteral("Ошибка при создании объекта TT_Documents: Не найден обязательный узел ns:Document\r\n"));
+            QStringLiteral("Ошибка при создании объекта TT_Documents: Не найден обязательный узел ns:Owner\r\n"
+                           "Не найден обязательный узел ns:Document\r\n"));
 }
 
 TEST_F(NodesTest, ValidityFlagsPropagateUpOnly) {

@@ -40,7 +40,8 @@ void RegisterUtmActDocNodes() {
       {"TN_ACT_V3.Position",
        {Elem("wa:Identity"), Elem("wa:InformF2RegId"), Elem("wa:RealQuantity"),
         ChildOpt("wa:MarkInfo", "TN_ACT_V3.MarkInfo")}},
-      {"TN_ACT_V3.MarkInfo", {Child("ce:amc", "TN_ACT_V3.Amc")}},
+      {"TN_ACT_V3.MarkInfo",
+       {ChildOpt("ce:amc", "TN_ACT_V3.Amc"), ChildOpt("ce:ms", "TN_ACT_V3.Amc"), OneOf("ce:amc|ce:ms")}},
       {"TN_ACT_V3.Amc", {}},
 
       {"TN_ACT_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V4.Document")}},

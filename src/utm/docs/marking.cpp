@@ -24,7 +24,7 @@ void RegisterUtmMarkingDocNodes() {
       {"TN_FBC.Header", {Elem("awr:Number"), Elem("awr:ActDate"), Elem("awr:Note")}},
       {"TN_FBC.Content", {Child("awr:Position", "TN_FBC.Position")}},
       {"TN_FBC.Position", {Elem("awr:Identity"), Elem("awr:Inform2RegId"), Child("awr:MarkInfo", "TN_FBC.MI")}},
-      {"TN_FBC.MI", {Child("ce:amc", "TN_FBC.AMC")}},
+      {"TN_FBC.MI", {ChildOpt("ce:amc", "TN_FBC.AMC"), ChildOpt("ce:ms", "TN_FBC.AMC"), OneOf("ce:amc|ce:ms")}},
       {"TN_FBC.AMC", {}},
 
       {"TN_UFBC", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_UFBC.Document")}},
@@ -35,7 +35,7 @@ void RegisterUtmMarkingDocNodes() {
       {"TN_UFBC.Content", {Child("awr:Position", "TN_UFBC.Position")}},
       {"TN_UFBC.Position",
        {Elem("awr:Identity"), Elem("awr:Inform2RegId"), Child("awr:MarkInfo", "TN_UFBC.MI")}},
-      {"TN_UFBC.MI", {Child("ce:amc", "TN_UFBC.AMC")}},
+      {"TN_UFBC.MI", {ChildOpt("ce:amc", "TN_UFBC.AMC"), ChildOpt("ce:ms", "TN_UFBC.AMC"), OneOf("ce:amc|ce:ms")}},
       {"TN_UFBC.AMC", {}},
 
       // The inventory comparison of marks: our own document without the

@@ -17,6 +17,7 @@
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ void RegisterUtmWayBillDocNodes() {
       {"TN_TTN_V3.InformF2", {Elem("ce:F2RegId"), ChildOpt("ce:MarkInfo", "TN_TTN_V3.MarkInfo")}},
       {"TN_TTN_V3.MarkInfo", {Child("ce:boxpos", "TN_TTN_V3.Boxpos")}},
       {"TN_TTN_V3.Boxpos", {ElemOpt("ce:boxnumber"), ChildOpt("ce:amclist", "TN_TTN_V3.Amclist")}},
-      {"TN_TTN_V3.Amclist", {Child("ce:amc", "TN_TTN_V3.Amc")}},
+      // PDF-417 marks or beer codes.
+      {"TN_TTN_V3.Amclist",
+       {ChildOpt("ce:amc", "TN_TTN_V3.Amc"), ChildOpt("ce:ms", "TN_TTN_V3.Amc"), OneOf("ce:amc|ce:ms")}},
       {"TN_TTN_V3.Amc", {}},
       {"TN_TTN_V3.Boxinfo", {Child("wb:boxtree", "TN_TTN_V3.Boxtree")}},
       {"TN_TTN_V3.Boxtree", {Child("ce:boxnum", "TN_TTN_V3.BoxNum"), ChildOpt("ce:bl", "TN_TTN_V3.Boxtree")}},
@@ -147,6 +150,7 @@ TWayBillHead ReadHead(TNode& tree, int version) {
   TNode& header = Need(waybill.FindNode(QStringLiteral("Header")), doc + QStringLiteral("/Header"));
   TNode* shipper = version == 1 ? header.FindNode(QStringLiteral("Shipper")) : header.FindNode(QStringLiteral("Shipper/FL"));
   if (!shipper) shipper = header.FindNode(QStringLiteral("Shipper/UL"));
+  if (!shipper && version > 1) shipper = header.FindNode(QStringLiteral("Shipper/TR"));
   const TNode& s = Need(shipper, QStringLiteral("Shipper"));
   h.Identity = waybill.GetValue(QStringLiteral("Identity"));
   h.SenderId = s.GetValue(QStringLiteral("ClientRegId"));
@@ -169,8 +173,12 @@ std::vector<TUTM::TWayBillMarks::TPosition> TUTM::TWayBillMarks::Read(const TNod
                 product ? product->GetValue(QStringLiteral("AlcCode")) : QString(),
                 position->GetValue(QStringLiteral("FARegId")), {}};
     for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
-      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
-        for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) p.Marks.append(amc->Text);
+      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist"))) {
+        QList<bool> beerCode;
+        const QList<TNode*> marks = GetMarkNodes(list, &beerCode);
+        for (qsizetype i = 0; i < marks.size(); ++i)
+          p.Marks.append(beerCode[i] ? marks[i]->Text : FixMarkLayout(marks[i]->Text));
+      }
     out.push_back(std::move(p));
   }
   return out;

@@ -25,7 +25,8 @@ TNode* WayBillContent(const TNode& tree);
 }  // namespace utmdoc
 
 // The positions of a waybill that carry marks, with what registering their
-// marks needs; the marks as the document has them.
+// marks needs; the marks in canonical form (FixMarkLayout), beer codes as
+// the document has them (their letters' case is part of the code).
 struct TUTM::TWayBillMarks {
   struct TPosition {
     QString Identity, Alccode, F1;
