@@ -22,6 +22,20 @@ QList<TNode*> ChildrenNamed(const TNode* node, const QString& name);
 // The positions of a waybill of format 3 or 4, whichever the tree holds.
 TNode* WayBillContent(const TNode& tree);
 
+// The waybill whose registration number (WBRegId) regId is, among the
+// current organisation's and subdivision's; empty when there is none.
+QString WayBillByRegId(const TUTM& utm, const QString& regId);
+
+// Flags a row of utm_ttn, utm_tts or utm_mu as having new documents.
+void FlagNewDocs(const char* table, const QString& id);
+
+// An answer of kind vid on waybill ttnId stored once as a utm_doc row (new,
+// with its URL), found again by number and kind, and by date when
+// dupByDate; the waybill flagged. False when it was there already. Raises
+// on a failure, leaving nothing.
+bool StoreOnWayBill(const TUTM& utm, const QString& ttnId, int vid, const QString& num, qint64 date, bool dupByDate,
+                    int status, const QByteArray& stream, const QString& url);
+
 }  // namespace utmdoc
 
 // The positions of a waybill that carry marks, with what registering their
