@@ -83,9 +83,9 @@ void StoreShopWriteOffSoldMarks(const QString& ttsId) {
   for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
     const TNode* info = position->FindNode(QStringLiteral("MarkCodeInfo"));
     if (!info) continue;
-    const QList<TNode*> marks = utmdoc::ChildrenNamed(info, QStringLiteral("MarkCode"));
-    if (marks.isEmpty()) continue;
-    sold.Exec({registrar.RegisterCanonical(FixMarkLayout(marks.first()->Text), QString()), ttsId.toLongLong()});
+    const QString mark = info->GetValue(QStringLiteral("MarkCode"));
+    if (mark.isEmpty()) continue;
+    sold.Exec({registrar.RegisterCanonical(FixMarkLayout(mark), QString()), ttsId.toLongLong()});
   }
   work.Commit();
 }
