@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <functional>
 
 #include "core/datamodule.h"
 #include "shell/show_messages.h"
@@ -278,6 +279,173 @@ TEST_F(UtmStatus, MarkingDocuments) {
   ASSERT_EQ(MessageList().size(), 1);
   EXPECT_TRUE(MessageList().first().startsWith("Не удалось изменить статус документа в базе данных: "));
   EXPECT_TRUE(MessageList().first().contains("no f2"));
+}
+
+// The records of our own documents: the row each writes, the status after,
+// and with the table refusing every write, the message and no status.
+TEST_F(UtmStatus, RecordsOfSentDocuments) {
+  const QDateTime when(QDate(2024, 3, 1), QTime(12, 30, 0));
+  const qint64 unix = 1709296200;  // the same fields read as UTC
+  const QByteArray xml = "<Doc/>";
+  const struct {
+    const char* name;
+    const char* failTable;  // the table whose writes the failure case refuses
+    const char* setup;      // SQL run before, or nullptr
+    std::function<bool(TUTM&)> run;
+    const char* check;  // SQL whose first value shows the row and status
+    const char* expected;
+    const char* failure;
+  } cases[] = {
+      {"StoreAct accept", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreAct("1", 2, "R-1", xml, when); },
+       "SELECT vid || ':' || uuid || ':' || date || ':' || ttn || ':' || (SELECT status FROM utm_ttn WHERE id=1) "
+       "FROM utm_doc",
+       "2:R-1:%1:1:1", "Не удалось сохранить акт в базе данных: "},
+      {"StoreAct reject", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreAct("1", 3, "R-1", xml, when); },
+       "SELECT vid || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "3:2",
+       "Не удалось сохранить акт в базе данных: "},
+      {"StoreAct repeal", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreAct("1", 19, "R-1", xml, when); },
+       "SELECT vid || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "19:15", nullptr},
+      {"StoreAct other kind", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreAct("1", 5, "R-1", xml, when); },
+       "SELECT vid || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "5:0", nullptr},
+      {"StoreRepealAnswer yes", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreRepealAnswer("1", true, "R-1", xml, when); },
+       "SELECT vid || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "21:16",
+       "Не удалось сохранить акт в базе данных: "},
+      {"StoreRepealAnswer no", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreRepealAnswer("1", false, "R-1", xml, when); },
+       "SELECT vid || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "22:17", nullptr},
+      {"StoreMUAct", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreMUAct("1", xml, "R-1", when); },
+       "SELECT vid || ':' || mu || ':' || uuid || ':' || (SELECT status FROM utm_mu WHERE id=1) FROM utm_doc",
+       "19:1:R-1:5", "Не удалось сохранить акт в базе данных: "},
+      {"StoreDifferenceAct new", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreDifferenceAct("1", xml, 3, "", when); },
+       "SELECT vid || ':' || ifnull(uuid, '-') || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "42:-:3",
+       "Не удалось создать акт расхождений в базе данных: "},
+      {"StoreDifferenceAct v4", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreDifferenceAct("1", xml, 4, "", when); },
+       "SELECT vid FROM utm_doc", "43", nullptr},
+      {"StoreDifferenceAct v2", "utm_doc", nullptr, [&](TUTM& u) { return u.StoreDifferenceAct("1", xml, 1, "", when); },
+       "SELECT vid FROM utm_doc", "41", nullptr},
+      {"StoreDifferenceAct given", "utm_doc", "INSERT INTO utm_doc (id, ttn, vid, data) VALUES (9, 1, 41, X'00')",
+       [&](TUTM& u) { return u.StoreDifferenceAct("1", xml, 3, "9", when); },
+       "SELECT count(*) || ':' || vid || ':' || data || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc",
+       "1:41:<Doc/>:3", "Не удалось создать акт расхождений в базе данных: "},
+      {"MarkActSent", "utm_doc", "INSERT INTO utm_doc (id, ttn, vid) VALUES (9, 1, 42)",
+       [&](TUTM& u) { return u.MarkActSent("9", "R-2"); },
+       "SELECT uuid || ':' || status || ':' || (SELECT status FROM utm_ttn WHERE id=1) FROM utm_doc", "R-2:3:4",
+       "Не удалось изменить статус акта в базе данных: "},
+      {"MarkTTNSent", "utm_ttn", nullptr, [&](TUTM& u) { return u.MarkTTNSent("1", "R-3"); },
+       "SELECT uuid || ':' || status FROM utm_ttn", "R-3:10",
+       "Не удалось зарегистрировать отправку ТТН в базе данных: "},
+      {"MarkTTSSent", "utm_tts", nullptr, [&](TUTM& u) { return u.MarkTTSSent("1", "R-4"); },
+       "SELECT uuid || ':' || status FROM utm_tts", "R-4:1",
+       "Не удалось зарегистрировать отправку Перемещения в базе данных: "},
+      {"MarkMUSent", "utm_mu", nullptr, [&](TUTM& u) { return u.MarkMUSent("1", "R-5"); },
+       "SELECT uuid || ':' || status FROM utm_mu", "R-5:1",
+       "Не удалось зарегистрировать отправку документа марочного учета в базе данных: "},
+  };
+  for (const auto& c : cases) {
+    for (const bool fail : {false, true}) {
+      if (fail && !c.failure) continue;
+      SCOPED_TRACE(std::string(c.name) + (fail ? " failing" : ""));
+      for (const char* t : {"utm_doc", "utm_ttn", "utm_tts", "utm_mu"}) dm->ExecSQL(QString("DELETE FROM ") + t, true);
+      dm->ExecSQL("INSERT INTO utm_ttn (id, org, inout, status) VALUES (1, 1, 2, 0); "
+                  "INSERT INTO utm_tts (id, org, vid, status) VALUES (1, 1, 0, 4); "
+                  "INSERT INTO utm_mu (id, org, vid, status) VALUES (1, 1, 1, 3)",
+                  true);
+      if (c.setup) dm->ExecSQL(c.setup, true);
+      const QString before = dm->GetFirstValue(
+          "SELECT (SELECT status FROM utm_ttn) || (SELECT status FROM utm_tts) || (SELECT status FROM utm_mu)", "");
+      if (fail)
+        dm->ExecSQL(QString("CREATE TEMP TRIGGER f1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+                            "CREATE TEMP TRIGGER f2 BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                        .arg(c.failTable),
+                    true);
+      ClearMessages();
+      EXPECT_EQ(c.run(utm), !fail);
+      if (fail) {
+        ASSERT_EQ(MessageList().size(), 1);
+        EXPECT_EQ(MessageList().first().left(QString(c.failure).size()), c.failure);
+        EXPECT_TRUE(MessageList().first().contains("refused"));
+        dm->ExecSQL("DROP TRIGGER f1; DROP TRIGGER f2", true);
+        EXPECT_EQ(dm->GetFirstValue("SELECT (SELECT status FROM utm_ttn) || (SELECT status FROM utm_tts) || "
+                                    "(SELECT status FROM utm_mu)",
+                                    ""),
+                  before);
+      } else {
+        EXPECT_EQ(dm->GetFirstValue(c.check, ""), QString(c.expected).replace("%1", QString::number(unix)));
+        EXPECT_TRUE(MessageList().isEmpty()) << MessageList().join("\n").toStdString();
+      }
+    }
+  }
+}
+
+TEST_F(UtmStatus, StoresOfOurDocuments) {
+  const QDateTime when(QDate(2024, 3, 1), QTime(12, 30, 0));
+  QString id;
+  ASSERT_TRUE(utm.SaveReturnWayBill(id, "", "<W/>", when, "WBReturnFromMe", "5", "abc_v4", "Завод", "0300"));
+  EXPECT_FALSE(id.isEmpty());
+  EXPECT_EQ(dm->GetFirstValue("SELECT org || ':' || ifnull(podr, '-') || ':' || inout || ':' || ifnull(ttn, 'null') || "
+                              "':' || identity || ':' || sender_id || ':' || sender || ':' || num || ':' || date || "
+                              "':' || tip || ':' || status || ':' || saved || ':' || data FROM utm_ttn WHERE id=" + id,
+                              ""),
+            "1:-:2:null:abc_v4:0300:Завод:5:1709296200:WBReturnFromMe:0:0:<W/>");
+  const QString ttn = id;
+  // Again with the id: data, number and date only.
+  ASSERT_TRUE(utm.SaveReturnWayBill(id, "7", "<W2/>", when.addDays(1), "X", "6", "other", "Другой", "1"));
+  EXPECT_EQ(id, ttn);
+  EXPECT_EQ(dm->GetFirstValue("SELECT ifnull(ttn, 'null') || ':' || identity || ':' || num || ':' || date || ':' || "
+                              "tip || ':' || data FROM utm_ttn WHERE id=" + id,
+                              ""),
+            "null:abc_v4:6:1709382600:WBReturnFromMe:<W2/>");
+
+  id.clear();
+  ASSERT_TRUE(utm.SaveTTS(id, 0, ttn, "<T/>", when, "8", "t-1"));
+  EXPECT_EQ(dm->GetFirstValue("SELECT vid || ':' || ttn || ':' || identity || ':' || num || ':' || status FROM "
+                              "utm_tts WHERE id=" + id,
+                              ""),
+            "0:" + ttn + ":t-1:8:0");
+  id.clear();
+  ASSERT_TRUE(utm.SaveMU(id, 1, "<M/>", when, "9", "m-1"));
+  EXPECT_EQ(dm->GetFirstValue("SELECT vid || ':' || identity || ':' || num || ':' || status FROM utm_mu WHERE id=" + id,
+                              ""),
+            "1:m-1:9:0");
+  QString cheque;
+  utm.StoreCheque("12", "3", cheque, "<Cheque/>", when, "https://check/1");
+  EXPECT_EQ(dm->GetFirstValue("SELECT num || ':' || shift || ':' || date || ':' || url FROM utm_cheque WHERE id=" +
+                                  cheque,
+                              ""),
+            "12:3:1709296200:https://check/1");
+  EXPECT_TRUE(MessageList().isEmpty()) << MessageList().join("\n").toStdString();
+
+  // Failures: the message of the kind, no id.
+  for (const char* t : {"utm_ttn", "utm_tts", "utm_mu", "utm_cheque"})
+    dm->ExecSQL(QString("CREATE TEMP TRIGGER no_%1 BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                    .arg(t),
+                true);
+  const struct {
+    std::function<bool(QString&)> run;
+    const char* message;
+  } failures[] = {
+      {[&](QString& i) { return utm.SaveReturnWayBill(i, "", "<W/>", when, "", "", "", "", ""); },
+       "Не удалось сохранить ТТН на возврат в базе данных: "},
+      {[&](QString& i) { return utm.SaveTTS(i, 0, "", "<T/>", when, "", ""); },
+       "Не удалось сохранить Перемещение в торговый зал в базе данных: "},
+      {[&](QString& i) { return utm.SaveTTS(i, 3, "", "<T/>", when, "", ""); },
+       "Не удалось сохранить Возврат из торгового зала в базе данных: "},
+      {[&](QString& i) { return utm.SaveMU(i, 2, "<M/>", when, "", ""); },
+       "Не удалось сохранить Акт фиксации штрихкодов в базе данных: "},
+      {[&](QString& i) { return utm.SaveMU(i, 1, "<M/>", when, "", ""); }, "Не удалось сохранить Списание в базе данных: "},
+      {[&](QString& i) {
+         utm.StoreCheque("1", "1", i, "<C/>", when, "u");
+         return i != "-1";
+       },
+       "Не удалось сохранить чек в базе данных: "},
+  };
+  for (const auto& f : failures) {
+    ClearMessages();
+    QString i;
+    EXPECT_FALSE(f.run(i));
+    EXPECT_TRUE(i.isEmpty() || i == "-1");
+    ASSERT_EQ(MessageList().size(), 1);
+    EXPECT_TRUE(MessageList().first().startsWith(f.message)) << MessageList().first().toStdString();
+  }
 }
 
 }  // namespace

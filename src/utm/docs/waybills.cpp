@@ -445,7 +445,6 @@ bool TUTM::SaveReturnWayBill(QString& id, const QString& sourceTtnId, const QByt
                      {SqlArg::Blob(stream), num, unix, id}, false);
       return;
     }
-    QString newId;
     dm->ExecSQLFmt("INSERT INTO utm_ttn (data, org, podr, inout, ttn, identity, sender_id, sender, num, date, tip, "
                    "status, saved) VALUES (%s, %s, %s, 2, %s, \"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", 0, 0)",
                    {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId),
