@@ -4,7 +4,6 @@
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
-#include "shell/errorreport.h"
 #include "shell/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
@@ -97,18 +96,11 @@ bool TUTM::ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QStrin
     AddMessage(QStringLiteral("Не найдена ТТН для акта поставщика. № справки 2:") + regId);
     return false;
   }
-  try {
-    if (StoreOnWayBill(*this, ttnId, kind, header.GetValue(QStringLiteral("ActNumber")),
-                       ParseUtmDate(header.GetValue(QStringLiteral("ActDate"))), true, docStNone, stream, url)) {
-      TTNInfo info;
-      GetTTNInfo(ttnId, info);
-      AddMessageFmt(QStringLiteral("Получен акт поставщика для ТТН на возврат № %s от %s"), info.Num, info.DateText);
-    }
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить акт поставщика в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  if (!StoreOnWayBill(*this, ttnId, kind, header.GetValue(QStringLiteral("ActNumber")),
+                      ParseUtmDate(header.GetValue(QStringLiteral("ActDate"))), true, docStNone, stream, url,
+                      QStringLiteral("Получен акт поставщика для ТТН на возврат № %s от %s"),
+                      QStringLiteral("Не удалось сохранить акт поставщика в базе данных: ")))
     return false;
-  }
   int status;
   if (kind == vidAcceptAct) {
     status = ttnStAccepted;
@@ -134,18 +126,11 @@ bool TUTM::ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const Q
     AddMessage(QStringLiteral("Не найдена ТТН для отзыва. № справки 2:") + regId);
     return false;
   }
-  try {
-    if (StoreOnWayBill(*this, ttnId, vidRepealRequest, request.GetValue(QStringLiteral("RequestNumber")),
-                       ParseUtmDate(request.GetValue(QStringLiteral("RequestDate"))), true, docStNone, stream, url)) {
-      TTNInfo info;
-      GetTTNInfo(ttnId, info);
-      AddMessageFmt(QStringLiteral("Получен отзыв на ТТН на возврат № %s от %s"), info.Num, info.DateText);
-    }
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить отзыв ТТН в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  if (!StoreOnWayBill(*this, ttnId, vidRepealRequest, request.GetValue(QStringLiteral("RequestNumber")),
+                      ParseUtmDate(request.GetValue(QStringLiteral("RequestDate"))), true, docStNone, stream, url,
+                      QStringLiteral("Получен отзыв на ТТН на возврат № %s от %s"),
+                      QStringLiteral("Не удалось сохранить отзыв ТТН в базе данных: ")))
     return false;
-  }
   (void)SetTTNStatus(ttnId, QString::number(ttnStRepealReceived));
   return true;
 }

@@ -336,20 +336,11 @@ bool TUTM::ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QSt
     result = false;
     if (ttnId.isEmpty()) return false;
   }
-  try {
-    if (StoreOnWayBill(*this, ttnId, vidConfirmTicket, header.GetValue(QStringLiteral("TicketNumber")), date, false,
-                       verdict, stream, url)) {
-      TTNInfo info;
-      GetTTNInfo(ttnId, info);
-      AddMessageFmt(QStringLiteral("Получена квитанция подтверждения акта расхождений для ТТН на возврат № %s от %s"),
-                    info.Num, info.DateText);
-    }
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить квитанцию подтверждения акта расхождений в базе данных: ") +
-               ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  if (!StoreOnWayBill(*this, ttnId, vidConfirmTicket, header.GetValue(QStringLiteral("TicketNumber")), date, false,
+                      verdict, stream, url,
+                      QStringLiteral("Получена квитанция подтверждения акта расхождений для ТТН на возврат № %s от %s"),
+                      QStringLiteral("Не удалось сохранить квитанцию подтверждения акта расхождений в базе данных: ")))
     return false;
-  }
   if (!result) return false;
   (void)SetTTNStatus(ttnId, QString::number(verdict == docStAccepted ? ttnStDiffAccepted : ttnStDiffRejected));
   return true;

@@ -140,23 +140,34 @@ void FlagNewDocs(const char* table, const QString& id) {
 }
 
 bool StoreOnWayBill(const TUTM& utm, const QString& ttnId, int vid, const QString& num, qint64 date, bool dupByDate,
-                    int status, const QByteArray& stream, const QString& url) {
-  TUnitOfWork work;
-  const QString dup =
-      dupByDate ? dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
-                                       "and date=%d and vid=%d",
-                                       {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, date, vid}, QString())
-                : dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
-                                       "and vid=%d",
-                                       {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, vid}, QString());
-  if (!dup.isEmpty()) return false;
-  dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, num, date, status, vid, url, new) "
-                 "VALUES (%s, %s, %s, %s, \"%s\", %d, %d, %d, \"%s\", 1)",
-                 {SqlArg::Blob(stream), NullIfEmptyLower(utm.Org.ID), NullIfEmptyLower(utm.PodrId), ttnId, num, date,
-                  status, vid, url},
-                 false);
-  FlagNewDocs("utm_ttn", ttnId);
-  work.Commit();
+                    int status, const QByteArray& stream, const QString& url, const QString& storedMessage,
+                    const QString& failure) {
+  try {
+    TUnitOfWork work;
+    const QString dup =
+        dupByDate
+            ? dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
+                                   "and date=%d and vid=%d",
+                                   {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, date, vid}, QString())
+            : dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
+                                   "and vid=%d",
+                                   {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, vid}, QString());
+    if (!dup.isEmpty()) return true;
+    dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, num, date, status, vid, url, new) "
+                   "VALUES (%s, %s, %s, %s, \"%s\", %d, %d, %d, \"%s\", 1)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(utm.Org.ID), NullIfEmptyLower(utm.PodrId), ttnId, num, date,
+                    status, vid, url},
+                   false);
+    FlagNewDocs("utm_ttn", ttnId);
+    work.Commit();
+  } catch (const std::exception& e) {
+    AddMessage(failure + ExceptionMessage(e));
+    SendErrorReport(e, QString());
+    return false;
+  }
+  TTNInfo info;
+  utm.GetTTNInfo(ttnId, info);
+  AddMessageFmt(storedMessage, info.Num, info.DateText);
   return true;
 }
 

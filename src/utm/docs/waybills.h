@@ -31,10 +31,12 @@ void FlagNewDocs(const char* table, const QString& id);
 
 // An answer of kind vid on waybill ttnId stored once as a utm_doc row (new,
 // with its URL), found again by number and kind, and by date when
-// dupByDate; the waybill flagged. False when it was there already. Raises
-// on a failure, leaving nothing.
+// dupByDate; the waybill flagged. When stored now, logs storedMessage
+// formatted with the waybill's number and date. A failure leaves nothing,
+// logs failure followed by the error text, is reported and gives False.
 bool StoreOnWayBill(const TUTM& utm, const QString& ttnId, int vid, const QString& num, qint64 date, bool dupByDate,
-                    int status, const QByteArray& stream, const QString& url);
+                    int status, const QByteArray& stream, const QString& url, const QString& storedMessage,
+                    const QString& failure);
 
 }  // namespace utmdoc
 
