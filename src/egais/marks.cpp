@@ -41,7 +41,7 @@ QString AlccodeFromShortMark(const QString& mark) {
 QString GetMarkAlccode(const QString& text) {
   if (text.size() <= 67) return QString();
   const QString mark = FixMarkLayout(text);
-  const qint64 id = GetMarkId(mark).toLongLong();
+  const qint64 id = MarkIdValue(mark);
   // Found by its key; the text is compared too, so the answer is the one a
   // search by text gives.
   QString code = dm->GetFirstValueFmt("SELECT alccode FROM new_marks WHERE id=%s AND marka=\"%s\"",
@@ -49,6 +49,6 @@ QString GetMarkAlccode(const QString& text) {
   if (!code.isEmpty()) return code;
   code = dm->GetFirstValueFmt("SELECT alccode FROM marks_f2 WHERE marka=%s", {id}, QString());
   if (!code.isEmpty()) return code;
-  if (mark.size() == 150) return AskVendorAlccode(GetMarkId(mark));
+  if (mark.size() == 150) return AskVendorAlccode(QString::number(id));
   return AlccodeFromShortMark(mark);
 }

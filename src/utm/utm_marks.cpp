@@ -10,6 +10,7 @@ constexpr quint64 kFnvPrime = 1099511628211ULL;
 }  // namespace
 
 qint64 MarkIdValue(const QString& mark) {
+  if (mark.isEmpty()) return 0;
   // An ASCII text is its own UTF-8: hashed as it stands, without a copy.
   quint64 h = kFnvOffset;
   for (const QChar c : mark) {
@@ -23,10 +24,7 @@ qint64 MarkIdValue(const QString& mark) {
   return static_cast<qint64>(h);
 }
 
-QString GetMarkId(const QString& mark) {
-  if (mark.isEmpty()) return QStringLiteral("0");
-  return QString::number(MarkIdValue(mark));
-}
+QString GetMarkId(const QString& mark) { return QString::number(MarkIdValue(mark)); }
 
 QString FixMarkLayout(const QString& text) {
   // The 32 letter keys of the Russian layout, row by row, and what the same
@@ -68,7 +66,7 @@ QString TMarkRegistrar::Register(const QString& mark, const QString& alccode) {
 }
 
 qint64 TMarkRegistrar::RegisterCanonical(const QString& mark, const QString& alccode) {
-  const qint64 id = mark.isEmpty() ? 0 : MarkIdValue(mark);
+  const qint64 id = MarkIdValue(mark);
   upsert_.Exec({id, mark, alccode});
   return id;
 }

@@ -8,7 +8,8 @@
 // The FNV-1a 64-bit hash of the mark text's UTF-8 bytes as a signed decimal;
 // "0" for an empty text.
 QString GetMarkId(const QString& mark);
-// The same hash as a number, for a non-empty text.
+// The same hash as a number (0 for an empty text), for callers that store
+// or compare ids: no decimal text made and read back.
 qint64 MarkIdValue(const QString& mark);
 // A scanned code in canonical form: upper-cased, each Russian letter typed
 // in the Russian keyboard layout turned into the Latin character of the same
