@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
-#include <algorithm>
 #include <vector>
 
 #include "core/datamodule.h"
+#include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "support/bench_waybill.h"
 #include "utm/nodes_utm.h"
@@ -40,8 +40,6 @@ QByteArray MakeAct() {
   return x + "</wa:Content></ns:WayBillAct_v4></ns:Document></ns:Documents>\n";
 }
 
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
 void Clear() {
   dm->ExecDirect("DELETE FROM returned_marks; DELETE FROM new_marks; UPDATE utm_ttn SET status=4");
   dm->Commit();
@@ -66,7 +64,7 @@ void BM_SetStatus8_10kActMarks(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SetStatus8_10kActMarks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SetStatus8_10kActMarks)->Unit(benchmark::kMillisecond);
 
 void BM_SetStatus8_BulkInsert(benchmark::State& state) {
   OpenBenchProgram();
@@ -82,8 +80,10 @@ void BM_SetStatus8_BulkInsert(benchmark::State& state) {
     work.Commit();
   }
 }
-BENCHMARK(BM_SetStatus8_BulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_SetStatus8_BulkInsert)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv, {{"BM_SetStatus8_10kActMarks", "BM_SetStatus8_BulkInsert"}});
+}
