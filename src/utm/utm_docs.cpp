@@ -3,8 +3,8 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/nodes.h"
-#include "shell/errorreport.h"
-#include "shell/show_messages.h"
+#include "services/errorreport.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 // One line per family, in processing order. The queries and cheques load

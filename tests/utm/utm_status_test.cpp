@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/datamodule.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"

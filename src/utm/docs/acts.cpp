@@ -4,7 +4,7 @@
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
