@@ -8,8 +8,6 @@
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
-#include "services/errorreport.h"
-#include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -127,21 +125,15 @@ void StoreWriteOffSoldMarks(const QString& muId) {
 
 bool TUTM::SetMUStatus(const QString& muId, const QString& status) {
   if (status.isEmpty()) return true;
-  try {
-    const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_mu WHERE id=%s", {muId}, QString());
-    const std::optional<TMuStatus> next = NextMuStatus(TMuStatus(current.toInt()), TMuStatus(status.toInt()));
-    if (current != status && next && QString::number(*next) != current) {
-      // The fixation's form-2 ids and the status together, or neither.
-      TUnitOfWork work;
-      if (*next == muStAccepted) StoreFixedMarksF2(muId);
-      dm->ExecSQLFmt("UPDATE utm_mu SET status=%d WHERE id=%s", {int(*next), muId}, false);
-      work.Commit();
-    }
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось изменить статус документа в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  // The fixation's form-2 ids and the status together, or neither.
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус документа в базе данных: "), [&] {
+        const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_mu WHERE id=%s", {muId}, QString());
+        const std::optional<TMuStatus> next = NextMuStatus(TMuStatus(current.toInt()), TMuStatus(status.toInt()));
+        if (current == status || !next || QString::number(*next) == current) return;
+        if (*next == muStAccepted) StoreFixedMarksF2(muId);
+        dm->ExecSQLFmt("UPDATE utm_mu SET status=%d WHERE id=%s", {int(*next), muId}, false);
+      }))
     return false;
-  }
   // A failure here reaches the caller.
   if (status.toInt() == muStAccepted) StoreWriteOffSoldMarks(muId);
   return true;

@@ -8,8 +8,6 @@
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
-#include "services/errorreport.h"
-#include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
@@ -94,19 +92,13 @@ void StoreShopWriteOffSoldMarks(const QString& ttsId) {
 
 bool TUTM::SetTTSStatus(const QString& ttsId, const QString& status) {
   if (status.isEmpty()) return true;
-  try {
-    const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_tts WHERE id=%s", {ttsId}, QString());
-    const std::optional<TTtsStatus> next = NextTtsStatus(TTtsStatus(current.toInt()), TTtsStatus(status.toInt()));
-    if (current != status && next && QString::number(*next) != current) {
-      TUnitOfWork work;
-      dm->ExecSQLFmt("UPDATE utm_tts SET status=%d WHERE id=%s", {int(*next), ttsId}, false);
-      work.Commit();
-    }
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось изменить статус Перемещения в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус Перемещения в базе данных: "), [&] {
+        const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_tts WHERE id=%s", {ttsId}, QString());
+        const std::optional<TTtsStatus> next = NextTtsStatus(TTtsStatus(current.toInt()), TTtsStatus(status.toInt()));
+        if (current != status && next && QString::number(*next) != current)
+          dm->ExecSQLFmt("UPDATE utm_tts SET status=%d WHERE id=%s", {int(*next), ttsId}, false);
+      }))
     return false;
-  }
   // Also when the status was accepted already: a mark missed before is
   // taken now. A failure here reaches the caller.
   if (status.toInt() == ttsStAccepted) StoreShopWriteOffSoldMarks(ttsId);

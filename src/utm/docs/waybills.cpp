@@ -415,17 +415,14 @@ void RebuildActReturnedMarks(const QString& ttnId) {
 bool TUTM::SetTTNStatus(const QString& ttnId, const QString& status) {
   if (status.isEmpty()) return true;
   QString oldStatus;
-  try {
-    oldStatus = GetTTNStatus(ttnId);
-    if (oldStatus == status) return true;
-    TUnitOfWork work;
-    dm->ExecSQLFmt("UPDATE utm_ttn SET status=%s WHERE id=%s", {status, ttnId}, false);
-    work.Commit();
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось изменить статус нашей ТТН в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
+  bool same = false;
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус нашей ТТН в базе данных: "), [&] {
+        oldStatus = GetTTNStatus(ttnId);
+        same = oldStatus == status;
+        if (!same) dm->ExecSQLFmt("UPDATE utm_ttn SET status=%s WHERE id=%s", {status, ttnId}, false);
+      }))
     return false;
-  }
+  if (same) return true;
   // The status stays written whatever becomes of the marks; their unit of
   // work leaves none of its rows when it fails.
   const int code = status.toInt();
