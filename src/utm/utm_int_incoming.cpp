@@ -130,12 +130,13 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
       continue;
     }
     bool stored = false;
+    KeepWritesOnFailure = false;
     try {
       // Stored for good before it may leave the module; a handler that fails
-      // leaves nothing behind.
+      // leaves nothing behind unless it asks to keep what it wrote.
       TUnitOfWork work;
       stored = handler(*tree, stream, doc.Lower);
-      if (stored) work.Commit();
+      if (stored || KeepWritesOnFailure) work.Commit();
     } catch (const Exception& e) {
       AddMessage(e.Message());
       stored = false;
