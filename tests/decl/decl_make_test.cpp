@@ -16,7 +16,7 @@ namespace {
 
 // Each row's closing rest against the ledger's stock of the goods of its
 // producer (one goods per producer here), in fixed five.
-void ExpectClosingEqualsStock(const TForm11Layout& l, const QString& decl) {
+void ExpectClosingEqualsStock(const TDeclLayout& l, const QString& decl) {
   const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), proizv, %1 FROM %2 WHERE decl=%3 AND code='200'")
                                     .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl));
   ASSERT_FALSE(rows.isEmpty());
@@ -28,7 +28,7 @@ void ExpectClosingEqualsStock(const TForm11Layout& l, const QString& decl) {
   }
 }
 
-QString Closing(const TForm11Layout& l, const QString& decl) {
+QString Closing(const TDeclLayout& l, const QString& decl) {
   return Rows(QStringLiteral("SELECT IFNULL(podr,''), code, proizv, %1 FROM %2 WHERE decl=%3 ORDER BY 1,2,3")
                   .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl))
       .join(';');
