@@ -349,11 +349,18 @@ TFixed5 TDeclForm::SaveTable2(const QString& podrId) {
     return 0;
   }
   const bool returns = WithReturns();
+  // Form 11 lines carry the licence, forms 7 and 8 the return flag.
+  QString extraCol, extraArg;
+  if (l.licences) {
+    extraCol = QStringLiteral(", LIC");
+    extraArg = QStringLiteral(", %s");
+  } else if (returns) {
+    extraCol = QStringLiteral(", VOZVRAT");
+    extraArg = QStringLiteral(", %d");
+  }
   const QString sql = QStringLiteral("INSERT INTO %1 (DECL, PODR, CODE, PROIZV, POSTAV, DATE_ZAK, TTN, GTD, VOLUME%2) "
                                      "VALUES (%s, %s, %s, %s, %s, %d, %s, %s, %d%3)")
-                          .arg(GetTable2Name(),
-                               l.licences ? QStringLiteral(", LIC") : returns ? QStringLiteral(", VOZVRAT") : QString(),
-                               l.licences ? QStringLiteral(", %s") : returns ? QStringLiteral(", %d") : QString());
+                          .arg(GetTable2Name(), extraCol, extraArg);
   TFixed5 total = 0;
   for (int row = 1; row < g.RowCount(); ++row) {
     const QString code = g.Cell(0, row);

@@ -76,8 +76,8 @@ TEST_F(Decl12And8, InvoiceLinesByFormCodeTest) {
     bool form8;
     QString code;
     bool accepted;
-  } cases[] = {{false, "260", true}, {true, "260", false}, {false, "500", true}, {true, "500", true},
-               {false, "200", false}};
+  } cases[] = {
+      {false, "260", true}, {true, "260", false}, {false, "500", true}, {true, "500", true}, {false, "200", false}};
   for (const auto& c : cases) {
     p.ui.Clear();
     dm->ExecSQL("DELETE FROM decl_12_2; DELETE FROM decl_8_2", true);
@@ -157,9 +157,9 @@ TEST_F(Decl12And8, SectionOneBlocks) {
                                                         : "p14=10000, p15=20000, p16=30000"),
                    {}, true);
     d->LoadTable1ForCode("500");
-    EXPECT_EQ(grid1.Cell(7, 2), "9");                          // purchases
-    EXPECT_EQ(grid1.Cell(3, 2), c.form8 ? "10.5" : "9.5");     // receipts
-    EXPECT_EQ(grid1.Cell(3, 3), c.form8 ? "1" : "0.6");        // issues
+    EXPECT_EQ(grid1.Cell(7, 2), "9");                       // purchases
+    EXPECT_EQ(grid1.Cell(3, 2), c.form8 ? "10.5" : "9.5");  // receipts
+    EXPECT_EQ(grid1.Cell(3, 3), c.form8 ? "1" : "0.6");     // issues
     EXPECT_EQ(grid1.Cell(c.closingCol, 2), c.form8 ? "10.5" : "9.9");
     EXPECT_EQ(grid1.Cell(c.form8 ? 7 : 6, 3), c.form8 ? "0.4" : "0.3");
   }

@@ -124,10 +124,11 @@ void ExpectFileAgreesWithDecl(const QString& folder, const QString& declId, cons
   xmlFreeDoc(doc);
 
   QStringList wantMovements;
-  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT SUM(p6), SUM(%1) FROM %2 WHERE decl=%s "
-                                              "GROUP BY podr, code, proizv ORDER BY podr IS NOT NULL, podr, code, proizv")
-                                   .arg(closingSql, table1),
-                               {declId});
+  TQueryPtr q =
+      dm->OpenSQLFmt(QStringLiteral("SELECT SUM(p6), SUM(%1) FROM %2 WHERE decl=%s "
+                                    "GROUP BY podr, code, proizv ORDER BY podr IS NOT NULL, podr, code, proizv")
+                         .arg(closingSql, table1),
+                     {declId});
   for (q->First(); !q->Eof(); q->Next())
     wantMovements << DeclNumberText(q->Field(0).AsLargeInt()) + "|" + DeclNumberText(q->Field(1).AsLargeInt());
   EXPECT_EQ(movements, wantMovements);
@@ -138,7 +139,9 @@ void ExpectFileAgreesWithDecl(const QString& folder, const QString& declId, cons
   q = dm->OpenSQLFmt(QStringLiteral("SELECT %1 SUM(volume) FROM %2 WHERE decl=%s GROUP BY podr, code, proizv, postav, "
                                     "%3 date_zak, ttn, gtd")
                          .arg(returns ? "CASE vozvrat WHEN 1 THEN 'Возврат ' ELSE 'Поставка ' END ||" : "", table2,
-                              returns ? "vozvrat," : table2.contains("11") ? "lic," : ""),
+                              returns                 ? "vozvrat,"
+                              : table2.contains("11") ? "lic,"
+                                                      : ""),
                      {declId});
   for (q->First(); !q->Eof(); q->Next()) {
     const QString text = q->Field(0).AsString();

@@ -97,29 +97,33 @@ class DeclWrite : public ::testing::Test {
   // The small world of the hand-written files and a declaration of the form in it.
   QString MakeDecl(const TFormCase& c) {
     const qint64 d = At(2020, 11, 5);
-    dm->ExecSQLFmt("INSERT INTO org (id, name, inn, kpp, address, phone, email, ruk, buh) VALUES (1, "
-                   "'ООО \"Ромашка\" & Сын', '7700000001', %s, '101000,77,,Москва,,Тверская ул,1,,,', "
-                   "'+7 495 000-00-00', 'shop@example.ru', 'Иванов Иван', 'Петрова Анна Сергеевна')",
-                   {c.orgKpp ? QString("770001001") : QString("")}, false);
-    dm->ExecSQL("INSERT INTO podr (id, org, name, kpp, address) VALUES (1, 1, 'Склад', '770002002', "
-                "'170000,69,,Тверь,,,2,,,')",
-                false);
-    dm->ExecSQLFmt("INSERT INTO lic (id, org, ser, vidano, begin, end) VALUES (1, 1, '77РПА0000001', 'Департамент', "
-                   "%d, %d)",
-                   {At(2019, 1, 1), At(2024, 12, 31)}, false);
-    dm->ExecSQL("INSERT INTO proizv (id, name, full_name, inn, kpp, inostr) VALUES "
-                "(1, 'Завод А', 'АО \"Завод А\"', '5000000001', '500001001', 0), "
-                "(2, 'Moët', NULL, '', 'FR1', 1), (3, 'Пивзавод', '', '6000000003', '', 0)",
-                false);
-    dm->ExecSQL("INSERT INTO postav (id, name, full_name, inn, kpp, vid) VALUES "
-                "(1, 'Оптовик В', NULL, '4000000004', '400001001', 0), "
-                "(2, 'Поставщик П', 'ООО Поставщик П', '4000000005', '', 0)",
-                false);
-    dm->ExecSQLFmt("INSERT INTO postav_lic (id, postav, ser, vidano, begin, end) VALUES "
-                   "(1, 1, 'W-1', 'ФСРАР', %d, %d), (2, 1, 'W-2', 'ФСРАР', %d, %d), (3, 2, 'P-1', 'Минторг', %d, %d)",
-                   {At(2020, 1, 1), At(2025, 12, 31), At(2020, 6, 1), At(2026, 5, 31), At(2020, 1, 1),
-                    At(2025, 12, 31)},
-                   false);
+    dm->ExecSQLFmt(
+        "INSERT INTO org (id, name, inn, kpp, address, phone, email, ruk, buh) VALUES (1, "
+        "'ООО \"Ромашка\" & Сын', '7700000001', %s, '101000,77,,Москва,,Тверская ул,1,,,', "
+        "'+7 495 000-00-00', 'shop@example.ru', 'Иванов Иван', 'Петрова Анна Сергеевна')",
+        {c.orgKpp ? QString("770001001") : QString("")}, false);
+    dm->ExecSQL(
+        "INSERT INTO podr (id, org, name, kpp, address) VALUES (1, 1, 'Склад', '770002002', "
+        "'170000,69,,Тверь,,,2,,,')",
+        false);
+    dm->ExecSQLFmt(
+        "INSERT INTO lic (id, org, ser, vidano, begin, end) VALUES (1, 1, '77РПА0000001', 'Департамент', "
+        "%d, %d)",
+        {At(2019, 1, 1), At(2024, 12, 31)}, false);
+    dm->ExecSQL(
+        "INSERT INTO proizv (id, name, full_name, inn, kpp, inostr) VALUES "
+        "(1, 'Завод А', 'АО \"Завод А\"', '5000000001', '500001001', 0), "
+        "(2, 'Moët', NULL, '', 'FR1', 1), (3, 'Пивзавод', '', '6000000003', '', 0)",
+        false);
+    dm->ExecSQL(
+        "INSERT INTO postav (id, name, full_name, inn, kpp, vid) VALUES "
+        "(1, 'Оптовик В', NULL, '4000000004', '400001001', 0), "
+        "(2, 'Поставщик П', 'ООО Поставщик П', '4000000005', '', 0)",
+        false);
+    dm->ExecSQLFmt(
+        "INSERT INTO postav_lic (id, postav, ser, vidano, begin, end) VALUES "
+        "(1, 1, 'W-1', 'ФСРАР', %d, %d), (2, 1, 'W-2', 'ФСРАР', %d, %d), (3, 2, 'P-1', 'Минторг', %d, %d)",
+        {At(2020, 1, 1), At(2025, 12, 31), At(2020, 6, 1), At(2026, 5, 31), At(2020, 1, 1), At(2025, 12, 31)}, false);
     QString id;
     dm->ExecSQLFmt("INSERT INTO decl (org, tip, period, korr, recalc) VALUES (1, %s, %d, %d, 1)",
                    {c.tip, c.period, c.korr}, false, &id);
@@ -140,8 +144,10 @@ class DeclWrite : public ::testing::Test {
       QString ttn, proizv, gtd;
       qint64 volume;
     };
-    QList<Line> lines = {{1, 1, "Н-1", "1", "", 100000},      {1, 1, "Н-1", "1", "", 200000},
-                         {1, 2, "Н-2", "1", "", 2147483648}, {2, 3, "П-1", "1", "", 50000},
+    QList<Line> lines = {{1, 1, "Н-1", "1", "", 100000},
+                         {1, 1, "Н-1", "1", "", 200000},
+                         {1, 2, "Н-2", "1", "", 2147483648},
+                         {2, 3, "П-1", "1", "", 50000},
                          {1, 1, "Н-1", "2", "10000000/051120/0000001", 50000}};
     if (ret) {
       for (Line& line : lines) line.licOrRet = 0;
@@ -197,8 +203,7 @@ TEST_F(DeclWrite, FormatFourThirtyDiffersInAFewLines) {
   } cases[] = {
       {11,
        {{"<Реквизиты " + name + attrs,
-         "<Реквизиты НаимЮЛ=\"ООО &quot;Ромашка&quot; &amp; Сын\" ИННЮЛ=\"7700000001\" КППЮЛ=\"770001001\"" +
-             attrs},
+         "<Реквизиты НаимЮЛ=\"ООО &quot;Ромашка&quot; &amp; Сын\" ИННЮЛ=\"7700000001\" КППЮЛ=\"770001001\"" + attrs},
         {"      <ЮЛ ИННЮЛ=\"7700000001\" КППЮЛ=\"770001001\"/>\n", ""}}},
       {12, {{"<Реквизиты Наим=", "<Реквизиты НаимОрг="}}},
   };
@@ -242,8 +247,7 @@ TEST_F(DeclWrite, FailuresLeaveNoFile) {
   // A folder that cannot take the file.
   const QString missing = QDir(Out()).filePath("нет/такой");
   EXPECT_FALSE(Write_decl_11(id, missing, "4.31"));
-  EXPECT_EQ(p->ui.LastText(),
-            "Невозможно создать файл с именем " + QDir(missing).filePath(FormCases()[0].fileName));
+  EXPECT_EQ(p->ui.LastText(), "Невозможно создать файл с именем " + QDir(missing).filePath(FormCases()[0].fileName));
   EXPECT_TRUE(QDir(Out()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   // No declaration row: the model's error, and no file.
   try {
@@ -259,9 +263,14 @@ TEST(DeclTexts, NumbersDatesAndNames) {
   const struct {
     qint64 value;
     const char* text;
-  } numbers[] = {{0, "0.00000"},          {-50000, "-0.50000"},          {2147483648, "21474.83648"},
-                 {100000, "1.00000"},     {-150001, "-1.50001"},         {1, "0.00001"},
-                 {-1, "-0.00001"},        {123456789012345, "1234567890.12345"}};
+  } numbers[] = {{0, "0.00000"},
+                 {-50000, "-0.50000"},
+                 {2147483648, "21474.83648"},
+                 {100000, "1.00000"},
+                 {-150001, "-1.50001"},
+                 {1, "0.00001"},
+                 {-1, "-0.00001"},
+                 {123456789012345, "1234567890.12345"}};
   for (const auto& n : numbers) EXPECT_EQ(DeclNumberText(n.value), n.text) << n.value;
 
   // Dates are naive: the same under any time zone.
@@ -282,8 +291,9 @@ TEST(DeclTexts, NumbersDatesAndNames) {
 TEST_F(DeclWrite, FileNamesFollowTheFormQuarterAndDay) {
   MakeDecl(FormCases()[0]);
   DeclNewGuid = nullptr;  // a real one
-  const QRegularExpression pattern("^R1_7700000001_000_20012021_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
-                                   "[0-9a-f]{12}\\.xml$");
+  const QRegularExpression pattern(
+      "^R1_7700000001_000_20012021_[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-"
+      "[0-9a-f]{12}\\.xml$");
   TDecl_11 d(QString(), "1");
   d.Period = 20204;
   const QString first = DeclFileName(d);
