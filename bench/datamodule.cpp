@@ -14,6 +14,7 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "shell/startup.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -92,4 +93,6 @@ BENCHMARK(BM_CreateDatabase_RawSqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv, {{"BM_CreateDatabase_Tdm", "BM_CreateDatabase_RawSqlite"}});
+}

@@ -12,6 +12,7 @@
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
 #include "shell/startup.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -73,8 +74,8 @@ void BM_UpgradeMarks(benchmark::State& state) {
     state.counters["ratio"] = upgradeTotal / copyTotal;
   }
 }
-BENCHMARK(BM_UpgradeMarks)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpgradeMarks)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {}); }

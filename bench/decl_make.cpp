@@ -5,12 +5,12 @@
 // grouping), stepped over every row; and mode 2 (closing rests from the stock).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "core/datamodule.h"
 #include "core/ref_codes.h"
 #include "decl/decl_11_12.h"
+#include "support/bench_main.h"
 #include "support/bench_program.h"
 
 namespace {
@@ -119,10 +119,6 @@ BENCHMARK(BM_BareAggregate)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  int qargc = 1;
-  QCoreApplication app(qargc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchmain::Run(argc, argv,
+                        {{"BM_MakeForm11Mode1", "BM_BareAggregate"}, {"BM_MakeForm11Mode2", "BM_BareAggregate"}});
 }

@@ -4,8 +4,6 @@
 // document as the editor does (checks, lines, rests).
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
@@ -13,6 +11,7 @@
 #include "refbooks/doc_save.h"
 #include "refbooks/docedit.h"
 #include "refbooks/rests.h"
+#include "support/bench_main.h"
 #include "support/bench_program.h"
 
 namespace {
@@ -40,19 +39,34 @@ void Setup() {
   dm->Commit();
 }
 
-// (a) The page: the journal opened through its variant and the grid's model reset over it.
-void BM_OpenDocsPage100k(benchmark::State& state) {
+// (a) The page: the journal opened through its variant and the grid's model
+// reset over it; the first open (the list closed) and a refresh of the open
+// list (after a save or a kind switch) measured apart.
+void OpenDocsPage(benchmark::State& state, bool refresh) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
   TQueryModel model(q);
   model.SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"});
   for (auto _ : state) {
+    if (refresh) {
+      state.PauseTiming();
+      if (!q.Active()) OpenDocJournal(q, 0, "1", TDocJournalFilter());
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+      q.Close();
+      state.ResumeTiming();
+    }
     OpenDocJournal(q, 0, "1", TDocJournalFilter());
     benchmark::DoNotOptimize(model.rowCount());
   }
   state.counters["rows"] = model.rowCount();
+  q.Close();
 }
-BENCHMARK(BM_OpenDocsPage100k)->Unit(benchmark::kMillisecond);
+void BM_OpenDocsPage100k_First(benchmark::State& state) { OpenDocsPage(state, false); }
+BENCHMARK(BM_OpenDocsPage100k_First)->Unit(benchmark::kMillisecond);
+void BM_OpenDocsPage100k_Refresh(benchmark::State& state) { OpenDocsPage(state, true); }
+BENCHMARK(BM_OpenDocsPage100k_Refresh)->Unit(benchmark::kMillisecond);
 
 // Lower bound of (a): the same statement stepped over the same rows, every column read.
 void BM_OpenDocsBareSQL100k(benchmark::State& state) {
@@ -116,10 +130,7 @@ BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  int qargc = 1;
-  QCoreApplication app(qargc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchmain::Run(argc, argv,
+                        {{"BM_OpenDocsPage100k_First", "BM_OpenDocsBareSQL100k"},
+                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"}});
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -15,7 +14,9 @@
 #include "core/misc.h"
 #include "egais/marks.h"
 #include "refbooks/rests.h"
+#include "shell/startup.h"
 #include "utm/utm_int.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class TBenchDb {
  public:
   TBenchDb() {
     Tdm::SkipDiskSync = true;
+    InstallModelHooks();  // the program's indexes: a database without them grows otherwise
     InitMisc(dir_.path() + "/");
     db_ = std::make_unique<Tdm>();
     dm = db_.get();
@@ -164,9 +166,5 @@ BENCHMARK(BM_MarksList)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchmain::Run(argc, argv, {}, 1);  // no pairs: one run of each size
 }

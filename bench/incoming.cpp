@@ -1,13 +1,12 @@
 // Storing a received WayBill_v4 of 10,000 marks and its FORM2REGINFO through
 // the handlers (waybill row, products, then the registration with every mark
-// in marks_f2 and new_marks, committed), against a bulk INSERT of the same
-// 10,000 mark rows through one prepared statement, in the same run.
+// in marks_f2 and new_marks, one commit per document), against bulk INSERTs
+// of the same rows (both documents, both mark tables) in one commit.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <memory>
 
 #include "core/datamodule.h"
@@ -21,6 +20,7 @@
 #include "utm/negais.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -52,9 +52,6 @@ QByteArray MakeRegistration() {
 }
 
 constexpr int kMarks = kPositions * kBoxesPerPosition * kMarksPerBox;
-
-// The machine is shared: the best of several runs is the figure to compare.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // A program folder with a new database, the EGAIS schemas registered and the
 // marks upload off (no vendor service here).
@@ -111,39 +108,56 @@ void BM_Incoming10kMarks_Handlers(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Incoming10kMarks_Handlers)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Incoming10kMarks_Handlers)->Unit(benchmark::kMillisecond);
 
+// The fair floor: what the handlers must write at the least, by bulk
+// statements in one commit: both documents' rows with their bytes, every
+// mark in new_marks (text and id) and in marks_f2.
 void BM_Incoming10kMarks_BulkInsert(benchmark::State& state) {
   TBenchDb db;
   if (!db.Ok()) {
     state.SkipWithError("no database");
     return;
   }
-  // The same rows: the ids of the same marks, their form-1 and form-2 ids.
+  const QByteArray waybill = MakeWaybill(), registration = MakeRegistration();
+  // The same rows: the same marks and their ids, their form-1 and form-2 ids.
   struct TRow {
     qint64 id;
-    QString f1, f2, alccode;
+    QString mark, f1, f2, alccode;
   };
   std::vector<TRow> rows;
   int mark = 0;
   for (int p = 1; p <= kPositions; ++p)
-    for (int m = 0; m < kBoxesPerPosition * kMarksPerBox; ++m)
-      rows.push_back({GetMarkId(QString::fromLatin1(Mark(++mark))).toLongLong(), QStringLiteral("FA-0000000%1").arg(p),
+    for (int m = 0; m < kBoxesPerPosition * kMarksPerBox; ++m) {
+      const QString text = QString::fromLatin1(Mark(++mark));
+      rows.push_back({MarkIdValue(text), text, QStringLiteral("FA-0000000%1").arg(p),
                       QStringLiteral("FB-0000000%1").arg(p), QStringLiteral("00000000000%1").arg(p)});
+    }
   for (auto _ : state) {
     state.PauseTiming();
     db.Clear();
     state.ResumeTiming();
     {
       TUnitOfWork work;
-      TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f1, f2, alccode) VALUES (?, ?, ?, ?)"));
-      for (const TRow& r : rows) insert.Exec({r.id, r.f1, r.f2, r.alccode});
+      QString ttn;
+      dm->ExecSQLFmt("INSERT INTO utm_ttn (data, inout, num, date, status, new) VALUES (%s, 1, \"ТН-0042\", 0, 0, 1)",
+                     {SqlArg::Blob(waybill)}, false, &ttn);
+      dm->ExecSQLFmt("INSERT INTO utm_doc (data, ttn, num, date, vid) VALUES (%s, %s, \"TTN-0123456789\", 0, 1)",
+                     {SqlArg::Blob(registration), ttn.toLongLong()}, false);
+      TPreparedSQL marks(*dm, QStringLiteral("INSERT INTO new_marks (id, marka, alccode) VALUES (?, ?, ?)"));
+      TPreparedSQL f2(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f1, f2, alccode) VALUES (?, ?, ?, ?)"));
+      for (const TRow& r : rows) {
+        marks.Exec({r.id, r.mark, r.alccode});
+        f2.Exec({r.id, r.f1, r.f2, r.alccode});
+      }
       work.Commit();
     }
   }
 }
-BENCHMARK(BM_Incoming10kMarks_BulkInsert)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Incoming10kMarks_BulkInsert)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv, {{"BM_Incoming10kMarks_Handlers", "BM_Incoming10kMarks_BulkInsert"}});
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include "core/nodes.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -83,4 +84,4 @@ BENCHMARK(BM_NodeTreeFromBlob)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_NodeTreeFromBlob", "BM_XmlReadMemory"}}); }

@@ -3,20 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
-#include <algorithm>
 
 #include <QByteArray>
 
 #include "core/nodes.h"
 #include "support/bench_waybill.h"
 #include "utm/nodes_utm.h"
+#include "support/bench_main.h"
 
 namespace {
 
 using namespace benchwaybill;
-
-// The machine is shared: the best of several runs is the figure to compare.
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 const QByteArray& Waybill() {
   static const QByteArray doc = MakeWaybill();
@@ -34,7 +31,7 @@ void BM_Waybill10kMarks_XmlReadMemory(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.size());
   state.counters["bytes"] = static_cast<double>(doc.size());
 }
-BENCHMARK(BM_Waybill10kMarks_XmlReadMemory)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Waybill10kMarks_XmlReadMemory)->Unit(benchmark::kMillisecond);
 
 // Our reader alone: the same parse with the entity and depth guards.
 void BM_Waybill10kMarks_ReadXmlDocument(benchmark::State& state) {
@@ -45,7 +42,7 @@ void BM_Waybill10kMarks_ReadXmlDocument(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.size());
 }
-BENCHMARK(BM_Waybill10kMarks_ReadXmlDocument)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Waybill10kMarks_ReadXmlDocument)->Unit(benchmark::kMillisecond);
 
 // Parse, build and check the whole TN_TTN_V4 tree, as the readers do.
 void BM_Waybill10kMarks_TN_TTN_V4(benchmark::State& state) {
@@ -66,8 +63,12 @@ void BM_Waybill10kMarks_TN_TTN_V4(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * doc.size());
 }
-BENCHMARK(BM_Waybill10kMarks_TN_TTN_V4)->Unit(benchmark::kMillisecond)->Repetitions(10)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_Waybill10kMarks_TN_TTN_V4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv,
+                        {{"BM_Waybill10kMarks_TN_TTN_V4", "BM_Waybill10kMarks_XmlReadMemory"},
+                         {"BM_Waybill10kMarks_ReadXmlDocument", "BM_Waybill10kMarks_XmlReadMemory"}});
+}

@@ -2,15 +2,12 @@
 // figures: (a) a document of 1,000 lines moved through the ledger, (b) the
 // full rebuild over 1,000,000 document lines of 10,000 goods in 5
 // subdivisions with corrections.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
-
 #include "core/datamodule.h"
-#include "core/misc.h"
 #include "refbooks/rests.h"
+#include "support/bench_main.h"
+#include "support/bench_program.h"
 
 namespace {
 
@@ -18,8 +15,6 @@ constexpr int kGoods = 10000;
 constexpr int kLinesPerDoc = 100;
 constexpr int kDocs = 10000;  // 1,000,000 lines
 constexpr qint64 kBase = 1672531200;  // 01.01.2023
-
-QTemporaryDir* folder = nullptr;
 
 void FillDatabase() {
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
@@ -50,10 +45,7 @@ void FillDatabase() {
 
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  dm = new Tdm();
-  if (!dm->DataModuleCreate()) std::abort();
+  OpenBenchProgram();
   FillDatabase();
 }
 
@@ -99,7 +91,7 @@ void BM_RecalcAllRests(benchmark::State& state) {
   state.counters["total"] =
       dm->GetFirstValue("SELECT TOTAL(amount) FROM rests WHERE date=0", "").toDouble();
 }
-BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcAllRests)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // Lower bound of (b): the one aggregate that yields the same current rests
 // (start at the latest correction, add the movements of later days).
@@ -130,17 +122,12 @@ void BM_RecalcAllRests_SingleSQL(benchmark::State& state) {
   }
   state.counters["total"] = total;
 }
-BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  delete dm;
-  dm = nullptr;
-  delete folder;
-  return 0;
+  return benchmain::Run(argc, argv,
+                        {{"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
+                         {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"}});
 }

@@ -1,27 +1,21 @@
 // The goods chooser's fast filter and the search dialog's "ниже" search over
 // 100,000 goods, each against the bare indexed SQL it runs.
-#include <cstdlib>
 #include <benchmark/benchmark.h>
-
-#include <QTemporaryDir>
 
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
-#include "core/misc.h"
 #include "refbooks/goodschoice.h"
 #include "refbooks/search.h"
+#include "support/bench_main.h"
+#include "support/bench_program.h"
 
 namespace {
 
 constexpr int kGoods = 100000;
-QTemporaryDir* folder = nullptr;
 
 void Setup() {
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
-  dm = new Tdm();
-  if (!dm->DataModuleCreate()) std::abort();
+  OpenBenchProgram();  // the program's lists and indexes
   dm->ExecSQL("INSERT INTO proizv (id, name) VALUES (1, 'Завод'), (2, 'Винодельня')", false);
   // Names repeat every 50,000 rows, so equal names are walked by id.
   dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
@@ -43,7 +37,7 @@ void BM_GoodsChoiceFastFilter(benchmark::State& state) {
     benchmark::DoNotOptimize(list.RecordCount());
   }
 }
-BENCHMARK(BM_GoodsChoiceFastFilter)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GoodsChoiceFastFilter)->Unit(benchmark::kMillisecond);
 
 void BM_GoodsChoiceFastFilterBareSql(benchmark::State& state) {
   Setup();
@@ -55,7 +49,7 @@ void BM_GoodsChoiceFastFilterBareSql(benchmark::State& state) {
       {"%товар \"4321%", "товар \"4321", "товар \"4321"});
   for (auto _ : state) benchmark::DoNotOptimize(dm->OpenSQL(sql)->RecordCount());
 }
-BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond);
 
 // "ниже" from the middle of the whole list sorted by name: the next row
 // whose name contains the text lies ~8,000 rows further down.
@@ -77,7 +71,7 @@ void BM_SearchGoodsBelow(benchmark::State& state) {
     if (!SearchGoods(list, QString())) state.SkipWithError("not found");
   }
 }
-BENCHMARK(BM_SearchGoodsBelow)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchGoodsBelow)->Unit(benchmark::kMillisecond);
 
 void BM_SearchGoodsBelowBareSql(benchmark::State& state) {
   Setup();
@@ -93,8 +87,12 @@ void BM_SearchGoodsBelowBareSql(benchmark::State& state) {
       {name, name, id, "%\"3333%"});
   for (auto _ : state) benchmark::DoNotOptimize(dm->GetFirstValue(sql, ""));
 }
-BENCHMARK(BM_SearchGoodsBelowBareSql)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SearchGoodsBelowBareSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv,
+                        {{"BM_GoodsChoiceFastFilter", "BM_GoodsChoiceFastFilterBareSql"},
+                         {"BM_SearchGoodsBelow", "BM_SearchGoodsBelowBareSql"}});
+}

@@ -589,7 +589,8 @@ void Tdm::OpenDatabaseFile(const QString& path) {
   path_ = path;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                           // One thread uses the connection: SQLite's own mutex is pure cost.
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -657,6 +658,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     if (st.rc() != SQLITE_OK) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), st.rc());
     cur = tail ? tail : end;
     if (!st.get()) continue;  // whitespace or a comment
+    ++statementsRun_;
     if (first) {
       BindParams(st.get(), sql.Params);
       first = false;

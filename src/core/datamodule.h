@@ -208,6 +208,9 @@ class Tdm {
   void Rollback();
 
   sqlite3* Handle() const { return db_; }
+  // Statements run through this module so far (not those of TPreparedSQL),
+  // so a test can tell how often a list's statement ran.
+  quint64 StatementsRun() const { return statementsRun_; }
   const QString& DatabasePath() const { return path_; }
   bool InTransaction() const;
 
@@ -235,6 +238,8 @@ class Tdm {
   // The same; raises when there is none.
   TListQuery& ListQuery(const QString& name) const;
   static QString GetMacro(const TListQuery& query, const QString& name);
+  // These change a list's lines only. An open list is closed, not run
+  // again: its caller opens it once, when every line is set.
   static void SetMacros(TListQuery& query, const QStringList& names,
                         const QList<TMacroValue>& values);
   static void SetSqlVariantMacros(TListQuery& query, const QString& marker,
@@ -270,6 +275,7 @@ class Tdm {
   QList<std::shared_ptr<TListQuery>> listQueries_;
   sqlite3* db_ = nullptr;
   int openUnits_ = 0;  // units of work not yet released or rolled back
+  quint64 statementsRun_ = 0;
   QString path_;
 };
 

@@ -331,8 +331,7 @@ QString Tdm::GetMacro(const TListQuery& query, const QString& name) {
 
 void Tdm::SetMacros(TListQuery& query, const QStringList& names, const QList<TMacroValue>& values) {
   const QStringList parts = GetSqlParts(query.Name(), query.SqlLines().value(0));
-  const bool wasOpen = query.Active();
-  if (wasOpen) query.Close();
+  if (query.Active()) query.Close();
   for (int n = 0; n < names.size() && n < values.size(); ++n) {
     const QString macro = WithColon(names[n]);
     for (int i = 1; i < parts.size(); ++i) {
@@ -342,13 +341,11 @@ void Tdm::SetMacros(TListQuery& query, const QStringList& names, const QList<TMa
       }
     }
   }
-  if (wasOpen) query.Open();
 }
 
 void Tdm::SetSqlVariantMacros(TListQuery& query, const QString& marker, const QStringList& names,
                               const QList<TMacroValue>& values) {
-  const bool wasOpen = query.Active();
-  if (wasOpen) query.Close();
+  if (query.Active()) query.Close();
   if (query.SqlLines().value(0) != marker) {
     const QStringList newParts = GetSqlParts(query.Name(), marker);
     const QStringList oldParts = GetSqlParts(query.Name(), query.SqlLines().value(0));
@@ -365,7 +362,6 @@ void Tdm::SetSqlVariantMacros(TListQuery& query, const QString& marker, const QS
     for (const auto& [i, value] : kept) query.SetLine(i, value);
   }
   SetMacros(query, names, values);
-  if (wasOpen) query.Open();
 }
 
 void Tdm::SetSqlVariant(TListQuery& query, const QString& marker) {

@@ -15,49 +15,27 @@ struct TCodeName {
   const char* name;
 };
 
-// In table order; lookups by code take the first entry (there is no code 5).
-const TCodeName TtnStatuses[] = {
-    {-1, "Акт отклонен"},
-    {0, ""},
-    {1, "Отправлен акт приемки"},
-    {2, "Отправлен акт отказа"},
-    {3, "Создан акт расхождений"},
-    {4, "Отправлен акт расхождений"},
-    {6, "Принята"},
-    {7, "Отказ"},
-    {8, "Расхождения приняты"},
-    {9, "Расхождения отклонены"},
-    {10, "Отправлена"},
-    {11, "Не получена"},
-    {12, "Отвергнута поставщиком"},
-    {13, "Отклонена ЕГАИС"},
-    {14, "Получен акт расхождений"},
-    {9999, "Статус неопределен"},
-    {15, "Запрос на отзыв"},
-    {16, "Отзыв принят"},
-    {17, "Отзыв отклонен"},
-    {18, "Получен отзыв"},
-    {19, "Накладная распроведена"},
-};
+#define ZORNY_CODE_NAME(name, code, text) {name, text},
+const TCodeName TtnStatuses[] = {UTM_TTN_STATUSES(ZORNY_CODE_NAME)};
+#undef ZORNY_CODE_NAME
 
-const QStringList& TtsStatuses() {
-  static const QStringList t = {"", "Отправлен", "Зарегистрирован", "Принят", "Отклонен ЕГАИС"};
-  return t;
-}
-const QStringList& TtsKinds() {
-  static const QStringList t = {"Перемещение в зал", "Возврат из зала", "Оприходование", "Списание"};
-  return t;
-}
-const QStringList& MuStatuses() {
-  static const QStringList t = {"",         "Отправлен",        "Зарегистрирован",
-                                "Принят",   "Отклонен ЕГАИС",   "Запрос на отмену",
-                                "Отменен",  "Запрос на отмену отклонен"};
-  return t;
-}
-const QStringList& MuKinds() {
-  static const QStringList t = {"Фиксация марок", "Списание", "Отмена фиксации", "Инвентаризация"};
-  return t;
-}
+// The tables whose codes are their indexes, checked at compile time.
+#define ZORNY_CODE(name, code, text) code,
+#define ZORNY_TEXT(name, code, text) QString::fromUtf8(text),
+#define ZORNY_INDEXED_NAMES(Func, TABLE)                                       \
+  constexpr int Func##Codes[] = {TABLE(ZORNY_CODE)};                           \
+  static_assert(CodesAreIndexes(Func##Codes), #TABLE " is looked up by code"); \
+  const QStringList& Func() {                                                  \
+    static const QStringList t = {TABLE(ZORNY_TEXT)};                          \
+    return t;                                                                  \
+  }
+ZORNY_INDEXED_NAMES(TtsStatuses, UTM_TTS_STATUSES)
+ZORNY_INDEXED_NAMES(TtsKinds, UTM_TTS_KINDS)
+ZORNY_INDEXED_NAMES(MuStatuses, UTM_MU_STATUSES)
+ZORNY_INDEXED_NAMES(MuKinds, UTM_MU_KINDS)
+#undef ZORNY_INDEXED_NAMES
+#undef ZORNY_TEXT
+#undef ZORNY_CODE
 
 QString EntryOrUnknown(const QStringList& table, int index) {
   return index >= 0 && index < table.size() ? table[index] : UnknownStatusName;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QSet>
 #include <optional>
 #include <vector>
 
@@ -359,20 +360,14 @@ void Step45() { AddColumn("utm_queries", "data", "ALTER TABLE utm_queries ADD CO
 void SqlMarkId(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const QString mark = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
-  bool ok = false;
-  const qint64 id = services.GetMarkId(mark).toLongLong(&ok);
-  if (!ok) {
-    sqlite3_result_error(ctx, "mark id is not a number", -1);
-    return;
-  }
-  sqlite3_result_int64(ctx, id);
+  sqlite3_result_int64(ctx, services.MarkIdValue(mark));
 }
 
 // Registered for the marks step only.
 class TMarkIdFunction {
  public:
   TMarkIdFunction() {
-    Service(services.GetMarkId, "GetMarkId");
+    Service(services.MarkIdValue, "MarkIdValue");
     if (sqlite3_create_function_v2(dm->Handle(), "upgrade_mark_id", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    SqlMarkId, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(dm->Handle())));
@@ -393,45 +388,47 @@ void Step46() {
     Direct("CREATE TABLE failed_marks(number VARCHAR(50) PRIMARY KEY, marka VARCHAR(68))");
   Direct("DELETE FROM new_marks");
 
-  // Every table that still holds mark texts adds its marks.
+  // The ids come from a function registered on the connection for this
+  // step, computed where each row is copied: no join back by text. A table
+  // that holds ids already keeps them.
+  TMarkIdFunction markId;
+  QSet<QString> holdsIds;
+  for (const char* table : {"marks", "failed_marks", "bottles", "marks_f2", "ttn_marks"})
+    if (CreationText(table).contains(QLatin1String("LARGEINT"))) holdsIds.insert(QLatin1String(table));
+  const auto copy = [&](const char* sql, const char* table) {
+    const QString id = holdsIds.contains(QLatin1String(table)) ? QStringLiteral("marka")
+                                                               : QStringLiteral("upgrade_mark_id(marka)");
+    dm->ExecDirect(TSqlText(QString::fromLatin1(sql).arg(id)));
+  };
+  // Every table that still holds mark texts adds its marks, table by table.
+  // A text already there is skipped; another text with the same id breaks
+  // the key of new_marks and fails the step, so no mark takes another's id.
   const bool hasMarks = TableExists("marks");
-  QString sources;
+  bool first = true;
   for (const char* table : {"marks", "failed_marks", "bottles", "marks_f2", "ttn_marks"}) {
-    if (!hasMarks && qstrcmp(table, "marks") == 0) continue;
-    if (CreationText(table).contains(QLatin1String("LARGEINT"))) continue;
-    sources += (sources.isEmpty() ? QStringLiteral("SELECT marka FROM ") : QStringLiteral(" UNION SELECT marka FROM ")) +
-               QLatin1String(table) + QLatin1Char(' ');
-  }
-  if (!sources.isEmpty()) {
-    // One statement for all marks: the ids come from a function registered
-    // on the connection for this step, not from a statement per mark.
-    TMarkIdFunction markId;
-    dm->ExecSQL(TSqlText(QStringLiteral("INSERT INTO new_marks (id, marka, alccode) "
-                                        "SELECT upgrade_mark_id(marka), marka, '' FROM (SELECT DISTINCT marka FROM (") +
-                         sources + QStringLiteral(")) WHERE marka IS NOT NULL")),
-                false);
+    if ((!hasMarks && qstrcmp(table, "marks") == 0) || holdsIds.contains(QLatin1String(table))) continue;
+    // The first table (the sold marks, the most) finds new_marks empty.
+    const QString known = first ? QString()
+                                : QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM new_marks n "
+                                                 "WHERE n.id=upgrade_mark_id(t.marka) AND n.marka=t.marka)");
+    dm->ExecDirect(TSqlText(
+        QStringLiteral("INSERT INTO new_marks (id, marka, alccode) SELECT upgrade_mark_id(t.marka), t.marka, '' "
+                       "FROM (SELECT DISTINCT marka FROM %1 WHERE marka IS NOT NULL) t")
+            .arg(QLatin1String(table)) +
+        known));
+    first = false;
   }
 
   if (hasMarks)
-    Direct(
-        "INSERT INTO sold_marks SELECT new_marks.id AS marka, marks.cheque_id AS cheque_id, marks.awr_id AS awr_id, "
-        "NULL as mu_id FROM marks INNER JOIN new_marks ON new_marks.marka=marks.marka");
-  Direct(
-      "INSERT INTO unreadable_marks SELECT failed_marks.number AS number, new_marks.id AS marka FROM failed_marks "
-      "INNER JOIN new_marks ON new_marks.marka=failed_marks.marka");
-  Direct(
-      "INSERT INTO unreg_marks SELECT new_marks.id AS marka, bottles.org AS org, bottles.podr AS podr, bottles.date "
-      "AS date, null as price FROM bottles INNER JOIN new_marks ON new_marks.marka=bottles.marka");
+    copy("INSERT INTO sold_marks SELECT %1, cheque_id, awr_id, NULL FROM marks WHERE marka IS NOT NULL", "marks");
+  copy("INSERT INTO unreadable_marks SELECT number, %1 FROM failed_marks WHERE marka IS NOT NULL", "failed_marks");
+  copy("INSERT INTO unreg_marks SELECT %1, org, podr, date, NULL FROM bottles WHERE marka IS NOT NULL", "bottles");
   Direct("ALTER TABLE marks_f2 RENAME TO marks_f2_old");
   Direct("CREATE TABLE marks_f2(marka LARGEINT PRIMARY KEY, f1 VARCHAR(50), f2 VARCHAR(50), alccode VARCHAR(50))");
-  Direct(
-      "INSERT INTO marks_f2 SELECT new_marks.id AS marka, marks_f2_old.f1 AS f1, marks_f2_old.f2 AS f2, "
-      "marks_f2_old.alccode AS alccode FROM marks_f2_old INNER JOIN new_marks ON new_marks.marka=marks_f2_old.marka");
+  copy("INSERT INTO marks_f2 SELECT %1, f1, f2, alccode FROM marks_f2_old WHERE marka IS NOT NULL", "marks_f2");
   Direct("ALTER TABLE ttn_marks RENAME TO ttn_marks_old");
   Direct("CREATE TABLE ttn_marks(ttn INTEGER, marka LARGEINT, FOREIGN KEY(ttn) REFERENCES utm_ttn(id))");
-  Direct(
-      "INSERT INTO ttn_marks SELECT ttn_marks_old.ttn AS ttn, new_marks.id AS marka FROM ttn_marks_old INNER JOIN "
-      "new_marks ON new_marks.marka=ttn_marks_old.marka");
+  copy("INSERT INTO ttn_marks SELECT ttn, %1 FROM ttn_marks_old WHERE marka IS NOT NULL", "ttn_marks");
   AddColumn("utm_doc", "mu", "ALTER TABLE utm_doc ADD COLUMN mu INTEGER REFERENCES utm_mu(id)");
 }
 

@@ -16,8 +16,8 @@ struct TUpgradeServices {
   // Rebuilds the rests ledger (the checkpoints of rest corrections and the
   // current rests) inside the running transaction, without committing.
   std::function<void()> RebuildAllRests;
-  // The id of an excise mark's text, as a signed decimal.
-  std::function<QString(const QString&)> GetMarkId;
+  // The id of an excise mark's text (0 for an empty text).
+  std::function<qint64(const QString&)> MarkIdValue;
 };
 void SetUpgradeServices(TUpgradeServices services);
 

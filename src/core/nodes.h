@@ -201,6 +201,7 @@ class TNode {
   std::vector<std::unique_ptr<TNode>> Children;
 
  private:
+  friend class TNodeSaxBuilder;  // builds trees as the parser reads
   void Build(xmlNode* element, bool exactNames, TNode* parent);
   static std::unique_ptr<TNode> BuildChecked(const TNodeClass& cls, const QByteArray& bytes,
                                              bool exactNames);

@@ -7,12 +7,15 @@
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "core/nodes.h"
 #include "core/misc_codes.h"
 #include "core/xml_cp1251.h"
+
+class TNodeSaxBuilder;
 
 namespace {
 
@@ -78,14 +81,18 @@ QString FromXml(const xmlChar* s) {
 }
 
 // The qualified name of an element or attribute: prefix kept.
-QByteArray QualifiedName(const xmlChar* name, const xmlNs* ns) {
+QByteArray QualifiedName(const xmlChar* name, const xmlChar* prefix) {
   QByteArray out;
-  if (ns && ns->prefix) {
-    out = reinterpret_cast<const char*>(ns->prefix);
+  if (prefix) {
+    out = reinterpret_cast<const char*>(prefix);
     out += ':';
   }
   out += reinterpret_cast<const char*>(name);
   return out;
+}
+
+QByteArray QualifiedName(const xmlChar* name, const xmlNs* ns) {
+  return QualifiedName(name, ns ? ns->prefix : nullptr);
 }
 
 // The encoding named in the XML declaration, empty when there is none.
@@ -110,7 +117,8 @@ struct TEntityStop {
   bool declared = false;
   bool tooDeep = false;
   int line = 0;
-  startElementNsSAX2Func startElement = nullptr;  // the tree builder's own handler
+  startElementNsSAX2Func startElement = nullptr;  // libxml2's own handler (the DOM)
+  TNodeSaxBuilder* builder = nullptr;             // or the node tree built as the parse goes
 };
 
 int InputLine(xmlParserCtxtPtr ctxt) { return ctxt->input ? ctxt->input->line : 0; }
@@ -123,6 +131,9 @@ void RefuseEntityDecl(void* userData, const xmlChar*, int, const xmlChar*, const
   stop->line = InputLine(ctxt);
   xmlStopParser(ctxt);
 }
+
+void StartNode(TNodeSaxBuilder& b, const xmlChar* localname, const xmlChar* prefix, int nbNamespaces,
+               const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes);
 
 void StartElementCapped(void* userData, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
                         int nbNamespaces, const xmlChar** namespaces, int nbAttributes, int nbDefaulted,
@@ -138,8 +149,11 @@ void StartElementCapped(void* userData, const xmlChar* localname, const xmlChar*
     }
     return;
   }
-  stop->startElement(userData, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
-                     attributes);
+  if (stop->startElement)
+    stop->startElement(userData, localname, prefix, uri, nbNamespaces, namespaces, nbAttributes, nbDefaulted,
+                       attributes);
+  else
+    StartNode(*stop->builder, localname, prefix, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
 QString WithLine(QString msg, int line) {
@@ -184,10 +198,9 @@ QString ContentOf(xmlNode* element) {
 // Does the element's qualified name match a registered name? Compared
 // without building the qualified name: this runs for every child element
 // and every registry entry of its parent's class.
-bool NameMatches(const xmlNode* el, const QByteArray& whole, const QByteArray& stripped, bool exact) {
-  const char* local = reinterpret_cast<const char*>(el->name);
+bool NameMatches(const char* local, const char* prefix, const QByteArray& whole, const QByteArray& stripped,
+                 bool exact) {
   const qsizetype nl = static_cast<qsizetype>(strlen(local));
-  const char* prefix = el->ns && el->ns->prefix ? reinterpret_cast<const char*>(el->ns->prefix) : nullptr;
   if (exact) {
     if (!prefix) return SameAsciiCase(local, nl, whole.constData(), whole.size());
     const qsizetype np = static_cast<qsizetype>(strlen(prefix));
@@ -205,11 +218,323 @@ bool NameMatches(const xmlNode* el, const QByteArray& whole, const QByteArray& s
   return SameAsciiCase(rest, static_cast<qsizetype>(strlen(rest)), stripped.constData(), stripped.size());
 }
 
+bool NameMatches(const xmlNode* el, const QByteArray& whole, const QByteArray& stripped, bool exact) {
+  return NameMatches(reinterpret_cast<const char*>(el->name),
+                     el->ns && el->ns->prefix ? reinterpret_cast<const char*>(el->ns->prefix) : nullptr, whole,
+                     stripped, exact);
+}
+
 QString AttributeValue(xmlAttr* attr) {
   xmlChar* c = xmlNodeListGetString(attr->doc, attr->children, 1);
   QString s = FromXml(c);
   xmlFree(c);
   return s;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ streaming build
+
+// Builds the node tree while the parser reads, without libxml2's document in
+// between: the same nodes, names, texts, values and checks as TNode::Build
+// gives from the document. Each open element is a frame: the nodes it became
+// (usually one, none when its parent's class does not take it) and the
+// simple elements it is (their value is every text inside it).
+class TNodeSaxBuilder {
+ public:
+  TNodeSaxBuilder(const TNodeClass& cls, bool exactNames) : rootClass_(cls), exact_(exactNames) {}
+  bool HasRoot() const { return root_ != nullptr; }
+  std::unique_ptr<TNode> TakeRoot() { return std::move(root_); }
+
+  void Start(const xmlChar* localname, const xmlChar* prefix, int nbNamespaces, const xmlChar** namespaces,
+             int nbAttributes, const xmlChar** attributes);
+  void End();
+  void Characters(const char* text, int len);
+  void Cdata(const char* text, int len);
+  void Other();  // a comment or processing instruction: it ends a text run
+
+  // The required-children check of a node built either way.
+  static void CheckRequired(TNode& node, const TClassEntry* entry);
+
+ private:
+  struct TBuilt {
+    TNode* node;
+    const TClassEntry* entry;
+  };
+  struct TValue {
+    TNode* parent;
+    const QString* name;
+  };
+  struct TFrame {
+    std::vector<TBuilt> nodes;
+    std::vector<TValue> values;
+    QByteArray run;      // the text going on among the element's children
+    QByteArray content;  // every text inside the element, for values
+  };
+
+  static const TClassEntry* EntryOf(const TNodeClass& cls);
+  const QString& NameOf(const xmlChar* localname, const xmlChar* prefix);
+  void Init(TNode& node, const TClassEntry* entry, TNode* parent, const QString& name, int nbNamespaces,
+            const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes);
+  static void EndRun(TFrame& f);
+
+  TNodeClass rootClass_;
+  bool exact_;
+  std::unique_ptr<TNode> root_;
+  std::vector<TFrame> frames_;
+  std::vector<size_t> collecting_;  // frames with values, outermost first
+  // One name text for all elements of a name; the parser's names are
+  // dictionary pointers, so the pair of pointers is the key.
+  QHash<QPair<const void*, const void*>, QString> names_;
+};
+
+const TClassEntry* TNodeSaxBuilder::EntryOf(const TNodeClass& cls) {
+  const Registry& r = Reg();
+  const auto it = r.classes.constFind(cls.IsNone() ? QStringLiteral("TNode") : cls.Name());
+  return it == r.classes.cend() ? nullptr : &*it;
+}
+
+const QString& TNodeSaxBuilder::NameOf(const xmlChar* localname, const xmlChar* prefix) {
+  const auto key = qMakePair(static_cast<const void*>(localname), static_cast<const void*>(prefix));
+  auto it = names_.find(key);
+  if (it == names_.end()) {
+    QByteArray q;
+    if (prefix) {
+      q = reinterpret_cast<const char*>(prefix);
+      q += ':';
+    }
+    q += reinterpret_cast<const char*>(localname);
+    it = names_.insert(key, QString::fromUtf8(q));
+  }
+  return *it;
+}
+
+void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent, const QString& name,
+                           int nbNamespaces, const xmlChar** namespaces, int nbAttributes,
+                           const xmlChar** attributes) {
+  node.valid_ = true;
+  node.treeValid_ = true;
+  node.parent_ = parent;
+  node.Name = name;
+  if (!entry) return;
+  const Registry& r = Reg();
+  // Attributes, in registration order under their registered names.
+  for (int ai : entry->attrs) {
+    const TAttrEntry& a = r.attrInfos[ai];
+    bool found = false;
+    for (int i = 0; i < nbAttributes && !found; ++i) {
+      const xmlChar* const* at = attributes + 5 * i;  // local name, prefix, URI, value, value end
+      if (QualifiedName(at[0], at[1]) != a.utf8) continue;
+      QString value = QString::fromUtf8(reinterpret_cast<const char*>(at[3]), at[4] - at[3]);
+      // The parser leaves an ampersand as a character reference for a
+      // tree builder to read again; it is the only reference left.
+      value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
+      node.AttrNames.Add(a.info.Name);
+      node.AttrValues.Add(Trim32(value));
+      found = true;
+    }
+    // Namespace declarations are attributes of the document too.
+    for (int i = 0; i < nbNamespaces && !found; ++i) {
+      const xmlChar* prefix = namespaces[2 * i];
+      const QByteArray decl =
+          prefix ? "xmlns:" + QByteArray(reinterpret_cast<const char*>(prefix)) : QByteArray("xmlns");
+      if (decl != a.utf8) continue;
+      node.AttrNames.Add(a.info.Name);
+      node.AttrValues.Add(Trim32(FromXml(namespaces[2 * i + 1])));
+      found = true;
+    }
+    if (!found && a.info.Required) {
+      node.SetValid(false);
+      node.error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
+    }
+  }
+}
+
+void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int nbNamespaces,
+                            const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes) {
+  TFrame f;
+  if (frames_.empty()) {
+    root_ = std::make_unique<TNode>(rootClass_);
+    const TClassEntry* entry = EntryOf(rootClass_);
+    Init(*root_, entry, nullptr, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
+    f.nodes.push_back({root_.get(), entry});
+  } else {
+    TFrame& parent = frames_.back();
+    EndRun(parent);
+    const Registry& r = Reg();
+    const char* local = reinterpret_cast<const char*>(localname);
+    const char* pre = reinterpret_cast<const char*>(prefix);
+    for (const TBuilt& b : parent.nodes) {
+      if (!b.entry) continue;
+      for (int ni : b.entry->nodes) {
+        const TNodeEntry& e = r.nodeInfos[ni];
+        if (!NameMatches(local, pre, e.whole, e.stripped, exact_)) continue;
+        if (e.info.NodeClass.IsNone()) {
+          f.values.push_back({b.node, &e.info.Name});
+          continue;
+        }
+        auto sub = std::make_unique<TNode>(e.info.NodeClass);
+        TNode* raw = sub.get();
+        b.node->Children.push_back(std::move(sub));
+        const TClassEntry* entry = EntryOf(e.info.NodeClass);
+        Init(*raw, entry, b.node, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
+        f.nodes.push_back({raw, entry});
+      }
+    }
+  }
+  const bool collects = !f.values.empty();
+  frames_.push_back(std::move(f));
+  if (collects) collecting_.push_back(frames_.size() - 1);
+}
+
+void TNodeSaxBuilder::End() {
+  if (frames_.empty()) return;
+  TFrame& f = frames_.back();
+  EndRun(f);
+  for (const TBuilt& b : f.nodes) CheckRequired(*b.node, b.entry);
+  if (!f.values.empty()) {
+    const QString value = Trim32(QString::fromUtf8(f.content));
+    for (const TValue& v : f.values) {
+      v.parent->ElemNames.Add(*v.name);
+      v.parent->ElemValues.Add(value);
+    }
+    collecting_.pop_back();
+  }
+  frames_.pop_back();
+}
+
+void TNodeSaxBuilder::Characters(const char* text, int len) {
+  for (size_t i : collecting_) frames_[i].content.append(text, len);
+  if (!frames_.empty() && !frames_.back().nodes.empty()) frames_.back().run.append(text, len);
+}
+
+void TNodeSaxBuilder::Cdata(const char* text, int len) {
+  // A CDATA section counts in a simple element's value, not in a node's text.
+  for (size_t i : collecting_) frames_[i].content.append(text, len);
+  Other();
+}
+
+void TNodeSaxBuilder::Other() {
+  if (!frames_.empty()) EndRun(frames_.back());
+}
+
+void TNodeSaxBuilder::EndRun(TFrame& f) {
+  if (f.run.isEmpty()) return;
+  // Whitespace between elements is not a text of the element.
+  const bool blank =
+      std::all_of(f.run.cbegin(), f.run.cend(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+  if (!blank) {
+    const QString text = Trim32(QString::fromUtf8(f.run));
+    for (const TBuilt& b : f.nodes) b.node->Text = text;
+  }
+  f.run.resize(0);
+}
+
+void TNodeSaxBuilder::CheckRequired(TNode& node, const TClassEntry* entry) {
+  // Required children, matched without prefix whatever exactNames is.
+  if (!entry) return;
+  const Registry& r = Reg();
+  for (int ni : entry->nodes) {
+    const TNodeInfo& info = r.nodeInfos[ni].info;
+    if (!info.Required) continue;
+    bool present = false;
+    for (const auto& c : node.Children)
+      if (SameNodeName(c->Name, info.Name)) {
+        present = true;
+        break;
+      }
+    for (int i = 0; !present && i < node.ElemNames.Count(); ++i)
+      if (SameNodeName(node.ElemNames.At(i), info.Name)) present = true;
+    if (!present) {
+      node.SetValid(false);
+      node.error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
+    }
+  }
+}
+
+namespace {
+
+TNodeSaxBuilder& BuilderOf(void* userData) {
+  return *static_cast<TEntityStop*>(static_cast<xmlParserCtxtPtr>(userData)->_private)->builder;
+}
+
+void StartNode(TNodeSaxBuilder& b, const xmlChar* localname, const xmlChar* prefix, int nbNamespaces,
+               const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes) {
+  b.Start(localname, prefix, nbNamespaces, namespaces, nbAttributes, attributes);
+}
+
+void EndNode(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) { BuilderOf(userData).End(); }
+
+void NodeCharacters(void* userData, const xmlChar* text, int len) {
+  BuilderOf(userData).Characters(reinterpret_cast<const char*>(text), len);
+}
+
+void NodeCdata(void* userData, const xmlChar* text, int len) {
+  BuilderOf(userData).Cdata(reinterpret_cast<const char*>(text), len);
+}
+
+void NodeComment(void* userData, const xmlChar*) { BuilderOf(userData).Other(); }
+
+void NodeInstruction(void* userData, const xmlChar*, const xmlChar*) { BuilderOf(userData).Other(); }
+
+// The parse of both readers: the input prepared, the guards on, the errors
+// raised alike. Without a builder libxml2 builds its document; with one the
+// parse feeds the builder and the document holds no more than its DTD.
+TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
+  if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
+  if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
+  // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
+  // the network is off, libxml2's own limits stay on (no HUGE), and a
+  // document that declares entities is refused.
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  QByteArray data = bytes;
+  const char* encoding = nullptr;
+  if (utf8) {
+    encoding = "UTF-8";
+    options |= XML_PARSE_IGNORE_ENC;
+  } else if (IsCp1251Name(DeclaredEncoding(bytes))) {
+    // The system converter refuses byte 0x98; ours reads it as U+FFFD.
+    data = DecodeCp1251(bytes).toUtf8();
+    encoding = "UTF-8";
+    options |= XML_PARSE_IGNORE_ENC;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
+  TEntityStop stop;
+  ctxt->_private = &stop;
+  xmlSAXHandler* sax = ctxt->sax;  // the context's own copy of the handlers
+  sax->entityDecl = &RefuseEntityDecl;
+  if (builder) {
+    stop.builder = builder;
+    sax->endElementNs = &EndNode;
+    sax->characters = &NodeCharacters;
+    sax->ignorableWhitespace = &NodeCharacters;
+    sax->cdataBlock = &NodeCdata;
+    sax->comment = &NodeComment;
+    sax->processingInstruction = &NodeInstruction;
+    sax->reference = nullptr;  // only declared entities make references, and those are refused
+  } else {
+    stop.startElement = sax->startElementNs;
+  }
+  sax->startElementNs = &StartElementCapped;
+  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
+                                    encoding, options);
+  if (stop.declared || stop.tooDeep) {
+    xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctxt);
+    throw EXMLReadError(stop.declared ? EntityMessage(stop.line) : DepthMessage(stop.line));
+  }
+  if (!doc) {
+    const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));
+    xmlFreeParserCtxt(ctxt);
+    throw EXMLReadError(msg);
+  }
+  xmlFreeParserCtxt(ctxt);
+  TXmlDoc result(doc);
+  if (DeclaresEntities(doc)) throw EXMLReadError(EntityMessage(0));
+  if (builder ? !builder->HasRoot() : !xmlDocGetRootElement(doc))
+    throw EXMLReadError(QStringLiteral("Root element is missing"));
+  return result;
 }
 
 }  // namespace
@@ -294,49 +619,7 @@ std::vector<TNodeInfo> NodeChildInfos(const QString& className) {
 
 void TXmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 
-TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) {
-  if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
-  if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
-  // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
-  // the network is off, libxml2's own limits stay on (no HUGE), and a
-  // document that declares entities is refused.
-  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  QByteArray data = bytes;
-  const char* encoding = nullptr;
-  if (utf8) {
-    encoding = "UTF-8";
-    options |= XML_PARSE_IGNORE_ENC;
-  } else if (IsCp1251Name(DeclaredEncoding(bytes))) {
-    // The system converter refuses byte 0x98; ours reads it as U+FFFD.
-    data = DecodeCp1251(bytes).toUtf8();
-    encoding = "UTF-8";
-    options |= XML_PARSE_IGNORE_ENC;
-  }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
-  TEntityStop stop;
-  ctxt->_private = &stop;
-  ctxt->sax->entityDecl = &RefuseEntityDecl;  // the context's own copy of the handlers
-  stop.startElement = ctxt->sax->startElementNs;
-  ctxt->sax->startElementNs = &StartElementCapped;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
-                                    encoding, options);
-  if (stop.declared || stop.tooDeep) {
-    xmlFreeDoc(doc);
-    xmlFreeParserCtxt(ctxt);
-    throw EXMLReadError(stop.declared ? EntityMessage(stop.line) : DepthMessage(stop.line));
-  }
-  if (!doc) {
-    const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));
-    xmlFreeParserCtxt(ctxt);
-    throw EXMLReadError(msg);
-  }
-  xmlFreeParserCtxt(ctxt);
-  TXmlDoc result(doc);
-  if (DeclaresEntities(doc)) throw EXMLReadError(EntityMessage(0));
-  if (!xmlDocGetRootElement(doc)) throw EXMLReadError(QStringLiteral("Root element is missing"));
-  return result;
-}
+TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8) { return ParseXml(bytes, utf8, nullptr); }
 
 QString GetDeclFormNumber(xmlDoc* document) {
   if (!document) return QString();
@@ -481,39 +764,20 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
     }
   }
 
-  // Required children, matched without prefix whatever exactNames is.
-  if (entry) {
-    for (int ni : entry->nodes) {
-      const TNodeInfo& info = r.nodeInfos[ni].info;
-      if (!info.Required) continue;
-      bool present = false;
-      for (const auto& c : Children)
-        if (SameNodeName(c->Name, info.Name)) {
-          present = true;
-          break;
-        }
-      for (int i = 0; !present && i < ElemNames.Count(); ++i)
-        if (SameNodeName(ElemNames.At(i), info.Name)) present = true;
-      if (!present) {
-        SetValid(false);
-        error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
-      }
-    }
-  }
+  TNodeSaxBuilder::CheckRequired(*this, entry);
 }
 
 std::unique_ptr<TNode> TNode::BuildChecked(const TNodeClass& cls, const QByteArray& bytes,
                                            bool exactNames) {
   const QString prefix = QStringLiteral("Ошибка при создании объекта ") +
                          (cls.IsNone() ? QStringLiteral("TNode") : cls.Name()) + QStringLiteral(": ");
-  TXmlDoc doc;
+  TNodeSaxBuilder builder(cls, exactNames);
   try {
-    doc = ReadXmlDocument(bytes);
+    (void)ParseXml(bytes, false, &builder);
   } catch (const EXMLReadError& e) {
     throw ENodeException(prefix + e.Message());
   }
-  auto node = CreateFromElement(cls, xmlDocGetRootElement(doc.get()), exactNames, nullptr);
-  doc.reset();
+  auto node = builder.TakeRoot();
   if (!node->TreeValid()) throw ENodeException(prefix + node->GetErrors());
   return node;
 }
@@ -538,6 +802,7 @@ std::unique_ptr<TNode> TNode::CreateFromString(const TNodeClass& cls, const QStr
                            ? xml
                            : QLatin1Char('<') + wrapTag + QLatin1Char('>') + xml + QStringLiteral("</") +
                                  wrapTag + QLatin1Char('>');
-  TXmlDoc doc = ReadXmlDocument(text.toUtf8(), true);
-  return CreateFromElement(cls, xmlDocGetRootElement(doc.get()), exactNames, nullptr);
+  TNodeSaxBuilder builder(cls, exactNames);
+  (void)ParseXml(text.toUtf8(), true, &builder);
+  return builder.TakeRoot();
 }

@@ -36,20 +36,6 @@ bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product) {
   return false;
 }
 
-TNode* GetOrgNode(TNode* node) {
-  if (!node) return nullptr;
-  if (node->HasNode(QStringLiteral("FullName"))) return node;
-  for (const char* kind : {"UL", "FL", "FO", "TS"})
-    if (TNode* n = node->FindNode(QString::fromLatin1(kind))) return n;
-  return nullptr;
-}
-
-QString GetOrgShortName(const TNode* org) {
-  if (!org) return QString();
-  const QString name = org->GetValue(QStringLiteral("ShortName"));
-  return name.isEmpty() ? org->GetValue(QStringLiteral("FullName")) : name;
-}
-
 bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryOnly) {
   if (!registryOnly) {
     TQueryPtr q = dm->OpenSQLFmt(

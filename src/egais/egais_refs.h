@@ -7,20 +7,14 @@
 #include <QString>
 #include <memory>
 
+#include "utm/nodes_utm.h"  // GetOrgNode, GetOrgShortName
+
 class TNode;
 
 // The stored product card of an alccode (utm_goods), read as a format-2
 // card or else a format-1 one. False, and no node, when there is no row or
 // neither format gives a valid tree.
 bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product);
-
-// The node that carries an organisation's names: the node itself when it has
-// a FullName, else its first child UL, FL, FO or TS; nullptr when none.
-TNode* GetOrgNode(TNode* node);
-
-// An organisation's name for lists: its short name, else its full name
-// (the short name is optional in EGAIS); empty for no node.
-QString GetOrgShortName(const TNode* org);
 
 // An organisation by its FSRAR id: the producers and suppliers first (unless
 // registryOnly), then the vendor's registry, which also gives the address.

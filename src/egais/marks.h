@@ -1,40 +1,11 @@
 #pragma once
-// Excise-mark utilities: the mark id, the keyboard-layout repair and the
-// product code of a mark.
+// Excise-mark utilities: the product code of a mark; the mark id and the
+// keyboard-layout repair are the transport client's (utm/utm_marks.h).
 #include <QString>
 
-#include "core/datamodule.h"
+#include "utm/utm_marks.h"
 
-// The FNV-1a 64-bit hash of the mark text's UTF-8 bytes as a signed decimal;
-// "0" for an empty text.
-QString GetMarkId(const QString& mark);
-// The same hash as a number, for a non-empty text.
-qint64 MarkIdValue(const QString& mark);
-// A scanned code in canonical form: upper-cased, each Russian letter typed
-// in the Russian keyboard layout turned into the Latin character of the same
-// key with shift, any other non-ASCII character dropped.
-QString FixMarkLayout(const QString& text);
 // The alcohol code of the product a mark belongs to, empty when unknown:
 // from the stored marks, else asked of the vendor service (a 150-character
 // mark) or read from the mark itself (a 68-character mark).
 QString GetMarkAlccode(const QString& mark);
-
-// Records marks in new_marks under their ids, one prepared statement for
-// all of them (a waybill brings thousands). A mark already known keeps its
-// row; a given non-empty alccode replaces a different stored one. Runs in
-// the caller's transaction, without commit.
-class TMarkRegistrar {
- public:
-  explicit TMarkRegistrar(Tdm& db = *dm);
-  // The id of the mark in canonical form (FixMarkLayout), which is what
-  // new_marks holds.
-  QString Register(const QString& mark, const QString& alccode);
-  // The same for a mark that is in canonical form already; the id as a number.
-  qint64 RegisterCanonical(const QString& mark, const QString& alccode);
-
- private:
-  TPreparedSQL upsert_;
-};
-
-// One mark through a TMarkRegistrar; its id.
-QString RegisterNewMark(const QString& mark, const QString& alccode);

@@ -1,8 +1,5 @@
 #include "fiscal/fr_int.h"
 
-#include <QAbstractItemModel>
-
-#include "core/misc_numbers.h"
 #include "core/settings.h"
 
 bool IsSingleRegisterName(const QString& name) {
@@ -32,25 +29,8 @@ QString TFR::GetTimePrefix() {
 
 QList<TChequeItem> TFR::ChequeItems(bool byRegister) const {
   QList<TChequeItem> items;
-  if (!Grid) return items;
-  auto cell = [this](int row, int column) {
-    return Grid->data(Grid->index(row, column)).toString();
-  };
-  for (int row = 0; row < Grid->rowCount(); ++row) {
-    if (cell(row, ccStorno) == u"1") continue;
-    if (byRegister && cell(row, ccRegister) != Name) continue;
-    TChequeItem item;
-    if (!TryTextToFloat(cell(row, ccQuantity), item.quantity) || !TryTextToFloat(cell(row, ccPrice), item.price))
-      continue;
-    item.row = row;
-    item.name = cell(row, ccName);
-    item.vat = cell(row, ccVat).toInt();  // empty is "0"
-    item.exciseMark = cell(row, ccExciseMark);
-    item.markingCode = cell(row, ccMarkingCode);
-    item.goodsKind = cell(row, ccGoodsKind);
-    item.taxSystem = cell(row, ccTaxSystem);
-    items << item;
-  }
+  for (const TChequeItem& item : Items)
+    if (!item.cancelled && (!byRegister || item.registerName == Name)) items << item;
   return items;
 }
 

@@ -447,11 +447,13 @@ static const char* const kAllRestsSelect =
 void RebuildAllRests() {
   TUnitOfWork uow;
   dm->ExecSQL(TSqlText("DELETE FROM rests"), false);
-  // One checkpoint per line of every correction document.
+  // One checkpoint per line of every correction document. CROSS JOIN keeps
+  // the few corrections outside and reaches their lines by the doc index;
+  // the planner would walk every document line otherwise.
   dm->ExecSQL(TSqlText("INSERT INTO rests (org, podr, date, goods, amount, doc) "
                        "SELECT doc.org, doc.podr, doc.date, doc_table.goods, "
                        "ROUND(IFNULL(doc_table.amount,0),5), doc.id "
-                       "FROM doc_table INNER JOIN doc ON doc_table.doc=doc.id "
+                       "FROM doc CROSS JOIN doc_table ON doc_table.doc=doc.id "
                        "WHERE doc.tip=7 ORDER BY doc.date DESC"),
               false);
   dm->ExecSQL(TSqlText(QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount) "

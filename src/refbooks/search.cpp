@@ -1,6 +1,7 @@
 #include "refbooks/search.h"
 
 #include <QHash>
+#include <iterator>
 #include <memory>
 
 #include "core/containers.h"
@@ -114,7 +115,10 @@ std::function<bool(const TSearchAsk&, TSearchAnswer&)> AskSearchInfo = AskSearch
 
 namespace {
 
-constexpr int kCandidatePage = 200;
+// Pages of candidates grow: the next match is most often the first
+// candidate (a page of one ends the index walk there), while sparse matches
+// still get large pages.
+constexpr int kCandidatePages[] = {1, 8, 64, 200};
 
 // Where the walk stands in the total order (sort value with NULL lowest, id).
 struct TCursor {
@@ -126,9 +130,9 @@ struct TCursor {
 
 // One page of candidates of a zone: the NULL zone (sort value NULL, by id) or
 // the value zone (sort value, id), from the cursor on (excluded), going up or
-// down.
+// down; at most limit of them.
 QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSqlText& cond, bool nullZone,
-                                             const TCursor& from, bool up) {
+                                             const TCursor& from, bool up, int limit) {
   const QString s = src.SortExpr, id = src.IdExpr;
   const QString dir = up ? QStringLiteral("") : QStringLiteral(" DESC");
   TSqlText q = src.Sql;
@@ -161,7 +165,7 @@ QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSq
     }
     order = s + dir + QStringLiteral(", ") + id + dir;
   }
-  q.Sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(order).arg(kCandidatePage);
+  q.Sql += QStringLiteral(" ORDER BY %1 LIMIT %2").arg(order).arg(limit);
   TQueryPtr r = dm->OpenSQL(q);
   const int idCol = 0, sortCol = 1;
   QList<QPair<qint64, QVariant>> out;
@@ -224,8 +228,9 @@ bool LocateSearchCandidate(TListQuery& list, const TSearchSource& src, const TSq
   for (int z = 0; z < zones.size(); ++z) {
     // Only the zone of the current row starts after it.
     TCursor from = (z == 0 && cur.Set) ? cur : TCursor();
-    for (;;) {
-      const auto page = CandidatePage(src, cond, zones[z], from, up);
+    for (int step = 0;; step = qMin(step + 1, int(std::size(kCandidatePages)) - 1)) {
+      const int limit = kCandidatePages[step];
+      const auto page = CandidatePage(src, cond, zones[z], from, up, limit);
       for (const auto& [id, value] : page) {
         const int row = locator.RowOf(id);
         if (row >= 0) {
@@ -233,7 +238,7 @@ bool LocateSearchCandidate(TListQuery& list, const TSearchSource& src, const TSq
           return true;
         }
       }
-      if (page.size() < kCandidatePage) break;
+      if (page.size() < limit) break;
       from.Set = true;
       from.Id = page.last().first;
       from.Value = page.last().second;

@@ -183,5 +183,5 @@ void InstallModelHooks() {
   RegisterUtmRegisterNodes();
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
-  SetUpgradeServices({RebuildAllRests, GetMarkId});
+  SetUpgradeServices({RebuildAllRests, MarkIdValue});
 }

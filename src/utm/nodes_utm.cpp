@@ -1,6 +1,7 @@
 #include "utm/nodes_utm.h"
 
 #include "core/nodes.h"
+#include "utm/utm_docs.h"
 
 void RegisterUtmEnvelopeNodes() {
   using namespace nodeschema;
@@ -14,22 +15,6 @@ void RegisterUtmEnvelopeNodes() {
       // document's address.
       {"TN_Reply", {ChildOpt("url", "TN_Reply.URL")}},
       {"TN_Reply.URL", {AttrOpt("replyId")}},
-  });
-}
-
-void RegisterUtmNodes() {
-  using namespace nodeschema;
-  RegisterNodeSchema("utm", {
-      // The retail cheque has no envelope: the root Cheque carries its data
-      // in attributes, and every item is an empty element with attributes.
-      {"TN_CHEQUE",
-       {Attr("inn"), Attr("kpp"), Attr("address"), Attr("name"), Attr("kassa"), Attr("shift"),
-        Attr("number"), Attr("datetime"), ChildOpt("Bottle", "TN_CHEQUE.Bottle"),
-        ChildOpt("nopdf", "TN_CHEQUE.Nopdf")}},
-      {"TN_CHEQUE.Bottle", {Attr("price"), Attr("barcode"), AttrOpt("ean"), AttrOpt("volume")}},
-      {"TN_CHEQUE.Nopdf",
-       {Attr("code"), Attr("price"), Attr("bname"), Attr("volume"), Attr("ean"), Attr("count"),
-        AttrOpt("alc")}},
   });
 }
 
@@ -84,4 +69,22 @@ void RegisterUtmCommonNodes() {
         Elem("pref:AlcCode"), ElemOpt("pref:Capacity"), ElemOpt("pref:AlcVolume"),
         Elem("pref:ProductVCode"), Child("pref:Producer", "TN_KONTRAGENT_V2")}},
   });
+}
+
+void RegisterUtmWaybillNodes() { RegisterUtmDocNodes(); }
+
+void RegisterUtmRegisterNodes() { RegisterUtmDocNodes(); }
+
+TNode* GetOrgNode(TNode* node) {
+  if (!node) return nullptr;
+  if (node->HasNode(QStringLiteral("FullName"))) return node;
+  for (const char* kind : {"UL", "FL", "FO", "TS"})
+    if (TNode* n = node->FindNode(QString::fromLatin1(kind))) return n;
+  return nullptr;
+}
+
+QString GetOrgShortName(const TNode* org) {
+  if (!org) return QString();
+  const QString name = org->GetValue(QStringLiteral("ShortName"));
+  return name.isEmpty() ? org->GetValue(QStringLiteral("FullName")) : name;
 }

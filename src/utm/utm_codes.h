@@ -1,7 +1,9 @@
 #pragma once
-// The codes stored in the EGAIS document tables, declared once. Their names
-// (GetVidName, GetStatusName, ...) are TUTM's; the waybill, register-2 and
-// marking status names live with the row records of core.
+// The codes stored in the EGAIS document tables, declared once. The names of
+// the utm_doc codes (GetVidName, GetStatusName, ...) are TUTM's; the waybill,
+// register-2 and marking codes come with their names from the tables of
+// core/datamodule_records.h. The status machines are their families'
+// (docs/transfers.h, docs/marking.h).
 //
 // utm_ttn (waybills both ways), utm_doc (what hangs on a waybill, a register-2
 // or a marking document: exactly one of ttn, tts, mu is set), utm_tts,
@@ -12,6 +14,7 @@
 // seconds, a document's date that day at 00:00; uuid is the replyId of a
 // document we sent (in a received ticket, its tc:TransportId); numbers and
 // identities are text.
+#include "core/datamodule_records.h"
 
 // utm_ttn.inout: where a waybill row comes from. Below ttnOutgoing the
 // waybill is addressed to us.
@@ -23,95 +26,66 @@ enum TTtnInOut : int {
 };
 inline bool IsOurTtn(int inout) { return inout >= ttnOutgoing; }
 
-// utm_ttn.status.
-enum TTtnStatus : int {
-  ttnStActRejected = -1,
-  ttnStNone = 0,
-  ttnStAcceptSent = 1,
-  ttnStRejectSent = 2,
-  ttnStDiffCreated = 3,
-  ttnStDiffSent = 4,
-  ttnStAccepted = 6,
-  ttnStRefused = 7,
-  ttnStDiffAccepted = 8,
-  ttnStDiffRejected = 9,
-  ttnStSent = 10,
-  ttnStNotReceived = 11,
-  ttnStRejectedBySupplier = 12,
-  ttnStRejectedByEgais = 13,
-  ttnStDiffReceived = 14,
-  ttnStRepealRequested = 15,
-  ttnStRepealAccepted = 16,
-  ttnStRepealRejected = 17,
-  ttnStRepealReceived = 18,
-  ttnStUnconfirmed = 19,
-};
+// utm_doc.vid, with the names the document lists show: one table feeds the
+// enum and TUTM::GetVidName. A "receipt" is the module's verdict (tc:Result)
+// on a document we sent, a "ticket" the register's (tc:OperationResult). The
+// transport receipts share their words and differ by the number of trailing
+// blanks alone, which is how GetVidByName tells them apart; the write-off
+// ticket is written with a Latin "c" in "спиcанию" and one trailing blank,
+// which tells it from the shop write-off ticket. The discrepancy acts share
+// one name; table order makes GetVidByName give vidReceivedAct for it.
+#define UTM_DOC_VIDS(X)                                                  \
+  X(vidForm2Reg, 1, "Справка 2")                                         \
+  X(vidAcceptAct, 2, "Акт приемки")                                      \
+  X(vidRejectAct, 3, "Акт отказа")                                       \
+  X(vidReceivedAct, 4, "Акт расхождений")                                \
+  X(vidActTicket, 5, "Квитанция к акту")                                 \
+  X(vidTtnTicket, 6, "Квитанция к ТТН")                                  \
+  X(vidConfirmTicket, 7, "Ответ на акт расхождений")                     \
+  X(vidTtnReceipt, 8, "Квитанция на отправку")                           \
+  X(vidConfirmTicketTicket, 9, "Квитанция к ответу на акт")              \
+  X(vidToShopReceipt, 10, "Квитанция на отправку ")                      \
+  X(vidToShopTicket, 11, "Квитанция к перемещению")                      \
+  X(vidFromShopReceipt, 12, "Квитанция на отправку  ")                   \
+  X(vidFromShopTicket, 13, "Квитанция к возврату")                       \
+  X(vidChargeOnReceipt, 14, "Квитанция на отправку    ")                 \
+  X(vidChargeOnTicket, 15, "Квитанция к оприходованию")                  \
+  X(vidShopWriteOffReceipt, 16, "Квитанция на отправку     ")            \
+  X(vidShopWriteOffTicket, 17, "Квитанция к списанию")                   \
+  X(vidQueryTicket, 18, "Ответ на запрос")                               \
+  X(vidRepealRequest, 19, "Акт отзыва")                                  \
+  X(vidRepealTicket, 20, "Квитанция к акту отзыва")                      \
+  X(vidRepealAccepted, 21, "Согласие на акт отзыва")                     \
+  X(vidRepealRejected, 22, "Отказ на акт отзыва")                        \
+  X(vidFixBarCodeTicket, 23, "Квитанция на акт фиксации")                \
+  X(vidFixBarCodeReceipt, 24, "Квитанция на отправку      ")             \
+  X(vidWriteOffTicket, 25, "Квитанция к спиcанию ")                      \
+  X(vidWriteOffReceipt, 26, "Квитанция на отправку       ")              \
+  X(vidUnFixBarCodeTicket, 27, "Квитанция на акт отмены фиксации")       \
+  X(vidUnFixBarCodeReceipt, 28, "Квитанция на отправку        ")         \
+  X(vidRepealAwoTicket, 29, "Квитанция на акт отмены списания")          \
+  X(vidRepealAwoReceipt, 30, "Квитанция на отправку         ")           \
+  X(vidDiffActV2, 41, "Акт расхождений") /* also version 1 */            \
+  X(vidDiffActV3, 42, "Акт расхождений")                                 \
+  X(vidDiffActV4, 43, "Акт расхождений")                                 \
+  /* List rows that are a document of another table themselves. */      \
+  X(vidListOutgoingTtn, 99, "ТТН на возврат")                            \
+  X(vidListReceivedTtn, 100, "ТТН поставщика")                           \
+  X(vidListToShop, 101, "Перемещение в торговый зал")                    \
+  X(vidListFromShop, 102, "Возврат из торгового зала")
 
-// utm_doc.vid. A "receipt" is the module's verdict (tc:Result) on a document
-// we sent, a "ticket" the register's (tc:OperationResult).
-enum TUtmDocVid : int {
-  vidForm2Reg = 1,
-  vidAcceptAct = 2,
-  vidRejectAct = 3,
-  vidReceivedAct = 4,
-  vidActTicket = 5,
-  vidTtnTicket = 6,
-  vidConfirmTicket = 7,
-  vidTtnReceipt = 8,
-  vidConfirmTicketTicket = 9,
-  vidToShopReceipt = 10,
-  vidToShopTicket = 11,
-  vidFromShopReceipt = 12,
-  vidFromShopTicket = 13,
-  vidChargeOnReceipt = 14,
-  vidChargeOnTicket = 15,
-  vidShopWriteOffReceipt = 16,
-  vidShopWriteOffTicket = 17,
-  vidQueryTicket = 18,
-  vidRepealRequest = 19,
-  vidRepealTicket = 20,
-  vidRepealAccepted = 21,
-  vidRepealRejected = 22,
-  vidFixBarCodeTicket = 23,
-  vidFixBarCodeReceipt = 24,
-  vidWriteOffTicket = 25,
-  vidWriteOffReceipt = 26,
-  vidUnFixBarCodeTicket = 27,
-  vidUnFixBarCodeReceipt = 28,
-  vidRepealAwoTicket = 29,
-  vidRepealAwoReceipt = 30,
-  vidDiffActV2 = 41,  // also version 1
-  vidDiffActV3 = 42,
-  vidDiffActV4 = 43,
-  // List rows that are a document of another table themselves.
-  vidListOutgoingTtn = 99,
-  vidListReceivedTtn = 100,
-  vidListToShop = 101,
-  vidListFromShop = 102,
-};
+#define UTM_DOC_VID_ENUM(name, code, text) name = code,
+enum TUtmDocVid : int { UTM_DOC_VIDS(UTM_DOC_VID_ENUM) };
+#undef UTM_DOC_VID_ENUM
 
-// utm_doc.status.
-enum TUtmDocStatus : int {
-  docStNone = 0,
-  docStRejected = 1,
-  docStAccepted = 2,
-  docStSent = 3,
-  docStUnconfirmed = 4,
-};
+// utm_doc.status, with the names TUTM::GetStatusName gives.
+#define UTM_DOC_STATUSES(X)                  \
+  X(docStNone, 0, "")                        \
+  X(docStRejected, 1, "Отклонено")           \
+  X(docStAccepted, 2, "Принято")             \
+  X(docStSent, 3, "Отправлен")               \
+  X(docStUnconfirmed, 4, "ТТН распроведена")
 
-// utm_tts.vid and utm_tts.status.
-enum TTtsKind : int { ttsToShop = 0, ttsFromShop = 1, ttsChargeOn = 2, ttsWriteOff = 3 };
-enum TTtsStatus : int { ttsStStored = 0, ttsStSent = 1, ttsStRegistered = 2, ttsStAccepted = 3, ttsStRejected = 4 };
-
-// utm_mu.vid and utm_mu.status.
-enum TMuKind : int { muFixBarCode = 0, muWriteOff = 1, muUnFixBarCode = 2, muInventory = 3 };
-enum TMuStatus : int {
-  muStStored = 0,
-  muStSent = 1,
-  muStRegistered = 2,
-  muStAccepted = 3,
-  muStRejected = 4,
-  muStRepealRequested = 5,
-  muStRepealed = 6,
-  muStRepealRejected = 7,
-};
+#define UTM_DOC_STATUS_ENUM(name, code, text) name = code,
+enum TUtmDocStatus : int { UTM_DOC_STATUSES(UTM_DOC_STATUS_ENUM) };
+#undef UTM_DOC_STATUS_ENUM

@@ -11,9 +11,9 @@
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "core/xml_cp1251.h"
-#include "egais/marks.h"
 #include "shell/show_messages.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
@@ -355,7 +355,7 @@ void RehashMarkIds() {
   QList<Change> changes;
   for (q->First(); !q->Eof(); q->Next()) {
     const qint64 id = q->Field(0).AsLargeInt();
-    const qint64 fresh = GetMarkId(q->Field(1).AsString()).toLongLong();
+    const qint64 fresh = MarkIdValue(q->Field(1).AsString());
     if (fresh != id) changes.append({id, fresh});
   }
   if (changes.isEmpty()) return;

@@ -130,7 +130,8 @@ class TUTM {
   // query is not recorded) with the reply in node, or -1 when there is none.
   qint64 FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const;
 
-  // ---- Incoming exchange (utm_int_incoming.cpp)
+  // ---- Incoming exchange (utm_int_incoming.cpp; the types and their
+  // handlers come from the document families of utm_docs.h)
   // A handler stores one document in the database: the checked tree, the raw
   // XML and the document's URL in lower case. True: stored, so the document
   // may leave the module. It runs in a unit of work of its own: when it
@@ -157,10 +158,10 @@ class TUTM {
                    const TNodeClass& nodeClass);
   // The whole exchange: every type in order, then the format announcement.
   void ProcessIncoming(bool deletion);
+
+  // ---- Received waybills (docs/waybills.cpp)
   // Tells the register that we read waybills of format 4.
   bool SendInfoVersionTTN();
-
-  // ---- Received waybills and their registrations (utm_int_waybills.cpp)
   // A waybill of format 1, 2, or 3 and 4, each stored in one unit of work
   // (committed unless an outer unit of work holds it) as a row of utm_ttn
   // (inout 1, status 0) with its products (formats 3 and 4). True when the
@@ -169,27 +170,29 @@ class TUTM {
   bool ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url);
-  // The registration of a waybill's ids, version 1: form B, 2: form 2, as a
-  // utm_doc row of kind 1 on its waybill (a placeholder for one not
-  // received), with the waybill's marks and their form-2 ids (formats 3 and
-  // 4), then the marks go to the vendor's mark service.
-  bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
   // A placeholder waybill (status 11) for documents that refer to one not
   // received; ttnId stays empty when one exists already, when placeholders
   // are switched off or on a failure. False only on a failure (logged).
   bool StoreEmptyWayBill(const QString& senderId, const QString& sender, QString& ttnId, bool ours,
                          const QString& identity, qint64 date, const QString& num);
+  // A product card in utm_goods for an alccode that has none; a card there
+  // already is left as it is. False on a failure, silently.
+  bool StoreProductName(TNode& product);
+
+  // ---- Registrations of a waybill's ids (docs/registrations.cpp)
+  // The registration of a waybill's ids, version 1: form B, 2: form 2, as a
+  // utm_doc row of kind 1 on its waybill (a placeholder for one not
+  // received), with the waybill's marks and their form-2 ids (formats 3 and
+  // 4), then the marks go to the vendor's mark service.
+  bool ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version);
   // The form-2 (or form-B) ids of a registration under its waybill, once
   // per waybill; False when listed already or on a failure.
   bool StoreFormB(TNode& tree, const QString& ttnId);
   // Who sent the goods of a form-2 id and with which waybill, from the
   // stored registrations, else from the answers to queries.
   bool GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const;
-  // A product card in utm_goods for an alccode that has none; a card there
-  // already is left as it is. False on a failure, silently.
-  bool StoreProductName(TNode& product);
 
-  // The handlers of the incoming documents (utm_int_handlers.cpp).
+  // ---- Acts and repeals (docs/acts.cpp), tickets (docs/tickets.cpp)
   bool ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url);
@@ -198,31 +201,35 @@ class TUTM {
   // module, since such a handler never reports success.
   QList<TUnhandledDocument> UnhandledDocuments;
 
-  // ---- Names and lookups of the EGAIS tables (utm_int_tables.cpp)
+  // ---- Names of the utm_doc codes (utm_int_tables.cpp)
   static QString GetVidName(int vid);
   // The kind of a name, trailing blanks counting; "Акт расхождений" is 4;
   // -1 for any other text.
   static int GetVidByName(const QString& name);
   static QString GetStatusName(int status, int vid);
-  static QString GetTTSKindName(int kind);
-  // The utm_doc kind of a ticket about a document of type docType.
-  static int GetTicketVid(const QString& docType);
-  // The other party's name from the stored waybills or form-B rows; the id
-  // itself when neither knows it.
+
+  // ---- Lookups of the stored documents, each in its family's unit
+  // Waybills (docs/waybills.cpp). The other party's name from the stored
+  // waybills or form-B rows; the id itself when neither knows it.
   QString GetSenderName(const QString& senderId) const;
   // info unchanged when there is no such waybill.
   void GetTTNInfo(const QString& ttnId, TTNInfo& info) const;
-  // pattern with %1 the number and %2 the date and time; empty without a row.
-  QString GetTTSInfo(const QString& pattern, const QString& ttsId) const;
   QString GetTTNStatus(const QString& ttnId) const;
-  // The register's id of a shop write-off or a marking write-off, from the
-  // newest ticket stored for it.
-  QString GetTTSTicketRegId(const QString& ttsId) const;
-  QString GetMUTicketRegId(const QString& muId) const;
-  // Scoped to Org and PodrId: the row id of the waybill's registration, and
-  // its registration number WBRegId.
+  // Registrations (docs/registrations.cpp), scoped to Org and PodrId: the row
+  // id of the waybill's registration, and its registration number WBRegId.
   QString GetF2RegDocId(const QString& ttnId) const;
   QString GetWBRegId(const QString& ttnId) const;
+  // Trading-hall documents (docs/transfers.cpp): the kind of a ticket or
+  // receipt about one; pattern with %1 the number and %2 the date and time,
+  // empty without a row.
+  static QString GetTTSKindName(int kind);
+  QString GetTTSInfo(const QString& pattern, const QString& ttsId) const;
+  // Tickets (docs/tickets.cpp): the utm_doc kind of a ticket about a
+  // document of type docType; the register's id of a shop write-off or a
+  // marking write-off, from the newest ticket stored for it.
+  static int GetTicketVid(const QString& docType);
+  QString GetTTSTicketRegId(const QString& ttsId) const;
+  QString GetMUTicketRegId(const QString& muId) const;
 
   QString Host = QStringLiteral("localhost");
   QString Port = QStringLiteral("8080");
@@ -237,10 +244,8 @@ class TUTM {
 
  private:
   bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
-  bool Unhandled(const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
   bool StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version);
   void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks, bool listMarks);
-  QString GetTicketRegId(const char* column, const QString& id, int vidA, int vidB) const;
 
   QHash<QString, TDocumentHandler> installedHandlers_;
   // The marks of the waybill stored last, read from the tree at hand: its

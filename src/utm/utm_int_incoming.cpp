@@ -4,11 +4,10 @@
 #include <algorithm>
 
 #include "core/datamodule.h"
-#include "core/myxmlwrite.h"
 #include "core/settings.h"
 #include "shell/show_messages.h"
 #include "utm/nodes_utm.h"
-#include "utm/utm_envelope.h"
+#include "utm/utm_docs.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -60,36 +59,20 @@ bool IsQueueTicket(const TNode& tree) {
 }  // namespace
 
 QList<TUTM::TIncomingType> TUTM::IncomingTypes() {
-  using TMethod = bool (TUTM::*)(TNode&, const QByteArray&, const QString&);
-  const auto own = [this](TMethod m) -> TDocumentHandler {
-    return [this, m](TNode& tree, const QByteArray& stream, const QString& url) { return (this->*m)(tree, stream, url); };
-  };
-  const auto formReg = [this](int version) -> TDocumentHandler {
-    return [this, version](TNode& tree, const QByteArray& stream, const QString& url) {
-      return ProcessFormBReg(tree, stream, url, version);
-    };
-  };
-  // Waybills first, then their registrations, acts, repeals and tickets, so
-  // that whatever refers to a waybill finds it stored.
-  QList<TIncomingType> types = {
-      {QStringLiteral("waybill"), "TN_TTN", own(&TUTM::ProcessWayBill)},
-      {QStringLiteral("waybill_v2"), "TN_TTN_V2", own(&TUTM::ProcessWayBillV2)},
-      {QStringLiteral("waybill_v3"), "TN_TTN_V3", own(&TUTM::ProcessWayBillV3)},
-      {QStringLiteral("waybill_v4"), "TN_TTN_V4", own(&TUTM::ProcessWayBillV3)},
-      {QStringLiteral("formbreginfo"), "TN_FORMB", formReg(1)},
-      {QStringLiteral("form2reginfo"), "TN_FORM2", formReg(2)},
-      {QStringLiteral("waybillact"), "TN_ACT", own(&TUTM::ProcessWayBillAct)},
-      {QStringLiteral("waybillact_v2"), "TN_ACT_V2", own(&TUTM::ProcessWayBillAct)},
-      {QStringLiteral("waybillact_v3"), "TN_ACT_V3", own(&TUTM::ProcessWayBillAct)},
-      {QStringLiteral("waybillact_v4"), "TN_ACT_V4", own(&TUTM::ProcessWayBillAct)},
-      {QStringLiteral("requestrepealwb"), "TN_repeal", own(&TUTM::ProcessRequestRepealWB)},
-      {QStringLiteral("ticket"), "TN_TICKET", own(&TUTM::ProcessTicket)},
-      {QStringLiteral("waybillticket"), "TN_CONFIRM_TICKET", own(&TUTM::ProcessConfirmTicket)},
-  };
-  for (TIncomingType& t : types) {
-    const auto it = installedHandlers_.constFind(t.Type);
-    if (it != installedHandlers_.cend()) t.Handler = *it;
-  }
+  QList<TIncomingType> types;
+  for (const TUtmDocFamily* family : UtmDocFamilies())
+    for (const TUtmIncomingDoc& doc : family->Incoming) {
+      const QString type = QString::fromLatin1(doc.Type);
+      const auto it = installedHandlers_.constFind(type);
+      TDocumentHandler handler;
+      if (it != installedHandlers_.cend())
+        handler = *it;
+      else
+        handler = [this, own = doc.Handler](TNode& tree, const QByteArray& stream, const QString& url) {
+          return own(*this, tree, stream, url);
+        };
+      types.append({type, doc.NodeClass, std::move(handler)});
+    }
   return types;
 }
 
@@ -170,22 +153,4 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
 void TUTM::ProcessIncoming(bool deletion) {
   for (const TIncomingType& t : IncomingTypes()) ProcessDocs(deletion, t.Type, t.Handler, t.NodeClass);
   if (TSettings::GetValue(kSettingUtmV4) != QLatin1String("1")) SendInfoVersionTTN();
-}
-
-bool TUTM::SendInfoVersionTTN() {
-  const QString fsrarId = GetFsrarId();
-  TXMLWrite xml(QStringLiteral("utf-8"));
-  OpenUtmEnvelope(xml, QStringLiteral("InfoVersionTTN"), fsrarId);
-  xml.OpenNode(QStringLiteral("ns:InfoVersionTTN"));
-  xml.WriteNode(QStringLiteral("qp:ClientId"), fsrarId);
-  xml.WriteNode(QStringLiteral("qp:WBTypeUsed"), QStringLiteral("WayBill_v4"));
-  xml.Close(QStringLiteral("ns:Documents"));
-  QString replyId;
-  if (!SendXml(xml.Bytes(), GetURL(QStringLiteral("opt/in/InfoVersionTTN")), replyId,
-               QStringLiteral("@InfoVersionTTN.xml"))) {
-    AddMessage(QStringLiteral("Не удалось отправить  в ЕГАИС сообщение о готовности принимать документы версии 4!"));
-    return false;
-  }
-  TSettings::SetValue(kSettingUtmV4, QStringLiteral("1"));
-  return true;
 }

@@ -2,88 +2,25 @@
 // Russian captions of their entries, and the newest rests reply waiting there.
 #include "core/datamodule.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
 #include "utm/utm_int.h"
 
 namespace {
 
-struct TCaption {
-  const char* key;
-  const char* caption;
-};
-
-// Searched in order; the first key found in the URL wins, so the order of
-// rows matters (queryform2history before queryform2).
-const TCaption kQueryCaptions[] = {
-    {"queryclients_v2", "Контрагент"},
-    {"replyclient_v2", "Контрагент"},
-    {"queryap", "Товар"},
-    {"replyap_v2", "Товар"},
-    {"replyap", "Товар"},
-    {"queryrests_v2", "Остатки (регистр 1)"},
-    {"replyrests_v2", "Остатки (регистр 1)"},
-    {"queryrestsshop_v2", "Остатки (регистр 2)"},
-    {"replyrestsshop_v2", "Остатки (регистр 2)"},
-    {"queryforma", "Справка 1"},
-    {"replyforma", "Справка 1"},
-    {"queryformb", "Справка 2"},
-    {"replyformb", "Справка 2"},
-    {"queryform2history", "Движения"},
-    {"replyhistform2", "Движения"},
-    {"queryform1", "Справка 1"},
-    {"replyform1", "Справка 1"},
-    {"queryform2", "Справка 2"},
-    {"replyform2", "Справка 2"},
-    {"querybarcode", "Марки"},
-    {"replybarcode", "Марки"},
-    {"replynattn", "ТТН без ответа"},
-    {"ticket", "Квитанция"},
-    {"queryhistoryrestshop", "Движения в регистрах"},
-    {"replyhistoryshop", "Движения в регистрах"},
-    {"queryrestbcode", "Остатки марок"},
-    {"replyrestbcode", "Остатки марок"},
-    {"querywriteoffcheque", "Статистика чеков"},
-    {"replywriteoffcheque", "Статистика чеков"},
-};
-
-const TCaption kIncomingCaptions[] = {
-    {"ttnhistoryf2reg", "История движения формы 2"},
-    {"waybill_v3", "ТТН"},
-    {"waybill_v4", "ТТН"},
-    {"waybillticket", "Квитанция к ТТН"},
-    {"ticket", "Квитанция"},
-    {"form2reginfo", "Справка 2"},
-    {"waybillact", "Акт поставщика"},
-    {"requestrepealwb", "Отзыв ТТН"},
-};
-
-// The queries we send and the register's replies to them; what
-// DeleteQueryDocuments clears from the two lists.
-const char* const kQueryKinds[] = {
-    "queryrests_v2", "queryrestsshop_v2", "queryap",         "queryap_v2",        "querypartner",
-    "queryforma",    "queryformb",        "queryform1",      "queryform2",        "queryform2history",
-    "querynattn",    "querybarcode",      "queryclients_v2", "queryhistoryrestshop", "queryrestbcode",
-    "querywriteoffcheque",
-};
-const char* const kReplyKinds[] = {
-    "replyrests_v2", "replyrestsshop_v2", "replyap",        "replyap_v2",       "replypartner",
-    "replyforma",    "replyformb",        "replyform1",     "replyform2",       "replyhistform2",
-    "replynattn",    "replybarcode",      "replyclient_v2", "replyhistoryshop", "replyrestbcode",
-    "replywriteoffcheque",
-};
-
-template <size_t N>
-QString Caption(const TCaption (&table)[N], const QString& url) {
+// The caption of the first key found in the URL, the families in order.
+QString Caption(std::vector<TUtmCaption> TUtmDocFamily::*table, const QString& url) {
   const QString lower = UtmLower(url);
-  for (const TCaption& c : table)
-    if (lower.contains(QLatin1String(c.key))) return QString::fromUtf8(c.caption);
+  for (const TUtmDocFamily* family : UtmDocFamilies())
+    for (const TUtmCaption& c : family->*table)
+      if (lower.contains(QLatin1String(c.Key))) return QString::fromUtf8(c.Caption);
   return QString();
 }
 
-template <size_t N>
-bool ContainsAny(const QString& url, const char* const (&keys)[N]) {
+bool ContainsAny(const QString& url, std::vector<const char*> TUtmDocFamily::*kinds) {
   const QString lower = UtmLower(url);
-  for (const char* k : keys)
-    if (lower.contains(QLatin1String(k))) return true;
+  for (const TUtmDocFamily* family : UtmDocFamilies())
+    for (const char* k : family->*kinds)
+      if (lower.contains(QLatin1String(k))) return true;
   return false;
 }
 
@@ -133,8 +70,8 @@ bool TUTM::DeleteAllDocuments() const {
 bool TUTM::DeleteQueryDocuments() const {
   bool ok = true;
   std::unique_ptr<TNode> list;
-  if (GetInList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, kQueryKinds); }) && ok;
-  if (GetOutList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, kReplyKinds); }) && ok;
+  if (GetInList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, &TUtmDocFamily::QueryKinds); }) && ok;
+  if (GetOutList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, &TUtmDocFamily::ReplyKinds); }) && ok;
   return ok;
 }
 
@@ -147,11 +84,11 @@ bool TUTM::DeleteByReplyId(const QString& replyId) const {
   return ok;
 }
 
-QString TUTM::GetQueryCaption(const QString& url) { return Caption(kQueryCaptions, url); }
+QString TUTM::GetQueryCaption(const QString& url) { return Caption(&TUtmDocFamily::QueryCaptions, url); }
 
 QString TUTM::GetDocCaption(const QString& url) {
   const QString caption = GetQueryCaption(url);
-  return caption.isEmpty() ? Caption(kIncomingCaptions, url) : caption;
+  return caption.isEmpty() ? Caption(&TUtmDocFamily::Captions, url) : caption;
 }
 
 qint64 TUTM::FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const {

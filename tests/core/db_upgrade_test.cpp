@@ -13,6 +13,7 @@
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
 #include "egais/marks.h"
+#include "refbooks/rests.h"
 #include "shell/startup.h"
 #include "support/scripted_ui.h"
 #include "support/upgrade_fixture.h"
@@ -285,6 +286,19 @@ TEST_F(DbUpgrade, AFailedRebuildLeavesNoHalfRenamedTable) {
   ASSERT_TRUE(UpgradeDatabase());
   ExpectCurrent(kLeftovers);
   EXPECT_EQ(Count(*db, "sold_marks"), 2);
+}
+
+// Two different mark texts under one id would merge two marks: the marks
+// step refuses them and leaves the texts as they were.
+TEST_F(DbUpgrade, TwoMarkTextsWithOneIdFailTheMarksStep) {
+  LoadUpgradeFixture(*db, "v30");
+  SetUpgradeServices({RebuildAllRests, [](const QString&) { return qint64(7); }});
+  const bool upgraded = UpgradeDatabase();
+  SetUpgradeServices({RebuildAllRests, MarkIdValue});
+  EXPECT_FALSE(upgraded);
+  EXPECT_EQ(Version(*db), "46");
+  EXPECT_EQ(Count(*db, "new_marks"), 0);
+  EXPECT_EQ(Value(*db, "SELECT marka FROM marks_f2"), kMark + "05");
 }
 
 TEST_F(DbUpgrade, AStepWithoutItsServiceFails) {

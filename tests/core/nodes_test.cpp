@@ -106,6 +106,40 @@ TEST_F(NodesTest, EveryInputKindGivesTheSameTree) {
   EXPECT_EQ(content->Children[1]->Parent(), content);
 }
 
+// Trees are built as the parser reads; the same document read into
+// libxml2's tree and built from there must give the same nodes, texts,
+// values and checks, whatever splits the texts.
+TEST_F(NodesTest, TheStreamingBuildGivesTheTreeOfTheDocument) {
+  RegisterNodeSchema("test_stream", {{"TT_Twice", {Elem("x", false), ElemOpt("ns:x"), ChildOpt("x", "TT_Plain")}}});
+  const struct {
+    const char* cls;
+    QString xml;
+  } cases[] = {
+      {"TT_Documents", QString::fromUtf8(ReadFixture(QStringLiteral("waybill_utf8.xml")))},
+      {"TT_Plain", "<a>one<!--c-->two <?pi x?><![CDATA[three]]> four&amp;&#1076;<b>five</b>\n</a>"},
+      {"TT_Header", "<wb:Header xmlns:wb=\"u\"><wb:NUMBER> N<i>1</i><![CDATA[<&>]]><!--no-->&lt;2 </wb:NUMBER>"
+                    "<wb:Date>d</wb:Date><wb:Note/>tail</wb:Header>"},
+      {"TT_Documents", "<ns:Documents xmlns:ns=\"u&amp;v\" Version=\" 1&amp;2&#38;&lt;&quot;&#x26;\">"
+                       "<ns:Owner><ns:FSRAR_ID>1</ns:FSRAR_ID></ns:Owner></ns:Documents>"},
+      {"TT_Match", "<r ns:Code=\"7\" xmlns:ns=\"u\"><q:Owner/><Имя>и</Имя></r>"},
+      {"TT_Req2", "<r><First/><first>x</first></r>"},
+      {"TT_Deep1", "<r><L2><L3><Other/></L3></L2></r>"},
+      {"TT_Twice", "<r xmlns:ns=\"u\"><x> 1 </x><ns:x>2<y>3</y></ns:x></r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.xml.left(60).toStdString());
+    ASSERT_FALSE(c.xml.isEmpty());
+    for (bool exact : {false, true}) {
+      TXmlDoc doc = ReadXmlDocument(c.xml.toUtf8(), true);
+      auto fromDocument = TNode::CreateFromElement(c.cls, xmlDocGetRootElement(doc.get()), exact);
+      auto streamed = TNode::CreateFromString(c.cls, QString(), c.xml, exact);
+      EXPECT_EQ(Diff(*fromDocument, *streamed), QString());
+      EXPECT_EQ(streamed->GetErrors(), fromDocument->GetErrors());
+      EXPECT_EQ(streamed->ToXml(), fromDocument->ToXml());
+    }
+  }
+}
+
 TEST_F(NodesTest, Windows1251BytesDecodeByTheTable) {
   // Capital letters in the encoding name; 0xB9 is "№", 0x98 is unassigned.
   const QByteArray doc = QByteArray("<?xml version=\"1.0\" encoding=\"WINDOWS-1251\"?>\r\n"

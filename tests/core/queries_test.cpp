@@ -71,7 +71,7 @@ TEST(NamedQueries, SwitchingVariantKeepsTheMacrosBothHave) {
   Tdm::SetSqlVariant(q, "--main--");
   EXPECT_EQ(q.SqlLines(), (QStringList{"--main--", Tdm::GetSqlParts("sqdoc", "--main--")[1], "7", " AND TIP=2",
                                        "ORDER BY date desc, doc.id desc"}));
-  EXPECT_TRUE(q.Active());  // it was open: reopened
+  EXPECT_FALSE(q.Active());  // closed, not run again: its caller opens it once
 }
 
 TEST(NamedQueries, VariantPiecesAreTheDesignedOnes) {
@@ -177,16 +177,19 @@ TEST(NamedQueries, MacroValuesAreBoundNotSpliced) {
   q.Open();
   EXPECT_EQ(q.RecordCount(), 2);
   Tdm::SetMacros(q, {"tip"}, {TSqlText(" AND TIP=2")});
-  ASSERT_EQ(q.RecordCount(), 1);  // reopened with the new value
+  q.Open();
+  ASSERT_EQ(q.RecordCount(), 1);  // the new value
   EXPECT_EQ(q.FieldByName("tip").AsInteger(), 2);
 
   // A text that looks like SQL stays a value.
   Tdm::SetMacros(q, {"org", "tip"}, {QString(org1 + " OR 1=1"), SqlArg::Trusted("")});
+  q.Open();
   EXPECT_EQ(q.RecordCount(), 0);
   EXPECT_EQ(Tdm::GetMacro(q, "org"), org1 + " OR 1=1");
   // A fragment carries its own bound values, kept in text order.
   Tdm::SetMacros(q, {"org", "tip"},
                  {NullIfEmpty(org2), dm->FormatSQL(" AND doc.num=\"%s\"", {"x\" OR \"1"})});
+  q.Open();
   EXPECT_EQ(q.SQL().Params, (QList<QVariant>{org2, "x\" OR \"1"}));
   EXPECT_EQ(q.RecordCount(), 0);  // no document has that number
   // An unknown macro name is ignored.
@@ -227,10 +230,13 @@ TEST(NamedQueries, GoodsWithRestsListOnlyPositiveRestsUnlessAll) {
   EXPECT_EQ(Column(q, "name"), QStringList{"Водка"});
   EXPECT_EQ(q.FieldByName("samount").AsFloat(), 5.0);
   Tdm::SetMacros(q, {"podr"}, {NullIfEmpty("")});  // the organisation's own rests
+  q.Open();
   EXPECT_EQ(Column(q, "name"), QStringList{"Вино"});
   Tdm::SetMacros(q, {"all"}, {1});
+  q.Open();
   EXPECT_EQ(Column(q, "name"), (QStringList{"Вино", "Водка", "Пиво"}));
   Tdm::SetSqlVariantMacros(q, "--rests-filter--", {"filter"}, {dm->FormatSQL("goods.name=\"%s\"", {"Пиво"})});
+  q.Open();
   EXPECT_EQ(Column(q, "name"), QStringList{"Пиво"});
 }
 

@@ -62,6 +62,10 @@ TEST(DocLines, ArithmeticOnEntry) {
       {"0", "5", "", dcSum, "100", "0", "", "100"},
       {"", "5", "7", dcSum, "100", "", "5", "100"},  // no quantity: the price stays
       {"x", "5", "", dcPrice, "6", "x", "6", ""},
+      // Exact decimals: an exact half goes to the even cent, whatever binary
+      // fraction the double of 1.015 would have been.
+      {"1", "", "", dcPrice, "1.015", "1", "1.015", "1.02"},
+      {"3", "0.1", "", dcAmount, "3", "3", "0.1", "0.3"},
   };
   for (const Case& c : cases) {
     TDocRow r = EmptyDocRow();
@@ -77,7 +81,10 @@ TEST(DocLines, ArithmeticOnEntry) {
   rows[0][dcSum] = "10.5";
   rows[1][dcSum] = "abc";
   rows[2][dcSum] = "1";
-  EXPECT_DOUBLE_EQ(DocLinesTotal(rows), 11.5);
+  rows << EmptyDocRow() << EmptyDocRow();
+  rows[3][dcSum] = "0.1";
+  rows[4][dcSum] = "0.2";
+  EXPECT_EQ(DocLinesTotal(rows).ToString(), "11.8");
 }
 
 TEST(DocLines, ChecksAndTheirTexts) {

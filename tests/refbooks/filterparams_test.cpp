@@ -63,6 +63,30 @@ QStringList Journal(const TFormFilterParams& d, int kind = 0) {
   return ids;
 }
 
+// A refresh of the open journal (after a save, a kind switch, a filter)
+// runs its statement once, not once to reopen and once more to open.
+TEST_F(FilterParamsTest, AnOpenJournalRefreshRunsItsStatementOnce) {
+  TListQuery& q = dm->ListQuery("sqDoc");
+  TDocJournalFilter on;
+  on.FilterOn = true;
+  on.FilterOrg = "1";
+  on.cbFilterGoods = true;
+  on.FilterGoodsId = "1";
+  const struct {
+    const char* what;
+    int kind;
+    TDocJournalFilter filter;
+    int rows;
+  } cases[] = {{"first open", 0, {}, 3}, {"refresh", 0, {}, 3}, {"kind switch", 1, {}, 1},
+               {"filter on", 0, on, 2}, {"filter off", 2, {}, 0}};
+  for (const auto& c : cases) {
+    const quint64 before = dm->StatementsRun();
+    OpenDocJournal(q, c.kind, "1", c.filter);
+    EXPECT_EQ(dm->StatementsRun() - before, 1u) << c.what;
+    EXPECT_EQ(q.RecordCount(), c.rows) << c.what;
+  }
+}
+
 TEST_F(FilterParamsTest, TableOfChoicesAgainstTheJournal) {
   struct Case {
     const char* what;

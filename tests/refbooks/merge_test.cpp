@@ -93,8 +93,8 @@ class MergeTest : public ::testing::Test {
 TEST_F(MergeTest, GoodsMergeSumsRestsAndMovesEveryReference) {
   Doc(DocPurchase, "1", 1, {{1, 5}, {2, 3}});
   TDocLine c1(1, 4), c2(2, 6);
-  c1.sum = "40";
-  c2.sum = "нет";  // not a number: counts as 0
+  c1.sum = QStringLiteral("40");
+  c2.sum = QStringLiteral("нет");  // not a number: counts as 0
   const QString corr = Doc(DocCorrection, "1", 2, {c1, c2});
   Doc(DocSale, "1", 3, {{1, 1}});
   Doc(DocPurchase, "2", 1, {{1, 7}});

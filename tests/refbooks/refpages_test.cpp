@@ -67,7 +67,9 @@ TEST(RefPages, SupplierPageListsDeletesAndSorts) {
   page->Refresh();
   ASSERT_EQ(page->Model->rowCount(), 2);
   EXPECT_EQ(page->Model->data(page->Model->index(0, 2)).toString(), "Альфа");
+  const quint64 before = dm->StatementsRun();
   page->GridTitleClick(1);  // КПП
+  EXPECT_EQ(dm->StatementsRun() - before, 1u);  // the list runs once per click
   EXPECT_EQ(page->Model->data(page->Model->index(0, 2)).toString(), "Бета");
   p.ui.defaultAnswer = 1;  // Да
   page->Grid->setCurrentIndex(page->Model->index(0, 0));

@@ -124,6 +124,32 @@ TEST_F(SearchTest, BelowAndAboveVisitEveryRowOnceWithEqualSortValues) {
   }
 }
 
+// "ниже" asks for one candidate first: the next match is most often the
+// next row. Candidates that the list does not show come in pages that grow
+// (8, 64, 200), so a sparse list costs few statements.
+TEST_F(SearchTest, BelowAsksForOneCandidateFirstThenGrowingPages) {
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<299) "
+              "INSERT INTO goods (name, not_alco) SELECT printf('Вода %03d', i), 1 FROM n",
+              true);
+  const QString far = AddGoods("Вода 300 искомая");
+  // The list shows two of them; the 299 between are candidates outside it.
+  Tdm::SetSqlVariantMacros(list, "--filter--", {"filter", "order"},
+                           {TSqlText("goods.name IN (?, ?)", {"Вода 000", "Вода 300 искомая"}),
+                            SqlArg::Trusted("name, goods.id")});
+  list.Open();
+  const auto below = [&](const QString& text) {
+    list.First();
+    p.ui.values = {Answer(1, shContains, text, sdBelow)};
+    p.ui.defaultAnswer = 1;
+    const quint64 before = dm->StatementsRun();
+    EXPECT_TRUE(SearchGoods(list, QString())) << text.toStdString();
+    EXPECT_EQ(Current(), far) << text.toStdString();
+    return dm->StatementsRun() - before;
+  };
+  const quint64 first = below("искомая");  // the first candidate is the row
+  EXPECT_EQ(below("Вода") - first, 4u);     // 1 + 8 + 64 + 200 candidates outside, then found
+}
+
 TEST_F(SearchTest, CandidatesOutsideAFilteredListAreSkipped) {
   Tdm::SetSqlVariantMacros(list, "--filter--", {"filter", "order"},
                            {TSqlText("goods.name = ?", {"Пиво"}), SqlArg::Trusted("name, goods.id")});

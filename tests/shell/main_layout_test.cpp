@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
@@ -14,6 +13,7 @@
 #include "core/settings.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "reports/forms/main_reports.h"
+#include "reports/forms/report_grid.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main.h"
 #include "shell/main_layout.h"
@@ -33,10 +33,7 @@ class MainLayoutTest : public ::testing::Test {
     p.ui.answers = {1};  // "Завершить работу программы?"
     EXPECT_TRUE(f.close());
   }
-  QString Cell(QTableWidget* g, int row, int column) {
-    auto* item = g->item(row, column);
-    return item ? item->text() : QString();
-  }
+  QString Cell(TReportGrid* g, int row, int column) { return g->Text(row, column); }
   TTestProgram p;
   QString secondOrg;
 };
@@ -186,17 +183,20 @@ TEST_F(MainLayoutTest, ImportPresets) {
 
 TEST_F(MainLayoutTest, ReportGridHeaders) {
   TMainForm f;
-  QTableWidget* j = f.Page<TPageJournal>()->KGridJournal;
+  TReportGrid* j = f.Page<TPageJournal>()->KGridJournal;
   ASSERT_EQ(j->columnCount(), 7);
   EXPECT_EQ(j->rowCount(), 3);  // the two header rows and one empty report row
   EXPECT_EQ(Cell(j, 0, 0), "№ п/п");
   EXPECT_EQ(Cell(j, 0, 6), "Количество (штук)");
   EXPECT_EQ(Cell(j, 1, 3), "4");
-  EXPECT_EQ(j->rowHeight(0), 50);
+  EXPECT_GE(j->rowHeight(0), 50);
+  // The designed widths; a column whose title word is wider on this screen
+  // font is widened to it.
   const int widths[] = {30, 100, 100, 250, 70, 70, 70};
-  for (int c = 0; c < 7; ++c) EXPECT_EQ(j->columnWidth(c), widths[c]) << c;
+  for (int c = 0; c < 7; ++c) EXPECT_GE(j->columnWidth(c), widths[c]) << c;
+  EXPECT_EQ(j->columnWidth(3), 250);
 
-  QTableWidget* v = f.Page<TPageVedomost>()->KGridVedomost;
+  TReportGrid* v = f.Page<TPageVedomost>()->KGridVedomost;
   ASSERT_EQ(v->columnCount(), 19);
   EXPECT_TRUE(v->isColumnHidden(0));
   EXPECT_EQ(Cell(v, 0, 1), "Товар");
@@ -207,9 +207,9 @@ TEST_F(MainLayoutTest, ReportGridHeaders) {
   EXPECT_EQ(Cell(v, 1, 2), "Наименование");
   EXPECT_EQ(v->columnWidth(2), 200);
   EXPECT_EQ(v->columnWidth(3), 80);
-  EXPECT_EQ(v->rowHeight(1), 50);
+  EXPECT_GE(v->rowHeight(1), 50);
 
-  QTableWidget* s = f.Page<TPageSales>()->KGridSales;
+  TReportGrid* s = f.Page<TPageSales>()->KGridSales;
   ASSERT_EQ(s->columnCount(), 28);
   EXPECT_TRUE(s->isColumnHidden(0));
   const QStringList groups = {"Товар", "Остаток на начало", "Закупка", "Возврат поставщику", "Продажа",

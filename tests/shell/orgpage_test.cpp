@@ -80,8 +80,7 @@ QStringList Items(QComboBox* cb) {
 
 TEST_F(OrgPageTest, SelectOrgReopensAndResets) {
   TMainForm f;
-  auto* cbPlain = new QComboBox(f.Page("tpJournal"));
-  cbPlain->setObjectName("cbPodr1");
+  QComboBox* cbPlain = f.Page<TPageJournal>()->cbPodr1;
   auto* cbFsrar = new QComboBox(f.Page("tpEgais"));
   cbFsrar->setObjectName("cbPodr5");
   f.FormShow();

@@ -12,8 +12,10 @@
 
 namespace {
 
-const int kAllVids[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
-                        20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 41, 42, 43, 99, 100, 101, 102};
+// Every kind the enum declares, from the table that feeds it.
+#define UTM_TEST_VID(name, code, text) name,
+const int kAllVids[] = {UTM_DOC_VIDS(UTM_TEST_VID)};
+#undef UTM_TEST_VID
 
 TEST(UtmCodes, KindNamesByteForByte) {
   const struct {
@@ -42,7 +44,11 @@ TEST(UtmCodes, KindNamesByteForByte) {
   for (const auto& c : cases) EXPECT_EQ(TUTM::GetVidName(c.vid).toUtf8(), QByteArray(c.name)) << c.vid;
   EXPECT_NE(TUTM::GetVidName(17), TUTM::GetVidName(25).trimmed());
 
-  for (int vid : kAllVids) EXPECT_EQ(TUTM::GetVidByName(TUTM::GetVidName(vid)), vid >= 41 && vid <= 43 ? 4 : vid) << vid;
+  EXPECT_EQ(std::size(kAllVids), 37u);
+  for (int vid : kAllVids) {
+    EXPECT_FALSE(TUTM::GetVidName(vid).isEmpty()) << vid;
+    EXPECT_EQ(TUTM::GetVidByName(TUTM::GetVidName(vid)), vid >= 41 && vid <= 43 ? 4 : vid) << vid;
+  }
   EXPECT_EQ(TUTM::GetVidByName("Квитанция на отправку   "), -1);  // three blanks: no kind
   EXPECT_EQ(TUTM::GetVidByName("квитанция к ТТН"), -1);
   EXPECT_EQ(TUTM::GetVidByName(""), -1);

@@ -1,6 +1,7 @@
 #include "decl/forms/main_decl.h"
 
 #include "core/datamodule.h"
+#include "decl/lists.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "shell/forms/main.h"
 
@@ -8,7 +9,7 @@ TPageDecls::TPageDecls(TMainForm* main) : TMainPage(main, QStringLiteral("tpDecl
 
 void TPageDecls::Refresh() {
   Button1Click();
-  TListQuery& decl = dm->ListQuery(QStringLiteral("sqDecl"));
+  TListQuery& decl = dm->ListQuery(ListName::sqDecl);
   if (!decl.Active()) {
     OpenOrgList(decl, Main()->Org.ID);
     if (!DeclLocateId.isEmpty()) LocateId(decl, DeclLocateId);

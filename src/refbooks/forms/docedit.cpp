@@ -458,7 +458,7 @@ void TFormDocEdit::RenumberRows() {
 }
 
 void TFormDocEdit::ShowTotal() {
-  Itogo = DocLinesTotal(Rows());
+  Itogo = DocLinesTotal(Rows()).ToDouble();
   stItogo->setText(FormatNumberGrouped(2, Itogo));
 }
 

@@ -33,6 +33,7 @@
 #include "refbooks/forms/filterparams.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/tipchoice.h"
+#include "refbooks/lists.h"
 #include "reports/forms/sheet_export_forms.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/licedit.h"
@@ -201,10 +202,10 @@ TPageRekvizity::TPageRekvizity(TMainForm* main) : TMainPage(main, QStringLiteral
   page->addWidget(gbLic);
   page->addStretch(1);
 
-  modelPodr = new TQueryModel(dm->ListQuery(QStringLiteral("sqPodr")), this);
+  modelPodr = new TQueryModel(dm->ListQuery(ListName::sqPodr), this);
   modelPodr->SetColumns({"kpp", "name", "address"}, {"КПП", "Наименование", "Адрес"});
   BindQueryView(DBGridPodr, modelPodr);
-  modelLic = new TQueryModel(dm->ListQuery(QStringLiteral("sqLic")), this);
+  modelLic = new TQueryModel(dm->ListQuery(ListName::sqLic), this);
   modelLic->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGridLic, modelLic);
   for (const auto& [grid, widths] : {std::pair{DBGridPodr, QList<int>{90, 232, 233}},
@@ -231,8 +232,8 @@ QList<QLineEdit*> TPageRekvizity::Edits() const {
 
 void TPageRekvizity::Refresh() {
   const QString org = Main()->Org.ID;
-  TListQuery& podr = dm->ListQuery(QStringLiteral("sqPodr"));
-  TListQuery& lic = dm->ListQuery(QStringLiteral("sqLic"));
+  TListQuery& podr = dm->ListQuery(ListName::sqPodr);
+  TListQuery& lic = dm->ListQuery(ListName::sqLic);
   OpenOrgList(podr, org);
   OpenOrgList(lic, org);
   const bool right = HasRight(RightOrg);
@@ -320,7 +321,7 @@ void TPageRekvizity::btnAddPodrClick() {
 
 void TPageRekvizity::btnEditPodrClick() {
   const QString current = modelPodr->CurrentId();
-  if (dm->ListQuery(QStringLiteral("sqPodr")).IsEmpty() || current.isEmpty()) {
+  if (dm->ListQuery(ListName::sqPodr).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрано подразделение"));
     return;
   }
@@ -360,7 +361,7 @@ void TPageRekvizity::btnAddLicClick() {
 
 void TPageRekvizity::btnEditLicClick() {
   const QString current = modelLic->CurrentId();
-  if (dm->ListQuery(QStringLiteral("sqLic")).IsEmpty() || current.isEmpty()) {
+  if (dm->ListQuery(ListName::sqLic).IsEmpty() || current.isEmpty()) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
@@ -403,7 +404,7 @@ void TPageRekvizity::resizeEvent(QResizeEvent* event) {
 
 TPageRefList::TPageRefList(TMainForm* main, const QString& kind)
     : TMainPage(main, "tp" + kind),
-      List(dm->ListQuery("sq" + kind)),
+      List(dm->ListQuery(kind == u"Postav" ? ListName::sqPostav : ListName::sqProizv)),
       postav_(kind == u"Postav"),
       kind_(kind) {
   auto* l = new QVBoxLayout(this);
@@ -568,7 +569,7 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
   l->addLayout(row);
   DBGridDoc = new QTableView(this);
   DBGridDoc->setObjectName(QStringLiteral("DBGridDoc"));
-  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqDoc")), this);
+  Model = new TQueryModel(dm->ListQuery(ListName::sqDoc), this);
   Model->SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"},
                     {"Документ", "Дата", "Номер", "Подразделение", "Поставщик", "ТТН", "Сумма"});
   BindQueryView(DBGridDoc, Model);
@@ -592,7 +593,7 @@ TPageDocs::TPageDocs(TMainForm* main) : TMainPage(main, QStringLiteral("tpDocs")
 }
 
 void TPageDocs::OpenDocList() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   // Stored choices of another organisation keep all but the subdivision.
   if (FilterParams && !Main()->Org.ID.isEmpty() && FilterParams->FilterOrg.ID != Main()->Org.ID) {
     FilterParams->SetOrg(Main()->Org);
@@ -639,7 +640,7 @@ void TPageDocs::btnAddDocClick() {
 }
 
 void TPageDocs::btnEditDocClick() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -655,7 +656,7 @@ void TPageDocs::btnEditDocClick() {
 
 void TPageDocs::btnCopyDocClick() {
   if (!AskYesNo(QStringLiteral("Создать копию документа?"))) return;
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -668,7 +669,7 @@ void TPageDocs::btnCopyDocClick() {
 
 void TPageDocs::btnDeleteDocClick() {
   if (!AskYesNo(QStringLiteral("Удалить документ?"))) return;
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqDoc"));
+  TListQuery& q = dm->ListQuery(ListName::sqDoc);
   if (!q.Active() || q.IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран документ!"));
     return;
@@ -691,7 +692,7 @@ void TPageDocs::btnFilterClick() {
 }
 
 void TPageDocs::btnSearchClick() {
-  if (SearchDocs) SearchDocs(dm->ListQuery(QStringLiteral("sqDoc")));
+  if (SearchDocs) SearchDocs(dm->ListQuery(ListName::sqDoc));
 }
 
 void TPageDocs::btnExcelDocClick() { ExportDBGridToSheet(DBGridDoc, QStringLiteral("Список документов"), false); }
@@ -783,8 +784,8 @@ TPageGoods::TPageGoods(TMainForm* main) : TMainPage(main, QStringLiteral("tpGood
   l->addLayout(row);
   DBGridGoods = new QTableView(right);
   DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
-  dm->ListQuery(QStringLiteral("sqGoods")).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods")), this);
+  dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+  Model = new TQueryModel(dm->ListQuery(ListName::sqGoods), this);
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
   BindQueryView(DBGridGoods, Model);
@@ -885,7 +886,7 @@ bool TPageGoods::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TPageGoods::HasRow() const {
-  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  const TListQuery& q = dm->ListQuery(ListName::sqGoods);
   return q.Active() && !q.IsEmpty() && Model->CurrentRow() >= 0;
 }
 
@@ -900,7 +901,7 @@ void TPageGoods::btnAddGoodsClick() {
     GoodsLocateId = id;
     CurrentGroupId = FormGoodsEdit()->GroupId;
   }
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Main()->RefreshPage(objectName());
 }
 
@@ -916,7 +917,7 @@ void TPageGoods::btnEditGoodsClick() {
     // The tree follows the goods into the group it was moved to.
     if (FormGoodsEdit()->GroupChanged && !CurrentGroupId.isEmpty()) CurrentGroupId = FormGoodsEdit()->GroupId;
   }
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Main()->RefreshPage(objectName());
 }
 
@@ -928,19 +929,19 @@ void TPageGoods::btnDeleteGoodsClick() {
   }
   const QString id = Model->CurrentId();
   if (DeleteGoods(id) && GoodsLocateId == id) GoodsLocateId.clear();
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Main()->RefreshPage(objectName());
 }
 
 void TPageGoods::btnFindGoodsClick() {
-  SearchGoods(dm->ListQuery(QStringLiteral("sqGoods")), QString());
+  SearchGoods(dm->ListQuery(ListName::sqGoods), QString());
   if (Model->CurrentRow() >= 0) DBGridGoods->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
 }
 
 void TPageGoods::btnMergeGoodsClick() {
   if (!HasRow() || !TPageRefList::Merge) return;
   if (TPageRefList::Merge(QStringLiteral("Goods"), Model->CurrentId())) {
-    dm->ListQuery(QStringLiteral("sqGoods")).Close();
+    dm->ListQuery(ListName::sqGoods).Close();
     Main()->RefreshPage(objectName());
   }
 }
@@ -953,10 +954,10 @@ void TPageGoods::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column).toLower();
   if (field.isEmpty()) return;
   // The goods chooser follows the page's order.
-  for (const char* name : {"sqGoods", "sqGoods1"})
+  for (const char* name : {ListName::sqGoods, ListName::sqGoods1})
     Tdm::SetMacros(dm->ListQuery(QString::fromLatin1(name)), {QStringLiteral("order")},
                    {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
-  dm->ListQuery(QStringLiteral("sqGoods")).Open();
+  dm->ListQuery(ListName::sqGoods).Open();
   MarkDBGridSortColumn(DBGridGoods, field);
 }
 
@@ -984,7 +985,7 @@ void TPageGoods::Refresh() {
   // Unlike the other lists, the goods list returns to its remembered row on
   // every refresh.
   EnableWidgets(Main(), {"btnEditGoods", "btnDeleteGoods", "btnFindGoods", "btnMergeGoods"},
-                OpenList(dm->ListQuery(QStringLiteral("sqGoods")), GoodsLocateId, true));
+                OpenList(dm->ListQuery(ListName::sqGoods), GoodsLocateId, true));
   EnableWidgets(Main(), {"btnMakeGroups1"}, bool(ShowTags));
   ShowHintPage(19, false);
 }
@@ -999,7 +1000,7 @@ void TPageGoods::SelectGroup(const QString& id) {
 
 void TPageGoods::tvGoodsGroupsChange() {
   CurrentGroupId = GroupNodeId(tvGoodsGroups->currentItem());
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods);
   TGoodsChoiceFilter filter;
   filter.GroupId = CurrentGroupId;
   ApplyGoodsChoiceFilter(q, filter);
@@ -1019,7 +1020,7 @@ void TPageGoods::btnShowGoodsClick() {
 
 bool TPageGoods::IsScannedRow(int row) const {
   if (ScannedBarcode.isEmpty() || row < 0) return false;
-  const TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  const TListQuery& q = dm->ListQuery(ListName::sqGoods);
   return q.Active() && row < q.RecordCount() && q.DisplayText(row, QStringLiteral("barcode")) == ScannedBarcode;
 }
 
@@ -1032,7 +1033,7 @@ void TPageGoods::OnGoodsScan(const QString& code) {
     ShowMsg(found.Message);
     return;
   }
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods);
   if (found.Kind == TGoodsScanResult::Several) {
     TGoodsChoiceFilter filter;
     filter.BarcodeFilter = found.Code;
@@ -1063,7 +1064,7 @@ void TPageGoods::tvGoodsGroupsDragDrop(QTreeWidgetItem* node) {
   GoodsLocateId = Model->CurrentId();
   if (!DropGoodsOnGroup(GoodsLocateId, GroupNodeId(node), node->text(0))) return;
   CurrentGroupId = GroupNodeId(node);
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Main()->RefreshPage(objectName());
 }
 
@@ -1114,7 +1115,7 @@ void TPageGoods::btnMakeGroupsClick() {
     return;
   if (!MakeGroupsByVid()) return;
   CurrentGroupId.clear();
-  dm->ListQuery(QStringLiteral("sqGoods")).Close();
+  dm->ListQuery(ListName::sqGoods).Close();
   Main()->RefreshPage(objectName());
   ShowMsg(QStringLiteral("Обработка закончена!"));
 }

@@ -3,9 +3,10 @@
 #include "core/forms/query_model.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/postavedit.h"
+#include "refbooks/lists.h"
 
 TFormPostavChoice::TFormPostavChoice(QWidget* parent)
-    : TFormKontrChoice(QStringLiteral("postav"), dm->ListQuery(QStringLiteral("sqPostav")), parent), sqPostav(*Query) {
+    : TFormKontrChoice(QStringLiteral("postav"), dm->ListQuery(ListName::sqPostav), parent), sqPostav(*Query) {
   setObjectName(QStringLiteral("FormPostavChoice"));
 }
 

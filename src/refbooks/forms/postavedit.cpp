@@ -19,6 +19,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
+#include "refbooks/lists.h"
 #include "shell/forms/hint.h"
 #include "shell/mouse_cursor.h"
 
@@ -73,7 +74,7 @@ TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid3->verticalHeader()->hide();
   DBGrid3->horizontalHeader()->setStretchLastSection(true);
-  LicModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqPostavLic")), this);
+  LicModel = new TQueryModel(dm->ListQuery(ListName::sqPostavLic), this);
   LicModel->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGrid3, LicModel);
   connect(DBGrid3, &QTableView::doubleClicked, this, &TFormPostavEdit::btnEditLicClick);
@@ -151,7 +152,7 @@ void TFormPostavEdit::FormShow() {
 }
 
 void TFormPostavEdit::RefreshLicences() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqPostavLic"));
+  TListQuery& q = dm->ListQuery(ListName::sqPostavLic);
   q.Close();
   q.SetParam(QStringLiteral("postav"), Card.Kontr.ID.isEmpty() ? QVariant() : QVariant(Card.Kontr.ID.toLongLong()));
   q.Open();
@@ -199,7 +200,7 @@ void TFormPostavEdit::btnAddLicClick() {
 }
 
 void TFormPostavEdit::btnEditLicClick() {
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
@@ -211,7 +212,7 @@ void TFormPostavEdit::btnEditLicClick() {
 
 void TFormPostavEdit::btnDeleteLicClick() {
   if (!AskYesNo(QStringLiteral("Удалить лицензию?"))) return;
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }

@@ -6,6 +6,7 @@
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/proizvedit.h"
+#include "refbooks/lists.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool OpenNewProizvCard(TKontr& kontr) {
 std::function<bool(TKontr& kontr)> NewProizvCard = OpenNewProizvCard;
 
 TFormProizvChoice::TFormProizvChoice(QWidget* parent)
-    : TFormKontrChoice(QStringLiteral("proizv"), dm->ListQuery(QStringLiteral("sqProizv")), parent), sqProizv(*Query) {
+    : TFormKontrChoice(QStringLiteral("proizv"), dm->ListQuery(ListName::sqProizv), parent), sqProizv(*Query) {
   setObjectName(QStringLiteral("FormProizvChoice"));
 }
 

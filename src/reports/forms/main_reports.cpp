@@ -1,94 +1,96 @@
 #include "reports/forms/main_reports.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "core/containers.h"
-#include "shell/forms/ui_utils.h"
+#include "core/datamodule.h"
+#include "core/dbase.h"
+#include "core/errors.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "core/settings.h"
+#include "reports/forms/kgrid_printing.h"
+#include "reports/forms/report_grid.h"
+#include "reports/forms/sheet_export_forms.h"
+#include "reports/journal.h"
+#include "shell/forms/main.h"
+#include "shell/mouse_cursor.h"
+#include "shell/show_messages.h"
 
 namespace {
 
 constexpr int kHeaderRows = 2;
 constexpr int kDefaultWidth = 80;
 
-QTableWidget* MakeReportGrid(QWidget* parent, const char* name, int columns) {
-  auto* g = new QTableWidget(kHeaderRows, columns, parent);
-  g->setObjectName(QString::fromLatin1(name));
-  // The header rows are grid rows of their own, so that they can span columns.
-  g->horizontalHeader()->hide();
-  g->verticalHeader()->hide();
-  g->setProperty("FixedRows", kHeaderRows);
+TReportGrid* MakeReportGrid(QWidget* parent, const char* name, int columns) {
+  auto* g = new TReportGrid(parent, name, columns, kHeaderRows);
   g->horizontalHeader()->setDefaultSectionSize(kDefaultWidth);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setWordWrap(true);
   return g;
-}
-
-void SetHeaderCell(QTableWidget* g, int row, int column, const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setTextAlignment(Qt::AlignCenter);
-  item->setFlags(Qt::ItemIsEnabled);
-  item->setBackground(QColor(240, 240, 240));
-  QFont f = item->font();
-  f.setBold(true);
-  item->setFont(f);
-  g->setItem(row, column, item);
 }
 
 // The turnover sheet and the sales report: column 0 hidden, group titles of
 // three columns in row 0, the single columns' titles in row 1.
-void BuildGroupedHeader(QTableWidget* g, const QStringList& groups, const QList<QStringList>& titles) {
-  g->setColumnCount(1 + 3 * int(groups.size()));
-  g->setRowCount(kHeaderRows);
-  g->clearSpans();
+void BuildGroupedHeader(TReportGrid* g, const QStringList& groups, const QList<QStringList>& titles) {
+  g->SetColumnCount(1 + 3 * int(groups.size()));
   g->setColumnHidden(0, true);
   for (int k = 0; k < groups.size(); ++k) {
     const int first = 1 + 3 * k;
-    SetHeaderCell(g, 0, first, groups[k]);
-    g->setSpan(0, first, 1, 3);
-    for (int i = 0; i < 3; ++i) SetHeaderCell(g, 1, first + i, titles[k][i]);
+    g->SetText(0, first, groups[k]);
+    g->Merge(0, first, 1, 3);
+    for (int i = 0; i < 3; ++i) g->SetText(1, first + i, titles[k][i]);
   }
   for (int c = 1; c < g->columnCount(); ++c) g->setColumnWidth(c, kDefaultWidth);
   g->setColumnWidth(2, 200);
-  g->setRowHeight(1, 50);
+  g->SetFixedRowHeight(1, 50);
+  g->FitHeader();
 }
 
 const QStringList kGoodsTitles = {"Код", "Наименование", "Объем в литрах"};
 const QStringList kPriceTitles = {"Кол-во", "Объем в литрах", "В текущих ценах"};
 const QStringList kCostTitles = {"Кол-во", "Объем в литрах", "Стоимость"};
+const QString kJournalTitle =
+    QStringLiteral("Журнал учета объема розничной продажи алкогольной и спиртосодержащей продукции");
 
 }  // namespace
 
-void BuildJournalHeader(QTableWidget* g) {
+void BuildJournalHeader(TReportGrid* g) {
   static const QStringList titles = {"№ п/п",         "Дата розничной продажи", "Штриховой код",    "Наименование продукции",
                                      "Код вида продукции", "Емкость (л)",       "Количество (штук)"};
   static const int widths[] = {30, 100, 100, 250, 70, 70, 70};
-  g->setColumnCount(int(titles.size()));
-  g->setRowCount(kHeaderRows);
+  g->SetColumnCount(int(titles.size()));
   for (int c = 0; c < titles.size(); ++c) {
-    SetHeaderCell(g, 0, c, titles[c]);
-    SetHeaderCell(g, 1, c, QString::number(c + 1));
+    g->SetText(0, c, titles[c]);
+    g->SetText(1, c, QString::number(c + 1));
     g->setColumnWidth(c, widths[c]);
   }
-  g->setRowHeight(0, 50);
+  g->SetFixedRowHeight(0, 50);
+  g->FitHeader();
+  // Numbers right, the date and the kind code centred, the texts as they come.
+  g->SetDataAlign({Qt::AlignRight, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                   Qt::AlignRight});
 }
 
-void BuildVedomostHeader(QTableWidget* g) {
+void BuildVedomostHeader(TReportGrid* g) {
   BuildGroupedHeader(g,
                      {"Товар", "Остаток на начало", "Приход", "Расход", "Расчетный остаток",
                       "Остаток из Корректировки"},
                      {kGoodsTitles, kPriceTitles, kPriceTitles, kPriceTitles, kPriceTitles, kPriceTitles});
 }
 
-void BuildSalesHeader(QTableWidget* g) {
+void BuildSalesHeader(TReportGrid* g) {
   BuildGroupedHeader(g,
                      {"Товар", "Остаток на начало", "Закупка", "Возврат поставщику", "Продажа",
                       "Возврат покупателя", "Прочее поступление", "Прочий расход", "Остаток"},
@@ -112,8 +114,17 @@ void TPageReport::Refresh() { Warning->setVisible(!Made); }
 
 void TPageReport::Reset() {
   Made = false;
-  for (auto* grid : findChildren<QTableWidget*>()) ResetKGrid(grid);
-  Refresh();
+  if (Grid) Grid->Reset();
+  EnableOutput(false);
+  Warning->hide();
+}
+
+void TPageReport::OptionChanged() {
+  if (Made) Warning->show();
+}
+
+void TPageReport::EnableOutput(bool on) {
+  for (QPushButton* b : OutputButtons) b->setEnabled(on);
 }
 
 QDateEdit* TPageReport::MakeDateEdit(const char* name) {
@@ -124,7 +135,13 @@ QDateEdit* TPageReport::MakeDateEdit(const char* name) {
   return d;
 }
 
-void TPageReport::SetGrid(QTableWidget* grid) {
+QPushButton* TPageReport::MakeButton(const char* name, const QString& text) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
+
+void TPageReport::SetGrid(TReportGrid* grid) {
   Grid = grid;
   Controls->addStretch(1);
   static_cast<QVBoxLayout*>(layout())->addWidget(grid, 1);
@@ -132,21 +149,181 @@ void TPageReport::SetGrid(QTableWidget* grid) {
 
 TPageJournal::TPageJournal(TMainForm* main)
     : TPageReport(main, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
+  auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
   DateEdit1 = MakeDateEdit("DateEdit1");
   DateEdit2 = MakeDateEdit("DateEdit2");
+  cbAlco = new QCheckBox(QStringLiteral("Алкоголь"), this);
+  named(cbAlco, "cbAlco");
+  cbPivo = new QCheckBox(QStringLiteral("Пиво"), this);
+  named(cbPivo, "cbPivo");
+  rbAllPodr1 = new QRadioButton(QStringLiteral("По всем подразделениям"), this);
+  named(rbAllPodr1, "rbAllPodr1");
+  rbPodr1 = new QRadioButton(QStringLiteral("По выбранному подразделению:"), this);
+  named(rbPodr1, "rbPodr1");
+  cbPodr1 = new QComboBox(this);
+  named(cbPodr1, "cbPodr1");
+  cbPodr1->setMinimumWidth(260);
+  edJournalNum = new QLineEdit(QStringLiteral("1"), this);
+  named(edJournalNum, "edJournalNum");
+  edJournalNum->setMaximumWidth(80);
   rbJournalMode1 = new QRadioButton(QStringLiteral("На основании документов Продажа"), this);
-  rbJournalMode1->setObjectName(QStringLiteral("rbJournalMode1"));
+  named(rbJournalMode1, "rbJournalMode1");
   rbJournalMode2 = new QRadioButton(QStringLiteral("На основании документов ЕГАИС"), this);
-  rbJournalMode2->setObjectName(QStringLiteral("rbJournalMode2"));
-  Controls->addWidget(DateEdit1);
-  Controls->addWidget(new QLabel(QStringLiteral("по"), this));
-  Controls->addWidget(DateEdit2);
-  Controls->addWidget(rbJournalMode1);
-  Controls->addWidget(rbJournalMode2);
+  named(rbJournalMode2, "rbJournalMode2");
+  // Two groups of radio buttons on one page.
+  auto* podrGroup = new QButtonGroup(this);
+  podrGroup->addButton(rbAllPodr1);
+  podrGroup->addButton(rbPodr1);
+  auto* modeGroup = new QButtonGroup(this);
+  modeGroup->addButton(rbJournalMode1);
+  modeGroup->addButton(rbJournalMode2);
+  btnMake1 = MakeButton("btnMake1", QStringLiteral("Сформировать"));
+  btnPreview1 = MakeButton("btnPreview1", QStringLiteral("Просмотр"));
+  btnPrint1 = MakeButton("btnPrint1", QStringLiteral("Печать"));
+  btnExcel1 = MakeButton("btnExcel1", TSettings::GetSpreadsheetCaption());
+  btnSearch1 = MakeButton("btnSearch1", QStringLiteral("Найти"));
+  OutputButtons = {btnPreview1, btnPrint1, btnExcel1, btnSearch1};
+
+  auto* box = new QGridLayout;
+  box->addWidget(new QLabel(QStringLiteral("Период с"), this), 0, 0);
+  box->addWidget(DateEdit1, 0, 1);
+  box->addWidget(new QLabel(QStringLiteral("по"), this), 0, 2);
+  box->addWidget(DateEdit2, 0, 3);
+  box->addWidget(cbAlco, 0, 4);
+  box->addWidget(cbPivo, 0, 5);
+  box->addWidget(new QLabel(QStringLiteral("№ строки"), this), 0, 6);
+  box->addWidget(edJournalNum, 0, 7);
+  box->addWidget(rbAllPodr1, 1, 0, 1, 4);
+  box->addWidget(rbPodr1, 1, 4, 1, 2);
+  box->addWidget(cbPodr1, 1, 6, 1, 3);
+  box->addWidget(rbJournalMode1, 2, 0, 1, 4);
+  box->addWidget(rbJournalMode2, 2, 4, 1, 4);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {btnMake1, btnPreview1, btnPrint1, btnExcel1, btnSearch1}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  box->addLayout(buttons, 3, 0, 1, 9);
+  Controls->addLayout(box);
   KGridJournal = MakeReportGrid(this, "KGridJournal", 7);
   BuildJournalHeader(KGridJournal);
   SetGrid(KGridJournal);
+
+  rbAllPodr1->setChecked(true);
+  cbAlco->setChecked(true);
+  cbPivo->setChecked(true);
+  rbAllPodr1Change();
+  for (QDateEdit* d : {DateEdit1, DateEdit2}) connect(d, &QDateEdit::dateChanged, this, &TPageJournal::DateEdit2Change);
+  for (QCheckBox* c : {cbAlco, cbPivo}) connect(c, &QCheckBox::toggled, this, &TPageJournal::DateEdit2Change);
+  connect(cbPodr1, &QComboBox::currentIndexChanged, this, &TPageJournal::DateEdit2Change);
+  for (QRadioButton* r : {rbJournalMode1, rbJournalMode2})
+    connect(r, &QRadioButton::toggled, this, &TPageJournal::DateEdit2Change);
+  for (QRadioButton* r : {rbAllPodr1, rbPodr1}) connect(r, &QRadioButton::toggled, this, &TPageJournal::rbAllPodr1Change);
+  connect(btnMake1, &QPushButton::clicked, this, &TPageJournal::btnMake1Click);
+  connect(btnPreview1, &QPushButton::clicked, this, &TPageJournal::btnPreview1Click);
+  connect(btnPrint1, &QPushButton::clicked, this, &TPageJournal::btnPrint1Click);
+  connect(btnExcel1, &QPushButton::clicked, this, &TPageJournal::btnExcel1Click);
+  connect(btnSearch1, &QPushButton::clicked, this, &TPageJournal::btnSearch1Click);
 }
+
+void TPageJournal::Refresh() {
+  btnExcel1->setText(TSettings::GetSpreadsheetCaption());
+  TPageReport::Refresh();
+}
+
+void TPageJournal::rbAllPodr1Change() {
+  cbPodr1->setEnabled(rbPodr1->isChecked());
+  DateEdit2Change();
+}
+
+void TPageJournal::btnMake1Click() {
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  Warning->hide();
+  TJournalOptions o;
+  o.Alco = cbAlco->isChecked();
+  o.Pivo = cbPivo->isChecked();
+  if (!o.Alco && !o.Pivo) {
+    ShowMsg(QStringLiteral("Не выбраны ни алкоголь, ни пиво!"));
+    return;
+  }
+  if (!TryStrToInt(edJournalNum->text().trimmed(), o.FirstNum)) {
+    ShowMsg(QStringLiteral("Неверный номер первой строки!"));
+    return;
+  }
+  o.AllPodr = rbAllPodr1->isChecked();
+  if (!o.AllPodr) {
+    if (cbPodr1->currentIndex() < 0 || cbPodr1->currentIndex() >= Main()->PodrList->Count()) {
+      ShowMsg(QStringLiteral("Не выбрано подразделение!"));
+      return;
+    }
+    o.PodrId = Main()->PodrList->GetId(cbPodr1->currentIndex());
+  }
+  o.From = DateEdit1->date();
+  o.To = DateEdit2->date();
+  o.OrgId = Main()->Org.ID;
+  o.Egais = rbJournalMode2->isChecked();
+
+  Main()->ResetJournalGrid();
+  EnableOutput(true);
+  ClearMessages();
+  TReportGrid* g = KGridJournal;
+  TJournalGridWriter write(g);
+  try {
+    MakeJournal(*dm, o, std::ref(write));
+  } catch (const std::exception& e) {
+    // The lines so far stay for the user to see, but they are no journal.
+    g->Flush();
+    EnableOutput(false);
+    Warning->show();
+    ShowErrorMsg(ExceptionMessage(e));
+    return;
+  }
+  g->Flush();
+  ShowMessages(QString());
+  Made = true;
+}
+
+void TJournalGridWriter::operator()(const TJournalLine& l) {
+  TReportGrid* g = grid_;
+  const int row = first_ ? g->FixedRows() : g->AddRow();
+  first_ = false;
+  if (l.kind == TJournalLine::Detail) {
+    const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
+    for (int c = 0; c < 7; ++c) g->SetText(row, c, texts[c]);
+    return;
+  }
+  g->SetText(row, 3, l.Caption);
+  g->SetText(row, 6, l.Amount);
+  g->Merge(row, 0, 1, 3);
+  g->Merge(row, 3, 1, 3);
+  if (l.kind == TJournalLine::KindTotal) MarkKGridRow(g, row, QStringLiteral("4"));
+  if (l.kind == TJournalLine::DayTotal) MarkKGridRow(g, row, QStringLiteral("2"));
+}
+
+QString TPageJournal::PrintHeading() const {
+  const TOrg& org = Main()->Org;
+  QString kpp = org.KPP, address = org.ADDRESS;
+  const int podr = cbPodr1->currentIndex();
+  if (rbPodr1->isChecked() && podr >= 0 && podr < Main()->PodrList->Count()) {
+    kpp = Main()->PodrList->Get(QStringLiteral("KPP"), podr);
+    address = Main()->PodrList->Get(QStringLiteral("ADDRESS"), podr);
+  }
+  return kJournalTitle + QLatin1Char('\n') +
+         org.NAME + QStringLiteral(" ИНН: ") + org.INN + QStringLiteral(" КПП: ") + kpp + QLatin1Char('\n') +
+         QStringLiteral("Адрес места осуществления деятельности организацией, индивидуальным предпринимателем:\n") +
+         address;
+}
+
+void TPageJournal::btnPreview1Click() { PreviewKGrid(KGridJournal, kJournalTitle, PrintHeading()); }
+void TPageJournal::btnPrint1Click() { PrintKGrid(KGridJournal, kJournalTitle, PrintHeading()); }
+
+void TPageJournal::btnExcel1Click() {
+  ExportKGridToSheet(KGridJournal,
+                     Main()->Org.NAME + QStringLiteral(". Журнал учета алкогольной продукции с ") +
+                         DateToText(DateEdit1->date()) + QStringLiteral(" по ") + DateToText(DateEdit2->date()),
+                     false);
+}
+
+void TPageJournal::btnSearch1Click() { FindInKGrid(KGridJournal); }
 
 TPageVedomost::TPageVedomost(TMainForm* main)
     : TPageReport(main, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {

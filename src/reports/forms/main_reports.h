@@ -7,12 +7,16 @@
 #include "shell/forms/main_page.h"
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QRadioButton;
-class QTableWidget;
 class TNamedStringList;
+class TReportGrid;
+struct TJournalLine;
 
 // A report page (tpJournal, tpVedomost, tpSales): a warning stays up until
 // the report is built.
@@ -20,29 +24,55 @@ class TPageReport : public TMainPage {
   Q_OBJECT
  public:
   TPageReport(TMainForm* main, const QString& name, const QString& warningName);
+  // Shows the warning while no report is built.
   void Refresh() override;
-  // Empties the report's grid below its header rows and marks it as not built.
+  // Empties the report's grid below its header rows, marks it as not built,
+  // disables the output buttons and hides the warning.
   void Reset();
+  // An option changed: a built report is out of date.
+  void OptionChanged();
   bool Made = false;  // the report has been built
   QLabel* Warning;
   // The report grid: two fixed header rows, the report below them.
-  QTableWidget* Grid = nullptr;
+  TReportGrid* Grid = nullptr;
+  // The buttons that work on a built report.
+  QList<QPushButton*> OutputButtons;
 
  protected:
   // The period's date edits and the grid, in the page's row of controls.
   QDateEdit* MakeDateEdit(const char* name);
-  void SetGrid(QTableWidget* grid);
+  QPushButton* MakeButton(const char* name, const QString& text);
+  void SetGrid(TReportGrid* grid);
+  void EnableOutput(bool on);
   QHBoxLayout* Controls;
 };
 
-// The alcohol journal (7 columns).
+// The alcohol retail journal (7 columns).
 class TPageJournal : public TPageReport {
   Q_OBJECT
  public:
   explicit TPageJournal(TMainForm* main);
-  QTableWidget* KGridJournal;
+  TReportGrid* KGridJournal;
   QDateEdit *DateEdit1, *DateEdit2;
+  QCheckBox *cbAlco, *cbPivo;
+  QRadioButton *rbAllPodr1, *rbPodr1;
+  QComboBox* cbPodr1;
+  QLineEdit* edJournalNum;
   QRadioButton *rbJournalMode1, *rbJournalMode2;
+  QPushButton *btnMake1, *btnPreview1, *btnPrint1, *btnExcel1, *btnSearch1;
+
+  void btnMake1Click();
+  void btnPreview1Click();
+  void btnPrint1Click();
+  void btnExcel1Click();
+  void btnSearch1Click();
+  void DateEdit2Change() { OptionChanged(); }
+  void rbAllPodr1Change();
+  // The heading of the printed journal: the organisation, the chosen
+  // subdivision's KPP and address (else the organisation's).
+  QString PrintHeading() const;
+  // Sets the export button's caption (the spreadsheet setting may change).
+  void Refresh() override;
 };
 
 // The turnover sheet (19 columns, column 0 hidden).
@@ -50,7 +80,7 @@ class TPageVedomost : public TPageReport {
   Q_OBJECT
  public:
   explicit TPageVedomost(TMainForm* main);
-  QTableWidget* KGridVedomost;
+  TReportGrid* KGridVedomost;
   QDateEdit *DateEdit3, *DateEdit4;
   QCheckBox *cbShowVolume2, *cbShowPrice2;
 };
@@ -60,15 +90,28 @@ class TPageSales : public TPageReport {
   Q_OBJECT
  public:
   explicit TPageSales(TMainForm* main);
-  QTableWidget* KGridSales;
+  TReportGrid* KGridSales;
   QDateEdit *DateEdit5, *DateEdit6;
   QCheckBox* cbShowVolume3;
 };
 
+// Writes the journal's lines into its grid after a reset: the first line
+// takes the empty row the reset left; totals merge columns 0-2 and 3-5 and
+// carry their markers.
+class TJournalGridWriter {
+ public:
+  explicit TJournalGridWriter(TReportGrid* grid) : grid_(grid) {}
+  void operator()(const TJournalLine& line);
+
+ private:
+  TReportGrid* grid_;
+  bool first_ = true;
+};
+
 // The two header rows of the report grids.
-void BuildJournalHeader(QTableWidget* grid);
-void BuildVedomostHeader(QTableWidget* grid);
-void BuildSalesHeader(QTableWidget* grid);
+void BuildJournalHeader(TReportGrid* grid);
+void BuildVedomostHeader(TReportGrid* grid);
+void BuildSalesHeader(TReportGrid* grid);
 
 // tp1C: the exchange with cash registers and other programs; it refreshes
 // through its own before-show handler.

@@ -1,15 +1,21 @@
 #include "reports/forms/sheet_export_forms.h"
 
-#include <QFontMetrics>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QTableView>
+#include <QUrl>
 
-#include "core/forms/misc_forms.h"
+#include "core/containers.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
+#include "reports/forms/report_grid.h"
 #include "reports/sheet_export.h"
+#include "shell/mouse_cursor.h"
 
-std::function<void(const QString&)> SheetOpenHook = [](const QString& path) { ShellOpen(path); };
+std::function<void(const QString&)> SheetOpenHook = [](const QString& path) {
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    ShowMsg(QStringLiteral("Не удалось открыть таблицу. Файл сохранен: %1").arg(path));
+};
 
 namespace {
 
@@ -24,31 +30,97 @@ void WriteAndOpen(const TSheetData& data) {
   SheetOpenHook(path);
 }
 
+QVector<TSheetCell> TextRow(const QStringList& texts, const QSet<int>& numbers) {
+  QVector<TSheetCell> row;
+  row.reserve(texts.size());
+  for (int c = 0; c < texts.size(); ++c) row.append({texts[c], numbers.contains(c), false});
+  return row;
+}
+
+// The visible columns of a string grid in their shown order, their titles
+// and widths; numberColumns turned into sheet columns.
+struct TStringColumns {
+  QList<int> grid;
+  QSet<int> numbers;
+};
+
+TStringColumns StringColumns(QTableView* grid, const QSet<int>& numberColumns, const std::function<bool(int)>& take,
+                             TSheetData& data) {
+  const QAbstractItemModel* model = grid->model();
+  TStringColumns out;
+  QStringList headers;
+  for (int vis = 0; vis < model->columnCount(); ++vis) {
+    const int c = grid->horizontalHeader()->logicalIndex(vis);
+    if (c < 0 || !take(c)) continue;
+    if (c <= 255 && numberColumns.contains(c)) out.numbers.insert(int(out.grid.size()));
+    out.grid << c;
+    headers << model->headerData(c, Qt::Horizontal).toString();
+    data.Widths << grid->columnWidth(c);
+  }
+  data.ColumnCount = int(out.grid.size());
+  data.Rows.append(TextRow(headers, {}));
+  return out;
+}
+
+QStringList RowTexts(const QAbstractItemModel* model, int r, const QList<int>& columns) {
+  QStringList row;
+  row.reserve(columns.size());
+  for (int c : columns) row << model->data(model->index(r, c)).toString();
+  return row;
+}
+
 }  // namespace
 
 void ExportStringGridToSheet(QTableView* grid, const QString& title, const QSet<int>& numberColumns,
                              bool /*forceCalc*/) {
   const QAbstractItemModel* model = grid->model();
   if (!model) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
   TSheetData data;
   data.Title = title;
-  const QFontMetrics fm(grid->font());
-  const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
-  QList<int> columns;
-  for (int vis = 0; vis < model->columnCount(); ++vis) {
-    const int c = grid->horizontalHeader()->logicalIndex(vis);
-    if (c < 0 || grid->isColumnHidden(c)) continue;
-    if (numberColumns.contains(c)) data.NumberColumns.insert(int(columns.size()));
-    columns << c;
-    data.Headers << model->headerData(c, Qt::Horizontal).toString();
-    data.Widths << double(grid->columnWidth(c)) / charWidth + 1;
+  const TStringColumns cols =
+      StringColumns(grid, numberColumns, [grid](int c) { return !grid->isColumnHidden(c); }, data);
+  data.Rows.reserve(model->rowCount() + 1);
+  for (int r = 0; r < model->rowCount(); ++r) data.Rows << TextRow(RowTexts(model, r, cols.grid), cols.numbers);
+  WriteAndOpen(data);
+}
+
+void ExportGridWithMarksToSheet(QTableView* grid, const TMarksList& marks, const QString& title,
+                                const QSet<int>& numberColumns, int keyColumn, bool /*forceCalc*/) {
+  const QAbstractItemModel* model = grid->model();
+  if (!model || model->columnCount() == 0) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  const int markColumn = model->columnCount() - 1;
+  TSheetData data;
+  data.Title = title;
+  const TStringColumns cols = StringColumns(
+      grid, numberColumns,
+      [&](int c) {
+        return c == keyColumn ||
+               (!grid->isColumnHidden(c) && !model->headerData(c, Qt::Horizontal).toString().isEmpty());
+      },
+      data);
+  const int sheetMark = int(cols.grid.indexOf(markColumn));
+  if (sheetMark >= 0) {
+    data.Rows[0][sheetMark].Text = QStringLiteral("марка");
+    data.Widths[sheetMark] = 180 * 7;
   }
-  data.Rows.reserve(model->rowCount());
   for (int r = 0; r < model->rowCount(); ++r) {
-    QStringList row;
-    row.reserve(columns.size());
-    for (int c : columns) row << model->data(model->index(r, c)).toString();
-    data.Rows << row;
+    QVector<TSheetCell> row = TextRow(RowTexts(model, r, cols.grid), cols.numbers);
+    if (sheetMark >= 0) row[sheetMark] = {};
+    const TMyStringList* list = marks.GetMarks(model->data(model->index(r, keyColumn)).toString());
+    if (!list || list->Count() == 0 || sheetMark < 0) {
+      data.Rows << row;
+      continue;
+    }
+    // The first mark beside the row, every further one on a row of its own.
+    for (int m = 0; m < list->Count(); ++m) {
+      if (m > 0) row = QVector<TSheetCell>(data.ColumnCount);
+      row[sheetMark] = {list->At(m), false, false};  // a mark of digits alone stays text
+      data.Rows << row;
+    }
   }
   WriteAndOpen(data);
 }
@@ -56,22 +128,64 @@ void ExportStringGridToSheet(QTableView* grid, const QString& title, const QSet<
 void ExportDBGridToSheet(QTableView* grid, const QString& title, bool /*forceCalc*/) {
   auto* model = qobject_cast<TQueryModel*>(grid->model());
   if (!model) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
   TSheetData data;
   data.Title = title;
-  QStringList fields;
-  const QFontMetrics fm(grid->font());
-  const int charWidth = std::max(1, fm.horizontalAdvance(QLatin1Char('0')));
+  QStringList fields, headers;
+  QSet<int> numbers;
   const QStringList columns = model->Columns();
   for (int vis = 0; vis < columns.size(); ++vis) {
     const int c = grid->horizontalHeader()->logicalIndex(vis);
-    if (c < 0 || grid->isColumnHidden(c)) continue;
+    if (c < 0) continue;
     const QString field = columns.value(c);
-    if (field == QLatin1String("itogo") || model->Query().DisplayFormats.contains(field))
-      data.NumberColumns.insert(int(fields.size()));
+    if (field.compare(QLatin1String("itogo"), Qt::CaseInsensitive) == 0 ||
+        field.compare(QLatin1String("volume"), Qt::CaseInsensitive) == 0)
+      numbers.insert(int(fields.size()));
     fields << field;
-    data.Headers << model->headerData(c, Qt::Horizontal).toString();
-    data.Widths << double(grid->columnWidth(c)) / charWidth + 1;
+    headers << model->headerData(c, Qt::Horizontal).toString();
+    data.Widths << (grid->isColumnHidden(c) ? 0 : grid->columnWidth(c));
   }
-  data.Rows = ListQueryRows(model->Query(), fields);
+  data.ColumnCount = int(fields.size());
+  data.Rows.append(TextRow(headers, {}));
+  for (const QStringList& row : ListQueryRows(model->Query(), fields)) data.Rows << TextRow(row, numbers);
+  WriteAndOpen(data);
+}
+
+void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool /*forceCalc*/) {
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  grid->Flush();
+  // Sheet column of each grid column; -1 for the columns of width 0.
+  QVector<int> map(grid->columnCount(), -1);
+  TSheetData data;
+  data.Title = title;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const int width = grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    if (width == 0) continue;
+    map[c] = data.ColumnCount++;
+    data.Widths << width;
+  }
+  data.HeaderRows = grid->FixedRows();
+  data.Rows.reserve(grid->rowCount());
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    QVector<TSheetCell> row(data.ColumnCount);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      if (map[c] < 0) continue;
+      const TReportCell& cell = grid->Cell(r, c);
+      // An EGAIS alcohol code has 19 digits: no number can hold it.
+      row[map[c]] = {cell.Text, cell.Text.size() < 19, r >= data.HeaderRows && cell.Bold};
+      const QSize span = grid->MergeAt(r, c);
+      int columns = 1;
+      if (span.width() > 1) {
+        columns = 0;
+        for (int k = c; k < c + span.width() && k < grid->columnCount(); ++k)
+          if (map[k] >= 0) ++columns;
+      }
+      if (columns > 1 || span.height() > 1)
+        data.Merges.append({r, map[c], r + span.height() - 1, map[c] + std::max(columns, 1) - 1});
+    }
+    data.Rows << row;
+  }
   WriteAndOpen(data);
 }

@@ -37,6 +37,7 @@
 #include "core/forms/settings_forms.h"
 #include "decl/forms/checkinfo.h"
 #include "decl/forms/main_decl.h"
+#include "decl/lists.h"
 #include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/orgchoice.h"
@@ -626,7 +627,7 @@ void TMainForm::SelectOrg(const QString& id) {
     // answer is stored.
     SetMessagesButton(Org.ID.isEmpty() ? int(smNone) : CheckSiteMessages(Org.ID));
   }
-  for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
+  for (const char* name : {ListName::sqPodr, ListName::sqLic, ListName::sqDecl}) {
     if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {
       list->Close();
       list->SetParam(QStringLiteral("org"), Org.ID.isEmpty() ? QVariant() : QVariant(Org.ID));

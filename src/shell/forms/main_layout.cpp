@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTableWidget>
 
 #include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
@@ -14,18 +13,19 @@
 #include "core/misc_numbers.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "reports/forms/main_reports.h"
+#include "reports/forms/report_grid.h"
 #include "shell/forms/main.h"
 #include "shell/main_layout.h"
 
 namespace {
 
-void LoadReportWidths(QTableWidget* grid, const char* subsection, int first, int last) {
-  for (int c = first; c <= last && c < grid->columnCount(); ++c)
+void LoadReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
     grid->setColumnWidth(c, StoredReportWidth(subsection, c, grid->columnWidth(c)));
 }
 
-void SaveReportWidths(QTableWidget* grid, const char* subsection, int first, int last) {
-  for (int c = first; c <= last && c < grid->columnCount(); ++c)
+void SaveReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
     SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
 }
 

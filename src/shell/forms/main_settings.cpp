@@ -26,6 +26,7 @@
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
 #include "shell/import_rests.h"
+#include "shell/lists.h"
 #include "shell/mouse_cursor.h"
 #include "shell/scanner.h"
 #include "shell/update.h"
@@ -174,7 +175,7 @@ QWidget* TSettingsForm::BuildMainPage() {
   dbgUsers->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgUsers->verticalHeader()->hide();
   dbgUsers->horizontalHeader()->setStretchLastSection(true);
-  UsersModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqUsers")), this);
+  UsersModel = new TQueryModel(dm->ListQuery(ListName::sqUsers), this);
   UsersModel->SetColumns({QStringLiteral("name")}, {QStringLiteral("Имя")});
   BindQueryView(dbgUsers, UsersModel);
   ul->addWidget(dbgUsers, 1);

@@ -2,6 +2,7 @@
 // marks with its synchronous reply.
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
 
 void RegisterUtmReplyNodes() {
   using namespace nodeschema;
@@ -141,4 +142,37 @@ void RegisterUtmReplyNodes() {
        {Elem("rst:ReplyDate"), Elem("rst:monthReport"), Elem("rst:yearReport"), Elem("rst:AlcCode"),
         Elem("rst:WriteOffCh"), Elem("rst:ReturnCh")}},
   });
+}
+
+const TUtmDocFamily& ReplyDocs() {
+  static const TUtmDocFamily family{
+      .Name = "replies",
+      .RegisterNodes = RegisterUtmReplyNodes,
+      .Captions = {{"ttnhistoryf2reg", "История движения формы 2"}},
+      // Searched in order: the first key found in the URL wins.
+      .QueryCaptions = {
+          {"replyclient_v2", "Контрагент"},
+          {"replyap_v2", "Товар"},
+          {"replyap", "Товар"},
+          {"replyrests_v2", "Остатки (регистр 1)"},
+          {"replyrestsshop_v2", "Остатки (регистр 2)"},
+          {"replyforma", "Справка 1"},
+          {"replyformb", "Справка 2"},
+          {"replyhistform2", "Движения"},
+          {"replyform1", "Справка 1"},
+          {"replyform2", "Справка 2"},
+          {"replybarcode", "Марки"},
+          {"replynattn", "ТТН без ответа"},
+          {"replyhistoryshop", "Движения в регистрах"},
+          {"replyrestbcode", "Остатки марок"},
+          {"replywriteoffcheque", "Статистика чеков"},
+      },
+      .ReplyKinds =
+          {
+            "replyrests_v2", "replyrestsshop_v2", "replyap", "replyap_v2", "replypartner", "replyforma",
+            "replyformb", "replyform1", "replyform2", "replyhistform2", "replynattn", "replybarcode",
+            "replyclient_v2", "replyhistoryshop", "replyrestbcode", "replywriteoffcheque",
+          },
+  };
+  return family;
 }

@@ -1,197 +1,53 @@
-// Received waybills and the registrations of their form-2 ids: each document
-// is stored as one unit of work, so a document that fails halfway leaves
-// nothing behind and stays in the module for the next exchange. A document
-// that is stored already stores nothing new and counts as handled.
+// The registrations of a waybill's form-2 (or form-B) ids, stored as one unit
+// of work each on their waybill, with the waybill's marks.
 #include <QHash>
 
-#include "core/errors.h"
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/misc_dates.h"
-#include "egais/egais_refs.h"
-#include "egais/marks.h"
+#include "core/nodes.h"
+#include "core/settings.h"
 #include "shell/errorreport.h"
 #include "shell/show_messages.h"
+#include "utm/docs/waybills.h"
 #include "utm/negais.h"
-#include "utm/utm_int.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
-// A part of the document that its schema requires; a tree handed in from
-// outside the exchange may still lack it.
-TNode& Need(TNode* node, const QString& path) {
-  if (!node) throw ENodeException(QStringLiteral("В документе нет элемента ") + path);
-  return *node;
-}
+void RegisterUtmFormRegDocNodes() {
+  using namespace nodeschema;
+  RegisterUtmCommonNodes();
+  RegisterNodeSchema("utm_formreg", {
+      // Registrations of a waybill's form B ids and form 2 ids.
+      {"TN_FORMB", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_FORMB.Document")}},
+      {"TN_FORMB.Document", {Child("ns:TTNInformBReg", "TN_FORMB.InformReg")}},
+      {"TN_FORMB.InformReg", {Child("wbr:Header", "TN_FORMB.Header"), Child("wbr:Content", "TN_FORMB.Content")}},
+      {"TN_FORMB.Header",
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+        Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT"),
+        Child("wbr:Consignee", "TN_KONTRAGENT")}},
+      {"TN_FORMB.Content", {Child("wbr:Position", "TN_FORMB.Position")}},
+      {"TN_FORMB.Position", {Elem("wbr:Identity"), Elem("wbr:InformBRegId")}},
 
-QList<TNode*> ChildrenNamed(const TNode* node, const QString& name) {
-  QList<TNode*> out;
-  if (!node) return out;
-  for (const auto& c : node->Children)
-    if (SameNodeName(c->Name, name)) out.append(c.get());
-  return out;
-}
-
-// What identifies a received waybill and names its sender.
-struct TWayBillHead {
-  QString Identity, SenderId, Sender, Num, DateText, Type;
-};
-
-TWayBillHead ReadHead(TNode& tree, int version) {
-  TWayBillHead h;
-  const QString doc = version == 1 ? QStringLiteral("Document/WayBill")
-                                   : QStringLiteral("Document/WayBill_v%1").arg(version);
-  TNode& waybill = Need(tree.FindNode(doc), doc);
-  TNode& header = Need(waybill.FindNode(QStringLiteral("Header")), doc + QStringLiteral("/Header"));
-  TNode* shipper = version == 1 ? header.FindNode(QStringLiteral("Shipper")) : header.FindNode(QStringLiteral("Shipper/FL"));
-  if (!shipper) shipper = header.FindNode(QStringLiteral("Shipper/UL"));
-  const TNode& s = Need(shipper, QStringLiteral("Shipper"));
-  h.Identity = waybill.GetValue(QStringLiteral("Identity"));
-  h.SenderId = s.GetValue(QStringLiteral("ClientRegId"));
-  h.Sender = GetOrgShortName(&s);
-  h.Num = header.GetValue(QStringLiteral("NUMBER"));
-  h.DateText = header.GetValue(QStringLiteral("Date"));
-  h.Type = header.GetValue(QStringLiteral("Type"));
-  return h;
-}
-
-// The positions of a waybill of format 3 or 4, whichever the tree holds.
-TNode* WayBillContent(const TNode& tree) {
-  TNode* content = tree.FindNode(QStringLiteral("Document/WayBill_v4/Content"));
-  return content ? content : tree.FindNode(QStringLiteral("Document/WayBill_v3/Content"));
+      {"TN_FORM2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_FORM2.Document")}},
+      {"TN_FORM2.Document", {Child("ns:TTNInformF2Reg", "TN_FORM2.F2Reg")}},
+      {"TN_FORM2.F2Reg", {Child("wbr:Header", "TN_FORM2.Header"), Child("wbr:Content", "TN_FORM2.Content")}},
+      {"TN_FORM2.Header",
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+        Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wbr:Consignee", "TN_KONTRAGENT_V2")}},
+      {"TN_FORM2.Content", {Child("wbr:Position", "TN_FORM2.Position")}},
+      {"TN_FORM2.Position", {Elem("wbr:Identity"), Elem("wbr:InformF2RegId"), ElemOpt("wbr:BottlingDate")}},
+  });
 }
 
 }  // namespace
 
-// The positions of a waybill that carry marks, with what registering their
-// marks needs; the marks as the document has them.
-struct TUTM::TWayBillMarks {
-  struct TPosition {
-    QString Identity, Alccode, F1;
-    QStringList Marks;
-  };
-  qint64 TtnId = 0;
-  int Version = 0;
-  QByteArray Data;  // the stored document these were read from
-  std::vector<TPosition> Positions;
-
-  static std::vector<TPosition> Read(const TNode& waybill) {
-    std::vector<TPosition> out;
-    for (const TNode* position : ChildrenNamed(WayBillContent(waybill), QStringLiteral("Position"))) {
-      const TNode* markInfo = position->FindNode(QStringLiteral("InformF2/MarkInfo"));
-      if (!markInfo) continue;
-      const TNode* product = position->FindNode(QStringLiteral("Product"));
-      TPosition p{position->GetValue(QStringLiteral("Identity")),
-                  product ? product->GetValue(QStringLiteral("AlcCode")) : QString(),
-                  position->GetValue(QStringLiteral("FARegId")), {}};
-      for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
-        for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
-          for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) p.Marks.append(amc->Text);
-      out.push_back(std::move(p));
-    }
-    return out;
-  }
-};
-
-bool TUTM::ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url) {
-  return StoreWayBill(tree, stream, url, 1);
-}
-
-bool TUTM::ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url) {
-  return StoreWayBill(tree, stream, url, 2);
-}
-
-bool TUTM::ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url) {
-  return StoreWayBill(tree, stream, url, tree.FindNode(QStringLiteral("Document/WayBill_v3")) ? 3 : 4);
-}
-
-bool TUTM::StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version) {
-  TWayBillHead h;
-  try {
-    TUnitOfWork work;
-    h = ReadHead(tree, version);
-    const qint64 date = ParseUtmDate(h.DateText);
-    if (!dm->GetFirstValueFmt("SELECT id FROM utm_ttn WHERE org=%s AND podr=%s AND inout=1 AND sender_id=\"%s\" "
-                              "AND num=\"%s\" AND date=%d AND tip=\"%s\" AND identity=\"%s\"",
-                              {NullIfEmpty(Org.ID), NullIfEmpty(PodrId), h.SenderId, h.Num, date, h.Type, h.Identity},
-                              QString())
-             .isEmpty())
-      return true;
-    QString markStatus = QStringLiteral("0");
-    if (version >= 3)
-      for (TNode* position : ChildrenNamed(WayBillContent(tree), QStringLiteral("Position"))) {
-        if (TNode* product = position->FindNode(QStringLiteral("Product"))) (void)StoreProductName(*product);
-        if (position->FindNode(QStringLiteral("InformF2/MarkInfo"))) markStatus = QStringLiteral("1");
-      }
-    QString ttnId;
-    dm->ExecSQLFmt("INSERT INTO utm_ttn (data, org, podr, inout, identity, sender_id, sender, num, date, tip, status, "
-                   "saved, url, new, mstatus) VALUES (%s, %s, %s, 1, \"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", 0, 0, "
-                   "\"%s\", 1, %s)",
-                   {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), h.Identity, h.SenderId,
-                    h.Sender, h.Num, date, h.Type, url,
-                    version >= 3 ? SqlArg(markStatus.toInt()) : SqlArg::NullValue()},
-                   false, &ttnId);
-    // Kept only when parsing the stored bytes would give this very tree:
-    // one of the class the registration reads them with, that passed its checks.
-    std::shared_ptr<TWayBillMarks> withMarks;
-    if (markStatus == QStringLiteral("1") && tree.TreeValid() &&
-        tree.ClassName() == (version == 4 ? QStringLiteral("TN_TTN_V4") : QStringLiteral("TN_TTN_V3"))) {
-      withMarks = std::make_shared<TWayBillMarks>();
-      withMarks->TtnId = ttnId.toLongLong();
-      withMarks->Version = version;
-      withMarks->Data = stream;
-      withMarks->Positions = TWayBillMarks::Read(tree);
-    }
-    work.Commit();
-    lastWayBillMarks_ = std::move(withMarks);
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить новую ТТН поставщика в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
-    return false;
-  }
-  AddMessageFmt(QStringLiteral("Получена новая ТТН %s от %s. Поставщик %s:"), h.Num, h.DateText, h.Sender);
-  return true;
-}
-
-bool TUTM::StoreProductName(TNode& product) {
-  try {
-    const QString alccode = product.GetValue(QStringLiteral("AlcCode"));
-    if (alccode.isEmpty()) return false;
-    // A card that exists (perhaps completed from a register answer) stays.
-    dm->ExecSQLFmt("INSERT INTO utm_goods (id, name, data) VALUES (\"%s\", \"%s\", %s) ON CONFLICT(id) DO NOTHING",
-                   {alccode, product.GetValue(QStringLiteral("FullName")), SqlArg::Blob(product.ToXml().toUtf8())},
-                   false);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
-bool TUTM::StoreEmptyWayBill(const QString& senderId, const QString& sender, QString& ttnId, bool ours,
-                             const QString& identity, qint64 date, const QString& num) {
-  ttnId.clear();
-  if (DontCreateEmptyTtn) return true;
-  const int inout = ours ? 3 : 0;
-  try {
-    if (!dm->GetFirstValueFmt("SELECT id FROM utm_ttn WHERE org=%s AND podr=%s AND inout=%d AND sender_id=\"%s\" "
-                              "AND num=\"%s\" AND date=%d AND identity=\"%s\"",
-                              {NullIfEmpty(Org.ID), NullIfEmpty(PodrId), inout, senderId, num, date, identity},
-                              QString())
-             .isEmpty())
-      return true;
-    QString id;
-    dm->ExecSQLFmt("INSERT INTO utm_ttn (org, podr, inout, sender_id, sender, num, date, identity, status, new) "
-                   "VALUES (%s, %s, %d, \"%s\", \"%s\", \"%s\", %d, \"%s\", 11, 0)",
-                   {NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), inout, senderId, sender, num, date, identity},
-                   false, &id);
-    ttnId = id;
-    return true;
-  } catch (const std::exception& e) {
-    AddMessage(QStringLiteral("Не удалось сохранить пустую ТТН в базе данных: ") + ExceptionMessage(e));
-    SendErrorReport(e, QString());
-    return false;
-  }
-}
+using namespace utmdoc;
 
 bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString& url, int version) {
   const QString notice = version == 1 ? QStringLiteral("Document/TTNInformBReg") : QStringLiteral("Document/TTNInformF2Reg");
@@ -354,4 +210,50 @@ bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& descr
   sender = q->Field(1).AsString();
   description = q->Field(2).AsString();
   return true;
+}
+
+QString TUTM::GetF2RegDocId(const QString& ttnId) const {
+  return dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d",
+                              {Org.ID, NullIfEmpty(PodrId), ttnId, int(vidForm2Reg)}, QString());
+}
+
+QString TUTM::GetWBRegId(const QString& ttnId) const {
+  const QList<SqlArg> args = {Org.ID, NullIfEmpty(PodrId), ttnId, int(vidForm2Reg)};
+  const QString count =
+      dm->GetFirstValueFmt("SELECT count(*) FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d", args, QString());
+  if (count == QLatin1String("0")) return QString();
+  TQueryPtr q = dm->OpenSQLFmt("SELECT num FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND vid=%d", args);
+  if (count == QLatin1String("1")) return q->IsEmpty() ? QString() : q->Field(0).AsString();
+  // Registered more than once: the number with the largest trailing number
+  // wins, the last of equals.
+  QString best;
+  qint64 max = 0;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString num = q->Field(0).AsString();
+    const qint64 n = TrailingNumber(num);
+    if (n >= max) {
+      max = n;
+      best = num;
+    }
+  }
+  return best;
+}
+
+const TUtmDocFamily& FormRegDocs() {
+  static const TUtmDocFamily family{
+      .Name = "registrations",
+      .RegisterNodes = RegisterUtmFormRegDocNodes,
+      .Incoming = {
+          {"formbreginfo", "TN_FORMB",
+           [](TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url) {
+             return utm.ProcessFormBReg(tree, stream, url, 1);
+           }},
+          {"form2reginfo", "TN_FORM2",
+           [](TUTM& utm, TNode& tree, const QByteArray& stream, const QString& url) {
+             return utm.ProcessFormBReg(tree, stream, url, 2);
+           }},
+      },
+      .Captions = {{"form2reginfo", "Справка 2"}},
+  };
+  return family;
 }

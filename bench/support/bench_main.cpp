@@ -1,0 +1,86 @@
+#include "support/bench_main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+
+namespace benchmain {
+
+namespace {
+
+// The console report, keeping each case's time per iteration in milliseconds.
+class TCollector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      std::string name = r.run_name.function_name;
+      if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      const double toMs =
+          benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      times[name].push_back(r.GetAdjustedRealTime() * toMs);
+      cpuTimes[name].push_back(r.GetAdjustedCPUTime() * toMs);
+      for (const auto& [key, counter] : r.counters)
+        if (key == "ratio") ratios[name].push_back(counter.value);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, std::vector<double>> times, cpuTimes;
+  std::map<std::string, std::vector<double>> ratios;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool HasFlag(int argc, char** argv, const char* flag) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
+  // A program that needs widgets has made its QApplication already.
+  int qargc = 1;
+  std::optional<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app.emplace(qargc, argv);
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::string times = "--benchmark_repetitions=" + std::to_string(repetitions);
+  if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+  if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(times.data());
+  int n = int(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&n, args.data());
+  TCollector report;
+  benchmark::RunSpecifiedBenchmarks(&report);
+  // Wall time is what the user waits for; CPU time leaves out the disk and
+  // the other processes of a shared machine.
+  if (!pairs.empty() || !report.ratios.empty())
+    std::printf("\n%-64s %11s %11s %7s %11s %11s %7s\n", "pair (program / baseline), medians", "program ms",
+                "baseline ms", "ratio", "program cpu", "base cpu", "ratio");
+  for (const TPair& p : pairs) {
+    const auto a = report.times.find(p.program), b = report.times.find(p.baseline);
+    if (a == report.times.end() || b == report.times.end()) continue;
+    const double ma = Median(a->second), mb = Median(b->second);
+    const double ca = Median(report.cpuTimes[p.program]), cb = Median(report.cpuTimes[p.baseline]);
+    std::printf("%-64s %11.2f %11.2f %6.2fx %11.2f %11.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma,
+                mb, ma / mb, ca, cb, ca / cb);
+  }
+  for (const auto& [name, values] : report.ratios)
+    std::printf("%-64s %11s %11s %6.2fx\n", (name + " (in one run)").c_str(), "", "", Median(values));
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchmain

@@ -1,0 +1,21 @@
+#pragma once
+// The main of every benchmark program: runs the registered cases with their
+// repetitions interleaved in random order (so a busy moment of a shared
+// machine falls on both sides of a pair alike), then prints each pair's
+// median times and their ratio.
+#include <string>
+#include <vector>
+
+namespace benchmain {
+
+// A case of the program against its baseline, by benchmark name.
+struct TPair {
+  std::string program;
+  std::string baseline;
+};
+
+// Each case runs `repetitions` times unless the command line or the case
+// says otherwise. Makes a QCoreApplication unless the program made its own.
+int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions = 5);
+
+}  // namespace benchmain

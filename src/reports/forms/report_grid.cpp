@@ -1,0 +1,269 @@
+#include "reports/forms/report_grid.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyledItemDelegate>
+
+#include "core/misc.h"
+#include "refbooks/forms/search.h"
+
+namespace {
+
+const QColor kHeaderBack(240, 240, 240);
+
+// Header texts wrap; a line of the report keeps one line, its long texts
+// cut with an ellipsis (the whole text in the tool tip, and in print), so
+// that rows need no measuring.
+class TReportDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const auto* m = static_cast<const TReportModel*>(index.model());
+    if (index.row() < m->FixedRows)
+      option->features |= QStyleOptionViewItem::WrapText;
+    else
+      option->features &= ~QStyleOptionViewItem::WrapText;
+  }
+};
+
+}  // namespace
+
+int TReportModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+int TReportModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant TReportModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rows_.size()) return {};
+  const TReportCell& cell = rows_[index.row()][index.column()];
+  const bool header = index.row() < FixedRows;
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      return cell.Text;
+    case Qt::FontRole:
+      if (cell.Bold || header) {
+        QFont f;
+        f.setBold(true);
+        return f;
+      }
+      return {};
+    case Qt::BackgroundRole:
+      if (cell.Back.isValid()) return cell.Back;
+      return header ? QVariant(kHeaderBack) : QVariant();
+    case Qt::TextAlignmentRole:
+      if (header) return int(Qt::AlignCenter);
+      return int(DataAlign.value(index.column(), Qt::AlignLeft) | Qt::AlignTop);
+    default:
+      return {};
+  }
+}
+
+TReportGrid::TReportGrid(QWidget* parent, const char* name, int columns, int fixedRows)
+    : QTableView(parent), model_(new TReportModel(this)) {
+  setObjectName(QString::fromLatin1(name));
+  model_->FixedRows = fixedRows;
+  setModel(model_);
+  // The header rows are grid rows of their own, so that they can span columns.
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  // Rows keep one height: measuring every line would make a long report slow.
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setItemDelegate(new TReportDelegate(this));
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideRight);
+  SetColumnCount(columns);
+  SetRowCount(fixedRows);
+}
+
+void TReportGrid::SetColumnCount(int columns) {
+  Flush();
+  if (columns == model_->columns_) return;
+  if (columns > model_->columns_) {
+    model_->beginInsertColumns(QModelIndex(), model_->columns_, columns - 1);
+  } else {
+    model_->beginRemoveColumns(QModelIndex(), columns, model_->columns_ - 1);
+  }
+  const int old = model_->columns_;
+  model_->columns_ = columns;
+  for (auto& row : model_->rows_) row.resize(columns);
+  if (columns > old)
+    model_->endInsertColumns();
+  else
+    model_->endRemoveColumns();
+}
+
+void TReportGrid::SetRowCount(int rows) {
+  Flush();
+  const int old = rowCount();
+  if (rows > old) {
+    model_->beginInsertRows(QModelIndex(), old, rows - 1);
+    model_->rows_.resize(rows, QVector<TReportCell>(model_->columns_));
+    model_->shown_ = rows;
+    model_->endInsertRows();
+  } else if (rows < old) {
+    model_->beginRemoveRows(QModelIndex(), rows, old - 1);
+    model_->rows_.resize(rows);
+    model_->shown_ = rows;
+    model_->endRemoveRows();
+    for (auto it = spans_.begin(); it != spans_.end();)
+      it = int(it.key() >> 32) >= rows ? spans_.erase(it) : std::next(it);
+  }
+}
+
+int TReportGrid::AddRow() {
+  model_->rows_.append(QVector<TReportCell>(model_->columns_));
+  if (!flushQueued_) {
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, &TReportGrid::Flush, Qt::QueuedConnection);
+  }
+  return rowCount() - 1;
+}
+
+void TReportGrid::Flush() {
+  flushQueued_ = false;
+  const int from = model_->shown_, to = rowCount();
+  if (from >= to) return;
+  model_->beginInsertRows(QModelIndex(), from, to - 1);
+  model_->shown_ = to;
+  model_->endInsertRows();
+  for (auto it = spans_.cbegin(); it != spans_.cend(); ++it) {
+    const int row = int(it.key() >> 32);
+    if (row >= from) setSpan(row, int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+  }
+}
+
+void TReportGrid::Changed(int row, int first, int last) {
+  if (row < model_->shown_) Q_EMIT model_->dataChanged(model_->index(row, first), model_->index(row, last));
+}
+
+void TReportGrid::SetText(int row, int column, const QString& text) {
+  model_->rows_[row][column].Text = text;
+  Changed(row, column, column);
+}
+
+void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
+  for (TReportCell& c : model_->rows_[row]) {
+    c.Bold = bold;
+    c.Back = back;
+  }
+  Changed(row, 0, columnCount() - 1);
+}
+
+void TReportGrid::SetRowBold(int row) {
+  for (TReportCell& c : model_->rows_[row]) c.Bold = true;
+  Changed(row, 0, columnCount() - 1);
+}
+
+void TReportGrid::Merge(int row, int column, int rows, int columns) {
+  if (rows <= 1 && columns <= 1)
+    spans_.remove(Key(row, column));
+  else
+    spans_.insert(Key(row, column), QSize(columns, rows));
+  if (row < model_->shown_) setSpan(row, column, rows, columns);
+}
+
+void TReportGrid::Reset() {
+  Flush();
+  const int fixed = FixedRows();
+  SetRowCount(fixed);
+  SetRowCount(fixed + 1);
+  clearSpans();
+  for (auto it = spans_.cbegin(); it != spans_.cend(); ++it)
+    setSpan(int(it.key() >> 32), int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+  for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());
+  setCurrentIndex(model_->index(fixed, 0));
+}
+
+void TReportGrid::SetFixedRowHeight(int row, int height) {
+  fixedHeights_.insert(row, height);
+  setRowHeight(row, height);
+}
+
+void TReportGrid::FitHeader() {
+  QFont bold = font();
+  bold.setBold(true);
+  const QFontMetrics fm(bold);
+  constexpr int kMargin = 8;  // the cell's own text margins
+  for (int r = 0; r < FixedRows(); ++r)
+    for (int c = 0; c < columnCount(); ++c) {
+      if (MergeAt(r, c).width() > 1) continue;
+      int widest = 0;
+      for (const QString& word : Text(r, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+      if (!isColumnHidden(c) && widest + kMargin > columnWidth(c)) setColumnWidth(c, widest + kMargin);
+    }
+  for (int r = 0; r < FixedRows(); ++r) {
+    int height = rowHeight(r);
+    for (int c = 0; c < columnCount(); ++c) {
+      if (isColumnHidden(c)) continue;
+      int width = 0;
+      for (int k = c; k < c + MergeAt(r, c).width() && k < columnCount(); ++k) width += columnWidth(k);
+      const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 10000),
+                                         Qt::TextWordWrap | Qt::AlignCenter, Text(r, c));
+      height = std::max(height, need.height() + kMargin);
+    }
+    SetFixedRowHeight(r, height);
+  }
+}
+
+void MarkKGridRow(TReportGrid* grid, int row, const QString& marker) {
+  // Dark to light for the outer to the inner totals.
+  static const QHash<QString, QColor> colours = {{QStringLiteral("1"), QColor(0xFF, 0xEA, 0xB0)},
+                                                 {QStringLiteral("2"), QColor(0xFF, 0xF2, 0xD2)},
+                                                 {QStringLiteral("3"), QColor(0xFF, 0xF7, 0xE1)},
+                                                 {QStringLiteral("4"), QColor(0xFF, 0xFB, 0xF0)}};
+  if (const auto it = colours.constFind(marker); it != colours.constEnd()) {
+    grid->StyleRow(row, true, *it);
+  } else if (marker == QLatin1String("5")) {
+    grid->SetRowBold(row);
+  }
+}
+
+void SearchKGrid(TReportGrid* grid, const QString& text, int& direction, bool onlySelection) {
+  int firstCol = 0, lastCol = grid->columnCount() - 1;
+  const QModelIndex current = grid->currentIndex();
+  if (onlySelection) {
+    const QModelIndexList sel = grid->selectionModel() ? grid->selectionModel()->selectedIndexes() : QModelIndexList();
+    if (!sel.isEmpty()) {
+      firstCol = lastCol = sel.first().column();
+      for (const QModelIndex& i : sel) {
+        firstCol = std::min(firstCol, i.column());
+        lastCol = std::max(lastCol, i.column());
+      }
+    } else if (current.isValid()) {
+      firstCol = lastCol = current.column();
+    }
+  }
+  lastCol = std::min(lastCol, 255);
+  const int fixed = grid->FixedRows(), last = grid->rowCount() - 1;
+  const int at = current.isValid() ? current.row() : fixed - 1;
+  int row = direction == 1 ? at + 1 : direction == 2 ? at - 1 : fixed;
+  const int step = direction == 2 ? -1 : 1;
+  for (; row >= fixed && row <= last; row += step)
+    for (int c = firstCol; c <= lastCol; ++c)
+      if (grid->Text(row, c).toLower().contains(text)) {
+        grid->Flush();
+        grid->setCurrentIndex(grid->model()->index(row, c));
+        grid->scrollTo(grid->model()->index(row, c));
+        grid->setFocus();
+        direction = 1;
+        return;
+      }
+  ShowMsg(QStringLiteral("Значение не найдено!"));
+  direction = 0;
+}
+
+void FindInKGrid(TReportGrid* grid) {
+  TFormInputSearchGridInfo* dialog = FormInputSearchGridInfo();
+  dialog->SetHasSelection(true);
+  if (dialog->exec() != QDialog::Accepted) return;
+  int direction = dialog->GridSearchPosition;
+  SearchKGrid(grid, dialog->GridSearchText, direction, dialog->OnlySelectedColumns);
+  dialog->SetPosition(direction);
+}

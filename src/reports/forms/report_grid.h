@@ -1,0 +1,91 @@
+#pragma once
+// The report grid of the report pages: fixed header rows, then the report's
+// lines; cells hold a text, a bold flag and a background of their own, and
+// cells may be merged. One model holds the texts (no item object per cell).
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QTableView>
+#include <QVector>
+
+struct TReportCell {
+  QString Text;
+  bool Bold = false;
+  QColor Back;  // invalid: the grid's own
+};
+
+class TReportModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  using QAbstractTableModel::QAbstractTableModel;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+  int FixedRows = 0;
+  // Horizontal alignment of the columns below the header rows.
+  QVector<Qt::Alignment> DataAlign;
+
+ private:
+  friend class TReportGrid;
+  int columns_ = 0;
+  int shown_ = 0;  // rows the views know of; the rest come with the next flush
+  QVector<QVector<TReportCell>> rows_;
+};
+
+class TReportGrid : public QTableView {
+  Q_OBJECT
+ public:
+  TReportGrid(QWidget* parent, const char* name, int columns, int fixedRows);
+
+  int rowCount() const { return int(model_->rows_.size()); }
+  int columnCount() const { return model_->columns_; }
+  int FixedRows() const { return model_->FixedRows; }
+  void SetColumnCount(int columns);
+  void SetRowCount(int rows);
+  // Appends an empty row; its index. New rows reach the view together at
+  // Flush (called by the event loop at the latest), so a long report does not
+  // relayout the grid line by line.
+  int AddRow();
+  void Flush();
+  const TReportCell& Cell(int row, int column) const { return model_->rows_[row][column]; }
+  QString Text(int row, int column) const { return model_->rows_.value(row).value(column).Text; }
+  void SetText(int row, int column, const QString& text);
+  // Every cell of the row bold (or not) on the background (invalid: the grid's).
+  void StyleRow(int row, bool bold, const QColor& back);
+  void SetRowBold(int row);
+  void SetDataAlign(const QVector<Qt::Alignment>& align) { model_->DataAlign = align; }
+  // Merges the cell with the cells right and below it; 1 x 1 undoes a merge.
+  void Merge(int row, int column, int rows, int columns);
+  // The merge that starts at the cell: rows and columns, 1 x 1 when none.
+  QSize MergeAt(int row, int column) const { return spans_.value(Key(row, column), QSize(1, 1)); }
+  // Keeps the header rows and one empty row (and the header's merges).
+  void Reset();
+  // A header row's height, kept over resets.
+  void SetFixedRowHeight(int row, int height);
+  // Widens the columns whose header words do not fit and raises the header
+  // rows to their wrapped texts (the screen font may be wider than the one
+  // the sizes were made for); never narrows or lowers.
+  void FitHeader();
+
+ private:
+  static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+  void Changed(int row, int first, int last);
+  TReportModel* model_;
+  QHash<quint64, QSize> spans_;  // width = columns, height = rows
+  QHash<int, int> fixedHeights_;
+  bool flushQueued_ = false;
+};
+
+// Styles every cell of the row by the marker: "1" to "4" bold on a colour
+// from dark to light, "5" bold alone, anything else nothing.
+void MarkKGridRow(TReportGrid* grid, int row, const QString& marker);
+
+// Searches the grid's cells below the header rows for the lower-cased text
+// from the direction's row (0 the first, 1 after the current cell's row,
+// 2 before it, upwards), in the current selection's columns when
+// onlySelection; selects the first hit and sets the direction to 1, or says
+// "Значение не найдено!" and sets it to 0.
+void SearchKGrid(TReportGrid* grid, const QString& text, int& direction, bool onlySelection);
+// The "Найти" command of the report grids: asks the search dialog, then searches.
+void FindInKGrid(TReportGrid* grid);

@@ -1,0 +1,362 @@
+// Received waybills: each document is stored as one unit of work, so a
+// document that fails halfway leaves nothing behind and stays in the module
+// for the next exchange. A document that is stored already stores nothing
+// new and counts as handled.
+#include "utm/docs/waybills.h"
+
+#include "core/datamodule.h"
+#include "core/datamodule_queries.h"
+#include "core/datamodule_records.h"
+#include "core/errors.h"
+#include "core/misc_dates.h"
+#include "core/myxmlwrite.h"
+#include "core/nodes.h"
+#include "core/settings.h"
+#include "shell/errorreport.h"
+#include "shell/show_messages.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
+#include "utm/utm_envelope.h"
+
+namespace {
+
+void RegisterUtmWayBillDocNodes() {
+  using namespace nodeschema;
+  RegisterUtmCommonNodes();
+  RegisterNodeSchema("utm_waybill", {
+      // Waybill, format 1.
+      {"TN_TTN", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN.Document")}},
+      {"TN_TTN.Document", {Child("ns:WayBill", "TN_TTN.Waybill")}},
+      {"TN_TTN.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN.Header"), Child("wb:Content", "TN_TTN.Content")}},
+      {"TN_TTN.Header",
+       {Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"), Elem("wb:Type"), Elem("wb:UnitType"),
+        Child("wb:Shipper", "TN_KONTRAGENT"), Child("wb:Consignee", "TN_KONTRAGENT"),
+        ChildOpt("wb:Supplier", "TN_KONTRAGENT"), Child("wb:Transport", "TN_TRANSPORT"), ElemOpt("wb:Base"),
+        ElemOpt("wb:Note")}},
+      {"TN_TTN.Content", {ChildOpt("wb:Position", "TN_TTN.Position")}},
+      {"TN_TTN.Position",
+       {Elem("wb:Identity"), Child("wb:Product", "TN_PRODUCT"), Elem("wb:Quantity"), Elem("wb:Price"),
+        ElemOpt("wb:Pack_ID"), ElemOpt("wb:Party"), Child("wb:InformA", "TN_TTN.InformA"),
+        Child("wb:InformB", "TN_TTN.InformB")}},
+      {"TN_TTN.InformA", {Elem("pref:RegId")}},
+      {"TN_TTN.InformB", {Child("pref:InformBItem", "TN_TTN.InformBItem")}},
+      {"TN_TTN.InformBItem", {Elem("pref:BRegId")}},
+
+      // Waybill, format 2.
+      {"TN_TTN_V2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V2.Document")}},
+      {"TN_TTN_V2.Document", {Child("ns:WayBill_v2", "TN_TTN_V2.Waybill")}},
+      {"TN_TTN_V2.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V2.Header"),
+        Child("wb:Content", "TN_TTN_V2.Content")}},
+      {"TN_TTN_V2.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+      {"TN_TTN_V2.Content", {ChildOpt("wb:Position", "TN_TTN_V2.Position")}},
+      {"TN_TTN_V2.Position",
+       {Child("wb:Product", "TN_PRODUCT_V2"), ElemOpt("wb:Pack_ID"), Elem("wb:Quantity"), Elem("wb:Price"),
+        ElemOpt("wb:Party"), Elem("wb:Identity"), Child("wb:InformF1", "TN_TTN_V2.InformF1"),
+        Child("wb:InformF2", "TN_TTN_V2.InformF2")}},
+      {"TN_TTN_V2.InformF1", {Elem("pref:RegId")}},
+      {"TN_TTN_V2.InformF2", {Child("pref:InformF2Item", "TN_TTN_V2.InformF2Item")}},
+      {"TN_TTN_V2.InformF2Item", {Elem("pref:F2RegId")}},
+
+      // Waybill, format 3: marks per box, and the nesting of boxes as a tree
+      // of one recursive class (its depth is bounded by the XML reader).
+      {"TN_TTN_V3", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V3.Document")}},
+      {"TN_TTN_V3.Document", {Child("ns:WayBill_v3", "TN_TTN_V3.Waybill")}},
+      {"TN_TTN_V3.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V3.Header"),
+        Child("wb:Content", "TN_TTN_V3.Content")}},
+      {"TN_TTN_V3.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+      {"TN_TTN_V3.Content", {ChildOpt("wb:Position", "TN_TTN_V3.Position")}},
+      {"TN_TTN_V3.Position",
+       {Elem("wb:Identity"), Child("wb:Product", "TN_PRODUCT_V2"), ElemOpt("wb:Pack_ID"), Elem("wb:Quantity"),
+        Elem("wb:Price"), ElemOpt("wb:Party"), Elem("wb:FARegId"), Child("wb:InformF2", "TN_TTN_V3.InformF2"),
+        ChildOpt("wb:boxInfo", "TN_TTN_V3.Boxinfo")}},
+      {"TN_TTN_V3.InformF2", {Elem("ce:F2RegId"), ChildOpt("ce:MarkInfo", "TN_TTN_V3.MarkInfo")}},
+      {"TN_TTN_V3.MarkInfo", {Child("ce:boxpos", "TN_TTN_V3.Boxpos")}},
+      {"TN_TTN_V3.Boxpos", {ElemOpt("ce:boxnumber"), ChildOpt("ce:amclist", "TN_TTN_V3.Amclist")}},
+      {"TN_TTN_V3.Amclist", {Child("ce:amc", "TN_TTN_V3.Amc")}},
+      {"TN_TTN_V3.Amc", {}},
+      {"TN_TTN_V3.Boxinfo", {Child("wb:boxtree", "TN_TTN_V3.Boxtree")}},
+      {"TN_TTN_V3.Boxtree", {Child("ce:boxnum", "TN_TTN_V3.BoxNum"), ChildOpt("ce:bl", "TN_TTN_V3.Boxtree")}},
+      {"TN_TTN_V3.BoxNum", {}},
+
+      // Waybill, format 4: the content of format 3, its own transport.
+      {"TN_TTN_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TTN_V4.Document")}},
+      {"TN_TTN_V4.Document", {Child("ns:WayBill_v4", "TN_TTN_V4.Waybill")}},
+      {"TN_TTN_V4.Waybill",
+       {ElemOpt("wb:Identity"), Child("wb:Header", "TN_TTN_V4.Header"),
+        Child("wb:Content", "TN_TTN_V3.Content")}},
+      {"TN_TTN_V4.Header",
+       {Elem("wb:Type"), Elem("wb:NUMBER"), Elem("wb:Date"), Elem("wb:ShippingDate"),
+        ChildOpt("wb:Transport", "TN_TRANSPORT_V4"), Child("wb:Shipper", "TN_KONTRAGENT_RUS_V2"),
+        Child("wb:Consignee", "TN_KONTRAGENT_V2"), ElemOpt("wb:Base"), ElemOpt("wb:Note"),
+        ElemOpt("wb:VarField1"), ElemOpt("wb:VarField2"), ElemOpt("wb:VarField3")}},
+  });
+}
+
+}  // namespace
+
+namespace utmdoc {
+
+// A part of the document that its schema requires; a tree handed in from
+// outside the exchange may still lack it.
+TNode& Need(TNode* node, const QString& path) {
+  if (!node) throw ENodeException(QStringLiteral("В документе нет элемента ") + path);
+  return *node;
+}
+
+QList<TNode*> ChildrenNamed(const TNode* node, const QString& name) {
+  QList<TNode*> out;
+  if (!node) return out;
+  for (const auto& c : node->Children)
+    if (SameNodeName(c->Name, name)) out.append(c.get());
+  return out;
+}
+
+// The positions of a waybill of format 3 or 4, whichever the tree holds.
+TNode* WayBillContent(const TNode& tree) {
+  TNode* content = tree.FindNode(QStringLiteral("Document/WayBill_v4/Content"));
+  return content ? content : tree.FindNode(QStringLiteral("Document/WayBill_v3/Content"));
+}
+
+}  // namespace utmdoc
+
+using namespace utmdoc;
+
+namespace {
+
+// What identifies a received waybill and names its sender.
+struct TWayBillHead {
+  QString Identity, SenderId, Sender, Num, DateText, Type;
+};
+
+TWayBillHead ReadHead(TNode& tree, int version) {
+  TWayBillHead h;
+  const QString doc = version == 1 ? QStringLiteral("Document/WayBill")
+                                   : QStringLiteral("Document/WayBill_v%1").arg(version);
+  TNode& waybill = Need(tree.FindNode(doc), doc);
+  TNode& header = Need(waybill.FindNode(QStringLiteral("Header")), doc + QStringLiteral("/Header"));
+  TNode* shipper = version == 1 ? header.FindNode(QStringLiteral("Shipper")) : header.FindNode(QStringLiteral("Shipper/FL"));
+  if (!shipper) shipper = header.FindNode(QStringLiteral("Shipper/UL"));
+  const TNode& s = Need(shipper, QStringLiteral("Shipper"));
+  h.Identity = waybill.GetValue(QStringLiteral("Identity"));
+  h.SenderId = s.GetValue(QStringLiteral("ClientRegId"));
+  h.Sender = GetOrgShortName(&s);
+  h.Num = header.GetValue(QStringLiteral("NUMBER"));
+  h.DateText = header.GetValue(QStringLiteral("Date"));
+  h.Type = header.GetValue(QStringLiteral("Type"));
+  return h;
+}
+
+}  // namespace
+
+std::vector<TUTM::TWayBillMarks::TPosition> TUTM::TWayBillMarks::Read(const TNode& waybill) {
+  std::vector<TPosition> out;
+  for (const TNode* position : ChildrenNamed(WayBillContent(waybill), QStringLiteral("Position"))) {
+    const TNode* markInfo = position->FindNode(QStringLiteral("InformF2/MarkInfo"));
+    if (!markInfo) continue;
+    const TNode* product = position->FindNode(QStringLiteral("Product"));
+    TPosition p{position->GetValue(QStringLiteral("Identity")),
+                product ? product->GetValue(QStringLiteral("AlcCode")) : QString(),
+                position->GetValue(QStringLiteral("FARegId")), {}};
+    for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
+      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
+        for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) p.Marks.append(amc->Text);
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+bool TUTM::ProcessWayBill(TNode& tree, const QByteArray& stream, const QString& url) {
+  return StoreWayBill(tree, stream, url, 1);
+}
+
+bool TUTM::ProcessWayBillV2(TNode& tree, const QByteArray& stream, const QString& url) {
+  return StoreWayBill(tree, stream, url, 2);
+}
+
+bool TUTM::ProcessWayBillV3(TNode& tree, const QByteArray& stream, const QString& url) {
+  return StoreWayBill(tree, stream, url, tree.FindNode(QStringLiteral("Document/WayBill_v3")) ? 3 : 4);
+}
+
+bool TUTM::StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version) {
+  TWayBillHead h;
+  try {
+    TUnitOfWork work;
+    h = ReadHead(tree, version);
+    const qint64 date = ParseUtmDate(h.DateText);
+    if (!dm->GetFirstValueFmt("SELECT id FROM utm_ttn WHERE org=%s AND podr=%s AND inout=1 AND sender_id=\"%s\" "
+                              "AND num=\"%s\" AND date=%d AND tip=\"%s\" AND identity=\"%s\"",
+                              {NullIfEmpty(Org.ID), NullIfEmpty(PodrId), h.SenderId, h.Num, date, h.Type, h.Identity},
+                              QString())
+             .isEmpty())
+      return true;
+    QString markStatus = QStringLiteral("0");
+    if (version >= 3)
+      for (TNode* position : ChildrenNamed(WayBillContent(tree), QStringLiteral("Position"))) {
+        if (TNode* product = position->FindNode(QStringLiteral("Product"))) (void)StoreProductName(*product);
+        if (position->FindNode(QStringLiteral("InformF2/MarkInfo"))) markStatus = QStringLiteral("1");
+      }
+    QString ttnId;
+    dm->ExecSQLFmt("INSERT INTO utm_ttn (data, org, podr, inout, identity, sender_id, sender, num, date, tip, status, "
+                   "saved, url, new, mstatus) VALUES (%s, %s, %s, 1, \"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", 0, 0, "
+                   "\"%s\", 1, %s)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), h.Identity, h.SenderId,
+                    h.Sender, h.Num, date, h.Type, url,
+                    version >= 3 ? SqlArg(markStatus.toInt()) : SqlArg::NullValue()},
+                   false, &ttnId);
+    // Kept only when parsing the stored bytes would give this very tree:
+    // one of the class the registration reads them with, that passed its checks.
+    std::shared_ptr<TWayBillMarks> withMarks;
+    if (markStatus == QStringLiteral("1") && tree.TreeValid() &&
+        tree.ClassName() == (version == 4 ? QStringLiteral("TN_TTN_V4") : QStringLiteral("TN_TTN_V3"))) {
+      withMarks = std::make_shared<TWayBillMarks>();
+      withMarks->TtnId = ttnId.toLongLong();
+      withMarks->Version = version;
+      withMarks->Data = stream;
+      withMarks->Positions = TWayBillMarks::Read(tree);
+    }
+    work.Commit();
+    lastWayBillMarks_ = std::move(withMarks);
+  } catch (const std::exception& e) {
+    AddMessage(QStringLiteral("Не удалось сохранить новую ТТН поставщика в базе данных: ") + ExceptionMessage(e));
+    SendErrorReport(e, QString());
+    return false;
+  }
+  AddMessageFmt(QStringLiteral("Получена новая ТТН %s от %s. Поставщик %s:"), h.Num, h.DateText, h.Sender);
+  return true;
+}
+
+bool TUTM::StoreProductName(TNode& product) {
+  try {
+    const QString alccode = product.GetValue(QStringLiteral("AlcCode"));
+    if (alccode.isEmpty()) return false;
+    // A card that exists (perhaps completed from a register answer) stays.
+    dm->ExecSQLFmt("INSERT INTO utm_goods (id, name, data) VALUES (\"%s\", \"%s\", %s) ON CONFLICT(id) DO NOTHING",
+                   {alccode, product.GetValue(QStringLiteral("FullName")), SqlArg::Blob(product.ToXml().toUtf8())},
+                   false);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TUTM::StoreEmptyWayBill(const QString& senderId, const QString& sender, QString& ttnId, bool ours,
+                             const QString& identity, qint64 date, const QString& num) {
+  ttnId.clear();
+  if (DontCreateEmptyTtn) return true;
+  const int inout = ours ? 3 : 0;
+  try {
+    if (!dm->GetFirstValueFmt("SELECT id FROM utm_ttn WHERE org=%s AND podr=%s AND inout=%d AND sender_id=\"%s\" "
+                              "AND num=\"%s\" AND date=%d AND identity=\"%s\"",
+                              {NullIfEmpty(Org.ID), NullIfEmpty(PodrId), inout, senderId, num, date, identity},
+                              QString())
+             .isEmpty())
+      return true;
+    QString id;
+    dm->ExecSQLFmt("INSERT INTO utm_ttn (org, podr, inout, sender_id, sender, num, date, identity, status, new) "
+                   "VALUES (%s, %s, %d, \"%s\", \"%s\", \"%s\", %d, \"%s\", 11, 0)",
+                   {NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), inout, senderId, sender, num, date, identity},
+                   false, &id);
+    ttnId = id;
+    return true;
+  } catch (const std::exception& e) {
+    AddMessage(QStringLiteral("Не удалось сохранить пустую ТТН в базе данных: ") + ExceptionMessage(e));
+    SendErrorReport(e, QString());
+    return false;
+  }
+}
+
+bool TUTM::SendInfoVersionTTN() {
+  const QString fsrarId = GetFsrarId();
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenUtmEnvelope(xml, QStringLiteral("InfoVersionTTN"), fsrarId);
+  xml.OpenNode(QStringLiteral("ns:InfoVersionTTN"));
+  xml.WriteNode(QStringLiteral("qp:ClientId"), fsrarId);
+  xml.WriteNode(QStringLiteral("qp:WBTypeUsed"), QStringLiteral("WayBill_v4"));
+  xml.Close(QStringLiteral("ns:Documents"));
+  QString replyId;
+  if (!SendXml(xml.Bytes(), GetURL(QStringLiteral("opt/in/InfoVersionTTN")), replyId,
+               QStringLiteral("@InfoVersionTTN.xml"))) {
+    AddMessage(QStringLiteral("Не удалось отправить  в ЕГАИС сообщение о готовности принимать документы версии 4!"));
+    return false;
+  }
+  TSettings::SetValue(kSettingUtmV4, QStringLiteral("1"));
+  return true;
+}
+
+namespace {
+
+QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field) {
+  if (field == QLatin1String("st_egais")) return GetTtnStatusName(int(ListIntAt(q, row, "status")));
+  if (field == QLatin1String("st_date")) return ListDateText(q, row, "date");
+  return QString();
+}
+
+// Waybills to us and our own, for the EGAIS page.
+void RegisterWayBillLists() {
+  Tdm::AddSqlVariants(
+      ListName::sqUtm_ttn,
+      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
+                      QStringLiteral("utm_ttn")));
+  Tdm::AddSqlVariants(
+      ListName::sqUtm_ttn_r,
+      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
+                      QStringLiteral("utm_ttn")));
+  Tdm::AddListQueries([](Tdm& db) {
+    const QStringList fields{QStringLiteral("st_egais"), QStringLiteral("st_date")};
+    AddUtmListQuery(db, ListName::sqUtm_ttn, "dsUtm_ttn", fields, sqUtm_ttnCalcFields);
+    AddUtmListQuery(db, ListName::sqUtm_ttn_r, "dsUtm_ttn_r", fields, sqUtm_ttnCalcFields);
+  });
+}
+
+}  // namespace
+
+QString TUTM::GetSenderName(const QString& senderId) const {
+  QString name = dm->GetFirstValueFmt("SELECT sender FROM utm_ttn WHERE sender_id=\"%s\"", {senderId}, QString());
+  if (name.isEmpty())
+    name = dm->GetFirstValueFmt("SELECT sender FROM utm_formbr WHERE sender_id=\"%s\"", {senderId}, QString());
+  return name.isEmpty() ? senderId : name;
+}
+
+void TUTM::GetTTNInfo(const QString& ttnId, TTNInfo& info) const {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT num, date, inout, sender FROM utm_ttn WHERE id=%s", {ttnId});
+  if (q->IsEmpty()) return;
+  info.Sender = q->Field(3).AsString();
+  info.Num = q->Field(0).AsString();
+  info.DateText = UnixToDateTimeText(q->Field(1).AsLargeInt());
+  info.Ours = IsOurTtn(q->Field(2).AsInteger());
+}
+
+QString TUTM::GetTTNStatus(const QString& ttnId) const {
+  return dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {ttnId}, QString());
+}
+
+const TUtmDocFamily& WayBillDocs() {
+  static const TUtmDocFamily family{
+      .Name = "waybills",
+      .RegisterNodes = RegisterUtmWayBillDocNodes,
+      .RegisterLists = RegisterWayBillLists,
+      .Incoming = {
+          {"waybill", "TN_TTN", UtmMethod<&TUTM::ProcessWayBill>},
+          {"waybill_v2", "TN_TTN_V2", UtmMethod<&TUTM::ProcessWayBillV2>},
+          {"waybill_v3", "TN_TTN_V3", UtmMethod<&TUTM::ProcessWayBillV3>},
+          {"waybill_v4", "TN_TTN_V4", UtmMethod<&TUTM::ProcessWayBillV3>},
+      },
+      .Captions = {{"waybill_v3", "ТТН"}, {"waybill_v4", "ТТН"}},
+      .TicketKinds = {{"waybill_v4", vidTtnTicket},
+                      {"waybill_v3", vidTtnTicket},
+                      {"waybill_v2", vidTtnTicket},
+                      {"waybill", vidTtnTicket}},
+  };
+  return family;
+}

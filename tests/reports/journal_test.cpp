@@ -1,0 +1,621 @@
+// The alcohol retail journal: its lines from sales documents and from EGAIS
+// write-offs, the journal page (options, state, output) and its sheet.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "core/datamodule.h"
+#include "core/misc_dates.h"
+#include "core/settings.h"
+#include "egais/marks.h"
+#include "refbooks/doc_save.h"
+#include "refbooks/forms/search.h"
+#include "reports/forms/kgrid_printing.h"
+#include "reports/forms/main_reports.h"
+#include "reports/forms/report_grid.h"
+#include "reports/forms/sheet_export_forms.h"
+#include "reports/journal.h"
+#include "shell/forms/main.h"
+#include "shell/show_messages.h"
+#include "support/test_env.h"
+#include "support/xlsx_reader.h"
+#include "utm/nodes_utm.h"
+
+namespace {
+
+enum { kPshen = 1, kStol = 2, kPivo = 3 };
+
+QDate June(int day) { return QDate(2024, 6, day); }
+
+// A line as its texts: a detail line numbered, a total as caption and amount.
+QStringList Texts(const TJournalLine& l) {
+  if (l.kind == TJournalLine::Detail) return {l.Num, l.Date, l.Name, l.Vid, l.Volume, l.Amount};
+  return {l.Caption, l.Amount};
+}
+
+class JournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
+    dm->ExecSQL(
+        "INSERT INTO org (id, name, inn, kpp, address, uuid) VALUES (1, 'ООО \"Вектор\"', '7701234567', "
+        "'770101001', 'г. Москва, ул. Ленина, д. 1', randomblob(16))",
+        true);
+    dm->ExecSQL(
+        "INSERT INTO podr (id, org, kpp, name, address) VALUES (2, 1, '770102002', 'Магазин 2', "
+        "'г. Москва, ул. Тверская, д. 5')",
+        true);
+    dm->ExecSQL(
+        "INSERT INTO goods (id, name, vid, volume) VALUES (1, 'Водка Пшеничная', '200', 0.5), "
+        "(2, 'Водка Столичная', '200', 0.7), (3, 'Пиво Жигулевское', '500', 0.5)",
+        true);
+    Save(DocPurchase, June(1), "", {{kPshen, 10}, {kStol, 10}, {kPivo, 20}});
+    Save(DocSale, June(3), "", {{kPshen, 2}, {kPivo, 3}});
+    Save(DocSale, June(3), "", {{kStol, 1}});
+    Save(DocReturnFromBuyer, June(3), "", {{kPshen, 1}});
+    Save(DocSale, June(15), "2", {{kPivo, 6}});
+    Save(DocSale, June(30), "", {{kPshen, 1}});
+  }
+  static void Save(int tip, const QDate& day, const QString& podr, const QVector<TDocLine>& lines) {
+    TDocRecord d;
+    d.tip = tip;
+    d.org = QStringLiteral("1");
+    d.podr = podr;
+    d.date = DateToUnix(day);
+    d.num = QString::number(day.day());
+    d.lines = lines;
+    ASSERT_TRUE(SaveDocument(d, nullptr));
+  }
+  static QList<QStringList> Make(const TJournalOptions& o) {
+    QList<QStringList> out;
+    MakeJournal(*dm, o, [&](const TJournalLine& l) { out << Texts(l); });
+    return out;
+  }
+  static TJournalOptions JuneOptions() {
+    TJournalOptions o;
+    o.From = June(1);
+    o.To = June(30);
+    o.OrgId = QStringLiteral("1");
+    return o;
+  }
+  TTestProgram p;
+};
+
+TEST_F(JournalTest, SalesModeListsEachDayWithItsTotals) {
+  const QList<QStringList> expected = {
+      {"1", "03.06.2024", "Водка Пшеничная", "200", "0.5", "2"},
+      {"2", "03.06.2024", "Пиво Жигулевское", "500", "0.5", "3"},
+      {"3", "03.06.2024", "Водка Столичная", "200", "0.7", "1"},
+      {"Итого по коду 200", "3"},
+      {"Итого по коду 500", "3"},
+      {"Итого по наименованию Водка Пшеничная", "2"},
+      {"Итого по наименованию Водка Столичная", "1"},
+      {"Итого по наименованию Пиво Жигулевское", "3"},
+      {"Итого по количеству (штук)", "6"},
+      {"4", "15.06.2024", "Пиво Жигулевское", "500", "0.5", "6"},
+      {"Итого по коду 500", "6"},
+      {"Итого по наименованию Пиво Жигулевское", "6"},
+      {"Итого по количеству (штук)", "6"},
+      {"5", "30.06.2024", "Водка Пшеничная", "200", "0.5", "1"},
+      {"Итого по коду 200", "1"},
+      {"Итого по наименованию Водка Пшеничная", "1"},
+      {"Итого по количеству (штук)", "1"},
+  };
+  EXPECT_EQ(Make(JuneOptions()), expected);
+}
+
+TEST_F(JournalTest, OptionsChooseTheLines) {
+  // Each case: its detail lines as "number date name".
+  struct Case {
+    const char* what;
+    std::function<void(TJournalOptions&)> set;
+    QStringList details;
+  };
+  const QList<Case> cases = {
+      {"beer only", [](TJournalOptions& o) { o.Alco = false; },
+       {"1 03.06.2024 Пиво Жигулевское", "2 15.06.2024 Пиво Жигулевское"}},
+      {"alcohol only", [](TJournalOptions& o) { o.Pivo = false; },
+       {"1 03.06.2024 Водка Пшеничная", "2 03.06.2024 Водка Столичная", "3 30.06.2024 Водка Пшеничная"}},
+      {"first number 10", [](TJournalOptions& o) { o.FirstNum = 10; },
+       {"10 03.06.2024 Водка Пшеничная", "11 03.06.2024 Пиво Жигулевское", "12 03.06.2024 Водка Столичная",
+        "13 15.06.2024 Пиво Жигулевское", "14 30.06.2024 Водка Пшеничная"}},
+      {"the organisation's own row",
+       [](TJournalOptions& o) {
+         o.AllPodr = false;
+         o.PodrId.clear();
+       },
+       {"1 03.06.2024 Водка Пшеничная", "2 03.06.2024 Пиво Жигулевское", "3 03.06.2024 Водка Столичная",
+        "4 30.06.2024 Водка Пшеничная"}},
+      {"Магазин 2",
+       [](TJournalOptions& o) {
+         o.AllPodr = false;
+         o.PodrId = "2";
+       },
+       {"1 15.06.2024 Пиво Жигулевское"}},
+      {"a day without sales", [](TJournalOptions& o) { o.From = o.To = June(2); }, {}},
+      {"start after the end", [](TJournalOptions& o) { o.From = June(30), o.To = June(1); }, {}},
+  };
+  for (const Case& c : cases) {
+    TJournalOptions o = JuneOptions();
+    c.set(o);
+    QStringList details;
+    int totals = 0;
+    for (const QStringList& l : Make(o)) {
+      if (l.size() == 6)
+        details << l.mid(0, 3).join(' ');
+      else
+        ++totals;
+    }
+    EXPECT_EQ(details, c.details) << c.what;
+    EXPECT_EQ(totals == 0, c.details.isEmpty()) << c.what;
+  }
+  // Beer alone: its day totals.
+  TJournalOptions o = JuneOptions();
+  o.Alco = false;
+  o.To = June(3);
+  EXPECT_EQ(Make(o), (QList<QStringList>{{"1", "03.06.2024", "Пиво Жигулевское", "500", "0.5", "3"},
+                                         {"Итого по коду 500", "3"},
+                                         {"Итого по наименованию Пиво Жигулевское", "3"},
+                                         {"Итого по количеству (штук)", "3"}}));
+}
+
+TEST(ReportNumbers, FloatToStrOrEmpty) {
+  const std::pair<double, const char*> cases[] = {{0, ""}, {0.5, "0.5"}, {1500, "1500"}, {-2.25, "-2.25"},
+                                                  {1.0 / 3, "0.333333333333333"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(FloatToStrOrEmpty(v), QString::fromUtf8(text)) << v;
+}
+
+// ---- EGAIS mode ----
+
+const char* const kProducer =
+    "<pref:Producer><oref:UL><oref:ClientRegId>0100</oref:ClientRegId><oref:FullName>Завод</oref:FullName>"
+    "<oref:INN>5001000001</oref:INN><oref:KPP>500101001</oref:KPP><oref:address><oref:Country>643</oref:Country>"
+    "<oref:RegionCode>50</oref:RegionCode><oref:description>Химки</oref:description></oref:address></oref:UL>"
+    "</pref:Producer>";
+
+QString Product(const QString& name, const QString& vcode, const QString& capacity) {
+  return QStringLiteral("<pref:UnitType>Packed</pref:UnitType><pref:FullName>%1</pref:FullName><pref:AlcCode>"
+                        "0000000000011111</pref:AlcCode><pref:Capacity>%3</pref:Capacity><pref:ProductVCode>%2"
+                        "</pref:ProductVCode>")
+             .arg(name, vcode, capacity) +
+         QString::fromUtf8(kProducer);
+}
+
+QString ShopPosition(const QString& product, const QString& quantity, const QString& alccode = QString()) {
+  return "<awr:Position><awr:Identity>1</awr:Identity><awr:Product>" + product + "</awr:Product>" +
+         (alccode.isEmpty() ? QString() : "<Alccode>" + alccode + "</Alccode>") + "<awr:Quantity>" + quantity +
+         "</awr:Quantity></awr:Position>";
+}
+
+QByteArray ShopAct(const QString& type, const QString& positions) {
+  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:oref=\"o\"><ns:Owner><ns:FSRAR_ID>1"
+          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOffShop_v2><awr:Identity>1</awr:Identity><awr:Header>"
+          "<awr:ActDate>2024-06-10</awr:ActDate><awr:ActNumber>1</awr:ActNumber><awr:TypeWriteOff>" +
+          type +
+          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content>" + positions +
+          "</awr:Content></ns:ActWriteOffShop_v2></ns:Document></ns:Documents>")
+      .toUtf8();
+}
+
+QByteArray MarkAct(const QStringList& marks) {
+  QString amc;
+  for (const QString& m : marks) amc += "<ce:amc>" + m + "</ce:amc>";
+  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:ce=\"c\"><ns:Owner><ns:FSRAR_ID>1"
+          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOff_v3><awr:Identity>1</awr:Identity><awr:Header>"
+          "<awr:ActNumber>М-1</awr:ActNumber><awr:ActDate>2024-06-10</awr:ActDate><awr:TypeWriteOff>Реализация"
+          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content><awr:Position><awr:Identity>1</awr:Identity>"
+          "<awr:Quantity>2</awr:Quantity><awr:InformF1F2><awr:InformF2><pref:F2RegId>FB-1</pref:F2RegId>"
+          "</awr:InformF2></awr:InformF1F2><awr:MarkCodeInfo>" +
+          amc + "</awr:MarkCodeInfo></awr:Position></awr:Content></ns:ActWriteOff_v3></ns:Document></ns:Documents>")
+      .toUtf8();
+}
+
+void AddWriteOff(const char* table, int vid, int status, const QString& num, const QDate& day, const QByteArray& data) {
+  dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (org, podr, date, vid, num, status, data) VALUES (1, NULL, %d, %d, "
+                                "\"%s\", %d, %s)")
+                     .arg(QLatin1String(table)),
+                 {DateToUnix(day), vid, num, status, SqlArg::Blob(data)}, true);
+}
+
+class JournalEgaisTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    RegisterUtmRegisterNodes();
+    RegisterUtmCommonNodes();
+    const QString beer = Product("Пиво Жигулевское", "500", "0.5");
+    AddWriteOff("utm_tts", 3, 3, "С-1", June(10),
+                ShopAct("Реализация", ShopPosition(beer, "2") + ShopPosition(beer, "4", "0000000000011111") +
+                                          ShopPosition(Product("Настойка", "20", "0.5"), "5")));
+    AddWriteOff("utm_tts", 3, 3, "С-2", June(10), ShopAct("Порча", ShopPosition(beer, "7")));
+    AddWriteOff("utm_tts", 3, 1, "С-3", June(10), ShopAct("Реализация", ShopPosition(beer, "8")));
+    AddWriteOff("utm_tts", 3, 3, "С-4", June(10), "не документ");
+    AddWriteOff("utm_tts", 4, 3, "С-5", June(10), ShopAct("Реализация", ShopPosition(beer, "9")));
+    // Marks: one of a product with a card, one whose card is missing, one unknown.
+    const QString carded = "22N" + QString(63, '0') + "A1", cardless = "22N" + QString(63, '0') + "B2";
+    RegisterNewMark(carded, "0000000000000066666");
+    RegisterNewMark(cardless, "0000000000000077777");
+    const QString card = "<pref:Product xmlns:pref=\"p\" xmlns:oref=\"o\">" +
+                         Product("Ликёр \"Вишня\"", "237", "0.5").replace("0000000000011111", "0000000000000066666") +
+                         "</pref:Product>";
+    dm->ExecSQLFmt("INSERT INTO utm_goods (id, name, data) VALUES ('0000000000000066666', 'Ликёр', %s)",
+                   {SqlArg::Blob(card.toUtf8())}, true);
+    AddWriteOff("utm_mu", 1, 3, "М-1", June(10), MarkAct({carded, cardless, "short"}));
+  }
+  static TJournalOptions Options() {
+    TJournalOptions o = JuneOptions();
+    o.From = o.To = June(10);
+    o.Egais = true;
+    return o;
+  }
+};
+
+TEST_F(JournalEgaisTest, AcceptedSalesWriteOffsMakeTheDay) {
+  EXPECT_EQ(Make(Options()), (QList<QStringList>{{"1", "10.06.2024", "Пиво Жигулевское", "500", "0.5", "2"},
+                                                 {"2", "10.06.2024", "Ликёр \"Вишня\"", "237", "0.5", "1"},
+                                                 {"Итого по коду 237", "1"},
+                                                 {"Итого по коду 500", "2"},
+                                                 {"Итого по наименованию Ликёр \"Вишня\"", "1"},
+                                                 {"Итого по наименованию Пиво Жигулевское", "2"},
+                                                 {"Итого по количеству (штук)", "3"}}));
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Не удалось прочитать списание № С-4 от 10.06.2024. Продажи, зафиксированные "
+                                      "в этом документе не были включены в отчет!"});
+  // The make itself does not show the log: the page does, at its end.
+  EXPECT_EQ(MessageList(), (QStringList{"Не найдена информация о товаре с алкокодом 0000000000000077777. Сделайте "
+                                        "запрос об этом товаре в ЕГАИС!",
+                                        "Не удалось определить алкокод товара для марки short из документа Списание "
+                                        "№ М-1 от 10.06.2024!"}));
+  ClearMessages();
+
+  // Beer alone: the mark write-offs are not read.
+  p.ui.Clear();
+  TJournalOptions o = Options();
+  o.Alco = false;
+  EXPECT_EQ(Make(o).size(), 4);
+  EXPECT_TRUE(MessageList().isEmpty());
+}
+
+// ---- The page ----
+
+class JournalPageTest : public JournalTest {
+ protected:
+  void SetUp() override {
+    JournalTest::SetUp();
+    f = std::make_unique<TMainForm>();
+    f->SelectOrg("1");
+    page = f->Page<TPageJournal>();
+    page->DateEdit1->setDate(June(1));
+    page->DateEdit2->setDate(June(30));
+  }
+  void TearDown() override {
+    SheetOpenHook = nullptr;
+    TKGridPrintExec::PreviewExec = nullptr;
+  }
+  bool OutputOn() const {
+    for (QPushButton* b : page->OutputButtons)
+      if (!b->isEnabled()) return false;
+    return true;
+  }
+  bool OutputOff() const {
+    for (QPushButton* b : page->OutputButtons)
+      if (b->isEnabled()) return false;
+    return true;
+  }
+  QString Row(int r) const {
+    QStringList t;
+    for (int c = 0; c < 7; ++c) t << page->KGridJournal->Text(r, c);
+    return t.join('|');
+  }
+  std::unique_ptr<TMainForm> f;
+  TPageJournal* page = nullptr;
+};
+
+TEST_F(JournalPageTest, MakeFillsTheGridWithMergedMarkedTotals) {
+  TReportGrid* g = page->KGridJournal;
+  EXPECT_EQ(page->cbPodr1->count(), 2);
+  EXPECT_FALSE(page->cbPodr1->isEnabled());
+  EXPECT_TRUE(OutputOff());
+  page->btnMake1->click();
+  EXPECT_TRUE(p.ui.boxes.isEmpty()) << p.ui.LastText().toStdString();
+  EXPECT_TRUE(page->Made);
+  EXPECT_TRUE(OutputOn());
+  EXPECT_TRUE(page->Warning->isHidden());
+  ASSERT_EQ(g->rowCount(), 2 + 17);
+  EXPECT_EQ(g->model()->rowCount(), 2 + 17);
+  EXPECT_EQ(Row(2), "1|03.06.2024||Водка Пшеничная|200|0.5|2");
+  EXPECT_EQ(Row(5), "|||Итого по коду 200|||3");
+  EXPECT_EQ(Row(10), "|||Итого по количеству (штук)|||6");
+  EXPECT_EQ(g->MergeAt(5, 0), QSize(3, 1));
+  EXPECT_EQ(g->MergeAt(5, 3), QSize(3, 1));
+  EXPECT_EQ(g->columnSpan(7, 3), 3);  // the view shows the merge
+  EXPECT_EQ(g->MergeAt(2, 0), QSize(1, 1));
+  // Markers: "4" on kind totals, "2" on day totals, none on name totals.
+  EXPECT_TRUE(g->Cell(5, 6).Bold);
+  EXPECT_EQ(g->Cell(5, 6).Back, QColor(0xFF, 0xFB, 0xF0));
+  EXPECT_EQ(g->Cell(10, 0).Back, QColor(0xFF, 0xF2, 0xD2));
+  EXPECT_FALSE(g->Cell(7, 3).Bold);
+  EXPECT_FALSE(g->Cell(7, 3).Back.isValid());
+
+  // A change of an option makes the report out of date; a new make clears it.
+  page->cbPivo->setChecked(false);
+  EXPECT_FALSE(page->Warning->isHidden());
+  page->btnMake1->click();
+  EXPECT_TRUE(page->Warning->isHidden());
+  EXPECT_EQ(g->rowCount(), 2 + 10);
+  // Row 8 held a name total; now a detail line, without the old merge.
+  EXPECT_EQ(Row(8), "3|30.06.2024||Водка Пшеничная|200|0.5|1");
+  EXPECT_EQ(g->MergeAt(8, 0), QSize(1, 1));
+  EXPECT_EQ(g->columnSpan(8, 0), 1);
+}
+
+TEST_F(JournalPageTest, OptionsAreCheckedBeforeAnythingChanges) {
+  struct Case {
+    const char* what;
+    std::function<void(TPageJournal*)> set;
+    const char* message;
+  };
+  const QList<Case> cases = {
+      {"neither box",
+       [](TPageJournal* j) {
+         j->cbAlco->setChecked(false);
+         j->cbPivo->setChecked(false);
+       },
+       "Не выбраны ни алкоголь, ни пиво!"},
+      {"number not a number", [](TPageJournal* j) { j->edJournalNum->setText("1a"); }, "Неверный номер первой строки!"},
+      {"number empty", [](TPageJournal* j) { j->edJournalNum->setText(""); }, "Неверный номер первой строки!"},
+      {"no subdivision",
+       [](TPageJournal* j) {
+         j->rbPodr1->setChecked(true);
+         j->cbPodr1->setCurrentIndex(-1);
+       },
+       "Не выбрано подразделение!"},
+  };
+  page->btnMake1->click();
+  const int rows = page->KGridJournal->rowCount();
+  for (const Case& c : cases) {
+    page->cbAlco->setChecked(true);
+    page->cbPivo->setChecked(true);
+    page->edJournalNum->setText("1");
+    page->rbAllPodr1->setChecked(true);
+    c.set(page);
+    p.ui.Clear();
+    page->btnMake1->click();
+    EXPECT_EQ(p.ui.Texts(), QStringList{QString::fromUtf8(c.message)}) << c.what;
+    EXPECT_TRUE(page->Warning->isHidden()) << c.what;
+    EXPECT_TRUE(page->Made) << c.what;
+    EXPECT_TRUE(OutputOn()) << c.what;
+    EXPECT_EQ(page->KGridJournal->rowCount(), rows) << c.what;
+  }
+}
+
+TEST_F(JournalPageTest, PageStateFollowsMakeAndChanges) {
+  // Before a make a change shows nothing; page show shows the warning.
+  page->DateEdit1->setDate(June(2));
+  EXPECT_TRUE(page->Warning->isHidden());
+  f->RefreshPage("tpJournal");
+  EXPECT_FALSE(page->Warning->isHidden());
+  page->rbPodr1->setChecked(true);
+  EXPECT_TRUE(page->cbPodr1->isEnabled());
+  page->cbPodr1->setCurrentIndex(1);
+  page->btnMake1->click();
+  EXPECT_EQ(Row(2), "1|15.06.2024||Пиво Жигулевское|500|0.5|6");
+  for (auto change : std::initializer_list<std::function<void()>>{
+           [&] { page->DateEdit2->setDate(June(29)); }, [&] { page->cbAlco->setChecked(false); },
+           [&] { page->cbPodr1->setCurrentIndex(0); }, [&] { page->rbJournalMode2->setChecked(true); },
+           [&] { page->rbAllPodr1->setChecked(true); }}) {
+    page->Warning->hide();
+    change();
+    EXPECT_FALSE(page->Warning->isHidden());
+  }
+  EXPECT_FALSE(page->cbPodr1->isEnabled());
+  f->ResetJournalGrid();
+  EXPECT_TRUE(page->Warning->isHidden());
+  EXPECT_FALSE(page->Made);
+  EXPECT_TRUE(OutputOff());
+  EXPECT_EQ(page->KGridJournal->rowCount(), 3);
+}
+
+TEST_F(JournalPageTest, AFailedMakeKeepsItsLinesButOffersNoOutput) {
+  RegisterUtmRegisterNodes();
+  RegisterUtmCommonNodes();
+  const QString beer = Product("Пиво Жигулевское", "500", "0.5");
+  AddWriteOff("utm_tts", 3, 3, "С-1", June(10), ShopAct("Реализация", ShopPosition(beer, "2")));
+  AddWriteOff("utm_tts", 3, 3, "С-2", June(11), ShopAct("Реализация", ShopPosition(beer, "abc")));
+  page->DateEdit1->setDate(June(10));
+  page->DateEdit2->setDate(June(11));
+  page->rbJournalMode2->setChecked(true);
+  page->btnMake1->click();
+  EXPECT_EQ(p.ui.LastText(), "\"abc\" некорректное числовое значение");
+  EXPECT_EQ(Row(2), "1|10.06.2024||Пиво Жигулевское|500|0.5|2");
+  EXPECT_EQ(page->KGridJournal->rowCount(), 2 + 4 + 1);  // day 10 and the failed line of day 11
+  EXPECT_FALSE(page->Warning->isHidden());
+  EXPECT_FALSE(page->Made);
+  EXPECT_TRUE(OutputOff());
+}
+
+TEST_F(JournalPageTest, ExportedSheetReadsBack) {
+  page->btnMake1->click();
+  QString path;
+  SheetOpenHook = [&](const QString& written) { path = written; };
+  page->btnExcel1->click();
+  ASSERT_FALSE(path.isEmpty()) << p.ui.LastText().toStdString();
+  TXlsxSheet s;
+  ASSERT_TRUE(ReadXlsx(path, s));
+  QFile::remove(path);
+  EXPECT_EQ(s.Text("A1"), "ООО \"Вектор\". Журнал учета алкогольной продукции с 01.06.2024 по 30.06.2024");
+  EXPECT_TRUE(s.Cell("A1").Bold);
+  EXPECT_TRUE(s.Cell("A1").Centred);
+  EXPECT_EQ(s.Merges.first(), "A1:G1");
+  // Header rows 2-3: grey, bordered, wrapped, centred.
+  EXPECT_EQ(s.Text("D2"), "Наименование продукции");
+  for (const char* ref : {"A2", "G3"}) {
+    EXPECT_EQ(s.Cell(ref).Fill, "C0C0C0") << ref;
+    EXPECT_TRUE(s.Cell(ref).Border && s.Cell(ref).Wrap && s.Cell(ref).Centred) << ref;
+  }
+  EXPECT_EQ(s.Text("G3"), "7");
+  EXPECT_TRUE(s.Cell("G3").Number);
+  // Line 1 on row 4.
+  EXPECT_EQ(s.Text("A4"), "1");
+  EXPECT_TRUE(s.Cell("A4").Number);
+  EXPECT_EQ(s.Text("B4"), "03.06.2024");
+  EXPECT_FALSE(s.Cell("B4").Number);
+  EXPECT_EQ(s.Text("D4"), "Водка Пшеничная");
+  EXPECT_TRUE(s.Cell("D4").Wrap);
+  EXPECT_FALSE(s.Cell("E4").Wrap);
+  EXPECT_EQ(s.Text("F4"), "0.5");
+  EXPECT_TRUE(s.Cell("F4").Number);
+  // The first kind total (grid row 5): merged A:C and D:F, bold, its colour.
+  EXPECT_TRUE(s.Merges.contains("A7:C7"));
+  EXPECT_TRUE(s.Merges.contains("D7:F7"));
+  EXPECT_EQ(s.Text("D7"), "Итого по коду 200");
+  EXPECT_TRUE(s.Cell("D7").Bold);
+  EXPECT_EQ(s.Text("G7"), "3");
+  EXPECT_TRUE(s.Cell("G7").Number);
+  EXPECT_EQ(s.LastRow, 1 + 2 + 17);
+  EXPECT_NEAR(s.Widths.value(4), 250 / 7, 1);  // the library adds its padding
+}
+
+// A .pdf's pages, counted by their page objects.
+int PdfPages(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray pdf = f.readAll();
+  int n = 0;
+  for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
+    if (pdf.mid(at + 11, 1) != "s") ++n;
+  return n;
+}
+
+TEST_F(JournalPageTest, PreviewPrintsPortraitWithTheSubdivisionHeading) {
+  page->rbPodr1->setChecked(true);
+  page->cbPodr1->setCurrentIndex(1);
+  page->btnMake1->click();
+  const QString heading = page->PrintHeading();
+  EXPECT_EQ(heading.split('\n'),
+            (QStringList{"Журнал учета объема розничной продажи алкогольной и спиртосодержащей продукции",
+                         "ООО \"Вектор\" ИНН: 7701234567 КПП: 770102002",
+                         "Адрес места осуществления деятельности организацией, индивидуальным предпринимателем:",
+                         "г. Москва, ул. Тверская, д. 5"}));
+  page->rbAllPodr1->setChecked(true);
+  EXPECT_TRUE(page->PrintHeading().contains("КПП: 770101001\n"));
+  EXPECT_TRUE(page->PrintHeading().endsWith("г. Москва, ул. Ленина, д. 1"));
+
+  // The whole June on one portrait page; a long journal goes on with its header.
+  page->btnMake1->click();
+  const QString pdf = p.Folder() + "journal.pdf";
+  QPageLayout::Orientation orientation = QPageLayout::Landscape;
+  TKGridPrintExec::PreviewExec = [&](QPrintPreviewDialog& d) {
+    QPrinter* printer = d.printer();
+    orientation = printer->pageLayout().orientation();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(pdf);
+    Q_EMIT d.paintRequested(printer);
+  };
+  page->btnPreview1->click();
+  EXPECT_EQ(orientation, QPageLayout::Portrait);
+  EXPECT_EQ(PdfPages(pdf), 1);
+  TReportGrid* g = page->KGridJournal;
+  for (int i = 0; i < 200; ++i) g->SetText(g->AddRow(), 3, QStringLiteral("Водка Пшеничная"));
+  page->btnPreview1->click();
+  EXPECT_GE(PdfPages(pdf), 3);
+}
+
+TEST_F(JournalPageTest, SearchButtonAsksAndGoesOnDownwards) {
+  page->btnMake1->click();
+  TFormInputSearchGridInfo* dialog = FormInputSearchGridInfo();
+  auto answer = [dialog](const QString& text) {
+    QTimer::singleShot(0, dialog, [dialog, text] {
+      dialog->cbWhat->setEditText(text);
+      dialog->btnOk->click();
+    });
+  };
+  dialog->SetPosition(0);
+  answer("ПИВО");  // typed in capitals
+  page->btnSearch1->click();
+  EXPECT_EQ(page->KGridJournal->currentIndex().row(), 3);
+  EXPECT_EQ(page->KGridJournal->currentIndex().column(), 3);
+  EXPECT_EQ(dialog->cbPosition->currentIndex(), 1);
+  answer("пиво");
+  page->btnSearch1->click();
+  EXPECT_EQ(page->KGridJournal->currentIndex().row(), 9);  // the name total of the beer
+  EXPECT_TRUE(p.ui.boxes.isEmpty());
+}
+
+// ---- Grid helpers ----
+
+TEST(ReportGrid, MarkersStyleTheWholeRow) {
+  TReportGrid g(nullptr, "g", 3, 1);
+  g.SetRowCount(2);
+  const std::tuple<const char*, bool, QColor> cases[] = {
+      {"1", true, QColor(0xFF, 0xEA, 0xB0)}, {"2", true, QColor(0xFF, 0xF2, 0xD2)},
+      {"3", true, QColor(0xFF, 0xF7, 0xE1)}, {"4", true, QColor(0xFF, 0xFB, 0xF0)},
+      {"5", false, QColor(Qt::green)},       {"", false, QColor(Qt::green)},
+      {"6", false, QColor(Qt::green)},       {"11", false, QColor(Qt::green)},
+  };
+  for (const auto& [marker, coloured, back] : cases) {
+    g.StyleRow(1, false, QColor(Qt::green));
+    MarkKGridRow(&g, 1, marker);
+    const bool bold = coloured || QString(marker) == "5";
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(g.Cell(1, c).Bold, bold) << marker;
+      EXPECT_EQ(g.Cell(1, c).Back, back) << marker;
+    }
+  }
+}
+
+TEST(ReportGrid, SearchGoesByDirectionAndSkipsTheCurrentRow) {
+  TScriptedUI ui;
+  TReportGrid g(nullptr, "g", 2, 2);
+  g.SetText(0, 1, "водка в заголовке");
+  for (const QStringList& row : {QStringList{"1", "Водка Пшеничная"}, QStringList{"2", "ПИВО"},
+                                 QStringList{"3", "Водка Столичная"}}) {
+    const int r = g.AddRow();
+    g.SetText(r, 0, row[0]);
+    g.SetText(r, 1, row[1]);
+  }
+  g.Flush();
+  struct Case {
+    int currentRow, direction;
+    const char* text;
+    int row, column, directionAfter;  // row -1: not found
+  };
+  const Case cases[] = {
+      {2, 0, "водка", 2, 1, 1},  // from the start: the current row counts
+      {2, 1, "водка", 4, 1, 1},  // down: the current row does not
+      {4, 1, "водка", -1, 0, 0}, {4, 2, "водка", 2, 1, 1}, {2, 2, "водка", -1, 0, 0},
+      {2, 0, "пиво", 3, 1, 1},   {2, 0, "3", 4, 0, 1},     {2, 0, "заголов", -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ui.Clear();
+    g.setCurrentIndex(g.model()->index(c.currentRow, 0));
+    int direction = c.direction;
+    SearchKGrid(&g, QString::fromUtf8(c.text), direction, false);
+    EXPECT_EQ(direction, c.directionAfter) << c.text << " " << c.currentRow;
+    if (c.row < 0) {
+      EXPECT_EQ(ui.Texts(), QStringList{"Значение не найдено!"}) << c.text;
+      continue;
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty()) << c.text;
+    EXPECT_EQ(g.currentIndex().row(), c.row) << c.text;
+    EXPECT_EQ(g.currentIndex().column(), c.column) << c.text;
+  }
+  // Only the selected columns: the numbers' column holds no "водка".
+  g.setCurrentIndex(g.model()->index(2, 0));
+  g.selectionModel()->select(g.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+  int direction = 0;
+  SearchKGrid(&g, "водка", direction, true);
+  EXPECT_EQ(direction, 0);
+}
+
+}  // namespace
