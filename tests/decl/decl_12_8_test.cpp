@@ -1,34 +1,15 @@
 // Forms 12 and 8: their grids, codes, recalculation with returns and the
 // opening rests across the change of forms in 2021.
-#include <gtest/gtest.h>
-
 #include "core/datamodule.h"
 #include "decl/decl_7_8.h"
-#include "decl/decl_grid.h"
-#include "decl_world.h"
-#include "support/test_env.h"
+#include "decl_fixture.h"
 
 using namespace decltest;
 
 namespace {
 
-class Decl12And8 : public ::testing::Test {
+class Decl12And8 : public TDeclFixture {
  protected:
-  void SetUp() override {
-    MakeWorld();
-    TDecl::Today = [] { return QDate(2021, 2, 15); };
-  }
-  void TearDown() override { TDecl::Today = nullptr; }
-
-  template <typename T>
-  std::unique_ptr<T> Saved(int period) {
-    auto d = std::make_unique<T>(QString(), kOrg);
-    d->Period = period;
-    EXPECT_TRUE(d->Save());
-    d->Table1Grid = &grid1;
-    d->Table2Grid = &grid2;
-    return d;
-  }
   // An invoice of supplier W with one line per (code, volume) of producer A;
   // the result of saving it.
   TFixed5 Invoice(TDeclForm& d, const QList<std::pair<QString, QString>>& lines, bool ret = false) {
@@ -53,9 +34,6 @@ class Decl12And8 : public ::testing::Test {
                    {decl}, true);
   }
 
-  TTestProgram p;
-  TDeclGrid grid1{2, 12};
-  TDeclGrid grid2{1, 7};
 };
 
 }  // namespace
