@@ -1,8 +1,8 @@
 #include "decl/decl_write.h"
 
 #include <QDir>
-#include <memory>
 #include <QUuid>
+#include <memory>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
