@@ -32,6 +32,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/keys.h"
 #include "core/misc.h"
+#include "cashdesk/forms/rmk.h"
 #include "core/misc_codes.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
@@ -676,8 +677,9 @@ void TMainForm::ResetSalesGrid() { Page<TPageSales>()->Reset(); }
 
 void TMainForm::btnRMKClick() {
   if (!SettleRmkKpp(Org)) return;
-  // The cash workplace itself (registers and window) opens here when the
-  // cash-workplace module provides OpenRmk.
+  if (OpenRmk(Org) && !TSettings::IsModeRmk() && TSettings::IsRmkUsedAsMain() &&
+      AskYesNo(QStringLiteral("Запустить программу в следующий раз в режиме РМК?")))
+    TSettings::SetModeRmk();
   RefreshPage(QString());
 }
 
