@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "fiscal/demo_fr.h"
+#include "services/input_value.h"
 
 bool IsSingleRegisterName(const QString& name) {
   return name == kShtrihFrName || name == kVikiFrName || name == kAtolFrName;
@@ -100,3 +101,10 @@ void SetAlcoFR(TFR* fr) { SetCategoryFR(fr, &TFR::ALCO, FrKey::ALCO); }
 void SetTabaccoFR(TFR* fr) { SetCategoryFR(fr, &TFR::TABACCO, FrKey::TABACCO); }
 void SetPivoFR(TFR* fr) { SetCategoryFR(fr, &TFR::PIVO, FrKey::PIVO); }
 void SetDefaultFR(TFR* fr) { SetCategoryFR(fr, &TFR::DEFAULT, FrKey::DEFAULT); }
+
+int ChooseRegister(const QString& prompt, const QString& defaultName) {
+  QStringList names;
+  for (const TFR* fr : RegisterList()) names << fr->Name;
+  return AskChoice(QStringLiteral("ChooseRegister"), names, prompt,
+                   DefaultChoiceIndex(names, defaultName));
+}

@@ -236,3 +236,6 @@ QByteArray BuildPackCodeTag(const QString& code);        // "DM", GTIN, chars 15
 QByteArray BuildDataMatrixCodeTag(const QString& code);  // "DM", GTIN, the serial
 QByteArray BuildMark68CodeTag(const QString& code);      // C5 14, chars 9..31
 QByteArray BuildMark150CodeTag(const QString& code);     // C5 1E, chars 1..14
+
+// The index of the chosen register in FRList(), -1 when cancelled.
+int ChooseRegister(const QString& prompt, const QString& defaultName);

@@ -12,7 +12,7 @@
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/ref_codes.h"
 #include "core/xml_cp1251.h"
 #include "refbooks/rests.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 
 namespace {
 

@@ -22,11 +22,11 @@
 #include "core/settings.h"
 #include "fiscal/demo_fr.h"
 #include "fiscal/fr_int.h"
-#include "refbooks/forms/goodsgroupedit.h"
+#include "core/forms/ui_qt.h"
 #include "refbooks/forms/tipchoice.h"
-#include "shell/forms/application.h"
-#include "shell/startup.h"
-#include "shell/users.h"
+#include "services/app_exception.h"
+#include "services/program_run.h"
+#include "services/users.h"
 #include "support/fake_fr.h"
 #include "support/test_env.h"
 
@@ -42,6 +42,9 @@ struct Launch {
 struct Workplace {
   TTestProgram p;
   QStringList bigTexts;
+  bool chooserAsked = false;
+  int chooserAnswer = -1;
+  std::function<int(QDialog&)> previousExec = DialogExec;
   QList<int> bigAnswers;
   QList<Launch> launches;
 
@@ -50,9 +53,20 @@ struct Workplace {
                      "VALUES (1, \"ООО \"\"Ромашка\"\"\", \"%s\", \"770101001\", randomblob(16))",
                      {inn}, true);
     TSettings::SetValue("SYSTEM", "", "BARCODE_INTERVAL", "50");
-    TFormBigMessage::Exec = [this](TFormBigMessage& f) {
-      bigTexts << (f.Question ? "?" : "") + f.Text;
-      return bigAnswers.isEmpty() ? int(QMessageBox::No) : bigAnswers.takeFirst();
+    // The big message window is recorded; the register-type chooser is
+    // answered by chooserAnswer (-1 cancels).
+    DialogExec = [this](QDialog& d) {
+      if (auto* big = qobject_cast<TFormBigMessage*>(&d)) {
+        bigTexts << (big->Question ? "?" : "") + big->Text;
+        return bigAnswers.isEmpty() ? int(QMessageBox::No) : bigAnswers.takeFirst();
+      }
+      if (auto* chooser = qobject_cast<TFormTipChoice*>(&d)) {
+        chooserAsked = true;
+        if (chooserAnswer < 0) return int(QDialog::Rejected);
+        chooser->ChosenValue = chooserAnswer;
+        return int(QDialog::Accepted);
+      }
+      return int(QDialog::Rejected);
     };
     SetRestartLauncher([this](const QString& prog, const QStringList& args) {
       launches.append({prog, args});
@@ -62,9 +76,8 @@ struct Workplace {
   }
   ~Workplace() {
     ClearFRList();
-    TFormBigMessage::Exec = [](TFormBigMessage& f) { return f.exec(); };
+    DialogExec = previousExec;
     SetRestartLauncher(nullptr);
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
     CurrentUser.Reset();
   }
 };
@@ -108,11 +121,11 @@ TEST(Rmk, MainWindowStartsOnTheDemoRegister) {
     EXPECT_EQ(form.Notebook1->currentIndex(), 0);
     EXPECT_TRUE(form.Timer1->isActive());
     EXPECT_TRUE(form.sbMainMode->isVisibleTo(&form));
-    EXPECT_TRUE(bool(TApplication::ExceptionHandler));
+    EXPECT_TRUE(bool(AppExceptionHandler));
     EXPECT_EQ(form.LabelInfo->text(), "Сканируйте штрихкод\nили введите название товара, код или штрихкод и нажмите Enter");
     form.close();
   }
-  EXPECT_FALSE(bool(TApplication::ExceptionHandler));
+  EXPECT_FALSE(bool(AppExceptionHandler));
   EXPECT_TRUE(w.p.ui.Texts().isEmpty()) << w.p.ui.Texts().join("|").toStdString();
 }
 
@@ -147,18 +160,12 @@ TEST(Rmk, OpenRmkByRegisterType) {
   for (const auto& c : cases) {
     Workplace w;
     TSettings::SetValue(kSettingFrType, c.stored);
-    bool asked = false;
-    RefDialogExec = [&](QDialog& d) {
-      asked = true;
-      if (c.chosen < 0) return int(QDialog::Rejected);
-      static_cast<TFormTipChoice&>(d).ChosenValue = c.chosen;
-      return int(QDialog::Accepted);
-    };
+    w.chooserAnswer = c.chosen;
     QTimer::singleShot(50, [] {
       if (FormRMK()->isVisible()) FormRMK()->close();
     });
-    EXPECT_EQ(OpenRmk(FirstOrg()), c.result) << c.stored;
-    EXPECT_EQ(asked, c.chosen != -2) << c.stored;
+    EXPECT_EQ(OpenRmk(FirstOrg(), nullptr), c.result) << c.stored;
+    EXPECT_EQ(w.chooserAsked, c.chosen != -2) << c.stored;
     EXPECT_EQ(w.p.ui.Texts().join("|"), QString::fromUtf8(c.message)) << c.stored;
     EXPECT_EQ(TSettings::GetValue(kSettingFrType), c.storedAfter) << c.stored;
     EXPECT_FALSE(FormRMK()->isVisible());
@@ -340,7 +347,8 @@ TEST(Rmk, OneTextOnBothPages) {
 
   // The window itself: ОК alone for a message, Да and Нет for a question.
   TFormBigMessage* big = FormBigMessage();
-  TFormBigMessage::Exec = [](TFormBigMessage& d) {
+  DialogExec = [](QDialog& dialog) {
+    auto& d = static_cast<TFormBigMessage&>(dialog);
     d.show();
     const bool question = d.ButtonYes->isVisible() && d.ButtonNo->isVisible() && !d.ButtonOk->isVisible();
     const bool message = !d.ButtonYes->isVisible() && !d.ButtonNo->isVisible() && d.ButtonOk->isVisible();

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-std::function<int(TFormBigMessage&)> TFormBigMessage::Exec = [](TFormBigMessage& form) { return form.exec(); };
+#include "core/forms/ui_qt.h"
 
 TFormBigMessage::TFormBigMessage(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormBigMessage"));
@@ -73,12 +73,12 @@ void ShowBigMessage(const QString& text) {
   TFormBigMessage* form = FormBigMessage();
   form->Question = false;
   form->Text = text;
-  TFormBigMessage::Exec(*form);
+  ExecDialog(*form);
 }
 
 bool AskBig(const QString& text) {
   TFormBigMessage* form = FormBigMessage();
   form->Question = true;
   form->Text = text;
-  return TFormBigMessage::Exec(*form) == QMessageBox::Yes;
+  return ExecDialog(*form) == QMessageBox::Yes;
 }

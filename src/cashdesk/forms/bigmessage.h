@@ -2,7 +2,6 @@
 // TFormBigMessage: the message and question window of the large cash layout,
 // with buttons big enough for a touch screen.
 #include <QDialog>
-#include <functional>
 
 #include "core/misc.h"
 
@@ -20,9 +19,6 @@ class TFormBigMessage : public QDialog {
   QPushButton* ButtonOk;
   QString Text;
   bool Question = false;
-
-  // Shows the window modally; tests replace it to read the window and answer.
-  static std::function<int(TFormBigMessage&)> Exec;
 
  protected:
   void showEvent(QShowEvent* event) override;

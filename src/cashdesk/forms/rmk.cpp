@@ -1,5 +1,6 @@
 #include "cashdesk/forms/rmk.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -29,20 +30,19 @@
 #include "core/misc_codes.h"
 #include "core/misc_numbers.h"
 #include "core/settings.h"
+#include "cashdesk/cpanel.h"
+#include "core/forms/ui_qt.h"
 #include "core/sound.h"
 #include "fiscal/fr_int.h"
 #include "refbooks/forms/orgchoice.h"
 #include "refbooks/forms/tipchoice.h"
-#include "shell/cpanel.h"
-#include "shell/current_org.h"
-#include "shell/errorreport.h"
-#include "shell/forms/application.h"
-#include "shell/forms/input_value.h"
-#include "shell/forms/main.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/forms/update_info.h"
-#include "shell/input_value.h"
-#include "shell/users.h"
+#include "services/app_exception.h"
+#include "services/current_org.h"
+#include "services/errorreport.h"
+#include "services/forms/scanner_hook.h"
+#include "services/forms/update_info.h"
+#include "services/program_run.h"
+#include "services/users.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -134,7 +134,7 @@ TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
 
 TFormRMK::~TFormRMK() {
   if (ownUtm_) {
-    TApplication::ExceptionHandler = nullptr;
+    AppExceptionHandler = nullptr;
     delete UTM;
   }
 }
@@ -157,6 +157,20 @@ QWidget* TFormRMK::OperationColumn(QWidget* parent, const char* name, const QLis
   }
   l->addStretch();
   return panel;
+}
+
+QToolButton* TFormRMK::BarButton(QWidget* bar, const char* name, int tag, int height) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  b->setMinimumHeight(height);
+  // A tag makes it an operation button; the support buttons have none.
+  if (tag >= 0) {
+    b->setProperty("Tag", tag);
+    connect(b, &QToolButton::clicked, this, [this, tag] { ProgramButtonClick(tag); });
+  }
+  bar->layout()->addWidget(b);
+  return b;
 }
 
 void TFormRMK::BuildPage1() {
@@ -240,18 +254,7 @@ void TFormRMK::BuildPage1() {
   PanelBottom = Panel(Page1, "PanelBottom");
   auto* bottom = new QHBoxLayout(PanelBottom);
   bottom->setContentsMargins(0, 0, 0, 0);
-  auto bottomButton = [&](const char* name, int tag) {
-    auto* b = new QToolButton(PanelBottom);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setMinimumHeight(40);
-    if (tag >= 0) {
-      b->setProperty("Tag", tag);
-      connect(b, &QToolButton::clicked, this, [this, tag] { ProgramButtonClick(tag); });
-    }
-    bottom->addWidget(b);
-    return b;
-  };
+  auto bottomButton = [&](const char* name, int tag) { return BarButton(PanelBottom, name, tag, 40); };
   bottomButton("sbSettings", 20);
   bottomButton("sbKeySetup", 21);
   bottomButton("sbKeyboard", 22);
@@ -327,18 +330,7 @@ void TFormRMK::BuildPage2() {
   PanelBottomBig = Panel(Page2DontScale, "PanelBottomBig");
   auto* bottom = new QHBoxLayout(PanelBottomBig);
   bottom->setContentsMargins(0, 0, 0, 0);
-  auto bottomButton = [&](const char* name, int tag) {
-    auto* b = new QToolButton(PanelBottomBig);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setMinimumHeight(60);
-    if (tag >= 0) {
-      b->setProperty("Tag", tag);
-      connect(b, &QToolButton::clicked, this, [this, tag] { ProgramButtonClick(tag); });
-    }
-    bottom->addWidget(b);
-    return b;
-  };
+  auto bottomButton = [&](const char* name, int tag) { return BarButton(PanelBottomBig, name, tag, 60); };
   bottomButton("sbSettingsBig", 20);
   bottomButton("sbKeyboardBig", 22);
   sbRusBig = bottomButton("sbRusBig", 14);
@@ -494,7 +486,7 @@ void TFormRMK::FormShow() {
       }
       Org = create.Org;
     }
-    if (TSettings::IsFirstLaunch()) TSettings::SetFirstLaunch(false);
+    if (TProgramRun::IsFirstLaunch()) TProgramRun::SetFirstLaunch(false);
     sbMainMode->show();
     sbMainMode1->show();
 
@@ -512,15 +504,15 @@ void TFormRMK::FormShow() {
       SendErrorReportText(QStringLiteral("fr_type"), QString::number(type));
     if (!ok) {
       if (Ask(QStringLiteral("Перезапустить программу в основном режиме?"))) {
-        TSettings::SetModeEgais();
-        (void)TSettings::RestartProgram(10);
+        TProgramRun::SetModeEgais();
+        (void)TProgramRun::RestartProgram(10);
       }
       closing_ = true;
       resize(width(), 0);
       QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
       return;
     }
-    TApplication::ExceptionHandler = [this](QObject* sender, const std::exception& e) { AppException(sender, e); };
+    AppExceptionHandler = [this](QObject* sender, const std::exception& e) { AppException(sender, e); };
     UTM->LoadSettings(QString());
   } else {
     sbMainMode->hide();
@@ -676,8 +668,8 @@ void TFormRMK::Timer1Timer() {
 }
 
 void TFormRMK::AppException(QObject* sender, const std::exception& e) {
-  TApplication::HandleException(sender, e,
-                                {[this](const QString& t) { ShowInfo(t); }, [this](const QString& t) { return Ask(t); }});
+  if (HandleAppException)
+    HandleAppException(sender, e, {[this](const QString& t) { ShowInfo(t); }, [this](const QString& t) { return Ask(t); }});
 }
 
 void TFormRMK::closeEvent(QCloseEvent* event) {
@@ -760,11 +752,11 @@ bool TFormRMK::ConnectRegisterList() {
   return false;
 }
 
-bool OpenRmk(const TOrg& org) {
+bool OpenRmk(const TOrg& org, TUTM* utm) {
   TFormRMK* form = FormRMK();
   form->Org = org;
   form->OpenedFromMain = true;
-  if (MainForm) form->UTM = MainForm->UTM.get();
+  form->UTM = utm;
   int type = TSettings::GetInt(kSettingFrType, -1);
   if (type == -1) {
     const int chosen = ChooseFRType();

@@ -182,6 +182,7 @@ class TFormRMK : public QMainWindow {
   static QIcon Picture(const QString& name);
   void BuildPage1();
   void BuildPage2();
+  QToolButton* BarButton(QWidget* bar, const char* name, int tag, int height);
   QWidget* OperationColumn(QWidget* parent, const char* name, const QList<int>& tags, int height);
   // The register of a report or cash operation: chosen in list mode, else the
   // only one; null when the choice was cancelled.
@@ -195,5 +196,6 @@ class TFormRMK : public QMainWindow {
 
 // The workplace form of the run, made on first use.
 TFormRMK* FormRMK();
-// Opens the workplace modally for the organisation; True when it was shown.
-bool OpenRmk(const TOrg& org);
+// Opens the workplace modally for the organisation, with the accounting
+// window's transport-module client; True when it was shown.
+bool OpenRmk(const TOrg& org, TUTM* utm);

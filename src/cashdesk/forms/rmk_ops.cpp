@@ -18,9 +18,10 @@
 #include "core/settings.h"
 #include "core/sound.h"
 #include "fiscal/fr_int.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/input_value.h"
-#include "shell/users.h"
+#include "core/misc.h"
+#include "services/forms/scanner_hook.h"
+#include "services/program_run.h"
+#include "services/users.h"
 
 namespace {
 
@@ -433,9 +434,9 @@ void TFormRMK::RestartInMainMode() {
     return;
   }
   if (!Ask(QStringLiteral("Перезапустить программу в основном режиме?"))) return;
-  TSettings::SetModeEgais();
+  TProgramRun::SetModeEgais();
   close();
-  (void)TSettings::RestartProgram(10);
+  (void)TProgramRun::RestartProgram(10);
 }
 
 void TFormRMK::ToggleScreenKeyboard() {

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
@@ -28,9 +29,9 @@
 #include "refbooks/goods_groups.h"
 #include "refbooks/lists.h"
 #include "refbooks/search.h"
-#include "shell/errorreport.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/errorreport.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 
 namespace {
 
@@ -44,7 +45,6 @@ QString GridVariant() { return TSettings::GetValue("SYSTEM", "", "GOODS_GRID_VAR
 TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormGoodsChoice"));
   setWindowTitle(QStringLiteral("Выбор товара"));
-  InstallSearchDialogs();
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
@@ -435,7 +435,7 @@ void TFormGoodsChoice::btnAddGoodsGroupClick() {
   editor.GroupId.clear();
   editor.ParentId = parent;
   editor.ParentName = parent.isEmpty() ? QString() : dm->GetGoodsGroupName(parent);
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = editor.GroupId;
   ChosenGoods.ID.clear();
   RefreshGoodsChoice();
@@ -450,7 +450,7 @@ void TFormGoodsChoice::btnEditGoodsGroupClick() {
   }
   TFormGoodsGroupEdit editor(this);
   editor.GroupId = id;
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = id;
   RefreshGoodsChoice();
 }
@@ -548,7 +548,7 @@ bool ChooseGoodsEx(TGoods& goods, const QString& barcodeFilter, bool restsMode, 
     f->RestsPodrId = podrId;
   }
   f->SetRestsMode(restsMode);
-  if (ExecRefDialog(*f) != QDialog::Accepted) return false;
+  if (ExecDialog(*f) != QDialog::Accepted) return false;
   goods = f->ChosenGoods;
   return true;
 }

@@ -18,7 +18,7 @@
 #include "refbooks/lists.h"
 #include "refbooks/orgs.h"
 #include "refbooks/search.h"
-#include "shell/users.h"
+#include "services/users.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/query_model.h"
@@ -20,8 +21,8 @@
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
 #include "refbooks/lists.h"
-#include "shell/forms/hint.h"
-#include "shell/mouse_cursor.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
 
 TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormPostavEdit"));
@@ -195,7 +196,7 @@ void TFormPostavEdit::btnAddLicClick() {
   }
   TFormLicPostavEdit card(this);
   card.PostavId = Card.Kontr.ID;
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
@@ -206,7 +207,7 @@ void TFormPostavEdit::btnEditLicClick() {
   }
   TFormLicPostavEdit card(this);
   card.LicId = LicModel->CurrentId();
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
@@ -237,6 +238,6 @@ bool TFormPostavEdit::eventFilter(QObject* watched, QEvent* event) {
 QString EditPostavCard(const QString& id) {
   TFormPostavEdit card;
   card.Card.Kontr.ID = id;
-  ExecRefDialog(card);
+  ExecDialog(card);
   return card.Card.Kontr.ID;
 }

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
@@ -13,7 +14,7 @@ namespace {
 bool OpenNewProizvCard(TKontr& kontr) {
   TFormProizvEdit card;
   card.Kontr = TKontr();
-  if (ExecRefDialog(card) != QDialog::Accepted) return false;
+  if (ExecDialog(card) != QDialog::Accepted) return false;
   kontr = card.Kontr;
   return true;
 }
@@ -38,7 +39,7 @@ void TFormProizvChoice::btnEditClick() {
   if (!sqProizv.Active() || sqProizv.IsEmpty() || Model->CurrentRow() < 0) return;
   TFormProizvEdit card;
   card.Kontr.ID = Model->CurrentId();
-  if (ExecRefDialog(card) != QDialog::Accepted) return;
+  if (ExecDialog(card) != QDialog::Accepted) return;
   Kontr = card.Kontr;
   FormShow();
 }

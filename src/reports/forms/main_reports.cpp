@@ -16,6 +16,7 @@
 
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/errors.h"
 #include "core/misc.h"
@@ -24,13 +25,26 @@
 #include "core/settings.h"
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/report_grid.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
+#include "services/main_layout.h"
 #include "reports/journal.h"
-#include "shell/forms/main.h"
-#include "shell/mouse_cursor.h"
-#include "shell/show_messages.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 
 namespace {
+
+void LoadReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
+    grid->setColumnWidth(c, StoredReportWidth(subsection, c, grid->columnWidth(c)));
+}
+
+void SaveReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
+    SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
+}
+
+void SaveDate(const TSettingKey& key, const QDateEdit* edit) { TSettings::SetValue(key, DateToText(edit->date())); }
+
 
 constexpr int kHeaderRows = 2;
 constexpr int kDefaultWidth = 80;
@@ -98,8 +112,8 @@ void BuildSalesHeader(TReportGrid* g) {
                       kCostTitles, kPriceTitles});
 }
 
-TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& warningName)
-    : TMainPage(main, name) {
+TPageReport::TPageReport(TPageContext& context, const QString& name, const QString& warningName)
+    : TMainPage(context, name) {
   auto* l = new QVBoxLayout(this);
   Warning = new QLabel(QStringLiteral("Отчет не обновлен. Нажмите Сформировать"), this);
   Warning->setObjectName(warningName);
@@ -147,8 +161,8 @@ void TPageReport::SetGrid(TReportGrid* grid) {
   static_cast<QVBoxLayout*>(layout())->addWidget(grid, 1);
 }
 
-TPageJournal::TPageJournal(TMainForm* main)
-    : TPageReport(main, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
+TPageJournal::TPageJournal(TPageContext& context)
+    : TPageReport(context, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
   auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
   DateEdit1 = MakeDateEdit("DateEdit1");
   DateEdit2 = MakeDateEdit("DateEdit2");
@@ -251,18 +265,18 @@ void TPageJournal::btnMake1Click() {
   }
   o.AllPodr = rbAllPodr1->isChecked();
   if (!o.AllPodr) {
-    if (cbPodr1->currentIndex() < 0 || cbPodr1->currentIndex() >= Main()->PodrList->Count()) {
+    if (cbPodr1->currentIndex() < 0 || cbPodr1->currentIndex() >= Context().PodrList().Count()) {
       ShowMsg(QStringLiteral("Не выбрано подразделение!"));
       return;
     }
-    o.PodrId = Main()->PodrList->GetId(cbPodr1->currentIndex());
+    o.PodrId = Context().PodrList().GetId(cbPodr1->currentIndex());
   }
   o.From = DateEdit1->date();
   o.To = DateEdit2->date();
-  o.OrgId = Main()->Org.ID;
+  o.OrgId = Context().Org().ID;
   o.Egais = rbJournalMode2->isChecked();
 
-  Main()->ResetJournalGrid();
+  Reset();
   EnableOutput(true);
   ClearMessages();
   TReportGrid* g = KGridJournal;
@@ -300,12 +314,12 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
 }
 
 QString TPageJournal::PrintHeading() const {
-  const TOrg& org = Main()->Org;
+  const TOrg& org = Context().Org();
   QString kpp = org.KPP, address = org.ADDRESS;
   const int podr = cbPodr1->currentIndex();
-  if (rbPodr1->isChecked() && podr >= 0 && podr < Main()->PodrList->Count()) {
-    kpp = Main()->PodrList->Get(QStringLiteral("KPP"), podr);
-    address = Main()->PodrList->Get(QStringLiteral("ADDRESS"), podr);
+  if (rbPodr1->isChecked() && podr >= 0 && podr < Context().PodrList().Count()) {
+    kpp = Context().PodrList().Get(QStringLiteral("KPP"), podr);
+    address = Context().PodrList().Get(QStringLiteral("ADDRESS"), podr);
   }
   return kJournalTitle + QLatin1Char('\n') +
          org.NAME + QStringLiteral(" ИНН: ") + org.INN + QStringLiteral(" КПП: ") + kpp + QLatin1Char('\n') +
@@ -318,15 +332,15 @@ void TPageJournal::btnPrint1Click() { PrintKGrid(KGridJournal, kJournalTitle, Pr
 
 void TPageJournal::btnExcel1Click() {
   ExportKGridToSheet(KGridJournal,
-                     Main()->Org.NAME + QStringLiteral(". Журнал учета алкогольной продукции с ") +
+                     Context().Org().NAME + QStringLiteral(". Журнал учета алкогольной продукции с ") +
                          DateToText(DateEdit1->date()) + QStringLiteral(" по ") + DateToText(DateEdit2->date()),
                      false);
 }
 
 void TPageJournal::btnSearch1Click() { FindInKGrid(KGridJournal); }
 
-TPageVedomost::TPageVedomost(TMainForm* main)
-    : TPageReport(main, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
+TPageVedomost::TPageVedomost(TPageContext& context)
+    : TPageReport(context, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
   DateEdit3 = MakeDateEdit("DateEdit3");
   DateEdit4 = MakeDateEdit("DateEdit4");
   cbShowVolume2 = new QCheckBox(QStringLiteral("Объем"), this);
@@ -343,7 +357,7 @@ TPageVedomost::TPageVedomost(TMainForm* main)
   SetGrid(KGridVedomost);
 }
 
-TPageSales::TPageSales(TMainForm* main) : TPageReport(main, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
+TPageSales::TPageSales(TPageContext& context) : TPageReport(context, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
   DateEdit5 = MakeDateEdit("DateEdit5");
   DateEdit6 = MakeDateEdit("DateEdit6");
   cbShowVolume3 = new QCheckBox(QStringLiteral("Объем"), this);
@@ -359,8 +373,8 @@ TPageSales::TPageSales(TMainForm* main) : TPageReport(main, QStringLiteral("tpSa
 
 // ---------------------------------------------------------------------------
 
-TPage1C::TPage1C(TMainForm* main)
-    : TMainPage(main, QStringLiteral("tp1C")),
+TPage1C::TPage1C(TPageContext& context)
+    : TMainPage(context, QStringLiteral("tp1C")),
       ExchangeGoods(std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"})) {
   auto* root = new QVBoxLayout(this);
   auto* docs = new QGroupBox(this);
@@ -443,4 +457,78 @@ void TPage1C::SetImportDocMode(int mode) {
 void TPage1C::rbAllDocEraseChange() {
   DateEdit9->setEnabled(rbAllDocErase->isChecked());
   DateEdit10->setEnabled(rbAllDocErase->isChecked());
+}
+
+// --- the pages' part of the stored layout ---
+
+void TPageJournal::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  LoadReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  DateEdit1->setDate(periods.Journal.From);
+  DateEdit2->setDate(periods.Journal.To);
+  const bool sales = TSettings::GetValue(kSettingJournalMode, QStringLiteral("1")) == QLatin1String("1");
+  (sales ? rbJournalMode1 : rbJournalMode2)->setChecked(true);
+  Reset();
+}
+
+void TPageJournal::SaveLayout() {
+  SaveReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  SaveDate(kSettingJournalFrom, DateEdit1);
+  SaveDate(kSettingJournalTo, DateEdit2);
+  TSettings::SetValue(kSettingJournalMode, BoolToStr01(rbJournalMode1->isChecked()));
+}
+
+void TPageVedomost::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit3->setDate(periods.Vedomost.From);
+  DateEdit4->setDate(periods.Vedomost.To);
+  LoadReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  cbShowVolume2->setChecked(TSettings::GetBool(kSettingVedomostShowVolume, false));
+  cbShowPrice2->setChecked(TSettings::GetBool(kSettingVedomostShowPrice, false));
+  Reset();
+}
+
+void TPageVedomost::SaveLayout() {
+  SaveReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  TSettings::SetBool(kSettingVedomostShowVolume, cbShowVolume2->isChecked());
+  TSettings::SetBool(kSettingVedomostShowPrice, cbShowPrice2->isChecked());
+  SaveDate(kSettingVedomostFrom, DateEdit3);
+  SaveDate(kSettingVedomostTo, DateEdit4);
+}
+
+void TPageSales::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit5->setDate(periods.Sales.From);
+  DateEdit6->setDate(periods.Sales.To);
+  LoadReportWidths(KGridSales, kSalesWidths, 1, 27);
+  cbShowVolume3->setChecked(TSettings::GetBool(kSettingSalesShowVolume, false));
+  Reset();
+}
+
+void TPageSales::SaveLayout() {
+  SaveReportWidths(KGridSales, kSalesWidths, 1, 27);
+  TSettings::SetBool(kSettingSalesShowVolume, cbShowVolume3->isChecked());
+  SaveDate(kSettingSalesFrom, DateEdit5);
+  SaveDate(kSettingSalesTo, DateEdit6);
+}
+
+void TPage1C::LoadLayout() {
+  SetImportDocMode(StoredImportDocMode());
+  const QList<bool> on = StoredImportGoodsSwitches();
+  for (int i = 0; i < ImportSwitches.size() && i < on.size(); ++i) ImportSwitches[i]->setChecked(on[i]);
+}
+
+void RegisterReportPages() {
+  RegisterMainPage({QStringLiteral("tpJournal"), 7, [](TPageContext& c) { return new TPageJournal(c); }});
+  RegisterMainPage({QStringLiteral("tpVedomost"), 8, [](TPageContext& c) { return new TPageVedomost(c); }});
+  RegisterMainPage({QStringLiteral("tpSales"), 9, [](TPageContext& c) { return new TPageSales(c); }});
+  RegisterMainPage({QStringLiteral("tp1C"), 10, [](TPageContext& c) { return new TPage1C(c); }});
+  RegisterMenuRow({11, "tpJournal", "Label_journal", "btn_journal_2", "btn_journal_1", "Журнал учета алкоголя",
+                   "journal", GroupReports, "Panel62", 0});
+  RegisterMenuRow({12, "tpVedomost", "Label_vedomost", "btn_vedomost_2", "btn_vedomost_1", "Оборотная ведомость",
+                   "vedomost", GroupReports, "Panel63", 1});
+  RegisterMenuRow({13, "tpSales", "Label_rep_sales", "btn_rep_sales_2", "btn_rep_sales_1", "Продажи", "sales",
+                   GroupReports, "Panel64", 2});
+  RegisterMenuRow({14, "tp1C", "Label_1c", "btn_1c_2", "btn_1c_1", "Обмен с кассами, 1С\nи другими программами", "1c",
+                   GroupReports, "Panel65", 3});
 }

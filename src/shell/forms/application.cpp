@@ -6,18 +6,21 @@
 #include "core/errors.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
-#include "shell/errorreport.h"
+#include "services/errorreport.h"
 
-std::function<void(QObject*, const std::exception&)> TApplication::ExceptionHandler;
 std::function<void(int)> TApplication::TerminateProgram = [](int code) { std::exit(code); };
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  HandleAppException = [](QObject* sender, const std::exception& e, const TMessageLayer& layer) {
+    HandleException(sender, e, layer);
+  };
+}
 
 namespace {
 
 void Dispatch(QObject* receiver, const std::exception& e) {
-  if (TApplication::ExceptionHandler)
-    TApplication::ExceptionHandler(receiver, e);
+  if (AppExceptionHandler)
+    AppExceptionHandler(receiver, e);
   else
     TApplication::HandleException(receiver, e);
 }

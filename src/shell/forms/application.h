@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "services/app_exception.h"
 
 // A window whose size does not settle (its layout keeps resizing it). Names
 // the window, whose stored geometry is then dropped.
@@ -30,14 +31,8 @@ class TApplication : public QApplication {
   // an error at the level of an event handler and wants it reported the same way.
   static void HandleException(QObject* sender, const std::exception& e);
   // The same, with its messages and questions shown through a window's own
-  // message layer (the cash workplace's large windows).
-  struct TMessageLayer {
-    std::function<void(const QString&)> show;
-    std::function<bool(const QString&)> ask;
-  };
+  // message layer (installed as HandleAppException).
   static void HandleException(QObject* sender, const std::exception& e, const TMessageLayer& layer);
-  // The handler a main window installs in place of the default one.
-  static std::function<void(QObject*, const std::exception&)> ExceptionHandler;
 
   // Ends the program at once with the exit code. Tests replace it so that
   // the ending can be observed without ending the test process.

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/forms/query_model.h"
-#include "shell/forms/grid_utils.h"
+#include "services/forms/grid_utils.h"
 #include "shell/lists.h"
 #include "shell/site_messages.h"
 
