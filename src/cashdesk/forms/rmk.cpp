@@ -85,9 +85,9 @@ QTableWidget* ChequeGrid(QWidget* parent, const char* name) {
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The name takes what the numbers leave, so no row needs a scroll bar.
+  for (int i = 0; i < 7; ++i) g->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
   g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  g->setColumnWidth(0, 50);
-  for (int i = 2; i < 7; ++i) g->setColumnWidth(i, 110);
   return g;
 }
 
@@ -107,6 +107,9 @@ TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
   Notebook1 = new QStackedWidget(this);
   Notebook1->setObjectName(QStringLiteral("Notebook1"));
   setCentralWidget(Notebook1);
+  // The window's size comes from the screen (ApplySettings), never from the
+  // larger of the two pages.
+  Notebook1->setMinimumSize(1, 1);
   BuildPage1();
   BuildPage2();
 
