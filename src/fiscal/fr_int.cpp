@@ -1,6 +1,9 @@
 #include "fiscal/fr_int.h"
 
+#include <QHash>
+
 #include "core/settings.h"
+#include "fiscal/demo_fr.h"
 #include "services/input_value.h"
 
 bool IsSingleRegisterName(const QString& name) {
@@ -57,6 +60,31 @@ TRegisterList& RegisterList() {
 }
 
 void ClearFRList() { RegisterList().Clear(); }
+
+namespace {
+
+QHash<QString, TFRMaker>& FRMakers() {
+  // The demo register needs no device, so it is always there.
+  static QHash<QString, TFRMaker> makers{
+      {kDemoFrKind, [](const QString& name) { return std::make_unique<TDemoFR>(name); }}};
+  return makers;
+}
+
+}  // namespace
+
+void SetFRMaker(const QString& kind, TFRMaker maker) {
+  if (maker)
+    FRMakers().insert(kind, std::move(maker));
+  else
+    FRMakers().remove(kind);
+}
+
+bool HasFRMaker(const QString& kind) { return FRMakers().contains(kind); }
+
+std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name) {
+  const TFRMaker maker = FRMakers().value(kind);
+  return maker ? maker(name) : nullptr;
+}
 
 namespace {
 

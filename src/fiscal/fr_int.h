@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <functional>
 #include <memory>
 
 #include "core/datamodule_records.h"
@@ -180,6 +181,19 @@ class TRegisterList {
 };
 
 TRegisterList& RegisterList();
+
+// The one place register objects are made: by kind ("DEMO" for the demo
+// register, "WP" for the Windows printer, or an FRLIST driver kind "SHTRIH",
+// "VIKI", "ATOL") and the register's name. A driver, or a test, plugs its
+// maker in here; a kind without a maker means its driver is not installed.
+using TFRMaker = std::function<std::unique_ptr<TFR>(const QString& name)>;
+inline const QString kDemoFrKind = QStringLiteral("DEMO");
+inline const QString kWinPrinterFrKind = QStringLiteral("WP");
+// An empty maker takes the kind out again.
+void SetFRMaker(const QString& kind, TFRMaker maker);
+bool HasFRMaker(const QString& kind);
+// Null when the kind has no maker.
+std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name = QString());
 // Frees every register of RegisterList and empties it.
 void ClearFRList();
 

@@ -10,7 +10,9 @@
 #include <QTableView>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -18,6 +20,8 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "fiscal/demo_fr.h"
+#include "fiscal/fr_int.h"
 #include "core/forms/query_model.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/page_rekvizity.h"
@@ -140,14 +144,38 @@ TEST(Startup, CashModeOpensTheCashWorkplaceAndUpdateArgumentIsReported) {
   TTestProgram p(false);
   StartupRun first;
   first.Run({}, [] { TopLevel("FormModeChoice")->findChild<QPushButton*>("btnRMK")->click(); });
+  // One organisation and the demo register in the database the program made.
+  {
+    Tdm t;
+    t.OpenDatabaseFile(p.Folder() + "DB/zorny.sqlite");
+    t.ExecSQL("INSERT INTO org (id, name, inn, kpp, uuid) "
+              "VALUES (1, 'ООО \"Ромашка\"', '7701000001', '770101001', randomblob(16))", true);
+    t.ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('FR', '', 'TYPE', '0')", true);
+    t.ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('SYSTEM', '', 'BARCODE_INTERVAL', '50')", true);
+  }
   p.ui.defaultAnswer = 1;
   StartupRun second;
   bool sawRmk = false;
+  QString orgPanel, clockPanel;
+  int registers = 0;
+  bool demo = false;
   second.Run({"update", "343"}, [&] {
-    sawRmk = TopLevel("FormRMK") != nullptr && TopLevel("MainForm") == nullptr;
+    QWidget* rmk = TopLevel("FormRMK");
+    sawRmk = rmk != nullptr && TopLevel("MainForm") == nullptr;
+    if (rmk) {
+      orgPanel = rmk->findChild<QLabel*>("StatusPanel1")->text();
+      clockPanel = rmk->findChild<QLabel*>("StatusPanel0")->text();
+    }
+    registers = RegisterList().Count();
+    demo = registers == 1 && dynamic_cast<TDemoFR*>(RegisterList()[0]) != nullptr;
     CloseAll();
   });
   EXPECT_TRUE(sawRmk);
+  EXPECT_EQ(orgPanel, "ООО \"Ромашка\" ИНН 7701000001 КПП 770101001   ");
+  EXPECT_TRUE(QRegularExpression("^ \\d\\d:\\d\\d [а-я]+ \\d\\d\\.\\d\\d\\.\\d\\d$").match(clockPanel).hasMatch())
+      << clockPanel.toStdString();
+  EXPECT_TRUE(demo) << registers;
+  ClearFRList();
   EXPECT_TRUE(p.ui.Texts().contains("Обновление успешно установлено!"));
   const QString db = p.Folder() + "DB/zorny.sqlite";
   EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='RMK' AND name='USED_AS_MAIN'"), "1");

@@ -1,15 +1,201 @@
 #pragma once
-// TFormRMK: the cash-register workplace window.
+// TFormRMK: the cash-register workplace window. It is either the program's
+// main window (SYSTEM/MODE 2) or opened modally from the accounting main
+// window (OpenRmk). Both pages carry the same controls; the cheque code works
+// on the "active" ones of the page shown.
 #include <QMainWindow>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "core/datamodule_records.h"
+#include "core/misc.h"
+
+class QIcon;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class QTabBar;
+class QTableWidget;
+class QTimer;
+class QToolButton;
+class QWidget;
+class TFR;
+class TKeySetting;
+class TScanner;
+class TUTM;
 
 class TFormRMK : public QMainWindow {
   Q_OBJECT
  public:
   explicit TFormRMK(QWidget* parent = nullptr);
+  ~TFormRMK() override;
+
+  // ---- Controls
+  QStackedWidget* Notebook1;
+  QWidget* Page1;
+  QWidget* Page2DontScale;
+  QTableWidget *Grid1, *Grid2;
+  QLineEdit *Edit1, *Edit2;
+  QTabBar *pcCheque1, *pcCheque2;
+  QWidget *PanelCheque1, *PanelCheque2;
+  QLabel *stItogo1, *stNames1, *stItogo2, *stNames2;
+  QWidget *PanelItogoShort1, *PanelItogoShort2;
+  QLabel *LabelInfoShort1, *LabelInfoShort2;
+  QWidget* PanelMessages;
+  QLabel* LabelInfo;
+  QWidget* PanelTop;
+  QWidget* PanelInfo;
+  QWidget* PanelItogo;
+  QLabel *lbItogo, *stRaschet;
+  QWidget *PanelObmen, *PanelObmen1;
+  QPlainTextEdit* MemoObmen;
+  QWidget *PanelKeyboard, *PanelKeyboard1;
+  QWidget *PanelButton, *PanelButtonLong, *PanelButtonSimple, *PanelButtonBig;
+  QWidget *PanelBottom, *PanelBottomBig;
+  QLabel *StatusPanel0, *StatusPanel1;
+  QToolButton *sbMainMode, *sbMainMode1, *sbAssist, *sbAssist1, *sbRus, *sbRusBig;
+  QTimer* Timer1;
+  QTimer* TimerObmen;
+
+  // ---- Active controls of the page shown
+  QLineEdit* ActiveEdit = nullptr;
+  QTableWidget* ActiveGrid = nullptr;
+  QTabBar* ActiveChequeTabs = nullptr;
+  QWidget* ActiveChequePanel = nullptr;
+  QLabel* ActiveItogo = nullptr;
+  QLabel* ActiveItogoNames = nullptr;
+  QLabel* ActiveInfoShort = nullptr;
+  QWidget* ActiveItogoShort = nullptr;
+
+  // ---- Workplace state
+  TOrg Org;
+  QString PodrId;
+  int FrType = -1;
+  TFR *AlcoFR = nullptr, *TabaccoFR = nullptr, *PivoFR = nullptr, *DefaultFR = nullptr;
+  std::unique_ptr<TKeySetting> KeySetting;
+  std::unique_ptr<TScanner> Scanner;
+  int InputMode = 0;
+  int ChequeCount = 1;
+  int CurrentCheque = 1;
+  QString RegisterLabel;
+  QString DirIn, DirOut, WeightBarcode;
+  QString TaxSystem, MarkTaxSystem;
+  bool MultiTaxSystems = false;
+  QString LayoutLabel;
+  bool ShowHotkeys = false;
+  bool CheckDoubleControl = false, CheckMu = false, CheckRest = false, CheckBeer = false;
+  bool OnlineLookup = false, ConfirmLookup = false, LookupNeedsMark = false;
+  bool SimpleInterface = false, ChooseGoods = false, QueryMarks = false, VikiCheckConnection = false;
+  bool UseMrc = false, LogStorno = false, MixedPayments = false, RegisterEgais = true, PlaySound = false;
+  bool ExchangeOn = false;
+  bool SetupConfirmed = false;
+  int ConfiguredOperation = -1;  // the operation whose key is being set (mode 13)
+  QString NamedBarcode;          // the barcode being named (mode 8)
+  QString NamingText;            // the second naming buffer
+  QString CustomerContact;       // the buyer's e-mail or phone
+  // True while opened from the accounting main window.
+  bool OpenedFromMain = false;
+  // The transport-module client: the workplace's own as main window, else
+  // the accounting main window's.
+  TUTM* UTM = nullptr;
+
+  // ---- Start and settings
+  void FormCreate();
+  void FormShow();
+  void ApplySettings();
+  void Timer1Timer();
+  void FormResize();
+  void SelectScreenVariant(int layout);
+  void AppException(QObject* sender, const std::exception& e);
+  int DesignSize(int pixels) const;
+
+  // ---- Register set-up by FR/TYPE; each sets FrType first.
+  bool ConnectByType(int type);
+  bool ConnectDemo();
+  bool ConnectShtrih();
+  bool ConnectViki();
+  bool ConnectAtol();
+  bool ConnectWinPrinter();
+  bool ConnectRegisterList();
+
+  // ---- Message layer: the large window on the large page, the common box otherwise.
+  void ShowInfo(const QString& text);
+  bool Ask(const QString& text);
+  template <typename... A> void ShowInfoFmt(const QString& tmpl, const A&... a) {
+    ShowInfo(Format(tmpl, {QVariant::fromValue(a)...}));
+  }
+  template <typename... A> bool AskFmt(const QString& tmpl, const A&... a) {
+    return Ask(Format(tmpl, {QVariant::fromValue(a)...}));
+  }
+  void ShowError(const QString& text, bool inLabels);
+  template <typename... A> void ShowErrorFmt(const QString& tmpl, bool inLabels, const A&... a) {
+    ShowError(Format(tmpl, {QVariant::fromValue(a)...}), inLabels);
+  }
+
+  // ---- Input modes and the input line
+  void SetInputMode(int mode);
+  QString GetModePrompt() const;
+  void ShowPrompt();
+  void ClearInput();
+  void PlayBeep();
+  void InsertInputText(const QString& text);
+  void TypeDigit(int digit);
+  void UpdateButtonCaptions(bool refreshOnly);
+  void UpdatePanelButtons(QWidget* panel);
+  void ProgramButtonClick(int tag);
+  void ButtonNumClick(int digit);
+  void FormKeyDown(int& key, Qt::KeyboardModifiers modifiers);
+
+  // ---- Operations
+  void OpDown();
+  void OpUp();
+  void OpPoint();
+  void OpClear();
+  void OpBackspace();
+  void CashIncome();
+  void CashOutcome();
+  void XReport();
+  void ZReport();
+  void ToggleMarkInput();
+  void ToggleButtonSetup();
+  void OpenSettings();
+  void ExitWorkplace();
+  void ToggleScreenKeyboard();
+  void RestartInMainMode();
+  void SwitchKeyboardLayout();
+  void sbAssistClick();
+  bool IsWeighedRow(int row) const;
+  bool IsWeightBarcode(const QString& code) const;
+
+ Q_SIGNALS:
+  void Closed();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  bool shown_ = false;
+  // A picture of the program's resources; empty when there is none.
+  static QIcon Picture(const QString& name);
+  void BuildPage1();
+  void BuildPage2();
+  QToolButton* BarButton(QWidget* bar, const char* name, int tag, int height);
+  QWidget* OperationColumn(QWidget* parent, const char* name, const QList<int>& tags, int height);
+  // The register of a report or cash operation: chosen in list mode, else the
+  // only one; null when the choice was cancelled.
+  TFR* ChooseOperationRegister(const QString& caption);
+  bool ConnectSingle(int type, const QString& kind, const QString& name);
+  void CashOperation(bool income);
+  bool resizeAttached_ = true;
+  bool ownUtm_ = false;  // the workplace is the main window and owns UTM
+  bool closing_ = false;
 };
+
+// The workplace form of the run, made on first use.
+TFormRMK* FormRMK();
+// Opens the workplace modally for the organisation, with the accounting
+// window's transport-module client; True when it was shown.
+bool OpenRmk(const TOrg& org, TUTM* utm);

@@ -10,15 +10,30 @@
 
 std::function<void(int)> TApplication::TerminateProgram = [](int code) { std::exit(code); };
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  HandleAppException = [](QObject* sender, const std::exception& e, const TMessageLayer& layer) {
+    HandleException(sender, e, layer);
+  };
+}
+
+namespace {
+
+void Dispatch(QObject* receiver, const std::exception& e) {
+  if (AppExceptionHandler)
+    AppExceptionHandler(receiver, e);
+  else
+    TApplication::HandleException(receiver, e);
+}
+
+}  // namespace
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    HandleException(receiver, e);
+    Dispatch(receiver, e);
   } catch (...) {
-    HandleException(receiver, Exception(QStringLiteral("Unknown error")));
+    Dispatch(receiver, Exception(QStringLiteral("Unknown error")));
   }
   return false;
 }
@@ -31,7 +46,11 @@ void Terminate(int code) {
 
 }  // namespace
 
-void TApplication::HandleException(QObject*, const std::exception& e) {
+void TApplication::HandleException(QObject* sender, const std::exception& e) {
+  HandleException(sender, e, {ShowMsg, AskYesNo});
+}
+
+void TApplication::HandleException(QObject*, const std::exception& e, const TMessageLayer& layer) {
   const QString message = ExceptionMessage(e);
 
   if (auto* loop = dynamic_cast<const ELayoutLoop*>(&e)) {
@@ -44,20 +63,20 @@ void TApplication::HandleException(QObject*, const std::exception& e) {
       // The stored size stays; storing is off for this run anyway.
     }
     SendErrorReport(e, loop->ControlName());
-    if (AskYesNo(QStringLiteral("Ошибка установки размера формы. Рекомендуется перезапустить программу!")))
+    if (layer.ask(QStringLiteral("Ошибка установки размера формы. Рекомендуется перезапустить программу!")))
       Terminate(1);
     return;
   }
 
   QString russian;
   if (TranslateSQLiteError(message, russian)) {
-    ShowMsg(russian);
-    if (AskYesNo(QStringLiteral("Рекомендуется завершить работу программы!"))) Terminate(1);
+    layer.show(russian);
+    if (layer.ask(QStringLiteral("Рекомендуется завершить работу программы!"))) Terminate(1);
     return;
   }
 
   SendErrorReport(e, QString());
-  ShowMsg(QStringLiteral("Необрабатываемая ошибка: ") + ExceptionClassName(e) + QStringLiteral(": ") + message +
+  layer.show(QStringLiteral("Необрабатываемая ошибка: ") + ExceptionClassName(e) + QStringLiteral(": ") + message +
           QStringLiteral(" ") + message);
-  if (!AskYesNo(QStringLiteral("Продолжить работу?"))) Terminate(1);
+  if (!layer.ask(QStringLiteral("Продолжить работу?"))) Terminate(1);
 }

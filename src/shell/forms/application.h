@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/errors.h"
+#include "services/app_exception.h"
 
 // A window whose size does not settle (its layout keeps resizing it). Names
 // the window, whose stored geometry is then dropped.
@@ -29,6 +30,9 @@ class TApplication : public QApplication {
   // The application's exception handler; also called by code that catches
   // an error at the level of an event handler and wants it reported the same way.
   static void HandleException(QObject* sender, const std::exception& e);
+  // The same, with its messages and questions shown through a window's own
+  // message layer (installed as HandleAppException).
+  static void HandleException(QObject* sender, const std::exception& e, const TMessageLayer& layer);
 
   // Ends the program at once with the exit code. Tests replace it so that
   // the ending can be observed without ending the test process.

@@ -33,6 +33,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/keys.h"
 #include "core/misc.h"
+#include "cashdesk/forms/rmk.h"
 #include "core/misc_codes.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
@@ -620,8 +621,9 @@ void TMainForm::ResetSalesGrid() { ForPage(this, "tpSales", [](TMainPage& p) { p
 
 void TMainForm::btnRMKClick() {
   if (!SettleRmkKpp(Org)) return;
-  // The cash workplace itself (registers and window) opens here when the
-  // cash-workplace module provides OpenRmk.
+  if (OpenRmk(Org, UTM.get()) && !TProgramRun::IsModeRmk() && TProgramRun::IsRmkUsedAsMain() &&
+      AskYesNo(QStringLiteral("Запустить программу в следующий раз в режиме РМК?")))
+    TProgramRun::SetModeRmk();
   RefreshPage(QString());
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+// A recording fiscal register for the workplace tests: every call is kept
+// with its arguments, results are scripted per operation, the error text is
+// handed out once (as a driver does) and the mode text is fixed.
+//
+//   auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>()));
+//   fr->results["CashIncome"] = false;
+//   fr->errorText = "Нет бумаги";
+//   ...
+//   EXPECT_EQ(fr->calls, QStringList{"CashIncome 100.5"});
+#include <QHash>
+#include <QStringList>
+
+#include "fiscal/fr_int.h"
+
+class TFakeFR : public TFR {
+ public:
+  using TFR::TFR;
+
+  QStringList calls;             // "Operation args"
+  QHash<QString, bool> results;  // operation -> result; true when not scripted
+  QString errorText;             // given by the next GetErrorText, then cleared
+  QString modeText;
+
+  bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
+  bool CashIncome(double sum) override { return Call(QStringLiteral("CashIncome"), QString::number(sum)); }
+  bool CashOutcome(double sum) override { return Call(QStringLiteral("CashOutcome"), QString::number(sum)); }
+  int GetLastDocNumber() override { return 0; }
+  bool PrintCheque(bool isReturn, bool cash, bool, const QString&, double, bool) override {
+    return Call(QStringLiteral("PrintCheque"), QStringLiteral("%1 %2").arg(isReturn).arg(cash));
+  }
+  bool Connect() override { return Call(QStringLiteral("Connect")); }
+  bool IsConnected() override { return true; }
+  QDateTime GetDate() override { return QDateTime(); }
+  QString GetErrorText() override { return std::exchange(errorText, QString()); }
+  bool FindDevice() override { return true; }
+  bool ZReport() override { return Call(QStringLiteral("ZReport")); }
+  QString GetSerialNumber() override { return QString(); }
+  bool XReport() override { return Call(QStringLiteral("XReport")); }
+  int GetModel() override { return 0; }
+  QString GetDeviceName() override { return QStringLiteral("fake"); }
+  int GetNextDocNumber() override { return 0; }
+  int GetCheckShiftNumber() override { return 0; }
+  bool OpenDrawer() override { return Call(QStringLiteral("OpenDrawer")); }
+  bool OpenShift(bool) override { return Call(QStringLiteral("OpenShift")); }
+  bool PrintEgaisSlip(const TNode&, bool) override { return Call(QStringLiteral("PrintEgaisSlip")); }
+  void LoadSettings() override {}
+  void SaveSettings() override {}
+  bool CheckPrinterState() override { return Call(QStringLiteral("CheckPrinterState")); }
+  bool IsConfigured() override { return true; }
+  QString GetINN() override { return QString(); }
+  bool IsShiftExpired() override { return false; }
+  bool SetDateTime(const QDateTime&) override { return true; }
+  int GetShiftNumber() override { return 0; }
+  QString GetModeText() override { return modeText; }
+  QTime GetTime() override { return QTime(); }
+  QString GetDriverVersion() override { return QString(); }
+  QDateTime GetDateValue() override { return QDateTime(); }
+
+ private:
+  bool Call(const QString& op, const QString& args = QString()) {
+    calls << (args.isEmpty() ? op : op + u' ' + args);
+    return results.value(op, true);
+  }
+};
