@@ -14,7 +14,7 @@
 #include "core/nodes.h"
 #include "core/settings.h"
 #include "egais/marks.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "shell/startup.h"
 #include "support/bench_waybill.h"
 #include "utm/negais.h"
