@@ -598,6 +598,22 @@ TEST_F(VedomostPageTest, MakeStateAndOptions) {
   EXPECT_EQ(m->data(m->index(r, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }
 
+TEST_F(VedomostPageTest, AFailedMakeOffersNoOutput) {
+  page->btnMake2->click();
+  ASSERT_TRUE(Output(true));
+  dm->ExecSQL("ALTER TABLE goods_group RENAME TO goods_group_away", false);
+  page->btnMake2->click();
+  dm->ExecSQL("ALTER TABLE goods_group_away RENAME TO goods_group", false);
+  EXPECT_FALSE(p.ui.LastText().isEmpty());
+  EXPECT_FALSE(page->Made);
+  EXPECT_FALSE(page->Warning->isHidden());
+  EXPECT_TRUE(Output(false));
+  page->btnMake2->click();
+  EXPECT_TRUE(page->Made);
+  EXPECT_TRUE(page->Warning->isHidden());
+  EXPECT_TRUE(Output(true));
+}
+
 TEST_F(VedomostPageTest, EmptySheetHoldsOnlyTheTotal) {
   page->DateEdit3->setDate(QDate(2020, 1, 1));
   page->DateEdit4->setDate(QDate(2020, 1, 31));

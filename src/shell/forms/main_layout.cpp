@@ -25,8 +25,10 @@ void LoadReportWidths(QTableView* grid, const char* subsection, int first, int l
 }
 
 void SaveReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  // A hidden column reads as 0 wide; its stored width stays for its return.
   for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
-    SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
+    if (!grid->isColumnHidden(c))
+      SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
 }
 
 void SaveDate(const TSettingKey& key, const QDateEdit* edit) { TSettings::SetValue(key, DateToText(edit->date())); }
