@@ -1,6 +1,7 @@
 #include "core/decimal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -18,7 +19,9 @@ Wide Pow10(int n) {
   return p;
 }
 
-[[noreturn]] void Overflow() { throw EDecimalOverflow(QStringLiteral("Число вне допустимого диапазона")); }
+[[noreturn]] void Overflow() {
+  throw EDecimalOverflow(QStringLiteral("Число вне допустимого диапазона"));
+}
 
 // n × 10^k with a check against the 128-bit range.
 Wide ScaleUp(Wide n, int k) {
@@ -68,10 +71,15 @@ TDecimal TDecimal::FromUnits(qint64 units, int scale) {
 }
 
 std::optional<TDecimal> TDecimal::Parse(const QString& text) {
+  // Blanks and control characters around it go, as do blanks between digit
+  // groups (a field of a file may end in "\r").
+  int b = 0, e = int(text.size());
+  while (b < e && text[b].unicode() <= 32) ++b;
+  while (e > b && text[e - 1].unicode() <= 32) --e;
   QString s;
-  s.reserve(text.size());
-  for (QChar c : text)
-    if (c != QLatin1Char(' ') && c != QChar(0x00A0)) s += c;
+  s.reserve(e - b);
+  for (int k = b; k < e; ++k)
+    if (text[k] != QLatin1Char(' ') && text[k] != QChar(0x00A0)) s += text[k];
   int i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) negative = s[i++] == QLatin1Char('-');
@@ -153,7 +161,20 @@ std::optional<TDecimal> TDecimal::FromDouble(double value, int scale, TRounding 
   return FromUnits(qint64(whole), scale);
 }
 
-double TDecimal::ToDouble() const { return double(units_) / std::pow(10.0, scale_); }
+std::optional<TDecimal> TDecimal::FromDouble(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return Parse(QString::number(value, 'g', 15));
+}
+
+double TDecimal::ToDouble() const {
+  // Both operands exact: one correctly rounded division, as reading the text
+  // would give. Beyond 2^53 units the text is read instead.
+  if (units_ > -(qint64(1) << 53) && units_ < (qint64(1) << 53)) return double(units_) / std::pow(10.0, scale_);
+  const QByteArray text = ToString().toLatin1();
+  double v = 0;
+  std::from_chars(text.constData(), text.constData() + text.size(), v);
+  return v;
+}
 
 TDecimal TDecimal::Rounded(int scale, TRounding rounding) const {
   scale = ClampScale(scale);

@@ -34,13 +34,16 @@ class TDecimal {
   static TDecimal FromUnits(qint64 units, int scale);
   static TDecimal FromInt(qint64 value) { return FromUnits(value, 0); }
   // Exact reading of a decimal text: an optional sign, digits with one "."
-  // or "," and an optional exponent; blanks between digit groups are
-  // ignored. Digits beyond kMaxScale places are rounded (halves to even).
+  // or "," and an optional exponent; blanks between digit groups and
+  // control characters around the text are ignored. Digits beyond kMaxScale places are rounded (halves to even).
   // Nothing for no number or one out of range.
   static std::optional<TDecimal> Parse(const QString& text);
   // value rounded to scale places as the doubles themselves round (value ×
   // 10^scale to the nearest integer); nothing for NaN, infinity or out of range.
   static std::optional<TDecimal> FromDouble(double value, int scale, TRounding rounding = TRounding::HalfEven);
+  // The decimal the program shows for a stored double: its text of 15
+  // significant digits (so 0.1 gives 0.1, not the binary fraction behind it).
+  static std::optional<TDecimal> FromDouble(double value);
 
   qint64 Units() const { return units_; }
   int Scale() const { return scale_; }

@@ -78,8 +78,12 @@ bool TryTextToFloat(const QString& text, double& value) {
 double TextToFloatDef(const QString& text, double def) {
   double v = 0;
   if (TryTextToFloat(text, v)) return v;
-  if (def == -1) throw EConvertError(QStringLiteral("\"%1\" некорректное числовое значение").arg(text));
+  if (def == -1) RaiseNotANumber(text);
   return def;
+}
+
+void RaiseNotANumber(const QString& text) {
+  throw EConvertError(QStringLiteral("\"%1\" некорректное числовое значение").arg(text));
 }
 
 bool IsDecimalText(const QString& text) {

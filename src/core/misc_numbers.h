@@ -27,6 +27,8 @@ class EConvertError : public Exception {
 [[nodiscard]] bool TryTextToFloat(const QString& text, double& value);
 // Default -1 raises EConvertError instead of returning it.
 double TextToFloatDef(const QString& text, double def);
+// Raises the EConvertError of a text that is no number.
+[[noreturn]] void RaiseNotANumber(const QString& text);
 bool IsDecimalText(const QString& text);
 bool IsAllDigits(const QString& text);
 QString IncIntText(const QString& text, int delta);

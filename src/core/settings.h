@@ -12,8 +12,8 @@
 struct THttpProxy;
 
 // The place of one setting. Each key is declared once, as a constant, by the
-// module that owns it (the scanner's in shell/scanner.h, the start-up's in
-// shell/startup.h, ...), and read and written through it.
+// module that owns it (the scanner's in services/scanner.h, the start-up's in
+// services/program_run.h, ...), and read and written through it.
 struct TSettingKey {
   const char* Section;
   const char* Subsection;
@@ -63,19 +63,6 @@ class TSettings {
   // List loaders.
   static QStringList GetValueList(const QString& section, const QString& subsection);
   static void LoadNames(const QString& section, const QString& subsection, QStringList& list);
-
-  // Start-up and working mode (shell/startup.cpp).
-  static bool IsAlreadyRunning();
-  [[nodiscard]] static bool RestartProgram(int seconds);
-  [[nodiscard]] static bool RunUpdate();  // shell/update.cpp
-  static void InitStartup();
-  static bool IsFirstLaunch();
-  static void SetFirstLaunch(bool value);
-  static bool NeedModeChoice();
-  static bool IsModeRmk();
-  static void SetModeRmk(bool unused = true);
-  static void SetModeEgais(bool unused = true);
-  static bool IsRmkUsedAsMain();
 
   // Feature operations.
   [[nodiscard]] static bool GetUtmAddress(const QString& fsrarId, QString& host, QString& port);

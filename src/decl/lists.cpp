@@ -4,7 +4,7 @@
 
 void RegisterDeclLists() {
   Tdm::AddListQueries([](Tdm& db) {
-    TListQuery& q = db.AddListQuery("sqDecl", "dsDecl",
+    TListQuery& q = db.AddListQuery(ListName::sqDecl, "dsDecl",
                                     "SELECT * FROM DECL WHERE ORG=:org ORDER BY PERIOD DESC, TIP, KORR DESC");
     q.CalcFieldNames = QStringList{QStringLiteral("kvartal"), QStringLiteral("year")};
     q.OnCalcFields = sqDeclCalcFields;

@@ -2,6 +2,11 @@
 // The declarations' list query; registered with the database module at start-up.
 #include <QString>
 
+// The name of the declarations' list query.
+namespace ListName {
+inline constexpr char sqDecl[] = "sqDecl";
+}  // namespace ListName
+
 class TQuery;
 
 void RegisterDeclLists();

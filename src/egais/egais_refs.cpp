@@ -8,8 +8,8 @@
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
-#include "shell/show_messages.h"
-#include "shell/vendor_client.h"
+#include "services/show_messages.h"
+#include "services/vendor_client.h"
 
 namespace {
 

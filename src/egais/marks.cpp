@@ -1,7 +1,7 @@
 #include "egais/marks.h"
 
 #include "core/datamodule.h"
-#include "shell/vendor_client.h"
+#include "services/vendor_client.h"
 
 namespace {
 

@@ -1,9 +1,7 @@
 #include "fiscal/fr_int.h"
 
-#include <QAbstractItemModel>
-
-#include "core/misc_numbers.h"
 #include "core/settings.h"
+#include "services/input_value.h"
 
 bool IsSingleRegisterName(const QString& name) {
   return name == kShtrihFrName || name == kVikiFrName || name == kAtolFrName;
@@ -32,25 +30,8 @@ QString TFR::GetTimePrefix() {
 
 QList<TChequeItem> TFR::ChequeItems(bool byRegister) const {
   QList<TChequeItem> items;
-  if (!Grid) return items;
-  auto cell = [this](int row, int column) {
-    return Grid->data(Grid->index(row, column)).toString();
-  };
-  for (int row = 0; row < Grid->rowCount(); ++row) {
-    if (cell(row, ccStorno) == u"1") continue;
-    if (byRegister && cell(row, ccRegister) != Name) continue;
-    TChequeItem item;
-    if (!TryTextToFloat(cell(row, ccQuantity), item.quantity) || !TryTextToFloat(cell(row, ccPrice), item.price))
-      continue;
-    item.row = row;
-    item.name = cell(row, ccName);
-    item.vat = cell(row, ccVat).toInt();  // empty is "0"
-    item.exciseMark = cell(row, ccExciseMark);
-    item.markingCode = cell(row, ccMarkingCode);
-    item.goodsKind = cell(row, ccGoodsKind);
-    item.taxSystem = cell(row, ccTaxSystem);
-    items << item;
-  }
+  for (const TChequeItem& item : Items)
+    if (!item.cancelled && (!byRegister || item.registerName == Name)) items << item;
   return items;
 }
 
@@ -92,3 +73,10 @@ void SetAlcoFR(TFR* fr) { SetCategoryFR(fr, &TFR::ALCO, FrKey::ALCO); }
 void SetTabaccoFR(TFR* fr) { SetCategoryFR(fr, &TFR::TABACCO, FrKey::TABACCO); }
 void SetPivoFR(TFR* fr) { SetCategoryFR(fr, &TFR::PIVO, FrKey::PIVO); }
 void SetDefaultFR(TFR* fr) { SetCategoryFR(fr, &TFR::DEFAULT, FrKey::DEFAULT); }
+
+int ChooseRegister(const QString& prompt, const QString& defaultName) {
+  QStringList names;
+  for (const TFR* fr : RegisterList()) names << fr->Name;
+  return AskChoice(QStringLiteral("ChooseRegister"), names, prompt,
+                   DefaultChoiceIndex(names, defaultName));
+}

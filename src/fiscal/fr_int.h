@@ -1,8 +1,8 @@
 #pragma once
 // The fiscal register as the cash workplace sees it: the abstract register
 // every driver derives from, the list of registers in use with their category
-// flags, the settings layout shared by the drivers, the cheque-grid columns the
-// drivers read, and the marking codes taken apart for the register.
+// flags, the settings layout shared by the drivers, the typed cheque positions
+// the drivers print, and the marking codes taken apart for the register.
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "core/datamodule_records.h"
+#include "core/decimal.h"
 
-class QAbstractItemModel;
 class TNode;
 
 // ---------------------------------------------------------------------------
@@ -51,36 +51,24 @@ inline const QString kKkmNumKey = QStringLiteral("KKM_NUM");
 bool IsSingleRegisterName(const QString& name);
 
 // ---------------------------------------------------------------------------
-// The cheque grid as the drivers read it. The workplace fills it; its model
-// rows are the positions (the header row is the model's header).
+// The cheque as the drivers get it: its positions, typed.
 
-enum TChequeColumn {
-  ccName = 1,
-  ccQuantity = 2,     // decimal text, "," or "."
-  ccPrice = 3,        // decimal text
-  ccVat = 5,          // "0".."5", empty counts as "0"
-  ccStorno = 8,       // "1" when the position was cancelled
-  ccExciseMark = 9,   // 68 or 150 characters
-  ccMarkingCode = 13, // pack code or GS1 DataMatrix code
-  ccGoodsKind = 14,   // "0".."6"
-  ccRegister = 15,    // name of the register that prints the row (list mode)
-  ccTaxSystem = 16,   // "0".."5" or empty
-};
-
-// VAT codes of column ccVat.
+// VAT codes of a position.
 enum TVatCode { vat20 = 0, vat10 = 1, vat0 = 2, vat20_120 = 3, vat10_110 = 4, vatNone = 5 };
 
 // One position of the cheque that a register prints.
 struct TChequeItem {
-  int row = 0;  // model row
+  int row = 0;  // the position's row in the workplace's cheque
   QString name;
-  double quantity = 0;
-  double price = 0;
+  TDecimal quantity;
+  TDecimal price;
   int vat = vat20;
-  QString exciseMark;
-  QString markingCode;
-  QString goodsKind;
-  QString taxSystem;
+  bool cancelled = false;
+  QString exciseMark;   // 68 or 150 characters
+  QString markingCode;  // pack code or GS1 DataMatrix code
+  QString goodsKind;    // "0".."6"
+  QString registerName; // the register that prints it (list mode)
+  QString taxSystem;    // "0".."5" or empty
 };
 
 // ---------------------------------------------------------------------------
@@ -107,8 +95,8 @@ class TFR {
   bool TABACCO = false;  // prints marked tobacco
   bool PIVO = false;     // prints alcohol and beer from the goods book
   bool DEFAULT = false;  // prints everything else
-  // The workplace's cheque grid (not owned), set before PrintCheque.
-  const QAbstractItemModel* Grid = nullptr;
+  // The cheque's positions, set by the workplace before PrintCheque.
+  QList<TChequeItem> Items;
 
   // The base only stores the text.
   virtual void SetCashier(const QString& text);
@@ -116,7 +104,7 @@ class TFR {
   virtual bool CashIncome(double sum) = 0;
   virtual bool CashOutcome(double sum) = 0;
   virtual int GetLastDocNumber() = 0;
-  // One sale or return cheque of the grid's rows (ChequeItems). cashGiven 0
+  // One sale or return cheque of the positions (ChequeItems). cashGiven 0
   // means the exact total; below the total the rest is paid by card.
   virtual bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString& customerContact,
                            double cashGiven, bool byRegister) = 0;
@@ -153,8 +141,8 @@ class TFR {
 
   // "hh:mm:ss:" of the device time, for the settings forms' time field.
   QString GetTimePrefix();
-  // The grid rows this register prints: not cancelled, quantity and price
-  // readable, and with byRegister only the rows carrying this register's name.
+  // The positions this register prints: not cancelled, and with byRegister
+  // only those carrying this register's name.
   QList<TChequeItem> ChequeItems(bool byRegister) const;
 
  protected:
@@ -234,3 +222,6 @@ QByteArray BuildPackCodeTag(const QString& code);        // "DM", GTIN, chars 15
 QByteArray BuildDataMatrixCodeTag(const QString& code);  // "DM", GTIN, the serial
 QByteArray BuildMark68CodeTag(const QString& code);      // C5 14, chars 9..31
 QByteArray BuildMark150CodeTag(const QString& code);     // C5 1E, chars 1..14
+
+// The index of the chosen register in FRList(), -1 when cancelled.
+int ChooseRegister(const QString& prompt, const QString& defaultName);

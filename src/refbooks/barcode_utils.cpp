@@ -7,7 +7,7 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
-#include "shell/vendor_client.h"
+#include "services/vendor_client.h"
 
 bool IsNotInStoreBarcode(const QString& code) { return !code.startsWith(QLatin1Char('2')); }
 

@@ -19,8 +19,9 @@ void WriteLines(const TDocRecord& d, TRestList& newL) {
   for (const TDocLine& l : d.lines) {
     ++pos;
     ins.Exec({doc, l.num.isEmpty() ? QVariant(pos) : QVariant(l.num), l.goods,
-              l.amountBuh ? QVariant(*l.amountBuh) : QVariant(), l.amount, l.price, l.sum, l.gtd});
-    newL.AddAmount(QString::number(l.goods), l.amount);
+              l.amountBuh ? QVariant(l.amountBuh->ToDouble()) : QVariant(), l.amount.ToDouble(), l.price.text,
+              l.sum.text, l.gtd});
+    newL.AddAmount(QString::number(l.goods), l.amount.ToDouble());
   }
 }
 
@@ -63,7 +64,7 @@ bool SaveDocument(TDocRecord& d, const TDocRecord* stored, const TDocSettings* s
   TRestList oldL, newL;
   WriteLines(d, newL);
   if (stored)
-    for (const TDocLine& l : stored->lines) oldL.Add(l.goods, l.amount);
+    for (const TDocLine& l : stored->lines) oldL.Add(l.goods, l.amount.ToDouble());
   const bool isNew = stored == nullptr;
   const QString sPodr = isNew ? QString() : stored->podr;
   const QString sPodrPol = isNew ? QString() : stored->podrPol;
@@ -143,7 +144,7 @@ bool LoadDocument(const QString& id, TDocRecord& d) {
   for (l->First(); !l->Eof(); l->Next()) {
     TDocLine line(l->Field(1).AsInteger(), l->Field(3).AsFloat());
     line.num = l->Field(0).AsString();
-    if (!l->Field(2).IsNull()) line.amountBuh = l->Field(2).AsFloat();
+    if (!l->Field(2).IsNull()) line.amountBuh = TDecimal::FromDouble(l->Field(2).AsFloat()).value_or(TDecimal());
     line.price = l->Field(4).AsString();
     line.sum = l->Field(5).AsString();
     line.gtd = l->Field(6).AsString();

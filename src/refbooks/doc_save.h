@@ -6,17 +6,34 @@
 #include <QVector>
 #include <optional>
 
+#include "core/decimal.h"
+
 struct TDocSettings;
 
-// One line of a document. The texts are the editor's cells as typed.
+// A price or a sum of a line: its text, stored byte for byte as given (a
+// typed cell or an import may hold any text, "?" included), and its value
+// when the text reads as a number.
+struct TDocAmount {
+  TDocAmount() = default;
+  TDocAmount(const QString& text) : text(text), value(TDecimal::Parse(text)) {}
+  explicit TDocAmount(const TDecimal& v) : text(v.ToString()), value(v) {}
+  QString text;
+  std::optional<TDecimal> value;
+};
+
+// One line of a document.
 struct TDocLine {
   TDocLine() = default;
-  TDocLine(int goods, double amount) : goods(goods), amount(amount) {}
+  TDocLine(int goods, TDecimal amount) : goods(goods), amount(amount) {}
+  // A quantity held as a double (the ledger's own unit) becomes the decimal
+  // the program shows for it.
+  TDocLine(int goods, double amount) : goods(goods), amount(TDecimal::FromDouble(amount).value_or(TDecimal())) {}
   int goods = 0;
-  double amount = 0;
-  std::optional<double> amountBuh;  // the accounting quantity of a correction
-  QString num;                      // the line number; empty: its position
-  QString price, sum, gtd;
+  TDecimal amount;
+  std::optional<TDecimal> amountBuh;  // the accounting quantity of a correction
+  QString num;                        // the line number; empty: its position
+  TDocAmount price, sum;
+  QString gtd;
   QString name, vid;  // of the goods, when loaded for the editor
 };
 

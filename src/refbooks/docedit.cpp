@@ -19,11 +19,9 @@ TDocRow EmptyDocRow() {
   return r;
 }
 
-namespace {
+std::optional<TDecimal> DocCellNumber(const QString& text) { return TDecimal::Parse(text); }
 
-bool Num(const QString& text, double& v) { return TryTextToFloat(text, v); }
-
-}  // namespace
+QString DocMoneyText(const TDecimal& value) { return value.Rounded(TDecimal::kMoneyScale).ToString(); }
 
 void EnterDocCell(TDocRow& row, int col, const QString& entered) {
   QString text = entered;
@@ -33,19 +31,21 @@ void EnterDocCell(TDocRow& row, int col, const QString& entered) {
   }
   NormalizeDecimalPointVar(text);
   row[col] = text;
-  double amount = 0, price = 0, sum = 0;
-  const bool hasAmount = Num(row[dcAmount], amount);
+  const auto amount = DocCellNumber(row[dcAmount]);
+  if (!amount) return;
   if (col == dcAmount || col == dcPrice) {
-    if (hasAmount && Num(row[dcPrice], price)) row[dcSum] = FloatToStr2(price * amount);
-  } else if (hasAmount && Num(text, sum)) {
-    row[dcPrice] = amount == 0 ? QString() : FloatToStr2(sum / amount);
+    if (const auto price = DocCellNumber(row[dcPrice]))
+      row[dcSum] = DocMoneyText(price->Mul(*amount, TDecimal::kMoneyScale));
+  } else if (const auto sum = DocCellNumber(text)) {
+    const auto price = sum->Div(*amount, TDecimal::kMoneyScale);
+    row[dcPrice] = price ? DocMoneyText(*price) : QString();
   }
 }
 
-double DocLinesTotal(const TDocRows& rows) {
-  double total = 0, v = 0;
+TDecimal DocLinesTotal(const TDocRows& rows) {
+  TDecimal total;
   for (const TDocRow& r : rows)
-    if (Num(r[dcSum], v)) total += v;
+    if (const auto v = DocCellNumber(r[dcSum])) total += *v;
   return total;
 }
 
@@ -81,10 +81,9 @@ TDocCheck CheckDocument(const TDocHeaderInput& h, TDocRows& rows) {
     if (IsBlankDocRow(r)) continue;
     if (r[dcNum].isEmpty()) r[dcNum] = QString::number(i + 1);
     const QString n = r[dcNum];
-    double v = 0;
     if (r[dcId].isEmpty()) return fail(Format("В строке %s не выбран товар!", {n}), {}, i);
     if (r[dcAmount].isEmpty()) return fail(Format("В строке %s не указано количество!", {n}), {}, i);
-    if (!Num(r[dcAmount], v)) return fail(Format("В строке %s неверно указано количество!", {n}), {}, i);
+    if (!DocCellNumber(r[dcAmount])) return fail(Format("В строке %s неверно указано количество!", {n}), {}, i);
     if (dm->GetFirstValueFmt("SELECT ID FROM GOODS WHERE ID=%s", {r[dcId]}, QString()).isEmpty())
       return fail(Format("В строке %s выбран несуществующий товар!", {n}), {}, i);
     if (h.tip == DocCorrection) {
@@ -105,12 +104,15 @@ QString GetLastPurchasePrice(const QString& postav, qint64 date, const QString& 
 }
 
 int AddGoodsUnit(TDocRows& rows, const TGoods& g, int tip, const QString& postav, qint64 date, const QString& docId) {
-  double amount = 0, price = 0;
   for (int i = 0; i < rows.size(); ++i) {
     TDocRow& r = rows[i];
-    if (r[dcId] != g.ID || !Num(r[dcAmount], amount)) continue;
-    r[dcAmount] = FloatToStrG(amount + 1);
-    if (Num(r[dcPrice], price)) r[dcSum] = FloatToStrG((amount + 1) * price);
+    const auto amount = r[dcId] == g.ID ? DocCellNumber(r[dcAmount]) : std::nullopt;
+    if (!amount) continue;
+    const TDecimal more = *amount + TDecimal::FromInt(1);
+    r[dcAmount] = more.ToString();
+    // The exact product, as many places as it takes.
+    if (const auto price = DocCellNumber(r[dcPrice]))
+      r[dcSum] = price->Mul(more, price->Scale() + more.Scale()).ToString();
     return i;
   }
   TDocRow r = EmptyDocRow();
@@ -121,7 +123,8 @@ int AddGoodsUnit(TDocRows& rows, const TGoods& g, int tip, const QString& postav
     r[dcPrice] = postav.isEmpty() ? QString() : GetLastPurchasePrice(postav, date, docId, g.ID);
   else
     r[dcPrice] = g.PRICE;
-  r[dcSum] = Num(r[dcPrice], price) ? FloatToStrG(price) : QString();
+  const auto price = DocCellNumber(r[dcPrice]);
+  r[dcSum] = price ? price->ToString() : QString();
   r[dcId] = g.ID;
   r[dcVid] = g.VID;
   rows.append(r);
@@ -173,12 +176,11 @@ QVector<TDocLine> DocLinesFromRows(const TDocRows& rows, int amountVar) {
   QVector<TDocLine> lines;
   for (const TDocRow& r : rows) {
     if (IsBlankDocRow(r)) continue;
-    TDocLine l(r[dcId].toInt(), TextToFloatDef(r[dcAmount], -1));
+    const auto amount = DocCellNumber(r[dcAmount]);
+    if (!amount) RaiseNotANumber(r[dcAmount]);
+    TDocLine l(r[dcId].toInt(), *amount);
     l.num = r[dcNum];
-    if (amountVar != 2) {
-      double buh = 0;
-      l.amountBuh = Num(r[dcAmountBuh], buh) ? buh : 0.0;
-    }
+    if (amountVar != 2) l.amountBuh = DocCellNumber(r[dcAmountBuh]).value_or(TDecimal());
     l.price = r[dcPrice];
     l.sum = r[dcSum];
     l.gtd = r[dcGtd];
@@ -196,10 +198,10 @@ TDocRows DocRowsFromLines(const QVector<TDocLine>& lines) {
     TDocRow r = EmptyDocRow();
     r[dcNum] = QString::number(i + 1);
     r[dcName] = l.name;
-    r[dcAmountBuh] = l.amountBuh ? FloatToStrG(*l.amountBuh) : QString();
-    r[dcAmount] = FloatToStrG(l.amount);
-    r[dcPrice] = l.price;
-    r[dcSum] = l.sum;
+    r[dcAmountBuh] = l.amountBuh ? l.amountBuh->ToString() : QString();
+    r[dcAmount] = l.amount.ToString();
+    r[dcPrice] = l.price.text;
+    r[dcSum] = l.sum.text;
     r[dcGtd] = l.gtd;
     r[dcId] = QString::number(l.goods);
     r[dcVid] = l.vid;

@@ -30,6 +30,12 @@ using TDocRow = QStringList;  // DocColumnCount cells
 using TDocRows = QVector<TDocRow>;
 TDocRow EmptyDocRow();
 
+// The number in a cell of the lines, exact; nothing for a text that is none.
+std::optional<TDecimal> DocCellNumber(const QString& text);
+// A price or sum as the editor writes it: two places, exact halves to even,
+// no trailing zeros ("12.5", "3").
+QString DocMoneyText(const TDecimal& value);
+
 // A cell of column dcAmount, dcPrice or dcSum was given text: the text's
 // decimal separator is normalised, and price or sum follow (rounded to 2
 // decimals): a quantity or a price sets sum = price × quantity, a sum sets
@@ -37,7 +43,7 @@ TDocRow EmptyDocRow();
 // text as it is.
 void EnterDocCell(TDocRow& row, int col, const QString& text);
 // The sum of every line's dcSum that reads as a number.
-double DocLinesTotal(const TDocRows& rows);
+TDecimal DocLinesTotal(const TDocRows& rows);
 // Columns 1, 3, 4, 5, 6 and 7 all empty.
 bool IsBlankDocRow(const TDocRow& row);
 // Every line numbered 1..n.

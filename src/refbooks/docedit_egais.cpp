@@ -1,6 +1,5 @@
 #include "refbooks/docedit_egais.h"
 
-#include <cmath>
 #include <functional>
 #include <libxml/tree.h>
 
@@ -10,11 +9,10 @@
 #include "core/dbase.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
-#include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -36,20 +34,18 @@ QList<TNode*> ChildrenNamed(const TNode* node, const QString& name) {
   return out;
 }
 
-bool Number(const QString& text, double& v) { return TryTextToFloat(text, v); }
-
 // A packed quantity that is a whole number is written without decimals.
 QString PackedQuantity(const QString& quantity) {
-  double v = 0;
-  if (Number(quantity, v) && v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(qint64(v));
+  const auto v = DocCellNumber(quantity);
+  if (v && *v == v->Rounded(0)) return v->Rounded(0).ToString();
   return quantity;
 }
 
 // An unpacked quantity counts goods units: the register's units times the factor.
 QString UnpackedQuantity(const QString& quantity, int factor) {
-  double v = 0;
-  if (factor == 1 || !Number(quantity, v)) return quantity;
-  return FloatToStrG(v * factor);
+  const auto v = DocCellNumber(quantity);
+  if (factor == 1 || !v) return quantity;
+  return v->Mul(TDecimal::FromInt(factor), v->Scale()).ToString();
 }
 
 // Parses a stored document and binds it to a node class. A failure says
@@ -114,8 +110,10 @@ const QString kSale = QStringLiteral("Реализация");
 // The sum of a sale is the act's SumSale, its price the sum per unit.
 void SaleSum(TDocRow& row, const QString& sumSale, const QString& quantity) {
   row[dcSum] = sumSale;
-  double sum = 0, amount = 0;
-  if (Number(sumSale, sum) && Number(quantity, amount) && amount != 0) row[dcPrice] = FloatToStr2(sum / amount);
+  const auto sum = DocCellNumber(sumSale);
+  const auto amount = DocCellNumber(quantity);
+  if (!sum || !amount) return;
+  if (const auto price = sum->Div(*amount, TDecimal::kMoneyScale)) row[dcPrice] = DocMoneyText(*price);
 }
 
 }  // namespace
@@ -181,12 +179,14 @@ bool FillFromEgaisTtn(const QString& ttnId, TEgaisDocFill& fill) {
     const QString price = pos->GetValue(QStringLiteral("Price"));
     row[dcAmount] = unpacked ? UnpackedQuantity(quantity, factor) : PackedQuantity(quantity);
     row[dcPrice] = price;
-    double q1 = 0, p1 = 0;
-    const bool numbers = Number(quantity, q1) && Number(price, p1);
+    const auto q1 = DocCellNumber(quantity);
+    const auto p1 = DocCellNumber(price);
+    const bool numbers = q1 && p1;
     // The sum is the waybill's; the price follows the goods units so that
     // quantity × price still gives it.
-    if (numbers && unpacked && factor > 1) row[dcPrice] = FloatToStr2(p1 / factor);
-    row[dcSum] = numbers ? FloatToStr2(q1 * p1) : QStringLiteral("?");
+    if (numbers && unpacked && factor > 1)
+      row[dcPrice] = DocMoneyText(*p1->Div(TDecimal::FromInt(factor), TDecimal::kMoneyScale));
+    row[dcSum] = numbers ? DocMoneyText(q1->Mul(*p1, TDecimal::kMoneyScale)) : QStringLiteral("?");
     fill.Rows << row;
   }
   return true;
@@ -198,22 +198,23 @@ void FillFromSoldGoods(const TNamedStringList& sold, const QDate& saleDate, TEga
   fill.Date = saleDate;
   fill.PostavId.clear();
   fill.PostavName.clear();
-  const double sign = fill.Tip == DocReturnFromBuyer ? -1 : 1;
+  const bool isReturn = fill.Tip == DocReturnFromBuyer;
   int i = 0;
   const int n = sold.Count();
   while (i < n) {
     const QString goods = sold.Get(QStringLiteral("goods"), i);
     int count = 0;
-    double sum = 0;
+    TDecimal sum;
     for (; i < n && sold.Get(QStringLiteral("goods"), i) == goods; ++i) {
       ++count;
-      sum += sign * TextToFloatDef(sold.Get(QStringLiteral("price"), i), 0);
+      const TDecimal price = DocCellNumber(sold.Get(QStringLiteral("price"), i)).value_or(TDecimal());
+      sum += isReturn ? -price : price;
     }
     TDocRow row = NewLine(fill.Rows);
     row[dcName] = dm->GetFirstValueFmt("SELECT name FROM goods WHERE id=%s", {goods.toLongLong()}, QString());
     row[dcAmount] = QString::number(count);
-    row[dcPrice] = FloatToStr2(sum / count);
-    row[dcSum] = FloatToStr2(sum);
+    row[dcPrice] = DocMoneyText(*sum.Div(TDecimal::FromInt(count), TDecimal::kMoneyScale));
+    row[dcSum] = DocMoneyText(sum);
     row[dcId] = goods;
     fill.Rows << row;
   }
@@ -308,8 +309,8 @@ void FillFromEgaisRests(TNodeIterator& positions, QStringList& placed, TDocRows&
   while (positions.Next()) {
     TNode* pos = positions.Current();
     const QString quantity = pos->GetValue(QStringLiteral("Quantity"));
-    double q = 0;
-    if (Number(quantity, q) && q < 0) continue;
+    const auto q = DocCellNumber(quantity);
+    if (q && q->Sign() < 0) continue;
     TNode* product = pos->FindNode(QStringLiteral("Product"));
     const bool unpacked = ValueAt(pos, QStringLiteral("Product/UnitType")) != u"Packed";
     QString goodsId;
@@ -323,13 +324,14 @@ void FillFromEgaisRests(TNodeIterator& positions, QStringList& placed, TDocRows&
       }
     if (existing >= 0) {
       TDocRow& row = rows[existing];
-      double have = 0;
-      if (!Number(row[dcAmount], have) || !Number(quantity, q)) {
+      const auto have = DocCellNumber(row[dcAmount]);
+      if (!have || !q) {
         AddMessageFmt(QStringLiteral("Для товара %s в строке %d не удалось конвертировать значение остатка %s"),
                       row[dcName], existing + 1, quantity);
         continue;
       }
-      row[dcAmount] = unpacked ? FloatToStrG(have + q * factor) : FloatToStrG(have + std::nearbyint(q));
+      // Packed: whole bottles, the quantity rounded (halves to even).
+      row[dcAmount] = (*have + (unpacked ? q->Mul(TDecimal::FromInt(factor), q->Scale()) : q->Rounded(0))).ToString();
       continue;
     }
     TDocRow row = NewLine(rows);

@@ -12,7 +12,7 @@
 #include "core/ref_codes.h"
 #include "core/xml_cp1251.h"
 #include "refbooks/rests.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 
 namespace {
 
@@ -22,9 +22,12 @@ constexpr qint64 kDay = 86400;
 // that 3 − 2.9 is no 0.10000000000000009.
 double Round5(double v) { return std::round(v * 1e5) / 1e5; }
 
+// quantity × price to two places; empty without a numeric price.
 QString SumText(double amount, const QString& priceText) {
-  double price = 0;
-  return TryTextToFloat(priceText, price) ? FloatToStr2(amount * price) : QString();
+  const auto price = TDecimal::Parse(priceText);
+  const auto quantity = TDecimal::FromDouble(amount);
+  if (!price || !quantity) return QString();
+  return quantity->Mul(*price, TDecimal::kMoneyScale).ToString();
 }
 
 // The names of the goods a filling could not use, for its closing message:

@@ -10,7 +10,7 @@
 #include "core/http.h"
 #include "core/misc.h"
 #include "core/nodes.h"
-#include "shell/vendor_client.h"
+#include "services/vendor_client.h"
 
 TEAN TGepir::EAN;
 TALCO TGepir::ALCO;

@@ -11,7 +11,7 @@
 #include "fiscal/fr_int.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/goods_groups.h"
-#include "shell/main_settings.h"
+#include "services/program_settings.h"
 
 const QStringList& GoodsKindNames() {
   static const QStringList names = {"Алкоголь",      "Товар", "Акцизный", "Услуга",

@@ -20,9 +20,9 @@ const QList<TOrderField>* OrderFields(const QString& listName) {
       {"code", "goods.code"},   {"barcode", "goods.barcode"}, {"vid", "goods.vid"},
       {"name", "name"},         {"volume", "goods.volume"},   {"price", "goods.price"},
       {"proizv_name", "proizv_name"}};
-  const QString n = listName.toLower();
-  if (n == QLatin1String("sqpostav") || n == QLatin1String("sqproizv")) return &kKontr;
-  if (n == QLatin1String("sqgoods") || n == QLatin1String("sqgoods1")) return &kGoods;
+  auto is = [&](const char* name) { return listName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+  if (is(ListName::sqPostav) || is(ListName::sqProizv)) return &kKontr;
+  if (is(ListName::sqGoods) || is(ListName::sqGoods1)) return &kGoods;
   return nullptr;
 }
 
@@ -59,10 +59,10 @@ struct TStoredOrder {
 };
 
 // sqGoods1 (the goods chooser) follows the goods list's order.
-const TStoredOrder kStoredOrders[] = {{"sqPostav", kSettingPostavOrder, "name, kpp", true},
-                                      {"sqProizv", kSettingProizvOrder, "name, kpp", true},
-                                      {"sqGoods", kSettingGoodsOrder, "name", true},
-                                      {"sqGoods1", kSettingGoodsOrder, "name", false}};
+const TStoredOrder kStoredOrders[] = {{ListName::sqPostav, kSettingPostavOrder, "name, kpp", true},
+                                      {ListName::sqProizv, kSettingProizvOrder, "name, kpp", true},
+                                      {ListName::sqGoods, kSettingGoodsOrder, "name", true},
+                                      {ListName::sqGoods1, kSettingGoodsOrder, "name", false}};
 
 QList<QStringList> GoodsVariants() {
   const QString G = QStringLiteral(
@@ -154,31 +154,31 @@ void AddLicenceTexts(TListQuery& q, bool own) {
 }
 
 void AddLists(Tdm& db) {
-  db.AddListQuery("sqOrg", "dsOrg", "SELECT * FROM ORG ORDER BY NAME");
-  db.AddListQuery("sqPodr", "dsPodr", "SELECT * FROM PODR WHERE ORG=:org ORDER BY NAME");
-  AddLicenceTexts(db.AddListQuery("sqLic", "dsLic", "SELECT * FROM LIC WHERE ORG=:org"), true);
-  db.AddListQuery("sqProizv", "dsProizv", "");
-  db.AddListQuery("sqPostav", "dsPostav", "");
-  AddLicenceTexts(db.AddListQuery("sqPostavLic", "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav"),
+  db.AddListQuery(ListName::sqOrg, "dsOrg", "SELECT * FROM ORG ORDER BY NAME");
+  db.AddListQuery(ListName::sqPodr, "dsPodr", "SELECT * FROM PODR WHERE ORG=:org ORDER BY NAME");
+  AddLicenceTexts(db.AddListQuery(ListName::sqLic, "dsLic", "SELECT * FROM LIC WHERE ORG=:org"), true);
+  db.AddListQuery(ListName::sqProizv, "dsProizv", "");
+  db.AddListQuery(ListName::sqPostav, "dsPostav", "");
+  AddLicenceTexts(db.AddListQuery(ListName::sqPostavLic, "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav"),
                   false);
-  db.AddListQuery("sqGoods", "dsGoods", "");
-  db.AddListQuery("sqGoods1", "dsGoods1", "");
-  TListQuery& doc = db.AddListQuery("sqDoc", "dsDoc", "");
+  db.AddListQuery(ListName::sqGoods, "dsGoods", "");
+  db.AddListQuery(ListName::sqGoods1, "dsGoods1", "");
+  TListQuery& doc = db.AddListQuery(ListName::sqDoc, "dsDoc", "");
   doc.CalcFieldNames = QStringList{QStringLiteral("tip_name"), QStringLiteral("date_p")};
   doc.OnGetText.insert(QStringLiteral("tip_name"), sqDoctip_nameGetText);
   doc.OnGetText.insert(QStringLiteral("date_p"), sqDocdate_pGetText);
   doc.DisplayFormats.insert(QStringLiteral("itogo"), QStringLiteral("0.00"));
-  db.AddListQuery("sqDocTable", "dsDocTable", "");
+  db.AddListQuery(ListName::sqDocTable, "dsDocTable", "");
 }
 
 }  // namespace
 
 void RegisterRefbookLists() {
-  Tdm::AddSqlVariants(QStringLiteral("sqdoc"), DocVariants());
-  Tdm::AddSqlVariants(QStringLiteral("sqpostav"), SortedListVariants(QStringLiteral("postav")));
-  Tdm::AddSqlVariants(QStringLiteral("sqproizv"), SortedListVariants(QStringLiteral("proizv")));
-  Tdm::AddSqlVariants(QStringLiteral("sqgoods"), GoodsVariants());
-  Tdm::AddSqlVariants(QStringLiteral("sqgoods1"), GoodsVariants());
+  Tdm::AddSqlVariants(ListName::sqDoc, DocVariants());
+  Tdm::AddSqlVariants(ListName::sqPostav, SortedListVariants(QStringLiteral("postav")));
+  Tdm::AddSqlVariants(ListName::sqProizv, SortedListVariants(QStringLiteral("proizv")));
+  Tdm::AddSqlVariants(ListName::sqGoods, GoodsVariants());
+  Tdm::AddSqlVariants(ListName::sqGoods1, GoodsVariants());
   Tdm::AddListQueries(AddLists);
 }
 

@@ -7,15 +7,30 @@
 #include "core/datamodule.h"
 #include "core/settings.h"
 
+// The names of the reference books' list queries, declared once: a lookup by
+// a mistyped name fails to compile instead of at run time.
+namespace ListName {
+inline constexpr char sqOrg[] = "sqOrg";
+inline constexpr char sqPodr[] = "sqPodr";
+inline constexpr char sqLic[] = "sqLic";
+inline constexpr char sqProizv[] = "sqProizv";
+inline constexpr char sqPostav[] = "sqPostav";
+inline constexpr char sqPostavLic[] = "sqPostavLic";
+inline constexpr char sqGoods[] = "sqGoods";
+inline constexpr char sqGoods1[] = "sqGoods1";
+inline constexpr char sqDoc[] = "sqDoc";
+inline constexpr char sqDocTable[] = "sqDocTable";
+}  // namespace ListName
+
 class TQuery;
 
 void RegisterRefbookLists();
 
 // The stored sort orders of the suppliers, producers and goods lists (the
 // main window reads them at creation and writes them at close).
-inline constexpr TSettingKey kSettingPostavOrder{"MainForm", "sqPostav", "ORDER"};
-inline constexpr TSettingKey kSettingProizvOrder{"MainForm", "sqProizv", "ORDER"};
-inline constexpr TSettingKey kSettingGoodsOrder{"MainForm", "sqGoods", "ORDER"};
+inline constexpr TSettingKey kSettingPostavOrder{"MainForm", ListName::sqPostav, "ORDER"};
+inline constexpr TSettingKey kSettingProizvOrder{"MainForm", ListName::sqProizv, "ORDER"};
+inline constexpr TSettingKey kSettingGoodsOrder{"MainForm", ListName::sqGoods, "ORDER"};
 
 // The macro "order" of sqPostav, sqProizv, sqGoods and sqGoods1: field names
 // of the list's grid separated by commas, each optionally followed by ASC or

@@ -7,9 +7,9 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/decimal.h"
 #include "core/errors.h"
 #include "core/misc.h"
-#include "core/misc_numbers.h"
 #include "refbooks/rests.h"
 
 namespace {
@@ -74,10 +74,7 @@ void Rewrite(const TColumnRef (&refs)[N], const QVariant& oldId, const QVariant&
 double Round5(double value) { return QString::number(value, 'f', 5).toDouble(); }
 
 // A stored sum; a text that is no number counts as 0.
-double SumValue(const QString& text) {
-  double v = 0;
-  return TryTextToFloat(text, v) ? v : 0;
-}
+TDecimal SumValue(const QString& text) { return TDecimal::Parse(text).value_or(TDecimal()); }
 
 // A correction document fixes one rest per goods: when it already has a line
 // of the kept goods, the duplicate's lines are added to that line.
@@ -97,14 +94,14 @@ void MergeCorrectionLines(const QVariant& oldId, const QVariant& newId) {
     }
     kept->First();
     double amount = kept->Field(1).AsFloat();
-    double sum = SumValue(kept->Field(2).AsString());
+    TDecimal sum = SumValue(kept->Field(2).AsString());
     TQueryPtr lines = Open(QStringLiteral("SELECT amount, sum FROM doc_table WHERE doc=? AND goods=?"), {doc, oldId});
     for (lines->First(); !lines->Eof(); lines->Next()) {
       amount += lines->Field(0).AsFloat();
       sum += SumValue(lines->Field(1).AsString());
     }
     Exec(QStringLiteral("UPDATE doc_table SET amount=?, sum=? WHERE id=?"),
-         {Round5(amount), FloatToStrG(sum), kept->Field(0).Value()});
+         {Round5(amount), sum.ToString(), kept->Field(0).Value()});
     Exec(QStringLiteral("DELETE FROM doc_table WHERE doc=? AND goods=?"), {doc, oldId});
   }
 }

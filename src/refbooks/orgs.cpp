@@ -5,7 +5,7 @@
 #include "core/misc_codes.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/misc_codes.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 
 const QStringList& PostavVidNames() {
   static const QStringList names = {"Оптовик", "Производитель", "Импорт"};

@@ -11,7 +11,7 @@
 #include "core/ref_codes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
-#include "shell/scanner.h"
+#include "services/scanner.h"
 
 namespace {
 bool KeyboardModeOn() { return TSettings::GetBool(kSettingScannerOff, false); }

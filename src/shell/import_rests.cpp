@@ -6,8 +6,8 @@
 #include "core/datamodule_records.h"
 #include "core/misc.h"
 #include "core/nodes.h"
-#include "shell/input_value.h"
-#include "shell/mouse_cursor.h"
+#include "services/input_value.h"
+#include "services/mouse_cursor.h"
 
 TRestsEditor ShowRestsDocument;
 

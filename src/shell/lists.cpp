@@ -4,15 +4,15 @@
 
 void RegisterShellLists() {
   Tdm::AddListQueries([](Tdm& db) {
-    db.AddListQuery("sqUsers", "dsUsers", "SELECT * FROM users");
-    TListQuery& storno = db.AddListQuery("sqStorno", "dsStorno", "SELECT * FROM storno");
+    db.AddListQuery(ListName::sqUsers, "dsUsers", "SELECT * FROM users");
+    TListQuery& storno = db.AddListQuery(ListName::sqStorno, "dsStorno", "SELECT * FROM storno");
     storno.CalcFieldNames = QStringList{QStringLiteral("st_date")};
     storno.OnCalcFields = sqStornoCalcFields;
-    TListQuery& upd = db.AddListQuery("sqUpd", "dsUpd", "SELECT * FROM upd");
+    TListQuery& upd = db.AddListQuery(ListName::sqUpd, "dsUpd", "SELECT * FROM upd");
     upd.CalcFieldNames = QStringList{QStringLiteral("st_date")};
     upd.OnCalcFields = sqUpdCalcFields;
     TListQuery& messages =
-        db.AddListQuery("sqMessages", "dsMessages", "SELECT * FROM messages WHERE org=:org ORDER BY ID DESC");
+        db.AddListQuery(ListName::sqMessages, "dsMessages", "SELECT * FROM messages WHERE org=:org ORDER BY ID DESC");
     messages.CalcFieldNames = QStringList{QStringLiteral("strdate")};
     messages.OnCalcFields = sqMessagesCalcFields;
   });

@@ -11,19 +11,10 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/ref_codes.h"
+#include "services/program_run.h"
 #include "shell/startup.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "utm/utm_int.h"
-
-const QString kUtmSection = QStringLiteral("UTM");
-const QString kEgaisSection = QStringLiteral("EGAIS");
-const QString kPeriodSubsection = QStringLiteral("PERIOD");
-
-const QStringList& MinPriceSubsections() {
-  static const QStringList subs = {"MINPRICE",     "MINPRICE_01", "MINPRICE_025", "MINPRICE_0375",
-                                   "MINPRICE_07", "MINPRICE_075", "MINPRICE_1"};
-  return subs;
-}
 
 namespace {
 
@@ -108,18 +99,6 @@ TSettingsProblem CheckPeriods(const QList<QStringList>& periods) {
 
 }  // namespace
 
-bool IsValidMinPriceCode(const QString& code) { return IsDeclKindCode(code); }
-
-bool IsValidMinPriceText(const QString& text) {
-  double v = 0;
-  return text.isEmpty() || TryTextToFloat(text, v);
-}
-
-bool IsValidSaleTimeText(const QString& text) {
-  int h = 0, m = 0;
-  return TryParseHourMinute(text, h, m);
-}
-
 TProgramSettings LoadProgramSettings() {
   TProgramSettings s;
   const QString variant = TSettings::GetValue(kSettingGoodsGridVariant);
@@ -127,7 +106,7 @@ TProgramSettings LoadProgramSettings() {
   s.SpreadsheetCalc = TSettings::GetValue(kSettingSpreadsheet) == QLatin1String("CALC");
   s.Gepir = TSettings::GetBool(kSettingGepir, false);
   s.Gepir1 = TSettings::GetBool(kSettingGepir1, true);
-  s.RmkMode = TSettings::IsModeRmk();
+  s.RmkMode = TProgramRun::IsModeRmk();
   s.Host = TSettings::GetValue(kSettingUtmHost, QStringLiteral("localhost"));
   s.Port = TSettings::GetValue(kSettingUtmPort, QStringLiteral("8080"));
   s.Timeout = TSettings::GetValue(kSettingUtmTimeout, QStringLiteral("20"));
@@ -198,9 +177,9 @@ void SaveProgramSettings(const TProgramSettings& s) {
   TSettings::SetBool(kSettingGepir, s.Gepir);
   TSettings::SetBool(kSettingGepir1, s.Gepir1);
   if (s.RmkMode)
-    TSettings::SetModeRmk();
+    TProgramRun::SetModeRmk();
   else
-    TSettings::SetModeEgais();
+    TProgramRun::SetModeEgais();
   TSettings::SetBool(kSettingDontCleanUtm, s.DontCleanUtm);
   TSettings::SetBool(kSettingCheckRest, s.CheckRest);
   TSettings::SetBool(kSettingDontCreateEmptyTtn, s.DontCreateEmptyTtn);

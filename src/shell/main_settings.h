@@ -6,32 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/settings.h"
-
-// The settings this window owns; the transport module's are in utm/utm_int.h,
-// the start mode's in shell/startup.h, the spreadsheet's and the sale time's
-// in core/settings.h.
-inline constexpr TSettingKey kSettingGoodsGridVariant{"SYSTEM", "", "GOODS_GRID_VARIANT"};  // "0".."2"
-inline constexpr TSettingKey kSettingGepir{"SYSTEM", "", "GEPIR"};    // product lookup in the cash workplace
-inline constexpr TSettingKey kSettingGepir1{"SYSTEM", "", "GEPIR1"};  // product lookup in the goods card
-inline constexpr TSettingKey kSettingCheckRest{"SYSTEM", "", "CHECK_REST"};
-inline constexpr TSettingKey kSettingEgaisDoubleControl{"SYSTEM", "", "EGAIS_DOUBLE_CONTROL"};
-inline constexpr TSettingKey kSettingNegais{"SYSTEM", "", "NEGAIS"};
-inline constexpr TSettingKey kSettingNegaisRet{"SYSTEM", "", "NEGAIS_RET"};
-inline constexpr TSettingKey kSettingEgaisCheckMu{"SYSTEM", "", "EGAIS_CHECK_MU"};
-inline constexpr TSettingKey kSettingNoUtm{"SYSTEM", "", "NO_UTM"};
-inline constexpr TSettingKey kSettingMinPrice{"SYSTEM", "EGAIS", "PRICE"};
-inline constexpr TSettingKey kSettingReg2TotalWriteOff{"SYSTEM", "EGAIS", "REG2_TOTAL_WRITE_OFF"};
-inline constexpr TSettingKey kSettingReg2OnlyBeer{"SYSTEM", "EGAIS", "REG2_ONLY_BEER"};
-inline constexpr TSettingKey kSettingDontRegisterMark{"SYSTEM", "EGAIS", "DONT_REGISTER_MARK"};
-
-// The grids' sections: UTM/(FSRAR id)/(host) = port; EGAIS/MINPRICE.../(kind
-// code) = price; EGAIS/PERIOD/(from) = to.
-extern const QString kUtmSection;
-extern const QString kEgaisSection;
-extern const QString kPeriodSubsection;
-// The price subsections in the order of the price grid's columns 1 to 7.
-const QStringList& MinPriceSubsections();
+#include "services/program_settings.h"
 
 struct TProgramSettings {
   int GoodsGridVariant = 0;       // 0..2
@@ -65,12 +40,6 @@ struct TProgramSettings {
 };
 
 TProgramSettings LoadProgramSettings();
-
-// The rules the window holds single values to; settings that arrive from
-// elsewhere (the web control panel) pass the same ones.
-bool IsValidMinPriceCode(const QString& code);  // a kind code of the declaration lists
-bool IsValidMinPriceText(const QString& text);  // empty, or a number ("," or ".")
-bool IsValidSaleTimeText(const QString& text);  // "h" or "h:m", hour 0..24, minute 0..59
 
 // The first failed check: its message, the control to focus and, for a
 // grid, the data row (0 = the first) and column of the bad cell.

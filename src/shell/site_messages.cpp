@@ -12,8 +12,8 @@
 #include "core/misc_codes.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
-#include "shell/mouse_cursor.h"
-#include "shell/vendor_client.h"
+#include "services/mouse_cursor.h"
+#include "services/vendor_client.h"
 
 std::function<void(const QUrl&)> SiteMessageOpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 

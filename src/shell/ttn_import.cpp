@@ -7,7 +7,7 @@
 
 #include "core/datamodule.h"
 #include "core/nodes.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 QStringList ListWayBillFiles(const QString& folder) {

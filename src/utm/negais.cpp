@@ -7,7 +7,7 @@
 #include "core/containers.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
-#include "shell/vendor_client.h"
+#include "services/vendor_client.h"
 
 bool NegaisDisabled = false;
 

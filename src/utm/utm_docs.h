@@ -86,6 +86,17 @@ bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByt
 
 // ---- Helpers of the families' lists
 
+// The names of the families' list queries, declared once: a lookup by a
+// mistyped name fails to compile instead of at run time.
+namespace ListName {
+inline constexpr char sqUtm_ttn[] = "sqUtm_ttn";
+inline constexpr char sqUtm_ttn_r[] = "sqUtm_ttn_r";
+inline constexpr char sqUTMqueries[] = "sqUTMqueries";
+inline constexpr char sqUtm_cheque[] = "sqUtm_cheque";
+inline constexpr char sqUtm_tts[] = "sqUtm_tts";
+inline constexpr char sqUtm_mu[] = "sqUtm_mu";
+}  // namespace ListName
+
 // The one variant of a list of an EGAIS table: head, then the organisation
 // and subdivision, newest first.
 QList<QStringList> UtmListVariants(const QString& head, const QString& table);

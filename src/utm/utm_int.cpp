@@ -11,7 +11,7 @@
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "core/xml_cp1251.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_marks.h"
 

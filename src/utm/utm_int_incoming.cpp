@@ -5,7 +5,7 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"

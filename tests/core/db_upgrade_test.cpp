@@ -13,6 +13,7 @@
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
 #include "egais/marks.h"
+#include "services/program_run.h"
 #include "refbooks/rests.h"
 #include "shell/startup.h"
 #include "support/scripted_ui.h"

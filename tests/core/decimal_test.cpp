@@ -28,6 +28,8 @@ TEST(Decimal, Parse) {
       {"5.", true, 5, 0},
       {"1 234,56", true, 123456, 2},
       {"1\u00a0234\u00a0567,5", true, 12345675, 1},
+      {"\t12,5\r\n", true, 125, 1},
+      {"1\t2", false, 0, 0},
       {"0.1", true, 1, 1},  // exact: no binary fraction behind it
       {"1e-05", true, 1, 5},  // the general float format writes small numbers so
       {"1.5E3", true, 1500, 0},
@@ -162,7 +164,13 @@ TEST(Decimal, DoublesAtTheEdges) {
     }
   }
   EXPECT_EQ(TDecimal::FromDouble(0.125, 2, TRounding::HalfAwayFromZero)->ToString(), QStringLiteral("0.13"));
-  EXPECT_DOUBLE_EQ(D("-1234.56").ToDouble(), -1234.56);
+  EXPECT_EQ(D("-1234.56").ToDouble(), -1234.56);
+  EXPECT_EQ(D("0.1").ToDouble(), 0.1);
+  EXPECT_EQ(D("92233720368547.75807").ToDouble(), 92233720368547.75807);
+  // A stored double comes back as the decimal the program shows for it.
+  EXPECT_EQ(TDecimal::FromDouble(0.1 + 0.2)->ToString(), QStringLiteral("0.3"));
+  EXPECT_EQ(TDecimal::FromDouble(1e-05)->ToString(), QStringLiteral("0.00001"));
+  EXPECT_FALSE(TDecimal::FromDouble(1e30).has_value());
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// The layering of the sources: core includes nothing from the subsystem
-// folders, and code outside the forms/ folders includes no widget header and
-// no form.
+// The layering of the sources: the folders of src/ stand in floors and
+// include only downward, and code outside the forms/ folders includes no
+// widget header and no form.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,10 +18,10 @@ struct TInclude {
   bool quoted;
 };
 
-QList<TInclude> SourceIncludes() {
+QList<TInclude> SourceIncludes(const QString& srcDir = QStringLiteral(ZORNY_SOURCE_DIR)) {
   static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([<\"])([^>\"]+)[>\"]"),
                                           QRegularExpression::MultilineOption);
-  const QDir src(QStringLiteral(ZORNY_SOURCE_DIR));
+  const QDir src(srcDir);
   QList<TInclude> out;
   QDirIterator it(src.path(), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
                   QDirIterator::Subdirectories);
@@ -37,6 +38,55 @@ QList<TInclude> SourceIncludes() {
   return out;
 }
 
+// The floors of src/, bottom to top. A folder includes its own headers and
+// those of the floors below it, never a folder of its own floor or above;
+// a forms/ folder counts as its folder. A new folder gets its floor here.
+const QList<QStringList> kFloors = {
+    {"core"},
+    {"platform"},
+    {"services"},          // the services every subsystem uses, and the page base
+    {"fiscal", "utm"},     // register drivers; the transport client
+    {"egais"},
+    {"refbooks"},
+    {"reports"},
+    {"decl"},
+    {"cashdesk"},
+    {"shell"},             // start-up, the main window, the settings form
+    {"app"},
+};
+
+// Upward includes tolerated for a while, as (from, to); each row says why
+// and when it goes. None today.
+const QList<std::pair<QString, QString>> kKnownExceptions = {};
+
+int FloorOf(const QString& folder) {
+  for (int i = 0; i < kFloors.size(); ++i)
+    if (kFloors[i].contains(folder)) return i;
+  return -1;
+}
+
+// Every quoted include of the tree at srcDir that goes against the floors,
+// and every folder the table does not place.
+QStringList LayeringViolations(const QString& srcDir) {
+  QStringList wrong;
+  for (const TInclude& inc : SourceIncludes(srcDir)) {
+    if (!inc.quoted) continue;
+    const QString from = inc.file.section(QLatin1Char('/'), 0, 0);
+    const QString to = inc.header.section(QLatin1Char('/'), 0, 0);
+    if (!inc.header.contains(QLatin1Char('/'))) continue;  // a header beside the file
+    const int fromFloor = FloorOf(from), toFloor = FloorOf(to);
+    if (fromFloor < 0) {
+      wrong << inc.file + QStringLiteral(": folder ") + from + QStringLiteral(" has no floor");
+      continue;
+    }
+    if (toFloor < 0 || from == to || toFloor < fromFloor) continue;  // not a folder of src/, or downward
+    if (kKnownExceptions.contains({from, to})) continue;
+    wrong << inc.file + QStringLiteral(": ") + inc.header;
+  }
+  wrong.removeDuplicates();
+  return wrong;
+}
+
 bool InForms(const QString& path) { return path.contains(QLatin1String("forms/")); }
 
 // The header names of Qt Widgets and Qt PrintSupport.
@@ -48,6 +98,39 @@ QSet<QString> WidgetHeaders() {
 }
 
 TEST(Layering, SourcesAreFound) { EXPECT_GT(SourceIncludes().size(), 200); }
+
+TEST(Layering, IncludesPointDownTheFloors) {
+  const QStringList wrong = LayeringViolations(QStringLiteral(ZORNY_SOURCE_DIR));
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+// The checker on a scratch tree: downward and same-folder includes pass;
+// an upward one, one within a floor, one from a forms/ folder and a folder
+// without a floor fail.
+TEST(Layering, TheCheckerFailsAnUpwardIncludeOfAScratchTree) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto write = [&](const QString& path, const QString& text) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path).path()));
+    QFile f(dir.filePath(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  };
+  write("core/a.h", "#pragma once\n#include <QString>\n#include \"core/b.h\"\n");
+  write("refbooks/r.cpp", "#include \"refbooks/r.h\"\n#include \"services/s.h\"\n#include \"egais/e.h\"\n");
+  write("refbooks/forms/p.cpp", "#include \"refbooks/forms/p.h\"\n#include \"services/forms/main_page.h\"\n");
+  EXPECT_TRUE(LayeringViolations(dir.path()).isEmpty()) << LayeringViolations(dir.path()).join(' ').toStdString();
+
+  write("services/hint.cpp", "#include \"services/hint.h\"\n#include \"shell/forms/main.h\"\n");
+  write("fiscal/f.cpp", "#include \"utm/utm_int.h\"\n");
+  write("refbooks/forms/goods.cpp", "#include \"cashdesk/forms/tags.h\"\n");
+  write("newfolder/n.cpp", "#include \"core/a.h\"\n");
+  QStringList wrong = LayeringViolations(dir.path());
+  wrong.sort();
+  EXPECT_EQ(wrong.join('|').toStdString(),
+            "fiscal/f.cpp: utm/utm_int.h|newfolder/n.cpp: folder newfolder has no floor|"
+            "refbooks/forms/goods.cpp: cashdesk/forms/tags.h|services/hint.cpp: shell/forms/main.h");
+}
 
 TEST(Layering, CoreIncludesNothingFromTheSubsystems) {
   QStringList wrong;

@@ -5,7 +5,7 @@
 #include "core/datamodule.h"
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/errors.h"
-#include "egais/unpack_lzma.h"
+#include "core/unpack_lzma.h"
 #include "support/lzma_alone.h"
 
 namespace {

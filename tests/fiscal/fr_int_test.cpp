@@ -1,6 +1,5 @@
 // The register list, the abstract register's shared parts, and the marking
 // codes taken apart for the register.
-#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
@@ -141,49 +140,26 @@ TEST(FrIntTest, ErrorTextIsReadOnce) {
 }
 
 TEST(FrIntTest, ChequeItemsOfTheRegister) {
-  QStandardItemModel grid(0, 17);
-  auto addRow = [&grid](const QString& name, const QString& qty, const QString& price,
-                        const QString& vat, const QString& storno, const QString& reg) {
-    QList<QStandardItem*> row;
-    for (int col = 0; col < 17; ++col) row << new QStandardItem();
-    row[ccName]->setText(name);
-    row[ccQuantity]->setText(qty);
-    row[ccPrice]->setText(price);
-    row[ccVat]->setText(vat);
-    row[ccStorno]->setText(storno);
-    row[ccRegister]->setText(reg);
-    row[ccGoodsKind]->setText("1");
-    grid.appendRow(row);
+  auto item = [](const char* name, bool cancelled, const char* reg) {
+    TChequeItem i;
+    i.name = QString::fromUtf8(name);
+    i.cancelled = cancelled;
+    i.registerName = QString::fromUtf8(reg);
+    return i;
   };
-  addRow("Хлеб", "2", "45,50", "", "", "Касса 1");
-  addRow("Водка", "1", "600", "5", "1", "Касса 1");   // cancelled
-  addRow("Сигареты", "1", "180", "1", "", "Касса 2");  // another register
-  addRow("Сыр", "0,350", "", "1", "", "Касса 1");      // no price
-  addRow("Молоко", "1.5", "80.00", "1", "", "Касса 1");
-
   TDemoFR fr("Касса 1");
-  EXPECT_TRUE(fr.ChequeItems(false).isEmpty());  // no grid yet
-  fr.Grid = &grid;
-  const QList<TChequeItem> mine = fr.ChequeItems(true);
-  ASSERT_EQ(mine.size(), 2);
-  EXPECT_EQ(mine[0].row, 0);
-  EXPECT_EQ(mine[0].name, "Хлеб");
-  EXPECT_DOUBLE_EQ(mine[0].quantity, 2);
-  EXPECT_DOUBLE_EQ(mine[0].price, 45.5);
-  EXPECT_EQ(mine[0].vat, vat20);  // empty counts as the first code
-  EXPECT_EQ(mine[0].goodsKind, "1");
-  EXPECT_EQ(mine[1].row, 4);
-  EXPECT_DOUBLE_EQ(mine[1].quantity, 1.5);
-  EXPECT_EQ(mine[1].vat, vat10);
-
-  QStringList all;
-  for (const TChequeItem& item : fr.ChequeItems(false)) all << item.name;
-  EXPECT_EQ(all, (QStringList{"Хлеб", "Сигареты", "Молоко"}));
-
-  // Only cancelled rows: an empty cheque body.
-  grid.clear();
-  grid.setColumnCount(17);
-  addRow("Водка", "1", "600", "5", "1", "Касса 1");
+  EXPECT_TRUE(fr.ChequeItems(false).isEmpty());  // no positions yet
+  fr.Items = {item("Хлеб", false, "Касса 1"), item("Водка", true, "Касса 1"), item("Сигареты", false, "Касса 2"),
+              item("Молоко", false, "Касса 1")};
+  auto names = [](const QList<TChequeItem>& items) {
+    QStringList n;
+    for (const TChequeItem& i : items) n << i.name;
+    return n;
+  };
+  EXPECT_EQ(names(fr.ChequeItems(true)), (QStringList{"Хлеб", "Молоко"}));
+  EXPECT_EQ(names(fr.ChequeItems(false)), (QStringList{"Хлеб", "Сигареты", "Молоко"}));
+  // Only cancelled positions: an empty cheque body.
+  fr.Items = {item("Водка", true, "Касса 1")};
   EXPECT_TRUE(fr.ChequeItems(false).isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
 #include "refbooks/forms/goodschoice.h"
@@ -15,7 +16,7 @@
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvchoice.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/test_env.h"
 
 namespace {
@@ -30,7 +31,7 @@ class ChoosersFormTest : public ::testing::Test {
                 true);
     dm->ExecSQL("INSERT INTO rests (org, podr, goods, date, amount) VALUES (1, NULL, 2, 0, 7.5)", true);
   }
-  void TearDown() override { RefDialogExec = [](QDialog& d) { return d.exec(); }; }
+  void TearDown() override { DialogExec = [](QDialog& d) { return d.exec(); }; }
   TTestProgram p;
 };
 
@@ -74,7 +75,7 @@ TEST_F(ChoosersFormTest, SupplierChooserEditOnAnEmptyListOpensANewCard) {
   TFormPostavChoice c;
   c.FormShow();
   QString title;
-  RefDialogExec = [&title](QDialog& d) {
+  DialogExec = [&title](QDialog& d) {
     auto* card = qobject_cast<TFormPostavEdit*>(&d);
     EXPECT_TRUE(card);
     card->FormShow();

@@ -15,9 +15,9 @@
 #include "egais/marks.h"
 #include "refbooks/docedit_egais.h"
 #include "refbooks/forms/docedit.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "shell/import_rests.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
 #include "core/misc_codes.h"
@@ -25,14 +26,14 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/tipchoice.h"
 #include "refbooks/rests.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
 #include "shell/forms/main.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/hint.h"
-#include "shell/users.h"
+#include "services/forms/scanner_hook.h"
+#include "services/hint.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -62,6 +63,10 @@ TEST(DocLines, ArithmeticOnEntry) {
       {"0", "5", "", dcSum, "100", "0", "", "100"},
       {"", "5", "7", dcSum, "100", "", "5", "100"},  // no quantity: the price stays
       {"x", "5", "", dcPrice, "6", "x", "6", ""},
+      // Exact decimals: an exact half goes to the even cent, whatever binary
+      // fraction the double of 1.015 would have been.
+      {"1", "", "", dcPrice, "1.015", "1", "1.015", "1.02"},
+      {"3", "0.1", "", dcAmount, "3", "3", "0.1", "0.3"},
   };
   for (const Case& c : cases) {
     TDocRow r = EmptyDocRow();
@@ -77,7 +82,10 @@ TEST(DocLines, ArithmeticOnEntry) {
   rows[0][dcSum] = "10.5";
   rows[1][dcSum] = "abc";
   rows[2][dcSum] = "1";
-  EXPECT_DOUBLE_EQ(DocLinesTotal(rows), 11.5);
+  rows << EmptyDocRow() << EmptyDocRow();
+  rows[3][dcSum] = "0.1";
+  rows[4][dcSum] = "0.2";
+  EXPECT_EQ(DocLinesTotal(rows).ToString(), "11.8");
 }
 
 TEST(DocLines, ChecksAndTheirTexts) {
@@ -173,13 +181,13 @@ class DocEditTest : public ::testing::Test {
     org.NAME = "ООО Ромашка";
   }
   void TearDown() override {
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     SheetOpenHook = nullptr;
   }
   // Nested dialogs by type: the editor, the goods and supplier choosers, the kind chooser.
   void Answer(std::function<int(TFormDocEdit&)> editor, std::function<int(QDialog&)> list = nullptr,
               std::function<int(TFormTipChoice&)> tip = nullptr) {
-    RefDialogExec = [=](QDialog& d) -> int {
+    DialogExec = [=](QDialog& d) -> int {
       if (auto* e = qobject_cast<TFormDocEdit*>(&d)) {
         e->show();
         const int r = editor(*e);
@@ -392,11 +400,11 @@ TEST_F(DocEditTest, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   e->AddByScan(kBar);
   e->AddByScan("4600000000024");
   e->AddByScan(kBar);
-  RefDialogExec = [](QDialog&) { return 0; };
+  DialogExec = [](QDialog&) { return 0; };
   e->AddRow(QString());  // the list is cancelled: no line
   EXPECT_EQ(e->grid->rowCount(), 2);
   // A third line by hand (the chooser answers with its first row).
-  RefDialogExec = [](QDialog& d) { return First(d); };
+  DialogExec = [](QDialog& d) { return First(d); };
   e->AddRow(QString());
   ASSERT_EQ(e->grid->rowCount(), 3);
   EXPECT_ANY_THROW(e->SaveDoc());
@@ -461,20 +469,20 @@ TEST_F(DocEditTest, KindChooser) {
     Q_EMIT t.ListView1->itemClicked(t.ListView1->currentItem());
     return t.result();
   };
-  RefDialogExec = [&](QDialog& d) { return click(*qobject_cast<TFormTipChoice*>(&d)); };
+  DialogExec = [&](QDialog& d) { return click(*qobject_cast<TFormTipChoice*>(&d)); };
   EXPECT_EQ(ChooseDocTip(true), 1);
   clicked = 5;
   EXPECT_EQ(ChooseDocTip(true), 7);
   EXPECT_EQ(FormTipChoice()->ListView1->item(0)->text(), "Возврат поставщику");
   EXPECT_EQ(ChooseDocTip(false), 5);
   EXPECT_EQ(FormTipChoice()->ListView1->count(), 8);
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     QTest::keyClick(&d, Qt::Key_Return);
     return d.result();
   };
   EXPECT_EQ(ChooseFRType(), 0);
   EXPECT_EQ(FormTipChoice()->ListView1->item(3)->text(), "Атол");
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     QTest::keyClick(&d, Qt::Key_Escape);
     return d.result();
   };

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
@@ -21,9 +22,9 @@
 #include "refbooks/forms/docimpsettings.h"
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/hint.h"
-#include "shell/show_messages.h"
-#include "shell/users.h"
+#include "services/hint.h"
+#include "services/show_messages.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -355,7 +356,7 @@ TEST_F(DocFillTest, EditorImportsAndFillsButStoresOnlyOnSave) {
 }
 
 TEST_F(DocFillTest, ImportSettingsDialogRefusesAnIncompleteLayout) {
-  RefDialogExec = [this](QDialog& d) {
+  DialogExec = [this](QDialog& d) {
     auto* f = qobject_cast<TFormDocImpSettings*>(&d);
     EXPECT_NE(f, nullptr);
     f->show();
@@ -389,7 +390,7 @@ TEST_F(DocFillTest, ImportSettingsDialogRefusesAnIncompleteLayout) {
     return f->result();
   };
   FormDocEdit()->btnImport1Click();
-  RefDialogExec = [](QDialog& d) { return d.exec(); };
+  DialogExec = [](QDialog& d) { return d.exec(); };
   const TDocImportSettings s = LoadDocImportSettings();
   EXPECT_EQ(s.delimiter, ",");
   EXPECT_EQ(s.kol, 2);
@@ -415,7 +416,7 @@ TEST_F(DocFillTest, NewFillingSettingsMayEmptyTheLinesOfACorrection) {
   e->show();
   EXPECT_FALSE(e->grid->isColumnHidden(dcAmountBuh));
   e->AddByScan("4600000000017");
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto* f = qobject_cast<TFormDocSettings*>(&d);
     EXPECT_NE(f, nullptr);
     f->rbAmount[2]->setChecked(true);
@@ -423,7 +424,7 @@ TEST_F(DocFillTest, NewFillingSettingsMayEmptyTheLinesOfACorrection) {
   };
   p.ui.answers = {1};
   e->btnAutoOptionClick();
-  RefDialogExec = [](QDialog& d) { return d.exec(); };
+  DialogExec = [](QDialog& d) { return d.exec(); };
   EXPECT_EQ(p.ui.LastText(), "Очистить табличную часть для заполнения с новыми параметрами?");
   EXPECT_EQ(e->grid->rowCount(), 0);
   EXPECT_TRUE(e->grid->isColumnHidden(dcAmountBuh));

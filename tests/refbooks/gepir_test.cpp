@@ -15,7 +15,7 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/gepir.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
 

@@ -9,7 +9,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "cashdesk/forms/tags.h"
+#include "refbooks/forms/tags.h"
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "egais/marks.h"
@@ -20,7 +21,7 @@
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/forms/proizvedit.h"
 #include "refbooks/goods_groups.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/test_env.h"
 
 namespace {
@@ -41,12 +42,12 @@ class GoodsFormTest : public ::testing::Test {
     groupB = Insert("INSERT INTO goods_group (name, parent) VALUES (\"%s\", %s)", {"Вино", groupA});
   }
   void TearDown() override {
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     TTags::PreviewExec = nullptr;
   }
   // The next nested dialog of type D is answered by act.
   template <typename D> void Answer(std::function<int(D&)> act) {
-    RefDialogExec = [act](QDialog& d) {
+    DialogExec = [act](QDialog& d) {
       auto* dialog = qobject_cast<D*>(&d);
       EXPECT_TRUE(dialog);
       return dialog ? act(*dialog) : 0;

@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/gepir.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "shell/main_settings.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragMoveEvent>
 #include <QHeaderView>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/dbase.h"
 #include "core/forms/query_model.h"
@@ -20,12 +22,12 @@
 #include "refbooks/forms/goods_groups.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_goods.h"
 #include "refbooks/goods_groups.h"
 #include "refbooks/lists.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_layout.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "shell/main_settings.h"
 #include "support/test_env.h"
 
@@ -65,7 +67,7 @@ class GoodsPageTest : public ::testing::Test {
   }
   void TearDown() override {
     main.reset();
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
   }
   QStringList Names() const {
     QStringList names;
@@ -86,6 +88,23 @@ class GoodsPageTest : public ::testing::Test {
   std::unique_ptr<TMainForm> main;
   TPageGoods* page = nullptr;
 };
+
+// The goods page shows its hint on a refresh, once a run; the hint window
+// runs through the dialog seam like every other window, so the page opens
+// here without anybody to close the hint.
+TEST_F(GoodsPageTest, TheHintOnRefreshRunsThroughTheDialogSeam) {
+  Hints().ShownHints.clear();
+  Hints().SwitchedOffHints.clear();
+  QStringList shown;
+  DialogExec = [&](QDialog& d) {
+    shown << QString::fromLatin1(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  };
+  main->SetPageIndex(int(TMainForm::PageNames().indexOf("tpGoods")));
+  page->Refresh();
+  EXPECT_EQ(shown, QStringList{"TFormHint"});
+  EXPECT_EQ(Names().size(), 4);
+}
 
 TEST_F(GoodsPageTest, ListVariantsByGroup) {
   const QStringList all{"Вино столовое", "Жигулёвское", "Каберне", "Спички"};
@@ -293,7 +312,7 @@ TEST_F(GoodsPageTest, ScanningFiltersHighlightsOrOpensTheCard) {
 
   // One found (a pack code by its GTIN): its card opens, the list stays whole.
   QString opened;
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     if (auto* card = qobject_cast<TFormGoodsEdit*>(&d)) opened = card->Goods.ID;
     return int(QDialog::Rejected);
   };
@@ -320,7 +339,7 @@ TEST_F(GoodsPageTest, GroupButtons) {
   page->CurrentGroupId = beer;
   page->Refresh();
   // A new group goes under the selected one and becomes the current group.
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     auto& editor = static_cast<TFormGoodsGroupEdit&>(d);
     EXPECT_EQ(editor.ParentId, beer);
     EXPECT_EQ(editor.ParentName, "Пиво");

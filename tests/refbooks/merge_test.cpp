@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/dbase.h"
@@ -93,8 +94,8 @@ class MergeTest : public ::testing::Test {
 TEST_F(MergeTest, GoodsMergeSumsRestsAndMovesEveryReference) {
   Doc(DocPurchase, "1", 1, {{1, 5}, {2, 3}});
   TDocLine c1(1, 4), c2(2, 6);
-  c1.sum = "40";
-  c2.sum = "нет";  // not a number: counts as 0
+  c1.sum = QStringLiteral("40");
+  c2.sum = QStringLiteral("нет");  // not a number: counts as 0
   const QString corr = Doc(DocCorrection, "1", 2, {c1, c2});
   Doc(DocSale, "1", 3, {{1, 1}});
   Doc(DocPurchase, "2", 1, {{1, 7}});
@@ -240,7 +241,7 @@ TEST_F(MergeTest, FailedMergeChangesNothing) {
 }
 
 TEST_F(MergeTest, GoodsDialogChecksTheChoice) {
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto& f = static_cast<TFormMerge&>(d);
     f.setResult(QDialog::Rejected);  // the dialog is reused
     f.show();
@@ -257,7 +258,7 @@ TEST_F(MergeTest, GoodsDialogChecksTheChoice) {
   };
   p.ui.answers = {1, 1, 1};  // the message, the swap, the warning
   EXPECT_TRUE(MergeGoods("1"));
-  RefDialogExec = [](QDialog& d) { return d.exec(); };
+  DialogExec = [](QDialog& d) { return d.exec(); };
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Значения совпадают!",
                                        "Данные об алкогольной продукции будут потеряны! Возможно, стоит поменять "
                                        "товары местами?",
@@ -270,7 +271,7 @@ TEST_F(MergeTest, SubdivisionDialogListsTheOrganisationFirst) {
   TPodrList list;
   list.Load("1");
   QStringList items;
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     auto& f = static_cast<TFormMergePodr&>(d);
     f.setResult(QDialog::Rejected);  // the dialog is reused
     f.show();
@@ -285,7 +286,7 @@ TEST_F(MergeTest, SubdivisionDialogListsTheOrganisationFirst) {
   };
   p.ui.answers = {1, 1};  // the message, the warning
   EXPECT_TRUE(MergePodr(list, "3"));
-  RefDialogExec = [](QDialog& d) { return d.exec(); };
+  DialogExec = [](QDialog& d) { return d.exec(); };
   EXPECT_EQ(items, (QStringList{"Орг КПП  FSRAR_ID ", "Магазин 1 КПП 111 FSRAR_ID F1",
                                 "Магазин 2 КПП 222 FSRAR_ID F2", "Магазин 3 КПП 333 FSRAR_ID F3"}));
   EXPECT_EQ(p.ui.Texts().first(), "Подразделения совпадают!");

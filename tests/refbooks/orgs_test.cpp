@@ -10,7 +10,7 @@
 #include "core/misc_codes.h"
 #include "refbooks/forms/orgchoice.h"
 #include "refbooks/orgs.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 #include "support/test_env.h"
 
 namespace {

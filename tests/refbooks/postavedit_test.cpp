@@ -7,7 +7,7 @@
 #include "core/misc_codes.h"
 #include "core/misc_dates.h"
 #include "refbooks/postavedit.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
 

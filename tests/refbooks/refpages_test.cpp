@@ -8,7 +8,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_reflist.h"
 #include "refbooks/ref_delete.h"
 #include "shell/forms/main.h"
 #include "support/test_env.h"

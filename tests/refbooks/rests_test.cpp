@@ -88,7 +88,7 @@ class RestsTest : public ::testing::Test {
       for (const TDocLine& l : d.lines)
         if (l.goods == goods) {
           has = true;
-          sum += l.amount;
+          sum += l.amount.ToDouble();
         }
       if (!has) continue;
       if (d.date > cpDate) {
@@ -103,7 +103,7 @@ class RestsTest : public ::testing::Test {
       if (d.org != org || d.date <= cpDate || d.date > bound) continue;
       double q = 0;
       for (const TDocLine& l : d.lines)
-        if (l.goods == goods) q += l.amount;
+        if (l.goods == goods) q += l.amount.ToDouble();
       if (IsIncomeDocTip(d.tip) && d.podr == podr) rest += q;
       if (IsOutcomeDocTip(d.tip) && d.podr == podr) rest -= q;
       if (d.tip == DocTransfer) {

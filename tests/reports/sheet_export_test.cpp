@@ -7,8 +7,8 @@
 
 #include "core/containers.h"
 #include "reports/forms/report_grid.h"
-#include "reports/forms/sheet_export_forms.h"
-#include "reports/sheet_export.h"
+#include "services/forms/sheet_export_forms.h"
+#include "services/sheet_export.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
 

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "core/datamodule.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "refbooks/doc_save.h"
@@ -30,11 +31,11 @@
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
 #include "reports/journal.h"
 #include "reports/vedomost.h"
 #include "shell/forms/main.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
 
@@ -82,7 +83,7 @@ struct TModel {
   static double Amount(const TFixtureDoc& d, int goods) {
     double a = 0;
     for (const TDocLine& l : d.lines)
-      if (l.goods == goods) a += l.amount;
+      if (l.goods == goods) a += l.amount.ToDouble();
     return a;
   }
   // The signed movement of a place by one document.
@@ -102,7 +103,7 @@ struct TModel {
     for (const TFixtureDoc& d : docs)
       if (d.tip == DocCorrection && d.podr == place && d.day <= upTo && d.day >= from)
         for (const TDocLine& l : d.lines)
-          if (l.goods == goods) rest = l.amount, from = d.day.addDays(1);
+          if (l.goods == goods) rest = l.amount.ToDouble(), from = d.day.addDays(1);
     for (const TFixtureDoc& d : docs)
       if (d.tip != DocCorrection && d.day >= from && d.day <= upTo) rest += Move(d, place, goods);
     return rest;
@@ -162,7 +163,7 @@ class VedomostTest : public ::testing::Test {
     d.date = DateToUnix(f.day);
     d.num = QStringLiteral("%1-%2").arg(f.day.day()).arg(f.day.month());
     d.lines = f.lines;
-    for (TDocLine& l : d.lines) l.sum = QString::number(l.amount * 100);
+    for (TDocLine& l : d.lines) l.sum = QString::number(l.amount.ToDouble() * 100);
     EXPECT_TRUE(SaveDocument(d, nullptr));
     return d.id;
   }
@@ -462,7 +463,7 @@ class VedomostPageTest : public VedomostTest {
   void TearDown() override {
     SheetOpenHook = nullptr;
     TKGridPrintExec::PreviewExec = nullptr;
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
   }
   bool Output(bool on) const {
     for (QPushButton* b : page->OutputButtons)
@@ -628,7 +629,7 @@ TEST_F(VedomostPageTest, EmptySheetHoldsOnlyTheTotal) {
 
 TEST_F(VedomostPageTest, ChoosersSetTheScope) {
   // The goods chooser: cancelled keeps the goods; chosen sets it.
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto* c = qobject_cast<TFormGoodsChoice*>(&d);
     EXPECT_TRUE(c && c->BarcodeFilter.isEmpty() && !c->RestsMode && c->ChosenGoods.ID.isEmpty());
     c->ChosenGoods.ID = "4";
@@ -638,7 +639,7 @@ TEST_F(VedomostPageTest, ChoosersSetTheScope) {
   page->edGoods2ButtonClick();
   EXPECT_EQ(page->GoodsId, "4");
   EXPECT_EQ(page->edGoods2->text(), "Коньяк Старый");
-  RefDialogExec = [](QDialog&) { return int(QDialog::Rejected); };
+  DialogExec = [](QDialog&) { return int(QDialog::Rejected); };
   page->edGoods2ButtonClick();
   EXPECT_EQ(page->GoodsId, "4");
   page->rbGoods2->setChecked(true);
@@ -646,7 +647,7 @@ TEST_F(VedomostPageTest, ChoosersSetTheScope) {
   EXPECT_EQ(page->KGridVedomost->Text(2, 0), "%4");
   EXPECT_EQ(page->KGridVedomost->rowCount(), 3);  // one row: nothing dropped
   // The group chooser: a choice, then a close without one empties it.
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto* c = qobject_cast<TFormGroupChoice*>(&d);
     EXPECT_TRUE(c && c->btnAdd->isHidden());
     c->GroupId = "11";
@@ -660,7 +661,7 @@ TEST_F(VedomostPageTest, ChoosersSetTheScope) {
   EXPECT_EQ(page->KGridVedomost->Text(2, 1), "Водка");
   EXPECT_GE(RowOf("%2"), 0);
   EXPECT_EQ(RowOf("%4"), -1);
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     qobject_cast<TFormGroupChoice*>(&d)->GroupId.clear();
     return int(QDialog::Rejected);
   };
@@ -679,7 +680,7 @@ TEST_F(VedomostPageTest, DoubleClickOpensDocumentOrGoods) {
   const int goods = RowOf("%4"), doc = goods + 1;
   ASSERT_GE(goods, 0);
   QStringList opened;
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     if (auto* e = qobject_cast<TFormDocEdit*>(&d)) {
       EXPECT_FALSE(e->CopyDoc);
       EXPECT_EQ(e->Org.ID, "1");
@@ -709,13 +710,13 @@ TEST_F(VedomostPageTest, DoubleClickOpensDocumentOrGoods) {
   // agrees with the ledger.
   const int sale = doc + 1;
   ASSERT_TRUE(g->Text(sale, 1).startsWith("Продажа"));
-  RefDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     auto* e = qobject_cast<TFormDocEdit*>(&d);
     TDocRecord stored, changed;
     EXPECT_TRUE(LoadDocument(e->DocId, stored));
     changed = stored;
     for (TDocLine& l : changed.lines)
-      if (l.goods == kKonyak) l.amount = 3;
+      if (l.goods == kKonyak) l.amount = TDecimal::FromInt(3);
     EXPECT_TRUE(SaveDocument(changed, &stored));
     return int(QDialog::Accepted);
   };

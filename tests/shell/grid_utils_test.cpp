@@ -7,10 +7,10 @@
 
 #include "core/datamodule.h"
 #include "core/errors.h"
-#include "shell/forms/grid_utils.h"
-#include "shell/forms/kgrid_print.h"
-#include "shell/forms/ui_utils.h"
-#include "shell/grid_utils.h"
+#include "services/forms/grid_utils.h"
+#include "services/forms/kgrid_print.h"
+#include "services/forms/ui_utils.h"
+#include "services/grid_utils.h"
 #include "support/test_env.h"
 
 namespace {

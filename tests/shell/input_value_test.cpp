@@ -10,10 +10,10 @@
 
 #include "core/dbase.h"
 #include "fiscal/demo_fr.h"
-#include "shell/forms/input_value.h"
-#include "shell/forms/podbor.h"
-#include "shell/input_value.h"
-#include "shell/scanner.h"
+#include "services/forms/input_value.h"
+#include "services/forms/podbor.h"
+#include "services/input_value.h"
+#include "services/scanner.h"
 #include "support/scripted_ui.h"
 
 namespace {

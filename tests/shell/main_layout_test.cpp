@@ -11,12 +11,12 @@
 #include "core/forms/query_model.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_docs.h"
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main.h"
-#include "shell/main_layout.h"
+#include "services/main_layout.h"
 #include "support/test_env.h"
 
 namespace {

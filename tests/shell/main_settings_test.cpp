@@ -21,18 +21,20 @@
 
 #include <functional>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/http.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "services/program_run.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
 #include "shell/main_settings.h"
 #include "shell/startup.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 #include "utm/utm_int.h"
 
@@ -60,10 +62,10 @@ class SettingsFormTest : public ::testing::Test {
     SetSecretKeyFile(keys.filePath("secret.key"));
     UseMinimalPasswordHashLimits();
     CurrentUser.Reset();
-    TSettingsForm::ExecDialog = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
+    DialogExec = [this](QDialog& d) { return dialogs ? dialogs(d) : int(QDialog::Rejected); };
   }
   void TearDown() override {
-    TSettingsForm::ExecDialog = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     SetSecretKeyFile(QString());
     CurrentUser.Reset();
   }

@@ -11,14 +11,18 @@
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "core/datamodule_queries.h"
-#include "shell/forms/hint.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "services/forms/hint.h"
+#include "refbooks/forms/page_docs.h"
+#include "refbooks/forms/page_goods.h"
+#include "refbooks/forms/page_reflist.h"
+#include "refbooks/forms/page_rekvizity.h"
 #include "refbooks/forms/orgchoice.h"
 #include "refbooks/lists.h"
 #include "reports/forms/main_reports.h"
+#include "services/program_run.h"
 #include "shell/forms/main.h"
-#include "shell/hint.h"
-#include "shell/users.h"
+#include "services/hint.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -64,7 +68,7 @@ TEST_F(MainFormTest, FrameHasItsPagesAndShowsTheOrganisation) {
   EXPECT_EQ(f.Notebook->currentIndex(), 0);
   EXPECT_EQ(f.lbOrg->text(), "ООО Ромашка ИНН 7701234567");
   EXPECT_EQ(CurrentOrgName, "ООО Ромашка");
-  EXPECT_FALSE(TSettings::IsFirstLaunch());
+  EXPECT_FALSE(TProgramRun::IsFirstLaunch());
   EXPECT_EQ(f.btnSettings->toolTip(), "Настройки программы");
 }
 
@@ -348,7 +352,7 @@ TEST_F(MainFormTest, NoOrganisationAtTheFirstShowingEndsWithoutTheCloseQuestion)
     TFormOrgCreate::Play = nullptr;
     EXPECT_TRUE(offered) << firstLaunch;
     EXPECT_FALSE(MainFormReady) << firstLaunch;
-    EXPECT_EQ(TSettings::IsFirstLaunch(), firstLaunch);
+    EXPECT_EQ(TProgramRun::IsFirstLaunch(), firstLaunch);
     QCloseEvent close;
     QApplication::sendEvent(&f, &close);
     EXPECT_TRUE(close.isAccepted()) << firstLaunch;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/errors.h"
@@ -20,20 +21,20 @@
 #include "core/settings.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/licedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_rekvizity.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/podredit.h"
 #include "core/address.h"
 #include <QDateEdit>
 #include <QPushButton>
 #include "reports/forms/main_reports.h"
-#include "shell/current_org.h"
-#include "shell/forms/addredit.h"
-#include "shell/forms/hint.h"
-#include "shell/hint.h"
+#include "services/current_org.h"
+#include "services/forms/addredit.h"
+#include "services/forms/hint.h"
+#include "services/hint.h"
 #include "shell/forms/main.h"
-#include "shell/org_page.h"
-#include "shell/users.h"
+#include "refbooks/org_page.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -59,7 +60,7 @@ class OrgPageTest : public ::testing::Test {
   }
   void TearDown() override {
     CurrentUser.Reset();
-    RefDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
   }
   QString AddOrg(const char* name, const char* inn, const char* kpp, const char* uuidHex) {
     QString id;
@@ -221,7 +222,7 @@ TEST_F(OrgPageTest, AddressGoesThroughTheAddressEditor) {
 // check) is closed as cancelled.
 template <class T>
 void AnswerCard(std::function<void(T&)> fill) {
-  RefDialogExec = [fill](QDialog& d) {
+  DialogExec = [fill](QDialog& d) {
     d.show();
     auto& card = dynamic_cast<T&>(d);
     fill(card);
@@ -363,7 +364,7 @@ TEST_F(OrgPageTest, MoveHandsTheSubdivisionOver) {
   const QString from = page->modelPodr->IdAt(0), to = page->modelPodr->IdAt(1);
   p.db->ExecSQLFmt("INSERT INTO doc (tip, org, podr) VALUES (1, %s, %s)", {a, from}, true);
   page->DBGridPodr->setCurrentIndex(page->modelPodr->index(0, 0));
-  RefDialogExec = [](QDialog& d) {
+  DialogExec = [](QDialog& d) {
     auto& m = dynamic_cast<TFormMergePodr&>(d);
     m.show();
     m.cbPodr->setCurrentIndex(2);  // after the organisation: Магазин 1, Магазин 2

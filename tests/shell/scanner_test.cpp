@@ -12,7 +12,7 @@
 #include "core/settings.h"
 #include "shell/barcode_set.h"
 #include "shell/forms/barcode_set.h"
-#include "shell/forms/scanner_hook.h"
+#include "services/forms/scanner_hook.h"
 #include "support/test_env.h"
 
 namespace {

@@ -14,12 +14,12 @@
 
 #include "core/address.h"
 #include "core/settings.h"
-#include "shell/forms/addredit.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/xmlviewer.h"
-#include "shell/hint.h"
-#include "shell/mouse_cursor.h"
-#include "shell/xmlviewer.h"
+#include "services/forms/addredit.h"
+#include "services/forms/hint.h"
+#include "services/forms/xmlviewer.h"
+#include "services/hint.h"
+#include "services/mouse_cursor.h"
+#include "services/xmlviewer.h"
 #include "support/test_env.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "shell/forms/show_messages.h"
-#include "shell/show_messages.h"
+#include "services/forms/show_messages.h"
+#include "services/show_messages.h"
 #include "support/scripted_ui.h"
 
 namespace {

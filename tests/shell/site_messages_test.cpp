@@ -11,11 +11,11 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 #include "shell/forms/main.h"
 #include "shell/forms/site_messages.h"
 #include "shell/site_messages.h"
-#include "shell/hint.h"
+#include "services/hint.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
 

@@ -11,13 +11,14 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc_codes.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/sqlcon.h"
 #include "shell/forms/startup.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST(SqlConsoleEntry, OpensFromTheSettingsWindowForAnAdministrator) {
   TTestProgram p;
   InstallFormHooks();
   int opened = 0;
-  TSettingsForm::ExecDialog = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     if (qobject_cast<TFormSQLCon*>(&d)) ++opened;
     return int(QDialog::Rejected);
   };
@@ -170,7 +171,7 @@ TEST(SqlConsoleEntry, OpensFromTheSettingsWindowForAnAdministrator) {
   s.btnSQL->click();
   EXPECT_EQ(opened, 1);
   CurrentUser.Reset();
-  TSettingsForm::ExecDialog = [](QDialog& d) { return d.exec(); };
+  DialogExec = [](QDialog& d) { return d.exec(); };
   TSettingsForm::OpenSqlConsole = nullptr;
 }
 

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 
 #include "core/datamodule.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "shell/ttn_import.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"

@@ -15,14 +15,16 @@
 #include <map>
 #include <mutex>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "services/program_run.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/startup.h"
-#include "shell/forms/update_info.h"
+#include "services/forms/update_info.h"
 #include "shell/startup.h"
-#include "shell/update.h"
+#include "services/update.h"
 #include "support/fake_vendor.h"
 #include "support/lzma_alone.h"
 #include "support/test_env.h"
@@ -353,14 +355,14 @@ class ReleaseNotesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TFormUpdateInfo::NewsShown = false;
-    TFormUpdateInfo::ExecDialog = [this](QDialog& d) {
+    DialogExec = [this](QDialog& d) {
       captions << d.windowTitle();
       pages << d.findChild<QTextBrowser*>("HtmlPanel1")->toPlainText();
       return int(QDialog::Rejected);
     };
   }
   void TearDown() override {
-    TFormUpdateInfo::ExecDialog = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
     TFormUpdateInfo::NewsShown = false;
     SetProgramArguments({});
   }

@@ -10,11 +10,12 @@
 
 #include <chrono>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/settings.h"
-#include "shell/forms/password.h"
+#include "services/forms/password.h"
 #include "shell/forms/useredit.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "support/test_env.h"
 
 namespace {
@@ -30,7 +31,7 @@ class UsersTest : public ::testing::Test {
   }
   void TearDown() override {
     CurrentUser.Reset();
-    PasswordDialogExec = [](QDialog& d) { return d.exec(); };
+    DialogExec = [](QDialog& d) { return d.exec(); };
   }
   QString AddUser(const QString& name, const QString& storedPassword, int rights, int profile = 1) {
     p.db->ExecSQLFmt("INSERT OR IGNORE INTO rmk_rights (id, name) VALUES (1, \"%s\")", {"без ограничений"},
@@ -75,7 +76,7 @@ struct TLoginScript {
 
 TEST_F(UsersTest, WithoutUsersEveryRightHoldsAndNoLoginIsAsked) {
   bool asked = false;
-  PasswordDialogExec = [&](QDialog&) { asked = true; return 0; };
+  DialogExec = [&](QDialog&) { asked = true; return 0; };
   EXPECT_TRUE(Login());
   EXPECT_FALSE(asked);
   EXPECT_TRUE(p.ui.boxes.isEmpty());
@@ -90,7 +91,7 @@ TEST_F(UsersTest, LoginRefusesWrongCredentialsThenAdmitsAndRemembersTheUser) {
   const QString id = AddUser("Иван", HashPassword("1234"), kDoc);
   TLoginScript script;
   script.steps = {{"Пётр", "1234"}, {"Иван", "12345"}, {"Иван", "1234"}};
-  PasswordDialogExec = std::ref(script);
+  DialogExec = std::ref(script);
   EXPECT_TRUE(Login());
   EXPECT_EQ(script.errors, (QStringList{"Неверное имя пользователя!", "Неверный пароль!"}));
   EXPECT_EQ(CurrentUserId, id);
@@ -106,7 +107,7 @@ TEST_F(UsersTest, LoginPreselectsTheLastUser) {
   const QString id = AddUser("kassir", HashPassword("b"), kRmk);
   TSettings::SetValue("SYSTEM", "", "USER", id);
   QString shown;
-  PasswordDialogExec = [&](QDialog& d) {
+  DialogExec = [&](QDialog& d) {
     shown = d.findChild<QComboBox*>("cbUsers")->currentText();
     return 0;
   };
@@ -119,7 +120,7 @@ TEST_F(UsersTest, CancelAsksAndEndsOnlyWhenConfirmed) {
   AddUser("admin", HashPassword("a"), kAdmin);
   TLoginScript script;
   script.steps = {{"", "<cancel>"}, {"", "<cancel>"}};
-  PasswordDialogExec = std::ref(script);
+  DialogExec = std::ref(script);
   p.ui.answers = {2, 1};  // Нет: stay; Да: end
   EXPECT_FALSE(Login());
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Завершить работу программы?", "Завершить работу программы?"}));

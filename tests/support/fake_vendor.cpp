@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "core/misc.h"
-#include "shell/current_org.h"
+#include "services/current_org.h"
 
 TFakeVendor::TFakeVendor()
     : savedUrl_(VendorSiteUrl), savedHost_(VendorSiteHost), savedOrg_(CurrentOrgUuid) {}

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "services/program_run.h"
+#include "shell/forms/startup.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
   InstallModelHooks();
+  RegisterMainPages();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

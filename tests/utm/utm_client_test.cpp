@@ -11,7 +11,7 @@
 #include "core/misc_dates.h"
 #include "core/myxmlwrite.h"
 #include "core/settings.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "support/fake_utm.h"
 #include "support/scripted_ui.h"
 #include "support/test_env.h"

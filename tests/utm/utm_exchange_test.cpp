@@ -6,7 +6,7 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 #include "support/fake_utm.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"

@@ -2,8 +2,9 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
-#include "shell/cpanel.h"
-#include "shell/forms/update_info.h"
+#include "cashdesk/cpanel.h"
+#include "services/forms/update_info.h"
+#include "services/program_run.h"
 #include "utm/utm_int.h"
 
 TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
@@ -17,7 +18,7 @@ void TFormRMK::showEvent(QShowEvent* event) {
   if (shown_) return;
   shown_ = true;
   ShowUpdateNews(this);
-  if (TSettings::IsFirstLaunch()) TSettings::SetFirstLaunch(false);
+  if (TProgramRun::IsFirstLaunch()) TProgramRun::SetFirstLaunch(false);
   if (TCPanel::IsJoined()) {
     // The workplace works with the default transport module.
     TUTM utm;

@@ -2,7 +2,7 @@
 // A table model over a list query of Tdm: the columns are field names of the
 // query (data columns and calculated fields), the cells their display texts.
 // The query's current row follows the view's current row, so code that reads
-// the query (dm->ListQuery("sqDoc").FieldByName("id")) sees the row the user selected.
+// the query (dm->ListQuery(ListName::sqDoc).FieldByName("id")) sees the row the user selected.
 #include <QAbstractTableModel>
 #include <QStringList>
 

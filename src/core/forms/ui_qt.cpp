@@ -1,5 +1,7 @@
 #include "core/forms/ui_qt.h"
 
+#include <QDialog>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,3 +44,7 @@ int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QS
 bool TQtUserInterface::AskValue(const TValueRequest& request, QVariant& value) {
   return ValueDialog ? ValueDialog(request, value) : false;
 }
+
+std::function<int(QDialog&)> DialogExec = [](QDialog& dialog) { return dialog.exec(); };
+
+int ExecDialog(QDialog& dialog) { return DialogExec ? DialogExec(dialog) : dialog.exec(); }

@@ -4,6 +4,8 @@
 
 #include "core/ui.h"
 
+class QDialog;
+
 class TQtUserInterface : public TUserInterface {
  public:
   int MessageBox(TMsgKind kind, const QString& caption, const QString& text,
@@ -15,3 +17,8 @@ class TQtUserInterface : public TUserInterface {
   using TValueDialog = std::function<bool(const TValueRequest& request, QVariant& value)>;
   static inline TValueDialog ValueDialog;
 };
+
+// Every modal window of the program runs through ExecDialog; tests replace
+// DialogExec to answer a window as its user would instead of waiting.
+extern std::function<int(QDialog&)> DialogExec;
+int ExecDialog(QDialog& dialog);

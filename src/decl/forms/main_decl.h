@@ -2,18 +2,18 @@
 // The main window's declaration pages.
 #include <QString>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 // tpDecls: the organisation's declarations.
 class TPageDecls : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageDecls(TMainForm* main);
+  explicit TPageDecls(TPageContext& context);
   void Refresh() override;
   // Loading a declaration file comes with the declarations.
-  void btnLoadDeclClick() {}
+  Q_INVOKABLE void btnLoadDeclClick() {}
   // Closes the declaration print panel (the panel comes with the declarations).
-  void Button1Click() {}
+  Q_INVOKABLE void Button1Click() {}
   QString DeclLocateId;  // the row to return to
 };
 
@@ -21,5 +21,8 @@ class TPageDecls : public TMainPage {
 class TPageCheck : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageCheck(TMainForm* main) : TMainPage(main, QStringLiteral("tpCheck")) {}
+  explicit TPageCheck(TPageContext& context) : TMainPage(context, QStringLiteral("tpCheck")) {}
 };
+
+// Registers the pages above and their menu rows with the main window.
+void RegisterDeclPages();

@@ -2,15 +2,18 @@
 // The main window's EGAIS page.
 #include <QString>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 // tpEgais: the transport module's documents of the current organisation.
 class TPageEgais : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPageEgais(TMainForm* main);
+  explicit TPageEgais(TPageContext& context);
   void Refresh() override;
   // Selecting a subdivision and reading the transport module come with the EGAIS page.
-  void SetEgaisPodr(const QString&) {}
-  void ReadUtm(bool keepPodr);
+  Q_INVOKABLE void SetEgaisPodr(const QString&) {}
+  Q_INVOKABLE void ReadUtm(bool) {}
 };
+
+// Registers the page above and its menu row with the main window.
+void RegisterEgaisPages();

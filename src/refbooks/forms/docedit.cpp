@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/settings_forms.h"
 #include "core/misc.h"
@@ -29,11 +30,11 @@
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/input_value.h"
-#include "shell/scanner.h"
-#include "shell/users.h"
+#include "services/forms/hint.h"
+#include "services/forms/scanner_hook.h"
+#include "services/input_value.h"
+#include "services/scanner.h"
+#include "services/users.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool ChooseGoods(const TGoodsChoiceArgs& a, TGoods& chosen) {
 bool ChoosePostav(TKontr& kontr) {
   TFormPostavChoice f;
   f.Kontr = kontr;
-  if (ExecRefDialog(f) != QDialog::Accepted || f.Kontr.ID.isEmpty()) return false;
+  if (ExecDialog(f) != QDialog::Accepted || f.Kontr.ID.isEmpty()) return false;
   kontr = f.Kontr;
   return true;
 }
@@ -240,9 +241,11 @@ void TFormDocEdit::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   FormShow();
-  // FormActivate: the hints of a new purchase and a new correction.
+  // FormActivate: the hints of a new purchase and a new correction, while
+  // the editor is still up (the editor is kept between uses; a hint for a
+  // closed one would come up over whatever the user does next).
   QTimer::singleShot(0, this, [this] {
-    if (!NewDoc) return;
+    if (!NewDoc || !isVisible()) return;
     if (Tip == DocPurchase) ShowHintPage(10, false);
     if (Tip == DocCorrection) ShowHintPage(8, false);
   });
@@ -458,7 +461,7 @@ void TFormDocEdit::RenumberRows() {
 }
 
 void TFormDocEdit::ShowTotal() {
-  Itogo = DocLinesTotal(Rows());
+  Itogo = DocLinesTotal(Rows()).ToDouble();
   stItogo->setText(FormatNumberGrouped(2, Itogo));
 }
 
@@ -672,7 +675,7 @@ void TFormDocEdit::AddByScan(const QString& scanned) {
     }
     card->GroupId.clear();
     card->GroupName.clear();
-    if (ExecRefDialog(*card) != QDialog::Accepted || card->Goods.ID.isEmpty()) return;
+    if (ExecDialog(*card) != QDialog::Accepted || card->Goods.ID.isEmpty()) return;
     g = dm->GetGoods(card->Goods.ID);
   }
   TDocRows rows = Rows();
@@ -719,7 +722,7 @@ void TFormDocEdit::SpeedButton1Click() {
 void TFormDocEdit::btnAutoOptionClick() {
   TFormDocSettings dlg(this);
   dlg.SetUp(NewDoc ? QString() : DocId, Tip == DocCorrection, DocSettings);
-  if (ExecRefDialog(dlg) != QDialog::Accepted) return;
+  if (ExecDialog(dlg) != QDialog::Accepted) return;
   DocSettings = dlg.Settings();
   SettingsChanged = true;
   if (grid->rowCount() > 0 && AskYesNo(QStringLiteral("Очистить табличную часть для заполнения с новыми параметрами?"))) {

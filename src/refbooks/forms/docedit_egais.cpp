@@ -7,7 +7,7 @@
 
 #include "refbooks/docedit_egais.h"
 #include "refbooks/forms/docedit.h"
-#include "shell/show_messages.h"
+#include "services/show_messages.h"
 
 bool TFormDocEdit::FillFromEgaisSources() {
   TEgaisDocFill fill;

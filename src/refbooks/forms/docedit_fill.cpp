@@ -4,16 +4,17 @@
 #include <QDateEdit>
 #include <QTableWidget>
 
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "refbooks/docedit_fill.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/docimpsettings.h"
-#include "shell/input_value.h"
+#include "services/input_value.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "shell/forms/hint.h"
-#include "shell/mouse_cursor.h"
-#include "shell/show_messages.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 
 void TFormDocEdit::btnAutoClick() {
   TDocFillArgs a;
@@ -72,5 +73,5 @@ void TFormDocEdit::btnImportClick() {
 
 void TFormDocEdit::btnImport1Click() {
   TFormDocImpSettings dlg(this);
-  ExecRefDialog(dlg);
+  ExecDialog(dlg);
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/settings_forms.h"
 #include "core/misc.h"
@@ -276,7 +277,7 @@ void TFormFilterParams::ChooseGoods() {
 void TFormFilterParams::ChooseGroup() {
   TFormGroupChoice choice(this);
   choice.GroupId = FilterGroupId;
-  if (ExecRefDialog(choice) != QDialog::Accepted) return;
+  if (ExecDialog(choice) != QDialog::Accepted) return;
   FilterGroupId = choice.GroupId;
   edGroup->setText(choice.GroupName);
 }
@@ -284,7 +285,7 @@ void TFormFilterParams::ChooseGroup() {
 void TFormFilterParams::ChoosePostav() {
   TFormPostavChoice choice(this);
   choice.Kontr.ID = FilterPostavId;
-  if (ExecRefDialog(choice) != QDialog::Accepted) return;
+  if (ExecDialog(choice) != QDialog::Accepted) return;
   FilterPostavId = choice.Kontr.ID;
   edPostav->setText(QStringLiteral("%1 ИНН %2 КПП %3").arg(choice.Kontr.NAME, choice.Kontr.INN, choice.Kontr.KPP));
 }

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
@@ -26,10 +27,11 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/goods_groups.h"
+#include "refbooks/lists.h"
 #include "refbooks/search.h"
-#include "shell/errorreport.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/errorreport.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 
 namespace {
 
@@ -43,7 +45,6 @@ QString GridVariant() { return TSettings::GetValue("SYSTEM", "", "GOODS_GRID_VAR
 TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormGoodsChoice"));
   setWindowTitle(QStringLiteral("Выбор товара"));
-  InstallSearchDialogs();
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QString::fromLatin1(name));
@@ -93,9 +94,9 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   DBGridGoods->horizontalHeader()->setSectionsMovable(true);
   DBGridGoods->horizontalHeader()->setSectionsClickable(true);
   DBGridGoods->installEventFilter(this);
-  Model = new TQueryModel(dm->ListQuery(QStringLiteral("sqGoods1")), this);
-  dm->ListQuery(QStringLiteral("sqGoods1")).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  dm->ListQuery(QStringLiteral("sqGoods1")).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
+  Model = new TQueryModel(dm->ListQuery(ListName::sqGoods1), this);
+  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "samount"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Остаток"});
   BindQueryView(DBGridGoods, Model);
@@ -236,16 +237,16 @@ void TFormGoodsChoice::ApplyGoodsFilter() {
   f.RestsOrgId = RestsOrgId;
   f.RestsPodrId = RestsPodrId;
   f.OnlyRests = OnlyRests;
-  ApplyGoodsChoiceFilter(dm->ListQuery(QStringLiteral("sqGoods1")), f);
+  ApplyGoodsChoiceFilter(dm->ListQuery(ListName::sqGoods1), f);
   if (isVisible()) {
-    dm->ListQuery(QStringLiteral("sqGoods1")).Open();
+    dm->ListQuery(ListName::sqGoods1).Open();
     SelectCurrentRow();
   }
   UpdateButtons();
 }
 
 void TFormGoodsChoice::UpdateButtons() {
-  const bool rows = dm->ListQuery(QStringLiteral("sqGoods1")).Active() && !dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty();
+  const bool rows = dm->ListQuery(ListName::sqGoods1).Active() && !dm->ListQuery(ListName::sqGoods1).IsEmpty();
   btnEditGoods->setEnabled(rows);
   btnDeleteGoods->setEnabled(rows);
 }
@@ -267,9 +268,9 @@ void TFormGoodsChoice::FormShow() {
   const int samount = Model->ColumnOf(QStringLiteral("samount"));
   DBGridGoods->setColumnHidden(samount, !RestsMode);
   if (RestsMode && DBGridGoods->columnWidth(samount) < 60) DBGridGoods->setColumnWidth(samount, 60);
-  const QString order = Tdm::GetMacro(dm->ListQuery(QStringLiteral("sqGoods1")), QStringLiteral("order"));
+  const QString order = Tdm::GetMacro(dm->ListQuery(ListName::sqGoods1), QStringLiteral("order"));
   if (!RestsMode && order.contains(QLatin1String("samount"))) ApplyGoodsFilter();
-  const QString sorted = ListSortField(dm->ListQuery(QStringLiteral("sqGoods1")), Model->Columns());
+  const QString sorted = ListSortField(dm->ListQuery(ListName::sqGoods1), Model->Columns());
   if (!sorted.isEmpty()) DBGridGoods->horizontalHeader()->setSortIndicator(Model->ColumnOf(sorted), Qt::AscendingOrder);
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(!sorted.isEmpty());
   const bool barcode = !BarcodeFilter.isEmpty();
@@ -313,11 +314,11 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
       ApplyGoodsFilter();
     }
   }
-  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active()) {
+  if (!dm->ListQuery(ListName::sqGoods1).Active()) {
     try {
-      dm->ListQuery(QStringLiteral("sqGoods1")).Open();
+      dm->ListQuery(ListName::sqGoods1).Open();
     } catch (const Exception& e) {
-      SendErrorReport(e, dm->ListQuery(QStringLiteral("sqGoods1")).BuildSql().Sql);
+      SendErrorReport(e, dm->ListQuery(ListName::sqGoods1).BuildSql().Sql);
       throw;
     }
   } else {
@@ -327,7 +328,7 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
   if (!ChosenGoods.ID.isEmpty()) {
     const int row = Model->RowOfId(ChosenGoods.ID);
     if (row >= 0) {
-      dm->ListQuery(QStringLiteral("sqGoods1")).MoveTo(row);
+      dm->ListQuery(ListName::sqGoods1).MoveTo(row);
       DBGridGoods->setFocus();
     }
   }
@@ -336,7 +337,7 @@ void TFormGoodsChoice::RefreshGoodsChoice() {
 
 void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
   const int kind = GetCodeKind(code);
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods1"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods1);
   if (kind == ckExciseOld || kind == ckExciseNew) {
     const QString alccode = GetMarkAlccode(code);
     const int row = q.RowOf(QStringLiteral("alccode"), alccode);
@@ -364,11 +365,11 @@ void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
 void TFormGoodsChoice::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column);
   if (field.isEmpty()) return;
-  dm->ListQuery(QStringLiteral("sqGoods1")).Close();
-  Tdm::SetMacros(dm->ListQuery(QStringLiteral("sqGoods1")), {QStringLiteral("order")},
+  dm->ListQuery(ListName::sqGoods1).Close();
+  Tdm::SetMacros(dm->ListQuery(ListName::sqGoods1), {QStringLiteral("order")},
                  {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
   ApplyGoodsFilter();
-  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active()) dm->ListQuery(QStringLiteral("sqGoods1")).Open();
+  if (!dm->ListQuery(ListName::sqGoods1).Active()) dm->ListQuery(ListName::sqGoods1).Open();
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(true);
   DBGridGoods->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
   SelectCurrentRow();
@@ -387,7 +388,7 @@ void TFormGoodsChoice::SpeedButton1Click() {
 }
 
 void TFormGoodsChoice::btnFindGoodsClick() {
-  if (SearchGoods(dm->ListQuery(QStringLiteral("sqGoods1")), QString())) SelectCurrentRow();
+  if (SearchGoods(dm->ListQuery(ListName::sqGoods1), QString())) SelectCurrentRow();
 }
 
 void TFormGoodsChoice::btnAddGoodsClick() {
@@ -403,7 +404,7 @@ void TFormGoodsChoice::btnAddGoodsClick() {
 }
 
 void TFormGoodsChoice::btnEditGoodsClick() {
-  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty()) {
+  if (!dm->ListQuery(ListName::sqGoods1).Active() || dm->ListQuery(ListName::sqGoods1).IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран товар"));
     return;
   }
@@ -417,7 +418,7 @@ void TFormGoodsChoice::btnEditGoodsClick() {
 
 void TFormGoodsChoice::btnDeleteGoodsClick() {
   if (!AskYesNo(QStringLiteral("Удалить товар?"))) return;
-  if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty()) {
+  if (!dm->ListQuery(ListName::sqGoods1).Active() || dm->ListQuery(ListName::sqGoods1).IsEmpty()) {
     ShowMsg(QStringLiteral("Не выбран товар"));
     return;
   }
@@ -434,7 +435,7 @@ void TFormGoodsChoice::btnAddGoodsGroupClick() {
   editor.GroupId.clear();
   editor.ParentId = parent;
   editor.ParentName = parent.isEmpty() ? QString() : dm->GetGoodsGroupName(parent);
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = editor.GroupId;
   ChosenGoods.ID.clear();
   RefreshGoodsChoice();
@@ -449,7 +450,7 @@ void TFormGoodsChoice::btnEditGoodsGroupClick() {
   }
   TFormGoodsGroupEdit editor(this);
   editor.GroupId = id;
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   CurrentGroupId = id;
   RefreshGoodsChoice();
 }
@@ -484,7 +485,7 @@ void TFormGoodsChoice::tvGoodsGroupsChange() {
 }
 
 void TFormGoodsChoice::ShowDetails() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqGoods1"));
+  TListQuery& q = dm->ListQuery(ListName::sqGoods1);
   const int row = Model->CurrentRow();
   auto text = [&](const char* f) { return row < 0 ? QString() : q.DisplayText(row, QString::fromLatin1(f)); };
   edProizv->setText(text("proizv_name"));
@@ -499,11 +500,11 @@ void TFormGoodsChoice::ShowDetails() {
 
 void TFormGoodsChoice::done(int r) {
   if (r == QDialog::Accepted) {
-    if (!dm->ListQuery(QStringLiteral("sqGoods1")).Active() || dm->ListQuery(QStringLiteral("sqGoods1")).IsEmpty() || Model->CurrentRow() < 0) {
+    if (!dm->ListQuery(ListName::sqGoods1).Active() || dm->ListQuery(ListName::sqGoods1).IsEmpty() || Model->CurrentRow() < 0) {
       ShowMsg(QStringLiteral("Товар не выбран!"));
       r = QDialog::Rejected;
     } else {
-      dm->ReadGoods(dm->ListQuery(QStringLiteral("sqGoods1")), ChosenGoods);
+      dm->ReadGoods(dm->ListQuery(ListName::sqGoods1), ChosenGoods);
     }
   }
   Scanner.reset();
@@ -547,7 +548,7 @@ bool ChooseGoodsEx(TGoods& goods, const QString& barcodeFilter, bool restsMode, 
     f->RestsPodrId = podrId;
   }
   f->SetRestsMode(restsMode);
-  if (ExecRefDialog(*f) != QDialog::Accepted) return false;
+  if (ExecDialog(*f) != QDialog::Accepted) return false;
   goods = f->ChosenGoods;
   return true;
 }

@@ -14,7 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "cashdesk/forms/tags.h"
+#include "refbooks/forms/tags.h"
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
@@ -26,10 +27,10 @@
 #include "refbooks/barcode_utils.h"
 #include "refbooks/gepir.h"
 #include "refbooks/goods_groups.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/mouse_cursor.h"
-#include "shell/scanner.h"
+#include "services/forms/hint.h"
+#include "services/forms/scanner_hook.h"
+#include "services/mouse_cursor.h"
+#include "services/scanner.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ void TFormGoodsEdit::edBarCodeButtonClick() {
 void TFormGoodsEdit::edGroupButtonClick() {
   TFormGroupChoice choice(this);
   choice.GroupId = GroupId;
-  const int result = ExecRefDialog(choice);
+  const int result = ExecDialog(choice);
   if (result == QDialog::Accepted && !choice.GroupId.isEmpty() && choice.GroupId != NoGroupMarker) {
     GroupId = choice.GroupId;
     edGroup->setText(choice.GroupName);
@@ -304,7 +305,7 @@ void TFormGoodsEdit::edGroupButtonClick() {
 void TFormGoodsEdit::edProizvButtonClick() {
   TFormProizvChoice choice(this);
   choice.Kontr.ID = ProizvId;
-  if (ExecRefDialog(choice) != QDialog::Accepted) return;
+  if (ExecDialog(choice) != QDialog::Accepted) return;
   ProizvId = choice.Kontr.ID;
   edProizv->setText(KontrToText(choice.Kontr));
 }
@@ -476,7 +477,7 @@ bool EditGoodsCard(QString& goodsId, const QString& groupId) {
   form->Goods.ID = goodsId;
   form->GroupId = goodsId.isEmpty() ? groupId : QString();
   form->GroupName = goodsId.isEmpty() ? dm->GetGoodsGroupName(groupId) : QString();
-  if (ExecRefDialog(*form) != QDialog::Accepted) return false;
+  if (ExecDialog(*form) != QDialog::Accepted) return false;
   goodsId = form->Goods.ID;
   return true;
 }

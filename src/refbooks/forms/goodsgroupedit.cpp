@@ -9,13 +9,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "refbooks/forms/goods_groups.h"
 #include "refbooks/goods_groups.h"
 
-std::function<int(QDialog&)> RefDialogExec = [](QDialog& dialog) { return dialog.exec(); };
-
-int ExecRefDialog(QDialog& dialog) { return RefDialogExec(dialog); }
 
 namespace {
 
@@ -108,7 +106,7 @@ void TFormGoodsGroupEdit::edGroupButtonClick() {
   TFormGroupChoice choice(this);
   choice.btnAdd->hide();
   choice.GroupId = ParentId;
-  ExecRefDialog(choice);
+  ExecDialog(choice);
   // Closing without choosing hands back the preselection: the parent stays.
   ParentId = choice.GroupId;
   edGroup->setText(ParentId.isEmpty() ? QString() : choice.GroupName);
@@ -185,7 +183,7 @@ void TFormGroupChoice::btnAddClick() {
   editor.GroupId.clear();
   editor.ParentId = parent;
   editor.ParentName = parent.isEmpty() ? QString() : node->text(0);
-  ExecRefDialog(editor);
+  ExecDialog(editor);
   GroupId = editor.GroupId;
   if (GoodsGroupsChanged(LoadStamp)) FillGroupTree(TreeView, LoadStamp, QStringLiteral("Без группы"));
   SelectGroupNode(TreeView, GroupId);

@@ -8,9 +8,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-// Runs a reference dialog modally; tests replace it to answer nested dialogs.
-extern std::function<int(QDialog&)> RefDialogExec;
-int ExecRefDialog(QDialog& dialog);
 
 class TFormGoodsGroupEdit : public QDialog {
   Q_OBJECT

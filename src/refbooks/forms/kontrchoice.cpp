@@ -12,6 +12,7 @@
 
 #include "core/forms/query_model.h"
 #include "core/misc.h"
+#include "refbooks/lists.h"
 #include "refbooks/search.h"
 
 TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, QWidget* parent)
@@ -20,7 +21,7 @@ TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, Q
   baseCaption_ = proizv ? QStringLiteral("Выбор производителя") : QStringLiteral("Выбор поставщика");
   notChosen_ = proizv ? QStringLiteral("Не выбран производитель!") : QStringLiteral("Не выбран поставщик!");
   setWindowTitle(baseCaption_);
-  const QString name = proizv ? QStringLiteral("sqProizv") : QStringLiteral("sqPostav");
+  const QString name = proizv ? ListName::sqProizv : ListName::sqPostav;
   Query = std::make_unique<TListQuery>(*dm, name, mainList.DataSourceName(), QString());
   // The main window's order at this moment; searched lists walk by id on ties.
   QString order = Tdm::GetMacro(mainList, QStringLiteral("order")).trimmed();

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
@@ -88,6 +89,6 @@ QString EditLicCard(const TOrg& org, const QString& id) {
   TFormLicEdit card;
   card.Org = org;
   card.LicId = id;
-  if (ExecRefDialog(card) != QDialog::Accepted) return QString();
+  if (ExecDialog(card) != QDialog::Accepted) return QString();
   return card.LicId;
 }

@@ -11,13 +11,14 @@
 #include <functional>
 #include <memory>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_reflist.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/proizvchoice.h"
 
@@ -56,7 +57,7 @@ bool MergeRefs(TMergeKind kind, const QString& id, const QString& caption) {
   f->MergeKind = kind;
   f->MergeOldId = id;
   f->MergeNewId.clear();
-  if (ExecRefDialog(*f) != QDialog::Accepted) return false;
+  if (ExecDialog(*f) != QDialog::Accepted) return false;
   return RunMerge(kind, f->MergeOldId, f->MergeNewId);
 }
 
@@ -113,7 +114,7 @@ void TFormMerge::Choose(QString& id, QLineEdit* edit) {
     if (MergeKind == MergeKindProizv) choice = std::make_unique<TFormProizvChoice>(this);
     else choice = std::make_unique<TFormPostavChoice>(this);
     choice->Kontr.ID = id;
-    if (ExecRefDialog(*choice) == QDialog::Accepted) {
+    if (ExecDialog(*choice) == QDialog::Accepted) {
       id = choice->Kontr.ID;
       SetShownText(edit, KontrToText(choice->Kontr));
     }
@@ -230,7 +231,7 @@ bool MergePodr(const TPodrList& podrList, const QString& podrId) {
   f->MergePodrList = &podrList;
   f->MergeOldId = podrId;
   f->MergeNewId.clear();
-  const bool ok = ExecRefDialog(*f) == QDialog::Accepted;
+  const bool ok = ExecDialog(*f) == QDialog::Accepted;
   f->MergePodrList = nullptr;
   return ok && RunMergePodr(f->MergeOldId, f->MergeNewId);
 }

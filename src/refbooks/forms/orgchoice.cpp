@@ -15,9 +15,10 @@
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
+#include "refbooks/lists.h"
 #include "refbooks/orgs.h"
 #include "refbooks/search.h"
-#include "shell/users.h"
+#include "services/users.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text) 
 
 }  // namespace
 
-TFormOrgChoice::TFormOrgChoice(QWidget* parent) : QDialog(parent), sqOrg(dm->ListQuery(QStringLiteral("sqOrg"))) {
+TFormOrgChoice::TFormOrgChoice(QWidget* parent) : QDialog(parent), sqOrg(dm->ListQuery(ListName::sqOrg)) {
   setObjectName(QStringLiteral("FormOrgChoice"));
   setWindowTitle(QStringLiteral("Выбрать организацию "));
   auto* root = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "core/forms/ui_qt.h"
 #include "core/address.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
@@ -175,6 +176,6 @@ QString EditPodrCard(const TOrg& org, const QString& id) {
   TFormPodrEdit card;
   card.Org = org;
   card.PodrId = id;
-  if (ExecRefDialog(card) != QDialog::Accepted) return QString();
+  if (ExecDialog(card) != QDialog::Accepted) return QString();
   return card.PodrId;
 }

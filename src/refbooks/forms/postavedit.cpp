@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/query_model.h"
@@ -19,8 +20,9 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
-#include "shell/forms/hint.h"
-#include "shell/mouse_cursor.h"
+#include "refbooks/lists.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
 
 TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormPostavEdit"));
@@ -73,7 +75,7 @@ TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid3->verticalHeader()->hide();
   DBGrid3->horizontalHeader()->setStretchLastSection(true);
-  LicModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqPostavLic")), this);
+  LicModel = new TQueryModel(dm->ListQuery(ListName::sqPostavLic), this);
   LicModel->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGrid3, LicModel);
   connect(DBGrid3, &QTableView::doubleClicked, this, &TFormPostavEdit::btnEditLicClick);
@@ -151,7 +153,7 @@ void TFormPostavEdit::FormShow() {
 }
 
 void TFormPostavEdit::RefreshLicences() {
-  TListQuery& q = dm->ListQuery(QStringLiteral("sqPostavLic"));
+  TListQuery& q = dm->ListQuery(ListName::sqPostavLic);
   q.Close();
   q.SetParam(QStringLiteral("postav"), Card.Kontr.ID.isEmpty() ? QVariant() : QVariant(Card.Kontr.ID.toLongLong()));
   q.Open();
@@ -194,24 +196,24 @@ void TFormPostavEdit::btnAddLicClick() {
   }
   TFormLicPostavEdit card(this);
   card.PostavId = Card.Kontr.ID;
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
 void TFormPostavEdit::btnEditLicClick() {
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
   TFormLicPostavEdit card(this);
   card.LicId = LicModel->CurrentId();
-  ExecRefDialog(card);
+  ExecDialog(card);
   RefreshLicences();
 }
 
 void TFormPostavEdit::btnDeleteLicClick() {
   if (!AskYesNo(QStringLiteral("Удалить лицензию?"))) return;
-  if (dm->ListQuery(QStringLiteral("sqPostavLic")).IsEmpty() || LicModel->CurrentRow() < 0) {
+  if (dm->ListQuery(ListName::sqPostavLic).IsEmpty() || LicModel->CurrentRow() < 0) {
     ShowMsg(QStringLiteral("Не выбрана лицензия"));
     return;
   }
@@ -236,6 +238,6 @@ bool TFormPostavEdit::eventFilter(QObject* watched, QEvent* event) {
 QString EditPostavCard(const QString& id) {
   TFormPostavEdit card;
   card.Card.Kontr.ID = id;
-  ExecRefDialog(card);
+  ExecDialog(card);
   return card.Card.Kontr.ID;
 }

@@ -2,17 +2,19 @@
 
 #include <QKeyEvent>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/proizvedit.h"
+#include "refbooks/lists.h"
 
 namespace {
 
 bool OpenNewProizvCard(TKontr& kontr) {
   TFormProizvEdit card;
   card.Kontr = TKontr();
-  if (ExecRefDialog(card) != QDialog::Accepted) return false;
+  if (ExecDialog(card) != QDialog::Accepted) return false;
   kontr = card.Kontr;
   return true;
 }
@@ -22,7 +24,7 @@ bool OpenNewProizvCard(TKontr& kontr) {
 std::function<bool(TKontr& kontr)> NewProizvCard = OpenNewProizvCard;
 
 TFormProizvChoice::TFormProizvChoice(QWidget* parent)
-    : TFormKontrChoice(QStringLiteral("proizv"), dm->ListQuery(QStringLiteral("sqProizv")), parent), sqProizv(*Query) {
+    : TFormKontrChoice(QStringLiteral("proizv"), dm->ListQuery(ListName::sqProizv), parent), sqProizv(*Query) {
   setObjectName(QStringLiteral("FormProizvChoice"));
 }
 
@@ -37,7 +39,7 @@ void TFormProizvChoice::btnEditClick() {
   if (!sqProizv.Active() || sqProizv.IsEmpty() || Model->CurrentRow() < 0) return;
   TFormProizvEdit card;
   card.Kontr.ID = Model->CurrentId();
-  if (ExecRefDialog(card) != QDialog::Accepted) return;
+  if (ExecDialog(card) != QDialog::Accepted) return;
   Kontr = card.Kontr;
   FormShow();
 }

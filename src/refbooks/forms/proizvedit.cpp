@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
@@ -155,7 +156,7 @@ bool EditProizvCard(const QString& id, TKontr& kontr) {
   TFormProizvEdit card;
   card.Kontr = TKontr();
   card.Kontr.ID = id;
-  if (ExecRefDialog(card) != QDialog::Accepted) return false;
+  if (ExecDialog(card) != QDialog::Accepted) return false;
   kontr = card.Kontr;
   return true;
 }

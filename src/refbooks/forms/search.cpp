@@ -13,6 +13,8 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "egais/marks.h"
+#include "refbooks/lists.h"
+#include "utm/utm_docs.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ bool IsCodeCaption(const QString& c) {
 
 // The lists whose order is fixed by date (searched "ниже" without an order macro).
 bool IsDateOrderedList(const TListQuery* q) {
-  static const QStringList names = {"sqDoc", "sqUtm_ttn", "sqUtm_ttn_r", "sqUtm_tts", "sqUtm_cheque"};
+  static const QStringList names = {ListName::sqDoc, ListName::sqUtm_ttn, ListName::sqUtm_ttn_r, ListName::sqUtm_tts, ListName::sqUtm_cheque};
   return q && names.contains(q->Name(), Qt::CaseInsensitive);
 }
 

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
 #include "refbooks/forms/goodsgroupedit.h"
@@ -102,7 +103,7 @@ int ChooseDocTip(bool onlyOther) {
   font.setPointSize(10);
   f->ListView1->setFont(font);
   f->ChosenValue = -1;
-  return ExecRefDialog(*f) == QDialog::Accepted ? f->ChosenValue : -1;
+  return ExecDialog(*f) == QDialog::Accepted ? f->ChosenValue : -1;
 }
 
 int ChooseFRType() {
@@ -114,5 +115,5 @@ int ChooseFRType() {
   font.setPointSize(14);
   f->ListView1->setFont(font);
   f->ChosenValue = -1;
-  return ExecRefDialog(*f) == QDialog::Accepted ? f->ChosenValue : -1;
+  return ExecDialog(*f) == QDialog::Accepted ? f->ChosenValue : -1;
 }

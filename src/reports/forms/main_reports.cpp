@@ -18,8 +18,10 @@
 
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/errors.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
@@ -31,15 +33,30 @@
 #include "refbooks/goods_groups.h"
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/report_grid.h"
-#include "reports/forms/sheet_export_forms.h"
+#include "services/forms/sheet_export_forms.h"
+#include "services/main_layout.h"
 #include "reports/journal.h"
 #include "reports/vedomost.h"
-#include "shell/forms/hint.h"
-#include "shell/forms/main.h"
-#include "shell/mouse_cursor.h"
-#include "shell/show_messages.h"
+#include "services/forms/hint.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 
 namespace {
+
+void LoadReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
+    grid->setColumnWidth(c, StoredReportWidth(subsection, c, grid->columnWidth(c)));
+}
+
+void SaveReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  // A hidden column reads as 0 wide; its stored width stays for its return.
+  for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
+    if (!grid->isColumnHidden(c))
+      SaveColumnValue(subsection, c, QString::number(grid->horizontalHeader()->sectionSize(c)));
+}
+
+void SaveDate(const TSettingKey& key, const QDateEdit* edit) { TSettings::SetValue(key, DateToText(edit->date())); }
+
 
 constexpr int kHeaderRows = 2;
 constexpr int kDefaultWidth = 80;
@@ -107,8 +124,8 @@ void BuildSalesHeader(TReportGrid* g) {
                       kCostTitles, kPriceTitles});
 }
 
-TPageReport::TPageReport(TMainForm* main, const QString& name, const QString& warningName)
-    : TMainPage(main, name) {
+TPageReport::TPageReport(TPageContext& context, const QString& name, const QString& warningName)
+    : TMainPage(context, name) {
   auto* l = new QVBoxLayout(this);
   Warning = new QLabel(QStringLiteral("Отчет не обновлен. Нажмите Сформировать"), this);
   Warning->setObjectName(warningName);
@@ -156,8 +173,8 @@ void TPageReport::SetGrid(TReportGrid* grid) {
   static_cast<QVBoxLayout*>(layout())->addWidget(grid, 1);
 }
 
-TPageJournal::TPageJournal(TMainForm* main)
-    : TPageReport(main, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
+TPageJournal::TPageJournal(TPageContext& context)
+    : TPageReport(context, QStringLiteral("tpJournal"), QStringLiteral("lbWarning1")) {
   auto named = [](QWidget* w, const char* name) { w->setObjectName(QString::fromLatin1(name)); };
   DateEdit1 = MakeDateEdit("DateEdit1");
   DateEdit2 = MakeDateEdit("DateEdit2");
@@ -260,18 +277,18 @@ void TPageJournal::btnMake1Click() {
   }
   o.AllPodr = rbAllPodr1->isChecked();
   if (!o.AllPodr) {
-    if (cbPodr1->currentIndex() < 0 || cbPodr1->currentIndex() >= Main()->PodrList->Count()) {
+    if (cbPodr1->currentIndex() < 0 || cbPodr1->currentIndex() >= Context().PodrList().Count()) {
       ShowMsg(QStringLiteral("Не выбрано подразделение!"));
       return;
     }
-    o.PodrId = Main()->PodrList->GetId(cbPodr1->currentIndex());
+    o.PodrId = Context().PodrList().GetId(cbPodr1->currentIndex());
   }
   o.From = DateEdit1->date();
   o.To = DateEdit2->date();
-  o.OrgId = Main()->Org.ID;
+  o.OrgId = Context().Org().ID;
   o.Egais = rbJournalMode2->isChecked();
 
-  Main()->ResetJournalGrid();
+  Reset();
   EnableOutput(true);
   ClearMessages();
   TReportGrid* g = KGridJournal;
@@ -309,12 +326,12 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
 }
 
 QString TPageJournal::PrintHeading() const {
-  const TOrg& org = Main()->Org;
+  const TOrg& org = Context().Org();
   QString kpp = org.KPP, address = org.ADDRESS;
   const int podr = cbPodr1->currentIndex();
-  if (rbPodr1->isChecked() && podr >= 0 && podr < Main()->PodrList->Count()) {
-    kpp = Main()->PodrList->Get(QStringLiteral("KPP"), podr);
-    address = Main()->PodrList->Get(QStringLiteral("ADDRESS"), podr);
+  if (rbPodr1->isChecked() && podr >= 0 && podr < Context().PodrList().Count()) {
+    kpp = Context().PodrList().Get(QStringLiteral("KPP"), podr);
+    address = Context().PodrList().Get(QStringLiteral("ADDRESS"), podr);
   }
   return kJournalTitle + QLatin1Char('\n') +
          org.NAME + QStringLiteral(" ИНН: ") + org.INN + QStringLiteral(" КПП: ") + kpp + QLatin1Char('\n') +
@@ -327,7 +344,7 @@ void TPageJournal::btnPrint1Click() { PrintKGrid(KGridJournal, kJournalTitle, Pr
 
 void TPageJournal::btnExcel1Click() {
   ExportKGridToSheet(KGridJournal,
-                     Main()->Org.NAME + QStringLiteral(". Журнал учета алкогольной продукции с ") +
+                     Context().Org().NAME + QStringLiteral(". Журнал учета алкогольной продукции с ") +
                          DateToText(DateEdit1->date()) + QStringLiteral(" по ") + DateToText(DateEdit2->date()),
                      false);
 }
@@ -459,7 +476,7 @@ void TPageGoodsReport::edGoods2ButtonClick() {
 void TPageGoodsReport::edGroup2ButtonClick() {
   TFormGroupChoice choice(this);
   choice.btnAdd->hide();
-  ExecRefDialog(choice);
+  ExecDialog(choice);
   // Closing without a choice, or the root "Без группы", leaves no group.
   GroupId = choice.GroupId;
   edGroup->setText(GroupId.isEmpty() ? QString() : choice.GroupName);
@@ -473,9 +490,9 @@ void TPageGoodsReport::KGridVedomostMouseDblClickCell(int column, int row) {
   if (column == 1 && !key.startsWith(QLatin1Char('%'))) {
     TFormDocEdit* editor = FormDocEdit();
     editor->DocId = key;
-    editor->Org = Main()->Org;
+    editor->Org = Context().Org();
     editor->CopyDoc = false;
-    if (ExecRefDialog(*editor) == QDialog::Accepted) OptionChanged();
+    if (ExecDialog(*editor) == QDialog::Accepted) OptionChanged();
   } else if ((column == 1 || column == 2) && key.startsWith(QLatin1Char('%'))) {
     QString id = key.mid(1);
     if (EditGoodsCard(id)) OptionChanged();
@@ -504,8 +521,8 @@ void TVedomostGridWriter::operator()(const TVedomostLine& l) {
   g->AddRow();
 }
 
-TPageVedomost::TPageVedomost(TMainForm* main)
-    : TPageGoodsReport(main, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
+TPageVedomost::TPageVedomost(TPageContext& context)
+    : TPageGoodsReport(context, QStringLiteral("tpVedomost"), QStringLiteral("lbWarning2")) {
   BuildScope("rbAllPodr2", "rbPodr2", "cbPodr2", "rbAllGoods2", "rbGroup2", "edGroup2", "rbGoods2", "edGoods2",
              "cbCodeVedomost");
   rbAllPodr2 = rbAllPodr;
@@ -600,7 +617,7 @@ void TPageVedomost::btnMake2Click() {
     o.GoodsScope = TVedomostOptions::Goods;
     o.GoodsId = GoodsId;
   }
-  const TPodrList& podrs = *Main()->PodrList;
+  const TPodrList& podrs = Context().PodrList();
   QStringList places;
   o.AllPodr = rbAllPodr2->isChecked();
   if (!o.AllPodr) {
@@ -614,7 +631,7 @@ void TPageVedomost::btnMake2Click() {
   } else {
     for (int i = 0; i < podrs.Count(); ++i) places << podrs.GetId(i);
   }
-  o.OrgId = Main()->Org.ID;
+  o.OrgId = Context().Org().ID;
   o.ByDocs = cbDoc2->isChecked();
   o.CodeIndex = cbCodeVedomost->currentIndex();
 
@@ -623,7 +640,7 @@ void TPageVedomost::btnMake2Click() {
   try {
     PrepareVedomost(o.OrgId, places, DateToUnix(o.From), DateToUnix(o.To), o.GoodsId,
                     o.GoodsScope != TVedomostOptions::Goods);
-    Main()->ResetVedomostGrid();
+    Reset();
     rows = MakeVedomost(*dm, o, TVedomostGridWriter(g));
   } catch (const std::exception& e) {
     // What was written stays for the user to see, but it is no sheet.
@@ -657,15 +674,15 @@ void TPageVedomost::btnPrint2Click() {
 
 void TPageVedomost::btnExcel2Click() {
   ExportKGridToSheet(KGridVedomost,
-                     Main()->Org.NAME + QStringLiteral(". Оборотная ведомость с ") + DateToText(DateEdit3->date()) +
+                     Context().Org().NAME + QStringLiteral(". Оборотная ведомость с ") + DateToText(DateEdit3->date()) +
                          QStringLiteral(" по ") + DateToText(DateEdit4->date()),
                      false);
 }
 
 void TPageVedomost::btnSearch2Click() { FindInKGrid(KGridVedomost); }
 
-TPageSales::TPageSales(TMainForm* main)
-    : TPageGoodsReport(main, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
+TPageSales::TPageSales(TPageContext& context)
+    : TPageGoodsReport(context, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
   DateEdit5 = MakeDateEdit("DateEdit5");
   DateEdit6 = MakeDateEdit("DateEdit6");
   cbShowVolume3 = new QCheckBox(QStringLiteral("Показывать объемы"), this);
@@ -686,8 +703,8 @@ void TPageSales::cbShowVolume3Change() { ShowColumns(KGridSales, kSalesVolumeCol
 
 // ---------------------------------------------------------------------------
 
-TPage1C::TPage1C(TMainForm* main)
-    : TMainPage(main, QStringLiteral("tp1C")),
+TPage1C::TPage1C(TPageContext& context)
+    : TMainPage(context, QStringLiteral("tp1C")),
       ExchangeGoods(std::make_unique<TNamedStringList>(QStringList{"id", "goods_id", "group_id", "name"})) {
   auto* root = new QVBoxLayout(this);
   auto* docs = new QGroupBox(this);
@@ -770,4 +787,78 @@ void TPage1C::SetImportDocMode(int mode) {
 void TPage1C::rbAllDocEraseChange() {
   DateEdit9->setEnabled(rbAllDocErase->isChecked());
   DateEdit10->setEnabled(rbAllDocErase->isChecked());
+}
+
+// --- the pages' part of the stored layout ---
+
+void TPageJournal::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  LoadReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  DateEdit1->setDate(periods.Journal.From);
+  DateEdit2->setDate(periods.Journal.To);
+  const bool sales = TSettings::GetValue(kSettingJournalMode, QStringLiteral("1")) == QLatin1String("1");
+  (sales ? rbJournalMode1 : rbJournalMode2)->setChecked(true);
+  Reset();
+}
+
+void TPageJournal::SaveLayout() {
+  SaveReportWidths(KGridJournal, kJournalWidths, 0, 6);
+  SaveDate(kSettingJournalFrom, DateEdit1);
+  SaveDate(kSettingJournalTo, DateEdit2);
+  TSettings::SetValue(kSettingJournalMode, BoolToStr01(rbJournalMode1->isChecked()));
+}
+
+void TPageVedomost::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit3->setDate(periods.Vedomost.From);
+  DateEdit4->setDate(periods.Vedomost.To);
+  LoadReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  cbShowVolume2->setChecked(TSettings::GetBool(kSettingVedomostShowVolume, false));
+  cbShowPrice2->setChecked(TSettings::GetBool(kSettingVedomostShowPrice, false));
+  Reset();
+}
+
+void TPageVedomost::SaveLayout() {
+  SaveReportWidths(KGridVedomost, kVedomostWidths, 1, 18);
+  TSettings::SetBool(kSettingVedomostShowVolume, cbShowVolume2->isChecked());
+  TSettings::SetBool(kSettingVedomostShowPrice, cbShowPrice2->isChecked());
+  SaveDate(kSettingVedomostFrom, DateEdit3);
+  SaveDate(kSettingVedomostTo, DateEdit4);
+}
+
+void TPageSales::LoadLayout() {
+  const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
+  DateEdit5->setDate(periods.Sales.From);
+  DateEdit6->setDate(periods.Sales.To);
+  LoadReportWidths(KGridSales, kSalesWidths, 1, 27);
+  cbShowVolume3->setChecked(TSettings::GetBool(kSettingSalesShowVolume, false));
+  Reset();
+}
+
+void TPageSales::SaveLayout() {
+  SaveReportWidths(KGridSales, kSalesWidths, 1, 27);
+  TSettings::SetBool(kSettingSalesShowVolume, cbShowVolume3->isChecked());
+  SaveDate(kSettingSalesFrom, DateEdit5);
+  SaveDate(kSettingSalesTo, DateEdit6);
+}
+
+void TPage1C::LoadLayout() {
+  SetImportDocMode(StoredImportDocMode());
+  const QList<bool> on = StoredImportGoodsSwitches();
+  for (int i = 0; i < ImportSwitches.size() && i < on.size(); ++i) ImportSwitches[i]->setChecked(on[i]);
+}
+
+void RegisterReportPages() {
+  RegisterMainPage({QStringLiteral("tpJournal"), 7, [](TPageContext& c) { return new TPageJournal(c); }});
+  RegisterMainPage({QStringLiteral("tpVedomost"), 8, [](TPageContext& c) { return new TPageVedomost(c); }});
+  RegisterMainPage({QStringLiteral("tpSales"), 9, [](TPageContext& c) { return new TPageSales(c); }});
+  RegisterMainPage({QStringLiteral("tp1C"), 10, [](TPageContext& c) { return new TPage1C(c); }});
+  RegisterMenuRow({11, "tpJournal", "Label_journal", "btn_journal_2", "btn_journal_1", "Журнал учета алкоголя",
+                   "journal", GroupReports, "Panel62", 0});
+  RegisterMenuRow({12, "tpVedomost", "Label_vedomost", "btn_vedomost_2", "btn_vedomost_1", "Оборотная ведомость",
+                   "vedomost", GroupReports, "Panel63", 1});
+  RegisterMenuRow({13, "tpSales", "Label_rep_sales", "btn_rep_sales_2", "btn_rep_sales_1", "Продажи", "sales",
+                   GroupReports, "Panel64", 2});
+  RegisterMenuRow({14, "tp1C", "Label_1c", "btn_1c_2", "btn_1c_1", "Обмен с кассами, 1С\nи другими программами", "1c",
+                   GroupReports, "Panel65", 3});
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "shell/forms/main_page.h"
+#include "services/forms/main_page.h"
 
 class QCheckBox;
 class QComboBox;
@@ -24,12 +24,12 @@ struct TVedomostLine;
 class TPageReport : public TMainPage {
   Q_OBJECT
  public:
-  TPageReport(TMainForm* main, const QString& name, const QString& warningName);
+  TPageReport(TPageContext& context, const QString& name, const QString& warningName);
   // Shows the warning while no report is built.
   void Refresh() override;
   // Empties the report's grid below its header rows, marks it as not built,
   // disables the output buttons and hides the warning.
-  void Reset();
+  void Reset() override;
   // An option changed: a built report is out of date.
   void OptionChanged();
   bool Made = false;  // the report has been built
@@ -52,7 +52,9 @@ class TPageReport : public TMainPage {
 class TPageJournal : public TPageReport {
   Q_OBJECT
  public:
-  explicit TPageJournal(TMainForm* main);
+  explicit TPageJournal(TPageContext& context);
+  void LoadLayout() override;
+  void SaveLayout() override;
   TReportGrid* KGridJournal;
   QDateEdit *DateEdit1, *DateEdit2;
   QCheckBox *cbAlco, *cbPivo;
@@ -116,9 +118,11 @@ class TPageGoodsReport : public TPageReport {
 class TPageVedomost : public TPageGoodsReport {
   Q_OBJECT
  public:
-  explicit TPageVedomost(TMainForm* main);
+  explicit TPageVedomost(TPageContext& context);
   // Shows the warning while a sheet is on screen (it may be out of date).
   void Refresh() override;
+  void LoadLayout() override;
+  void SaveLayout() override;
   TReportGrid* KGridVedomost;
   QDateEdit *DateEdit3, *DateEdit4;
   QRadioButton *rbAllPodr2, *rbPodr2;
@@ -145,7 +149,9 @@ class TPageVedomost : public TPageGoodsReport {
 class TPageSales : public TPageGoodsReport {
   Q_OBJECT
  public:
-  explicit TPageSales(TMainForm* main);
+  explicit TPageSales(TPageContext& context);
+  void LoadLayout() override;
+  void SaveLayout() override;
   TReportGrid* KGridSales;
   QDateEdit *DateEdit5, *DateEdit6;
   QCheckBox* cbShowVolume3;
@@ -186,9 +192,10 @@ void BuildSalesHeader(TReportGrid* grid);
 class TPage1C : public TMainPage {
   Q_OBJECT
  public:
-  explicit TPage1C(TMainForm* main);
+  explicit TPage1C(TPageContext& context);
   ~TPage1C() override;
   bool RefreshOnShow() const override { return false; }
+  void LoadLayout() override;
   // Goods chosen for the exchange (id, goods_id, group_id, name).
   std::unique_ptr<TNamedStringList> ExchangeGoods;
   // The import of documents and goods: its mode and switches.
@@ -201,3 +208,6 @@ class TPage1C : public TMainPage {
   void SetImportDocMode(int mode);
   void rbAllDocEraseChange();
 };
+
+// Registers the pages above and their menu rows with the main window.
+void RegisterReportPages();

@@ -7,6 +7,9 @@
 #include <QStyledItemDelegate>
 
 #include "core/misc.h"
+#include "services/forms/sheet_export_forms.h"
+#include "services/mouse_cursor.h"
+#include "services/sheet_export.h"
 #include "refbooks/forms/search.h"
 
 namespace {
@@ -291,4 +294,42 @@ void FindInKGrid(TReportGrid* grid) {
   int direction = dialog->GridSearchPosition;
   SearchKGrid(grid, dialog->GridSearchText, direction, dialog->OnlySelectedColumns);
   dialog->SetPosition(direction);
+}
+
+void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool /*forceCalc*/) {
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  grid->Flush();
+  // Sheet column of each grid column; -1 for the columns of width 0.
+  QVector<int> map(grid->columnCount(), -1);
+  TSheetData data;
+  data.Title = title;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    const int width = grid->isColumnHidden(c) ? 0 : grid->columnWidth(c);
+    if (width == 0) continue;
+    map[c] = data.ColumnCount++;
+    data.Widths << width;
+  }
+  data.HeaderRows = grid->FixedRows();
+  data.Rows.reserve(grid->rowCount());
+  for (int r = 0; r < grid->rowCount(); ++r) {
+    QVector<TSheetCell> row(data.ColumnCount);
+    for (int c = 0; c < grid->columnCount(); ++c) {
+      if (map[c] < 0) continue;
+      const TReportCell& cell = grid->Cell(r, c);
+      // An EGAIS alcohol code has 19 digits: no number can hold it.
+      row[map[c]] = {cell.Text, cell.Text.size() < 19, r >= data.HeaderRows && cell.Bold};
+      const QSize span = grid->MergeAt(r, c);
+      int columns = 1;
+      if (span.width() > 1) {
+        columns = 0;
+        for (int k = c; k < c + span.width() && k < grid->columnCount(); ++k)
+          if (map[k] >= 0) ++columns;
+      }
+      if (columns > 1 || span.height() > 1)
+        data.Merges.append({r, map[c], r + span.height() - 1, map[c] + std::max(columns, 1) - 1});
+    }
+    data.Rows << row;
+  }
+  WriteSheetAndOpen(data);
 }

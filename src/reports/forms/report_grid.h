@@ -96,3 +96,9 @@ void MarkKGridRow(TReportGrid* grid, int row, const QString& marker);
 void SearchKGrid(TReportGrid* grid, const QString& text, int& direction, bool onlySelection);
 // The "Найти" command of the report grids: asks the search dialog, then searches.
 void FindInKGrid(TReportGrid* grid);
+
+// Exports a report grid as it stands: its header rows as the header, its
+// merges, bold cells; columns of width 0 left out. Texts of 19 characters
+// or more stay text (alcohol codes), shorter ones are numbers where they
+// read as one.
+void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool forceCalc);

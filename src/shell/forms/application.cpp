@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
-#include "shell/errorreport.h"
+#include "services/errorreport.h"
 
 std::function<void(int)> TApplication::TerminateProgram = [](int code) { std::exit(code); };
 

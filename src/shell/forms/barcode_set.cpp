@@ -16,8 +16,8 @@
 #include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 
 namespace {
 QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {

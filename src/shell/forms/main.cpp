@@ -25,7 +25,8 @@
 #include <iterator>
 
 #include "cashdesk/forms/markirovka_info_main.h"
-#include "cashdesk/tags.h"
+#include "refbooks/tags.h"
+#include "core/forms/ui_qt.h"
 #include "core/dbase.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
@@ -35,25 +36,24 @@
 #include "core/misc_codes.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
-#include "decl/forms/checkinfo.h"
-#include "decl/forms/main_decl.h"
-#include "egais/forms/main_egais.h"
-#include "refbooks/forms/main_refbooks.h"
+#include "decl/lists.h"
 #include "refbooks/forms/orgchoice.h"
 #include "refbooks/lists.h"
-#include "reports/forms/main_reports.h"
+#include "services/program_run.h"
+#include "services/forms/grid_utils.h"
 #include "shell/forms/application.h"
-#include "shell/forms/hint.h"
+#include "services/forms/hint.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/site_messages.h"
 #include "shell/forms/start_zorny.h"
-#include "shell/forms/update_info.h"
-#include "shell/org_page.h"
-#include "shell/forms/scanner_hook.h"
-#include "shell/scanner.h"
+#include "services/forms/update_info.h"
+#include "refbooks/forms/orgchoice.h"
+#include "refbooks/org_page.h"
+#include "services/forms/scanner_hook.h"
+#include "services/scanner.h"
 #include "shell/site_messages.h"
-#include "shell/users.h"
+#include "services/users.h"
 #include "utm/utm_int.h"
 
 TMainForm* MainForm = nullptr;
@@ -132,8 +132,6 @@ struct TMenuGroupRow {
   int height;  // expanded height; 0: as its content
 };
 
-enum TMenuGroupId { GroupOrg, GroupDecl, GroupRefs, GroupDocs, GroupReports, GroupEgais };
-
 const TMenuGroupRow MenuGroups[] = {
     {"Panel7", "Panel1", "Label_choice_org1", "Наши организации", nullptr, nullptr, 0},
     {"Panel21", "Panel2", "st_ExpandMenu2", "Декларации", "btnExpandMenu2", "btnExpandMenu6", 72},
@@ -143,87 +141,16 @@ const TMenuGroupRow MenuGroups[] = {
     {"Panel47", "Panel48", nullptr, nullptr, nullptr, nullptr, 0},
 };
 
-// What an entry does besides showing its page.
-enum TMenuAction { ShowPage, ChooseOrg, CheckXml };
-
-// The one menu table: every entry's page, its label, text-column button and
-// icon-column button, caption, picture and group. It builds the menu, gives
-// the pictures, decides the highlight and dispatches clicks. Within a group
-// the icon column follows the table order, the text column textRow.
-struct TMenuEntry {
-  const char* page;
-  const char* label;
-  const char* textButton;
-  const char* iconButton;
-  const char* caption;
-  const char* picture;
-  TMenuGroupId group;
-  const char* rowPanel;  // the entry's row in the text column (nullptr: unnamed)
-  int textRow;
-  TMenuAction action = ShowPage;
-  int docKind = -1;  // the documents page's kind group
-};
-
-const TMenuEntry MenuEntries[] = {
-    {"tpRekvizity", "Label_edit_org", "btn_edit_org_2", "btn_edit_org_1", "Изменить реквизиты", "rekv", GroupOrg,
-     nullptr, 1},
-    {"tpRekvizity", "Label_choice_org", "btn_choice_org_2", "btn_choice_org_1", "Выбрать другую", "open", GroupOrg,
-     nullptr, 0, ChooseOrg},
-    {"tpCheck", "Label_check", "btn_check_2", "btn_check_1", "Проверка формата XML", "check", GroupDecl,
-     "Panel_check", 0, CheckXml},
-    {"tpDecls", "Label_decl", "btn_decl_2", "btn_decl_1", "Работа с декларациями", "decl", GroupDecl, "Panel75", 1},
-    {"tpPostav", "Label_postav", "btn_postav_2", "btn_postav_1", "Поставщики", "postav", GroupRefs, "Panel72", 0},
-    {"tpProizv", "Label_proizv", "btn_proizv_2", "btn_proizv_1", "Производители", "proizv", GroupRefs, "Panel73", 1},
-    {"tpGoods", "Label_goods", "btn_goods_2", "btn_goods_1", "Товары", "barcode1", GroupRefs, "Panel74", 2},
-    {"tpDocs", "Label_doc_all", "btn_doc_all_2", "btn_doc_all_1", "Все", "all_doc", GroupDocs, "Panel68", 0,
-     ShowPage, 0},
-    {"tpDocs", "Label_doc_zakup", "btn_doc_zakup_2", "btn_doc_zakup_1", "Закупки", "purchase_doc", GroupDocs,
-     "Panel69", 1, ShowPage, 1},
-    {"tpDocs", "Label_doc_other", "btn_doc_other_2", "btn_doc_other_1", "Прочие", "other_doc", GroupDocs, "Panel70",
-     2, ShowPage, 3},
-    {"tpDocs", "Label_doc_sales", "btn_doc_sales_2", "btn_doc_sales_1", "Продажи", "sales_doc", GroupDocs,
-     "Panel71", 3, ShowPage, 2},
-    {"tpJournal", "Label_journal", "btn_journal_2", "btn_journal_1", "Журнал учета алкоголя", "journal",
-     GroupReports, "Panel62", 0},
-    {"tpVedomost", "Label_vedomost", "btn_vedomost_2", "btn_vedomost_1", "Оборотная ведомость", "vedomost",
-     GroupReports, "Panel63", 1},
-    {"tpSales", "Label_rep_sales", "btn_rep_sales_2", "btn_rep_sales_1", "Продажи", "sales", GroupReports,
-     "Panel64", 2},
-    {"tp1C", "Label_1c", "btn_1c_2", "btn_1c_1", "Обмен с кассами, 1С\nи другими программами", "1c", GroupReports,
-     "Panel65", 3},
-    {"tpEgais", "Label_egais", "btn_egais2", "btn_egais1", "ЕГАИС", "egais", GroupEgais, nullptr, 0},
-};
-
 // The entry a menu widget (label, button or the organisation caption) belongs to.
-const TMenuEntry* EntryOf(const QString& widgetName) {
-  for (const TMenuEntry& e : MenuEntries)
+const TMenuRow* EntryOf(const QList<TMenuRow>& menu, const QString& widgetName) {
+  for (const TMenuRow& e : menu)
     if (widgetName == QLatin1String(e.label) || widgetName == QLatin1String(e.textButton) ||
         widgetName == QLatin1String(e.iconButton))
       return &e;
   // The organisations' caption chooses another organisation.
-  if (widgetName == QLatin1String(MenuGroups[GroupOrg].captionName)) return EntryOf(QStringLiteral("Label_choice_org"));
+  if (widgetName == QLatin1String(MenuGroups[GroupOrg].captionName))
+    return EntryOf(menu, QStringLiteral("Label_choice_org"));
   return nullptr;
-}
-
-// The pages in notebook order, each built by its subsystem's class.
-struct TPageRow {
-  const char* name;
-  std::function<TMainPage*(TMainForm*)> make;
-};
-
-template <class T>
-TMainPage* Make(TMainForm* f) {
-  return new T(f);
-}
-
-const QList<TPageRow>& Pages() {
-  static const QList<TPageRow> pages = {
-      {"tpRekvizity", Make<TPageRekvizity>}, {"tpDecls", Make<TPageDecls>},     {"tpCheck", Make<TPageCheck>},
-      {"tpPostav", Make<TPagePostav>},       {"tpProizv", Make<TPageProizv>},   {"tpDocs", Make<TPageDocs>},
-      {"tpGoods", Make<TPageGoods>},         {"tpJournal", Make<TPageJournal>}, {"tpVedomost", Make<TPageVedomost>},
-      {"tpSales", Make<TPageSales>},         {"tp1C", Make<TPage1C>},           {"tpEgais", Make<TPageEgais>},
-  };
-  return pages;
 }
 
 // The pictures of the frame's own buttons; the menu entries give theirs.
@@ -238,6 +165,11 @@ const QList<std::pair<const char*, const char*>>& FramePictures() {
   return pics;
 }
 
+// Runs f on the page of that name when the window has it.
+void ForPage(const TMainForm* form, const char* name, const std::function<void(TMainPage&)>& f) {
+  if (TMainPage* page = form->Page(QString::fromLatin1(name))) f(*page);
+}
+
 const QStringList kExportButtons = {"btnExcelProizv", "btnExcelDoc", "btnExcelTTN1", "btnExcelPostav",
                                     "btnExcelTTS",    "btnExcelTTN", "btnExcel1",    "btnExcel2",
                                     "btnExcel3",      "btnExcel4",   "btnExcelGoods", "btnExcel5",
@@ -246,11 +178,9 @@ const QStringList kExportButtons = {"btnExcelProizv", "btnExcelDoc", "btnExcelTT
 }  // namespace
 
 const QStringList& TMainForm::PageNames() {
-  static const QStringList names = [] {
-    QStringList n;
-    for (const TPageRow& p : Pages()) n << QString::fromLatin1(p.name);
-    return n;
-  }();
+  static QStringList names;
+  names.clear();
+  for (const TMainPageRow& p : MainPageRows()) names << p.name;
   return names;
 }
 
@@ -260,12 +190,26 @@ TMainPage* TMainForm::Page(const QString& name) const {
   return nullptr;
 }
 
-void EnableWidgets(QWidget* root, std::initializer_list<const char*> names, bool on) {
-  for (const char* n : names)
-    if (auto* w = root->findChild<QWidget*>(QString::fromLatin1(n))) w->setEnabled(on);
-}
+// What the pages see of the window.
+class TMainContext : public TPageContext {
+ public:
+  explicit TMainContext(TMainForm& form) : form_(form) {}
+  const TOrg& Org() const override { return form_.Org; }
+  TPodrList& PodrList() override { return *form_.PodrList; }
+  TUTM& Utm() override { return *form_.UTM; }
+  void Refresh(const QString& pageName) override { form_.RefreshPage(pageName); }
+  void SelectOrg(const QString& id) override { form_.SelectOrg(id); }
+  void ReloadPodrs() override { form_.Init_cbPodr(); }
+  void EnableScanner(bool on) override {
+    if (form_.Scanner) form_.Scanner->SetEnabled(on);
+  }
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+ private:
+  TMainForm& form_;
+};
+
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), menu_(MenuRows()), context_(std::make_unique<TMainContext>(*this)) {
   setObjectName(QStringLiteral("MainForm"));
   resize(1100, 720);
   auto* central = new QWidget(this);
@@ -408,12 +352,12 @@ void TMainForm::BuildMenu() {
       }
       gl->addWidget(head);
     }
-    QList<const TMenuEntry*> rows;
-    for (const TMenuEntry& e : MenuEntries)
+    QList<const TMenuRow*> rows;
+    for (const TMenuRow& e : menu_)
       if (e.group == gi) rows << &e;
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const TMenuEntry* a, const TMenuEntry* b) { return a->textRow < b->textRow; });
-    for (const TMenuEntry* e : rows) {
+                     [](const TMenuRow* a, const TMenuRow* b) { return a->textRow < b->textRow; });
+    for (const TMenuRow* e : rows) {
       const QString text = QString::fromUtf8(e->caption);
       auto* row = MakePanel(g, e->rowPanel ? QString::fromLatin1(e->rowPanel) : QString(), kMenuColor);
       auto* l = new QHBoxLayout(row);
@@ -464,7 +408,7 @@ void TMainForm::BuildMenu() {
       auto* open = addIcon(QStringLiteral("btnMenuOpen"), QString());
       connect(open, &QToolButton::clicked, this, &TMainForm::btnMenuOpenClick);
     }
-    for (const TMenuEntry& e : MenuEntries) {
+    for (const TMenuRow& e : menu_) {
       if (e.group != gi) continue;
       auto* b = addIcon(QString::fromLatin1(e.iconButton), QString::fromUtf8(e.caption).replace('\n', ' '));
       connect(b, &QToolButton::clicked, this, [this, b] { MenuLabelClick(b); });
@@ -478,8 +422,8 @@ void TMainForm::BuildMenu() {
 }
 
 void TMainForm::BuildPages() {
-  for (const TPageRow& row : Pages()) {
-    TMainPage* page = row.make(this);
+  for (const TMainPageRow& row : MainPageRows()) {
+    TMainPage* page = row.make(*context_);
     Notebook->addWidget(page);
     pages_ << page;
   }
@@ -487,7 +431,7 @@ void TMainForm::BuildPages() {
 
 void TMainForm::SetButtonGlyphs() {
   QList<std::pair<QString, QString>> pics;
-  for (const TMenuEntry& e : MenuEntries) {
+  for (const TMenuRow& e : menu_) {
     pics.append({QString::fromLatin1(e.iconButton), QString::fromLatin1(e.picture)});
     pics.append({QString::fromLatin1(e.textButton), QString::fromLatin1(e.picture)});
   }
@@ -504,7 +448,10 @@ void TMainForm::FormCreate() {
   InitSiteLinks();
   SetButtonGlyphs();
   // The goods page's scans.
-  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { Page<TPageGoods>()->OnGoodsScan(code); });
+  Scanner = std::make_unique<TScanner>(this, [this](const QString& code) {
+    for (TMainPage* page : pages_)
+      if (page->UsesScanner()) page->Scanned(code);
+  });
   Scanner->SetEnabled(false);
   TSettingsForms::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();
@@ -541,9 +488,9 @@ void TMainForm::FormShow() {
   else
     btnMenuOpenClick();
 
-  if (TSettings::IsFirstLaunch()) {
+  if (TProgramRun::IsFirstLaunch()) {
     TStartForm start(this);
-    start.exec();
+    ExecDialog(start);
     if (start.Choice == 0) btnLoadDeclClick();
     showMaximized();
   } else {
@@ -562,7 +509,7 @@ void TMainForm::FormShow() {
   if (Org.ID.isEmpty()) {
     TFormOrgCreate create(this);
     create.ExitOnCancel = true;
-    create.exec();
+    ExecDialog(create);
     if (create.Org.ID.isEmpty()) {
       // The dialog has asked already; the program ends without the close
       // question and without storing anything of this run.
@@ -577,7 +524,7 @@ void TMainForm::FormShow() {
   ApplyRights();
 
   JustShown = true;
-  TSettings::SetFirstLaunch(false);
+  TProgramRun::SetFirstLaunch(false);
   RefreshPage(QString());
   SetExportCaptions();
   UTM->LoadSettings(QString());
@@ -585,7 +532,7 @@ void TMainForm::FormShow() {
   ShowUpdateNews(this);
   if (TSettings::GetBool(kSettingShowMarkirovkaInfo, true)) {
     TFormMarkirovka_info_main info(this);
-    info.exec();
+    ExecDialog(info);
   }
 }
 
@@ -613,20 +560,18 @@ void TMainForm::SelectOrg(const QString& id) {
     if (!q->IsEmpty()) {
       // A damaged key fails here, before anything has changed.
       const QUuid uuid = BytesToGUID(q->FieldByName(QStringLiteral("uuid")).AsBlob());
-      TOrgDetails details;
       dm->ReadOrg(*q, Org);
-      (void)ReadOrgDetails(Org.ID, details);
       lbOrg->setText(Org.NAME + " ИНН " + Org.INN);
-      Page<TPageRekvizity>()->ShowOrg(details);
       CurrentOrgUuid = uuid;
       CurrentOrgName = Org.NAME;
+      Q_EMIT context_->OrgChanged();
     }
     // Asked for the organisation that is current now: an unknown id leaves
     // the previous one, whose key the request carries and under which the
     // answer is stored.
     SetMessagesButton(Org.ID.isEmpty() ? int(smNone) : CheckSiteMessages(Org.ID));
   }
-  for (const char* name : {"sqPodr", "sqLic", "sqDecl"}) {
+  for (const char* name : {ListName::sqPodr, ListName::sqLic, ListName::sqDecl}) {
     if (TListQuery* list = dm->FindListQuery(QString::fromLatin1(name))) {
       list->Close();
       list->SetParam(QStringLiteral("org"), Org.ID.isEmpty() ? QVariant() : QVariant(Org.ID));
@@ -669,9 +614,9 @@ void TMainForm::Init_cbPodr() {
   }
 }
 
-void TMainForm::ResetJournalGrid() { Page<TPageJournal>()->Reset(); }
-void TMainForm::ResetVedomostGrid() { Page<TPageVedomost>()->Reset(); }
-void TMainForm::ResetSalesGrid() { Page<TPageSales>()->Reset(); }
+void TMainForm::ResetJournalGrid() { ForPage(this, "tpJournal", [](TMainPage& p) { p.Reset(); }); }
+void TMainForm::ResetVedomostGrid() { ForPage(this, "tpVedomost", [](TMainPage& p) { p.Reset(); }); }
+void TMainForm::ResetSalesGrid() { ForPage(this, "tpSales", [](TMainPage& p) { p.Reset(); }); }
 
 void TMainForm::btnRMKClick() {
   if (!SettleRmkKpp(Org)) return;
@@ -684,12 +629,19 @@ void TMainForm::btnHistoryClick() { ShowVersionHistory(this); }
 
 void TMainForm::btnInfoClick() { ShellOpen(OrgSitePageUrl()); }
 
-void TMainForm::btnSaveOrgClick() { Page<TPageRekvizity>()->btnSaveOrgClick(); }
-void TMainForm::btnLoadDeclClick() { Page<TPageDecls>()->btnLoadDeclClick(); }
-void TMainForm::Button1Click() { Page<TPageDecls>()->Button1Click(); }
-void TMainForm::SetEgaisPodr(const QString& podrId) { Page<TPageEgais>()->SetEgaisPodr(podrId); }
-void TMainForm::ReadUtm(bool keepPodr) { Page<TPageEgais>()->ReadUtm(keepPodr); }
-bool TMainForm::RekvChanged() const { return Page<TPageRekvizity>()->RekvChanged; }
+void TMainForm::btnSaveOrgClick() { ForPage(this, "tpRekvizity", [](TMainPage& p) { p.SaveEdits(); }); }
+void TMainForm::btnLoadDeclClick() { QMetaObject::invokeMethod(Page(QStringLiteral("tpDecls")), "btnLoadDeclClick"); }
+void TMainForm::Button1Click() { QMetaObject::invokeMethod(Page(QStringLiteral("tpDecls")), "Button1Click"); }
+void TMainForm::SetEgaisPodr(const QString& podrId) {
+  QMetaObject::invokeMethod(Page(QStringLiteral("tpEgais")), "SetEgaisPodr", Q_ARG(QString, podrId));
+}
+void TMainForm::ReadUtm(bool keepPodr) {
+  QMetaObject::invokeMethod(Page(QStringLiteral("tpEgais")), "ReadUtm", Q_ARG(bool, keepPodr));
+}
+bool TMainForm::RekvChanged() const {
+  const TMainPage* page = Page(QStringLiteral("tpRekvizity"));
+  return page && page->HasUnsavedEdits();
+}
 
 QString TMainForm::CurrentPageName() const { return PageNames().value(Notebook->currentIndex()); }
 
@@ -727,29 +679,22 @@ void TMainForm::MenuLabelClick(QObject* sender) {
       return;
     }
   }
-  const TMenuEntry* entry = EntryOf(sender ? sender->objectName() : QString());
-  if (entry && entry->action == ChooseOrg) {
-    TFormOrgChoice choice(this);
-    choice.SelectedOrgId = Org.ID;
-    const bool chosen = choice.exec() == QDialog::Accepted;
-    // The chooser may have deleted the current organisation: the window then
-    // moves to the one the chooser stands on.
-    const bool gone = !Org.ID.isEmpty() &&
-                      dm->GetFirstValueFmt("SELECT id FROM org WHERE id=%s", {Org.ID.toLongLong()}, QString()).isEmpty();
-    if (chosen || gone) SelectOrg(choice.SelectedOrgId);
-    MenuLabelClick(findChild<QWidget*>(QStringLiteral("Label_edit_org")));
-    return;
-  }
-  if (entry && entry->action == CheckXml) {
-    TFormCheckInfo check(this);
-    check.exec();
+  const TMenuRow* entry = EntryOf(menu_, sender ? sender->objectName() : QString());
+  if (entry && entry->action) {
+    // The action may then show its page as the page's own row does.
+    if (!entry->action(*context_, this)) return;
+    for (const TMenuRow& e : menu_)
+      if (!e.action && qstrcmp(e.page, entry->page) == 0) {
+        MenuLabelClick(findChild<QWidget*>(QString::fromLatin1(e.label)));
+        break;
+      }
     return;
   }
   if (entry) {
     const int target = PageNames().indexOf(QString::fromLatin1(entry->page));
-    if (entry->docKind >= 0) {
-      // The documents page shows another kind group: it refreshes even when it is up.
-      Page<TPageDocs>()->DocKind = entry->docKind;
+    if (entry->variant >= 0) {
+      // The page shows another variant: it refreshes even when it is up.
+      if (TMainPage* page = Page(QString::fromLatin1(entry->page))) page->SetMenuVariant(entry->variant);
       if (Notebook->currentIndex() == target) RefreshPage(QString());
     }
     SetPageIndex(target);
@@ -765,9 +710,10 @@ void TMainForm::HighlightMenu() {
     if (parent && parent->palette().color(QPalette::Window) == kMenuHighlight) SetPanelColor(parent, kMenuColor);
   }
   const QString page = CurrentPageName();
-  const int docKind = Page<TPageDocs>()->DocKind;
-  for (const TMenuEntry& e : MenuEntries) {
-    if (page != QLatin1String(e.page) || e.action == ChooseOrg || (e.docKind >= 0 && e.docKind != docKind)) continue;
+  const TMainPage* current = Page(page);
+  const int variant = current ? current->MenuVariant() : -1;
+  for (const TMenuRow& e : menu_) {
+    if (page != QLatin1String(e.page) || e.action || (e.variant >= 0 && e.variant != variant)) continue;
     if (auto* label = TextPanel->findChild<QLabel*>(QString::fromLatin1(e.label))) {
       if (auto* parent = qobject_cast<QFrame*>(label->parentWidget())) SetPanelColor(parent, kMenuHighlight);
       QFont f = label->font();
@@ -787,7 +733,7 @@ void TMainForm::btnExpandMenu1Click(QObject* sender) {
                               QString::fromLatin1(g.captionName)};
     if (!senders.contains(name)) continue;
     QStringList rows;
-    for (const TMenuEntry& e : MenuEntries)
+    for (const TMenuRow& e : menu_)
       if (e.group == gi) rows << QString::fromLatin1(e.rowPanel) << QString::fromLatin1(e.iconButton);
     auto* first = findChild<QWidget*>(rows.first());
     const bool collapse = first && first->isVisibleTo(this);
@@ -837,7 +783,7 @@ void TMainForm::MenuLabelMouseLeave(QObject* sender) {
 void TMainForm::btnMessagesClick() {
   TFormSiteMessages form(this);
   form.Org = Org;
-  form.exec();
+  ExecDialog(form);
   btnMessages->setIcon(ResourceIcon(HasUnreadSiteMessages(Org.ID) ? QStringLiteral("big_newmessages")
                                                                    : QStringLiteral("big_messages")));
   RefreshPage(QString());
@@ -857,7 +803,7 @@ void TMainForm::SetMessagesButton(int state) {
 void TMainForm::btnSettingsClick() {
   TSettingsForm form(this);
   form.CurrentOrg = Org;
-  if (TSettingsForm::ExecDialog(form) != QDialog::Accepted) return;
+  if (ExecDialog(form) != QDialog::Accepted) return;
   if (UTM) UTM->LoadSettings(QString());
   SetExportCaptions();
   RefreshPage(QString());
@@ -871,11 +817,7 @@ void TMainForm::SetExportCaptions() {
     if (auto* b = findChild<QAbstractButton*>(name)) b->setText(caption);
 }
 
-void TMainForm::DBGridPodrKeyDown(QObject* sender, int& key) {
-  if (key != VK_RETURN) return;
-  key = 0;
-  if (auto* view = qobject_cast<QAbstractItemView*>(sender)) Q_EMIT view->doubleClicked(view->currentIndex());
-}
+void TMainForm::DBGridPodrKeyDown(QObject* sender, int& key) { GridEnterOpensRow(sender, key); }
 
 void TMainForm::AppException(QObject* sender, const std::exception& e) {
   TApplication::HandleException(sender, e);

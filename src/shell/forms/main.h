@@ -1,9 +1,10 @@
 #pragma once
 // TMainForm: the accounting main window. A header with the current
 // organisation and six buttons, a side menu in two alternative columns (texts
-// or icons) and a notebook of twelve pages. Each page is its own class in its
-// subsystem's forms/ folder (shell/forms/main_page.h); one menu table in
-// main.cpp names every entry's page, widgets, caption, picture and group.
+// or icons) and a notebook of pages. Each page is its own class in its
+// subsystem's forms/ folder; the subsystems register their pages and menu
+// rows (services/forms/main_page.h), and the pages see the window only
+// through its page context.
 #include <QMainWindow>
 #include <QStringList>
 #include <QUuid>
@@ -12,8 +13,9 @@
 
 #include "core/datamodule_records.h"
 #include "core/settings.h"
-#include "shell/current_org.h"
-#include "shell/forms/main_page.h"
+#include "services/program_settings.h"
+#include "services/current_org.h"
+#include "services/forms/main_page.h"
 
 class QFrame;
 class QLabel;
@@ -28,7 +30,6 @@ class TMenuLabel;
 // The main window's settings.
 inline constexpr TSettingKey kSettingMainMenu{"MainForm", "", "MENU"};  // "SHORT": icon column
 inline constexpr TSettingKey kSettingMainOrg{"MainForm", "", "ORG"};    // the last organisation
-inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDTH"};
 inline constexpr TSettingKey kSettingPartnerSite{"SYSTEM", "", "PARTNER_SITE_INFO"};
 inline constexpr TSettingKey kSettingShowMarkirovkaInfo{"SYSTEM", "", "SHOW_MARKIROVKA_INFO"};
 
@@ -62,6 +63,9 @@ class TMainForm : public QMainWindow {
   int IconPanelWidth = 0;
   int TextPanelWidth = 0;
   std::unique_ptr<TUTM> UTM;
+
+  // What the pages see of the window.
+  TPageContext& Context() const { return *context_; }
 
   // Page names in notebook order.
   static const QStringList& PageNames();
@@ -150,6 +154,8 @@ class TMainForm : public QMainWindow {
   // the first showing).
   bool ending_ = false;
   QList<TMainPage*> pages_;
+  QList<TMenuRow> menu_;
+  std::unique_ptr<TPageContext> context_;
 };
 
 extern TMainForm* MainForm;

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's stored layout (shell/main_layout.h): read into the
+// The main window's stored layout (services/main_layout.h): read into the
 // report, exchange and list pages at creation, written back at close.
 class TMainForm;
 

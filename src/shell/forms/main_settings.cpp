@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
@@ -26,9 +27,10 @@
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
 #include "shell/import_rests.h"
-#include "shell/mouse_cursor.h"
-#include "shell/scanner.h"
-#include "shell/update.h"
+#include "services/mouse_cursor.h"
+#include "services/scanner.h"
+#include "services/update.h"
+#include "shell/lists.h"
 
 namespace {
 
@@ -174,7 +176,7 @@ QWidget* TSettingsForm::BuildMainPage() {
   dbgUsers->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgUsers->verticalHeader()->hide();
   dbgUsers->horizontalHeader()->setStretchLastSection(true);
-  UsersModel = new TQueryModel(dm->ListQuery(QStringLiteral("sqUsers")), this);
+  UsersModel = new TQueryModel(dm->ListQuery(ListName::sqUsers), this);
   UsersModel->SetColumns({QStringLiteral("name")}, {QStringLiteral("Имя")});
   BindQueryView(dbgUsers, UsersModel);
   ul->addWidget(dbgUsers, 1);

@@ -64,9 +64,6 @@ class TSettingsForm : public QDialog {
   // What comes with later modules; a button whose hook is empty stays disabled.
   static inline std::function<void(QWidget*)> OpenSqlConsole;
   static inline std::function<void(QWidget*)> ImportTTN;
-  // Runs the modal dialogs the window opens (the user editor, the proxy and
-  // cheque settings); tests replace it.
-  static inline std::function<int(QDialog&)> ExecDialog = [](QDialog& d) { return d.exec(); };
 
   void FormShow();
   // The values as the controls hold them, and back.

@@ -10,6 +10,7 @@
 
 #include "core/misc.h"
 #include "core/settings.h"
+#include "services/program_run.h"
 
 namespace {
 
@@ -73,12 +74,12 @@ TFormModeChoice::TFormModeChoice(QWidget* parent) : QDialog(parent) {
 }
 
 void TFormModeChoice::btnRMKClick() {
-  TSettings::SetModeRmk();
+  TProgramRun::SetModeRmk();
   close();
 }
 
 void TFormModeChoice::btnEGAISClick() {
-  TSettings::SetModeEgais();
+  TProgramRun::SetModeEgais();
   close();
 }
 

@@ -12,7 +12,8 @@
 #include <QVBoxLayout>
 
 #include "core/forms/query_model.h"
-#include "shell/forms/grid_utils.h"
+#include "services/forms/grid_utils.h"
+#include "shell/lists.h"
 #include "shell/site_messages.h"
 
 namespace {
@@ -45,7 +46,7 @@ class TReadIconDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TFormSiteMessages::TFormSiteMessages(QWidget* parent)
-    : QDialog(parent), sqMessages(dm->ListQuery(QStringLiteral("sqMessages"))) {
+    : QDialog(parent), sqMessages(dm->ListQuery(ListName::sqMessages)) {
   setObjectName(QStringLiteral("FormSiteMessages"));
   StringGrid1 = new QTableView(this);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

@@ -17,8 +17,8 @@
 #include "core/errors.h"
 #include "core/misc.h"
 #include "core/settings.h"
-#include "reports/forms/sheet_export_forms.h"
-#include "shell/mouse_cursor.h"
+#include "services/forms/sheet_export_forms.h"
+#include "services/mouse_cursor.h"
 #include "shell/sqlcon.h"
 
 namespace {

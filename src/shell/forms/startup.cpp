@@ -15,11 +15,16 @@
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
+#include "decl/forms/main_decl.h"
+#include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
+#include "refbooks/forms/page_docs.h"
+#include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/search.h"
-#include "shell/forms/input_value.h"
+#include "services/forms/input_value.h"
+#include "services/program_run.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
@@ -27,8 +32,15 @@
 #include "shell/forms/ttn_import.h"
 #include "shell/import_rests.h"
 #include "shell/startup.h"
-#include "shell/update.h"
-#include "shell/users.h"
+#include "services/update.h"
+#include "services/users.h"
+
+void RegisterMainPages() {
+  RegisterRefbookPages();
+  RegisterDeclPages();
+  RegisterReportPages();
+  RegisterEgaisPages();
+}
 
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
@@ -39,7 +51,7 @@ void InstallFormHooks() {
   // The settings window is an administrator's; the console asks again, as
   // typed SQL can change anything in the database.
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
-    if (HasRight(RightAdmin)) TSettingsForm::ExecDialog(*FormSQLCon());
+    if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
   };
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
     TFormDocEdit* editor = FormDocEdit();
@@ -48,7 +60,7 @@ void InstallFormHooks() {
     editor->Tip = DocCorrection;
     editor->RestsNode1 = reg1;
     editor->RestsNode2 = reg2;
-    ExecRefDialog(*editor);
+    ExecDialog(*editor);
   };
 }
 
@@ -58,6 +70,7 @@ namespace {
 int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr<QWidget>& mainWindow) {
   InstallModelHooks();
   InstallFormHooks();
+  RegisterMainPages();
 
   // 2. One copy per program folder; a guard that cannot be taken refuses
   // the start as well, since two copies would share one database.
@@ -78,10 +91,10 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   if (!CreateDataModule(module)) return 0;
 
   // 4.
-  TSettings::InitStartup();
+  TProgramRun::InitStartup();
 
   // 5. The very first launch asks for the working mode and starts again.
-  if (TSettings::NeedModeChoice()) {
+  if (TProgramRun::NeedModeChoice()) {
     {
       TFormModeChoice choice;
       choice.show();
@@ -89,12 +102,12 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
       QApplication::exec();
     }
     // This run ends either way; the new start is the restart's own business.
-    if (!TSettings::NeedModeChoice()) (void)TSettings::RestartProgram(5);
+    if (!TProgramRun::NeedModeChoice()) (void)TProgramRun::RestartProgram(5);
     return 0;
   }
 
   // 6. The main window.
-  if (TSettings::IsModeRmk())
+  if (TProgramRun::IsModeRmk())
     mainWindow = std::make_unique<TFormRMK>();
   else {
     auto* form = new TMainForm();
@@ -106,7 +119,7 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   // first launch asks the vendor service for a newer build.
   if (!args.isEmpty() && args.first() == QLatin1String("update"))
     ShowMsg(QStringLiteral("Обновление успешно установлено!"));
-  else if (!TSettings::IsFirstLaunch() && !OfferUpdate())
+  else if (!TProgramRun::IsFirstLaunch() && !OfferUpdate())
     return 0;
 
   // 9. An older database is brought to the current schema.

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "shell/forms/main.h"
-#include "shell/mouse_cursor.h"
-#include "shell/show_messages.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 #include "shell/ttn_import.h"
 #include "utm/utm_int.h"
 

@@ -15,7 +15,7 @@
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
-#include "shell/users.h"
+#include "services/users.h"
 
 namespace {
 

@@ -28,11 +28,11 @@ QString sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field) {
 }
 
 void RegisterChequeLists() {
-  Tdm::AddSqlVariants(QStringLiteral("squtm_cheque"),
+  Tdm::AddSqlVariants(ListName::sqUtm_cheque,
                       UtmListVariants(QStringLiteral("SELECT * FROM utm_cheque WHERE utm_cheque.org IS"),
                                       QStringLiteral("utm_cheque")));
   Tdm::AddListQueries([](Tdm& db) {
-    AddUtmListQuery(db, "sqUtm_cheque", "dsUtm_cheque", {QStringLiteral("st_date")}, sqUtm_chequeCalcFields);
+    AddUtmListQuery(db, ListName::sqUtm_cheque, "dsUtm_cheque", {QStringLiteral("st_date")}, sqUtm_chequeCalcFields);
   });
 }
 

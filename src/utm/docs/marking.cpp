@@ -87,11 +87,11 @@ QString sqUtm_muCalcFields(const TQuery& q, int row, const QString& field) {
 
 // Every marking document, register-1 write-offs included.
 void RegisterMuLists() {
-  Tdm::AddSqlVariants(QStringLiteral("squtm_mu"),
+  Tdm::AddSqlVariants(ListName::sqUtm_mu,
                       UtmListVariants(QStringLiteral("SELECT * FROM utm_mu WHERE utm_mu.org IS"),
                                       QStringLiteral("utm_mu")));
   Tdm::AddListQueries([](Tdm& db) {
-    AddUtmListQuery(db, "sqUtm_mu", "dsUtm_mu",
+    AddUtmListQuery(db, ListName::sqUtm_mu, "dsUtm_mu",
                     {QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")},
                     sqUtm_muCalcFields);
   });

@@ -7,7 +7,7 @@ namespace {
 
 // The queries sent, for the EGAIS page.
 void RegisterQueryLists() {
-  Tdm::AddListQueries([](Tdm& db) { AddUtmListQuery(db, "sqUTMqueries", "dsUTMqueries", {}, nullptr); });
+  Tdm::AddListQueries([](Tdm& db) { AddUtmListQuery(db, ListName::sqUTMqueries, "dsUTMqueries", {}, nullptr); });
 }
 
 }  // namespace

@@ -72,11 +72,11 @@ QString sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field) {
 
 // Every document of the trading hall: transfers, charge-ons, write-offs.
 void RegisterTtsLists() {
-  Tdm::AddSqlVariants(QStringLiteral("squtm_tts"),
+  Tdm::AddSqlVariants(ListName::sqUtm_tts,
                       UtmListVariants(QStringLiteral("SELECT * FROM utm_tts  WHERE utm_tts.org IS"),
                                       QStringLiteral("utm_tts")));
   Tdm::AddListQueries([](Tdm& db) {
-    AddUtmListQuery(db, "sqUtm_tts", "ds_UTM_tts",
+    AddUtmListQuery(db, ListName::sqUtm_tts, "ds_UTM_tts",
                     {QStringLiteral("st_egais"), QStringLiteral("st_vid"), QStringLiteral("st_date")},
                     sqUtm_ttsCalcFields);
   });

@@ -12,8 +12,8 @@
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
 #include "core/settings.h"
-#include "shell/errorreport.h"
-#include "shell/show_messages.h"
+#include "services/errorreport.h"
+#include "services/show_messages.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
@@ -305,17 +305,17 @@ QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field) {
 // Waybills to us and our own, for the EGAIS page.
 void RegisterWayBillLists() {
   Tdm::AddSqlVariants(
-      QStringLiteral("squtm_ttn"),
+      ListName::sqUtm_ttn,
       UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
                       QStringLiteral("utm_ttn")));
   Tdm::AddSqlVariants(
-      QStringLiteral("squtm_ttn_r"),
+      ListName::sqUtm_ttn_r,
       UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
                       QStringLiteral("utm_ttn")));
   Tdm::AddListQueries([](Tdm& db) {
     const QStringList fields{QStringLiteral("st_egais"), QStringLiteral("st_date")};
-    AddUtmListQuery(db, "sqUtm_ttn", "dsUtm_ttn", fields, sqUtm_ttnCalcFields);
-    AddUtmListQuery(db, "sqUtm_ttn_r", "dsUtm_ttn_r", fields, sqUtm_ttnCalcFields);
+    AddUtmListQuery(db, ListName::sqUtm_ttn, "dsUtm_ttn", fields, sqUtm_ttnCalcFields);
+    AddUtmListQuery(db, ListName::sqUtm_ttn_r, "dsUtm_ttn_r", fields, sqUtm_ttnCalcFields);
   });
 }
 

@@ -1,0 +1,4 @@
+#include "services/current_org.h"
+
+QUuid CurrentOrgUuid;
+QString CurrentOrgName;

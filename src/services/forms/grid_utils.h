@@ -1,0 +1,40 @@
+#pragma once
+// Finding a code in a grid, and the cache of embedded pictures that cell
+// drawing uses (each picture decoded once per run).
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+class QObject;
+class QWidget;
+class QTableWidget;
+
+// Enter (VK_RETURN) in a list grid opens the current row like a double
+// click; the key is then used up (set to 0).
+void GridEnterOpensRow(QObject* grid, int& key);
+
+// Looks for code from the first row (fromStart) or below the current row:
+// in the text columns as an upper-cased substring, or by its alccode in the
+// alccode columns (services/grid_utils.h). The row found becomes current at
+// column 1; False with the position unchanged when none.
+bool FindCodeInGrid(QTableWidget* grid, const QString& code, bool fromStart, const QList<int>& textColumns,
+                    const QList<int>& alccodeColumns);
+
+// Loads the embedded picture name into the cache unless it is there; a name
+// with no picture raises Exception and adds nothing.
+void CachePicture(const QString& name);
+// The cached picture (owned by the cache) and its size; each caches first.
+const QPixmap& GetCachedPicture(const QString& name);
+int GetCachedPictureWidth(const QString& name);
+int GetCachedPictureHeight(const QString& name);
+// How many pictures were decoded so far (the cache's size).
+int CachedPictureCount();
+
+// A list grid's stored columns (named by its model's fields): moves them to
+// their stored positions and gives them their stored widths; later moves and
+// resizes raise moved and sized, which must outlive the grid.
+void LoadListColumns(QWidget* root, const char* gridName, const char* names, const char* widths, bool& moved,
+                     bool& sized);
+// Writes the widths when sized, the order when moved.
+void SaveListColumns(QWidget* root, const char* gridName, const char* names, const char* widths, bool moved,
+                     bool sized);

@@ -1,0 +1,27 @@
+#include "services/program_settings.h"
+
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "core/ref_codes.h"
+
+const QString kUtmSection = QStringLiteral("UTM");
+const QString kEgaisSection = QStringLiteral("EGAIS");
+const QString kPeriodSubsection = QStringLiteral("PERIOD");
+
+const QStringList& MinPriceSubsections() {
+  static const QStringList subs = {"MINPRICE",     "MINPRICE_01", "MINPRICE_025", "MINPRICE_0375",
+                                   "MINPRICE_07", "MINPRICE_075", "MINPRICE_1"};
+  return subs;
+}
+
+bool IsValidMinPriceCode(const QString& code) { return IsDeclKindCode(code); }
+
+bool IsValidMinPriceText(const QString& text) {
+  double v = 0;
+  return text.isEmpty() || TryTextToFloat(text, v);
+}
+
+bool IsValidSaleTimeText(const QString& text) {
+  int h = 0, m = 0;
+  return TryParseHourMinute(text, h, m);
+}

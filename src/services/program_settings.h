@@ -1,0 +1,43 @@
+#pragma once
+// The program-wide settings shared by the settings window (shell) and the
+// subsystems that read them or receive them from elsewhere (the web control
+// panel): their keys, sections and the rules for single values.
+#include <QString>
+#include <QStringList>
+
+#include "core/settings.h"
+
+// The program-wide settings the settings window edits and the subsystems
+// read; the transport module's are in utm/utm_int.h, the start mode's in
+// services/program_run.h, the spreadsheet's and the sale time's in
+// core/settings.h.
+inline constexpr TSettingKey kSettingGoodsGridVariant{"SYSTEM", "", "GOODS_GRID_VARIANT"};  // "0".."2"
+inline constexpr TSettingKey kSettingGepir{"SYSTEM", "", "GEPIR"};    // product lookup in the cash workplace
+inline constexpr TSettingKey kSettingGepir1{"SYSTEM", "", "GEPIR1"};  // product lookup in the goods card
+inline constexpr TSettingKey kSettingCheckRest{"SYSTEM", "", "CHECK_REST"};
+inline constexpr TSettingKey kSettingEgaisDoubleControl{"SYSTEM", "", "EGAIS_DOUBLE_CONTROL"};
+inline constexpr TSettingKey kSettingNegais{"SYSTEM", "", "NEGAIS"};
+inline constexpr TSettingKey kSettingNegaisRet{"SYSTEM", "", "NEGAIS_RET"};
+inline constexpr TSettingKey kSettingEgaisCheckMu{"SYSTEM", "", "EGAIS_CHECK_MU"};
+inline constexpr TSettingKey kSettingNoUtm{"SYSTEM", "", "NO_UTM"};
+inline constexpr TSettingKey kSettingMinPrice{"SYSTEM", "EGAIS", "PRICE"};
+inline constexpr TSettingKey kSettingReg2TotalWriteOff{"SYSTEM", "EGAIS", "REG2_TOTAL_WRITE_OFF"};
+inline constexpr TSettingKey kSettingReg2OnlyBeer{"SYSTEM", "EGAIS", "REG2_ONLY_BEER"};
+inline constexpr TSettingKey kSettingDontRegisterMark{"SYSTEM", "EGAIS", "DONT_REGISTER_MARK"};
+
+// The grids' sections: UTM/(FSRAR id)/(host) = port; EGAIS/MINPRICE.../(kind
+// code) = price; EGAIS/PERIOD/(from) = to.
+extern const QString kUtmSection;
+extern const QString kEgaisSection;
+extern const QString kPeriodSubsection;
+// The price subsections in the order of the price grid's columns 1 to 7.
+const QStringList& MinPriceSubsections();
+
+// The width of the goods page's group tree, kept with the main window's layout.
+inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDTH"};
+
+// The rules the window holds single values to; settings that arrive from
+// elsewhere (the web control panel) pass the same ones.
+bool IsValidMinPriceCode(const QString& code);  // a kind code of the declaration lists
+bool IsValidMinPriceText(const QString& text);  // empty, or a number ("," or ".")
+bool IsValidSaleTimeText(const QString& text);  // "h" or "h:m", hour 0..24, minute 0..59

@@ -1,4 +1,0 @@
-#include "shell/current_org.h"
-
-QUuid CurrentOrgUuid;
-QString CurrentOrgName;
