@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
@@ -206,8 +207,8 @@ class TVedomostFiller {
   const std::function<void(const TVedomostLine&)>& out_;
 };
 
-}  // namespace
-
+// The ids of a GetGroupIds list as an IN list of integers (nothing else
+// reaches the statement); empty when none is a number.
 QString IntIdList(const QString& ids) {
   QStringList out;
   for (const QString& part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -217,6 +218,8 @@ QString IntIdList(const QString& ids) {
   out.removeDuplicates();
   return out.join(QLatin1Char(','));
 }
+
+}  // namespace
 
 void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
                      const QString& goodsId, bool renumberGroups) {

@@ -8,7 +8,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "core/datamodule.h"
+class Tdm;
+struct TSqlText;
 
 struct TVedomostOptions {
   enum Scope { AllGoods, Group, Goods };
@@ -47,7 +48,3 @@ TSqlText VedomostQuery(const TVedomostOptions& options);
 // query gave no rows (the group sheet still gives its total line). A
 // failure raises; the lines given so far stand.
 bool MakeVedomost(Tdm& db, const TVedomostOptions& options, const std::function<void(const TVedomostLine&)>& out);
-
-// The group ids of a GetGroupIds list as a trusted IN list of integers;
-// empty when none is a number.
-QString IntIdList(const QString& ids);

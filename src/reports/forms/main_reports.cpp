@@ -44,8 +44,10 @@
 namespace {
 
 void LoadReportWidths(QTableView* grid, const char* subsection, int first, int last) {
+  // Only stored widths are set: a hidden column reads as 0 wide and keeps
+  // its own width for its return.
   for (int c = first; c <= last && c < grid->model()->columnCount(); ++c)
-    grid->setColumnWidth(c, StoredReportWidth(subsection, c, grid->columnWidth(c)));
+    if (const int w = StoredReportWidth(subsection, c, -1); w > 0) grid->setColumnWidth(c, w);
 }
 
 void SaveReportWidths(QTableView* grid, const char* subsection, int first, int last) {
@@ -556,7 +558,6 @@ TPageVedomost::TPageVedomost(TPageContext& context)
   btnPrint2 = MakeButton("btnPrint2", QStringLiteral("Печать"));
   btnExcel2 = MakeButton("btnExcel2", TSettings::GetSpreadsheetCaption());
   btnSearch2 = MakeButton("btnSearch2", QStringLiteral("Найти"));
-  btnExcel = btnExcel2;
   OutputButtons = {btnPreview2, btnPrint2, btnExcel2, btnSearch2};
   for (QPushButton* b : {btnMake2, btnPreview2, btnPrint2, btnExcel2, btnSearch2}) ButtonRow->addWidget(b);
   ButtonRow->addStretch(1);

@@ -90,7 +90,6 @@ class TPageGoodsReport : public TPageReport {
   QRadioButton *rbAllGoods = nullptr, *rbGroup = nullptr, *rbGoods = nullptr;
   QLineEdit *edGroup = nullptr, *edGoods = nullptr;
   QComboBox* cbCode = nullptr;
-  QPushButton* btnExcel = nullptr;
   // Set by the choosers only; kept over organisation changes.
   QString GoodsId, GroupId;
 

@@ -154,9 +154,15 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
     int width = 0;
     for (int k = c; k < c + MergeAt(row, c).width() && k < columnCount(); ++k)
       if (!isColumnHidden(k)) width += columnWidth(k);
-    QFont f = font();
-    f.setBold(cell.Bold);
-    const QFontMetrics fm(f);
+    // Metrics of the two fonts made once: making them per line costs more
+    // than the measuring.
+    if (!metrics_[0]) {
+      QFont f = font();
+      metrics_[0].emplace(f);
+      f.setBold(true);
+      metrics_[1].emplace(f);
+    }
+    const QFontMetrics& fm = *metrics_[cell.Bold ? 1 : 0];
     if (fm.horizontalAdvance(cell.Text) + kMargin <= width) continue;
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, cell.Text);
     need = std::max(need, r.height() + kMargin);

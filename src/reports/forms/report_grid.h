@@ -4,9 +4,11 @@
 // cells may be merged. One model holds the texts (no item object per cell).
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QTableView>
 #include <QVector>
+#include <optional>
 
 struct TReportCell {
   QString Text;
@@ -81,6 +83,7 @@ class TReportGrid : public QTableView {
   QHash<quint64, QSize> spans_;  // width = columns, height = rows
   QHash<int, int> fixedHeights_;
   QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
+  std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
   bool flushQueued_ = false;
 };
 
