@@ -209,17 +209,27 @@ const struct {
   double volume, price;
 } kGoodsData[] = {{1, 0.5, 350}, {2, 0.7, 512.5}, {3, 0, 5}, {4, 0.5, 1200}};
 
+// June's sheet in a subdivision scope and a goods scope.
+TVedomostOptions ScopeOptions(const TScope& s, const TGoodsScope& gs, bool docs) {
+  TVedomostOptions o;
+  o.From = D(6, 1);
+  o.To = D(6, 30);
+  o.OrgId = QStringLiteral("1");
+  o.AllPodr = s.all;
+  o.PodrId = s.podr;
+  o.GoodsScope = gs.scope;
+  o.GoodsId = gs.scope == TVedomostOptions::Goods ? gs.id : QString();
+  o.GroupIds = gs.scope == TVedomostOptions::Group ? GetGroupIds(gs.id) : QString();
+  o.ByDocs = docs;
+  return o;
+}
+
 TEST_F(VedomostTest, EveryScopeGivesTheFixturesSums) {
   TModel m;
   for (const TScope& s : kScopes)
     for (const TGoodsScope& gs : kGoodsScopes) {
       const QString what = QStringLiteral("%1, %2").arg(s.what, gs.what);
-      TVedomostOptions o = June();
-      o.AllPodr = s.all;
-      o.PodrId = s.podr;
-      o.GoodsScope = gs.scope;
-      o.GoodsId = gs.scope == TVedomostOptions::Goods ? gs.id : QString();
-      o.GroupIds = gs.scope == TVedomostOptions::Group ? GetGroupIds(gs.id) : QString();
+      const TVedomostOptions o = ScopeOptions(s, gs, false);
       const QList<TVedomostLine> lines = Make(o);
       QMap<int, const TVedomostLine*> rows;
       double sums[19] = {};
@@ -424,13 +434,7 @@ TEST_F(VedomostTest, TheQueryGivesTheRowsOfThePlainQuery) {
   for (const TScope& s : kScopes)
     for (const TGoodsScope& gs : kGoodsScopes)
       for (bool docs : {false, true}) {
-        TVedomostOptions o = June();
-        o.AllPodr = s.all;
-        o.PodrId = s.podr;
-        o.GoodsScope = gs.scope;
-        o.GoodsId = gs.scope == TVedomostOptions::Goods ? gs.id : QString();
-        o.GroupIds = gs.scope == TVedomostOptions::Group ? GetGroupIds(gs.id) : QString();
-        o.ByDocs = docs;
+        const TVedomostOptions o = ScopeOptions(s, gs, docs);
         Make(o);
         TQueryPtr fast = dm->OpenSQL(VedomostQuery(o));
         TQueryPtr plain = dm->OpenSQL(TSqlText(PlainQuery(o)));
