@@ -378,6 +378,19 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
   const qint64 bound = date == 0 ? kMaxDate : date;
   // Rows and movements of the bound's day count; the bound of "now" is open.
   const qint64 upTo = date == 0 ? kMaxDate + 1 : DayStart(bound) + kDay;
+  // A report asks again and again for the same dates: when every goods has
+  // a row of that date and none later that day, the statement below would
+  // write nothing, and it walks every earlier document to find that out.
+  if (date > 0 &&
+      dm->GetFirstValueFmt(
+            "SELECT 1 FROM goods g WHERE %s AND (NOT EXISTS (SELECT 1 FROM rests r WHERE r.org=%s AND r.podr=%s "
+            "AND r.goods=g.id AND r.date=%d) OR EXISTS (SELECT 1 FROM rests r WHERE r.org=%s AND r.podr=%s "
+            "AND r.goods=g.id AND r.date>%d AND r.date<%d)) LIMIT 1",
+            {GoodsCond(QStringLiteral("g.id"), ids), IdCond(org), IdCond(podr), date, IdCond(org), IdCond(podr),
+             date, upTo},
+            QString())
+          .isEmpty())
+    return false;
   TUnitOfWork uow;
   if (date == 0)
     dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
@@ -524,6 +537,8 @@ void CreateRestsIndexes(Tdm& db) {
   static const char* const kIndexes[] = {
       "CREATE INDEX IF NOT EXISTS ix_rests_org_podr_goods ON rests(org, podr, goods, date)",
       "CREATE INDEX IF NOT EXISTS ix_rests_doc ON rests(doc)",
+      // The rests of every goods as of one date (the reports' snapshots).
+      "CREATE INDEX IF NOT EXISTS ix_rests_org_date ON rests(org, date, podr)",
       "CREATE INDEX IF NOT EXISTS ix_doc_table_doc ON doc_table(doc)",
       "CREATE INDEX IF NOT EXISTS ix_doc_table_goods ON doc_table(goods)",
       "CREATE INDEX IF NOT EXISTS ix_doc_org_date ON doc(org, date)",

@@ -120,10 +120,10 @@ TEST_F(MainLayoutTest, NarrowStoredReportWidthsAreIgnored) {
     int expected;
   };
   for (const Case& c : {Case{"25", 80}, Case{"26", 26}, Case{"0", 80}, Case{"abc", 80}, Case{"300", 300}}) {
-    TSettings::SetValue("MainForm", "VEDOMOST_GRID_COL_WIDTH", "5", c.stored);
+    TSettings::SetValue("MainForm", "VEDOMOST_GRID_COL_WIDTH", "4", c.stored);
     TSettings::SetValue("MainForm", "NEW_JOURNAL_GRID_COL_WIDTH", "1", c.stored);
     TMainForm f;
-    EXPECT_EQ(f.Page<TPageVedomost>()->KGridVedomost->columnWidth(5), c.expected) << c.stored;
+    EXPECT_EQ(f.Page<TPageVedomost>()->KGridVedomost->columnWidth(4), c.expected) << c.stored;
     EXPECT_EQ(f.Page<TPageJournal>()->KGridJournal->columnWidth(1), c.expected == 80 ? 100 : c.expected) << c.stored;
   }
 }
@@ -206,6 +206,9 @@ TEST_F(MainLayoutTest, ReportGridHeaders) {
   EXPECT_EQ(Cell(v, 1, 9), "В текущих ценах");
   EXPECT_EQ(Cell(v, 1, 2), "Наименование");
   EXPECT_EQ(v->columnWidth(2), 200);
+  // The litre column shows with its switch, at its width.
+  EXPECT_TRUE(v->isColumnHidden(3));
+  f.Page<TPageVedomost>()->cbShowVolume2->setChecked(true);
   EXPECT_EQ(v->columnWidth(3), 80);
   EXPECT_GE(v->rowHeight(1), 50);
 

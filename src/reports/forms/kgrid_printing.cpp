@@ -82,8 +82,8 @@ class TGridPainter {
   int width_ = 0;
 };
 
-void SetUp(QPrinter& printer, const QString& title) {
-  printer.setPageOrientation(QPageLayout::Portrait);
+void SetUp(QPrinter& printer, const QString& title, bool landscape) {
+  printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDocName(title);
 }
 
@@ -135,9 +135,9 @@ void PaintKGrid(TReportGrid* grid, const QString& heading, QPrinter* printer) {
   }
 }
 
-void PreviewKGrid(TReportGrid* grid, const QString& title, const QString& heading) {
+void PreviewKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape) {
   QPrinter printer(QPrinter::HighResolution);
-  SetUp(printer, title);
+  SetUp(printer, title, landscape);
   QPrintPreviewDialog preview(&printer, grid);
   preview.setWindowTitle(title);
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
@@ -148,9 +148,9 @@ void PreviewKGrid(TReportGrid* grid, const QString& title, const QString& headin
     preview.exec();
 }
 
-void PrintKGrid(TReportGrid* grid, const QString& title, const QString& heading) {
+void PrintKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape) {
   QPrinter printer(QPrinter::HighResolution);
-  SetUp(printer, title);
+  SetUp(printer, title, landscape);
   QPrintDialog dialog(&printer, grid);
   const bool ok = TKGridPrintExec::PrintExec ? TKGridPrintExec::PrintExec(dialog) : dialog.exec() == QDialog::Accepted;
   if (ok) PaintKGrid(grid, heading, &printer);

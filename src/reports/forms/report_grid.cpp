@@ -27,7 +27,7 @@ class TReportDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     const auto* m = static_cast<const TReportModel*>(index.model());
-    if (index.row() < m->FixedRows)
+    if (index.row() < m->FixedRows || m->WrapData)
       option->features |= QStyleOptionViewItem::WrapText;
     else
       option->features &= ~QStyleOptionViewItem::WrapText;
@@ -116,6 +116,8 @@ void TReportGrid::SetRowCount(int rows) {
     model_->endRemoveRows();
     for (auto it = spans_.begin(); it != spans_.end();)
       it = int(it.key() >> 32) >= rows ? spans_.erase(it) : std::next(it);
+    for (auto it = lineHeights_.begin(); it != lineHeights_.end();)
+      it = it.key() >= rows ? lineHeights_.erase(it) : std::next(it);
   }
 }
 
@@ -139,6 +141,35 @@ void TReportGrid::Flush() {
     const int row = int(it.key() >> 32);
     if (row >= from) setSpan(row, int(it.key() & 0xFFFFFFFF), it->height(), it->width());
   }
+  for (auto it = lineHeights_.cbegin(); it != lineHeights_.cend(); ++it)
+    if (it.key() >= from) setRowHeight(it.key(), it.value());
+}
+
+void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
+  constexpr int kMargin = 8;  // the cell's own text margins
+  int need = 0;
+  for (int c = firstColumn; c <= lastColumn && c < columnCount(); ++c) {
+    const TReportCell& cell = Cell(row, c);
+    if (cell.Text.isEmpty() || isColumnHidden(c)) continue;
+    int width = 0;
+    for (int k = c; k < c + MergeAt(row, c).width() && k < columnCount(); ++k)
+      if (!isColumnHidden(k)) width += columnWidth(k);
+    // Metrics of the two fonts made once: making them per line costs more
+    // than the measuring.
+    if (!metrics_[0]) {
+      QFont f = font();
+      metrics_[0].emplace(f);
+      f.setBold(true);
+      metrics_[1].emplace(f);
+    }
+    const QFontMetrics& fm = *metrics_[cell.Bold ? 1 : 0];
+    if (fm.horizontalAdvance(cell.Text) + kMargin <= width) continue;
+    const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, cell.Text);
+    need = std::max(need, r.height() + kMargin);
+  }
+  if (need <= verticalHeader()->defaultSectionSize()) return;
+  lineHeights_.insert(row, need);
+  if (row < model_->shown_) setRowHeight(row, need);
 }
 
 void TReportGrid::Changed(int row, int first, int last) {

@@ -4,9 +4,11 @@
 // cells may be merged. One model holds the texts (no item object per cell).
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFontMetrics>
 #include <QHash>
 #include <QTableView>
 #include <QVector>
+#include <optional>
 
 struct TReportCell {
   QString Text;
@@ -23,6 +25,7 @@ class TReportModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
 
   int FixedRows = 0;
+  bool WrapData = false;  // lines wrap their texts (their rows raised by FitRowHeight)
   // Horizontal alignment of the columns below the header rows.
   QVector<Qt::Alignment> DataAlign;
 
@@ -55,6 +58,11 @@ class TReportGrid : public QTableView {
   void StyleRow(int row, bool bold, const QColor& back);
   void SetRowBold(int row);
   void SetDataAlign(const QVector<Qt::Alignment>& align) { model_->DataAlign = align; }
+  void SetWrapData(bool on) { model_->WrapData = on; }
+  // Raises a line's row when a text of the columns (a merge starting there
+  // with its whole width) does not fit on one line; only such texts are
+  // measured, so a long report stays fast.
+  void FitRowHeight(int row, int firstColumn, int lastColumn);
   // Merges the cell with the cells right and below it; 1 x 1 undoes a merge.
   void Merge(int row, int column, int rows, int columns);
   // The merge that starts at the cell: rows and columns, 1 x 1 when none.
@@ -74,6 +82,8 @@ class TReportGrid : public QTableView {
   TReportModel* model_;
   QHash<quint64, QSize> spans_;  // width = columns, height = rows
   QHash<int, int> fixedHeights_;
+  QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
+  std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
   bool flushQueued_ = false;
 };
 

@@ -1,0 +1,301 @@
+#include "reports/vedomost.h"
+
+#include <QLocale>
+
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "refbooks/goods_groups.h"
+#include "refbooks/rests.h"
+#include "reports/journal.h"
+
+namespace {
+
+constexpr qint64 kDay = 86400;
+
+// The columns of the query, in its order.
+enum { cGroupId, cGroupName, cGroupParent, cLevel, cId, cCode, cBarcode, cAlccode, cVid, cName, cVolume, cPrice,
+       cB, cD, cK, cE, cDoc, cNum, cDate, cTip };
+
+// Builds the statement text and its bound values side by side.
+struct TSqlBuilder {
+  QString sql;
+  QList<QVariant> params;
+  TSqlBuilder& operator<<(const QString& text) {
+    sql += text;
+    return *this;
+  }
+  TSqlBuilder& Bind(const QVariant& v) {
+    params << v;
+    return *this;
+  }
+};
+
+QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
+
+// Opening and closing rests of the ledger: its snapshots of the two dates,
+// found through the (org, date) index rather than by walking the ledger.
+void AddRests(TSqlBuilder& b, const TVedomostOptions& o, bool opening) {
+  b << (opening ? QStringLiteral("SELECT goods, amount AS b, 0 AS e") : QStringLiteral("SELECT goods, 0, amount"))
+    << QStringLiteral(" FROM rests WHERE org=? AND date=?");
+  b.Bind(IdValue(o.OrgId)).Bind(opening ? DateToUnix(o.From) - kDay : DateToUnix(o.To));
+  if (!o.AllPodr) b.Bind(IdValue(o.PodrId)) << QStringLiteral(" AND podr IS ?");
+  if (o.GoodsScope == TVedomostOptions::Goods) b.Bind(IdValue(o.GoodsId)) << QStringLiteral(" AND goods=?");
+}
+
+// Every document line of the period in one pass: receipts (purchases,
+// returns from buyers, other receipts, transfers in) as d, issues (returns
+// to suppliers, sales, other issues, transfers out) as k. Over all
+// subdivisions a transfer stays inside and counts in neither.
+void AddMoves(TSqlBuilder& b, const TVedomostOptions& o) {
+  if (o.AllPodr) {
+    b << QStringLiteral(
+        "SELECT t.goods AS goods, CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END AS d, "
+        "CASE WHEN d.tip IN (1,2,5) THEN t.amount ELSE 0 END AS k, d.id AS doc, d.num AS num, d.date AS date, "
+        "d.tip AS tip FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? "
+        "AND d.tip BETWEEN 0 AND 5");
+    b.Bind(IdValue(o.OrgId)).Bind(DateToUnix(o.From)).Bind(DateToUnix(o.To));
+  } else {
+    const QVariant podr = IdValue(o.PodrId);
+    b << QStringLiteral(
+        "SELECT t.goods AS goods, CASE WHEN d.tip IN (0,3,4) OR (d.tip=6 AND d.podr_pol IS ?) THEN t.amount "
+        "ELSE 0 END AS d, CASE WHEN (d.tip IN (1,2,5) AND d.podr IS ?) OR (d.tip=6 AND d.podr IS ?) THEN t.amount "
+        "ELSE 0 END AS k, d.id AS doc, d.num AS num, d.date AS date, d.tip AS tip FROM doc d JOIN doc_table t "
+        "ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? AND ((d.tip BETWEEN 0 AND 5 AND d.podr IS ?) "
+        "OR (d.tip=6 AND (d.podr_pol IS ? OR d.podr IS ?)))");
+    b.Bind(podr).Bind(podr).Bind(podr).Bind(IdValue(o.OrgId)).Bind(DateToUnix(o.From)).Bind(DateToUnix(o.To));
+    b.Bind(podr).Bind(podr).Bind(podr);
+  }
+  if (o.GoodsScope == TVedomostOptions::Goods) b.Bind(IdValue(o.GoodsId)) << QStringLiteral(" AND t.goods=?");
+}
+
+QString Text(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return QString();
+    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+  }
+}
+
+double Number(const QVariant& v) {
+  double d = 0;
+  if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong) return v.toDouble();
+  return TryTextToFloat(Text(v), d) ? d : 0;
+}
+
+// One result row as the sheet reads it.
+struct TRow {
+  explicit TRow(const TPreparedSQL& q) {
+    for (int c = 0; c <= cTip; ++c) v[c] = q.Value(c);
+  }
+  QString S(int c) const { return Text(v[c]); }
+  double N(int c) const { return Number(v[c]); }
+  QVariant v[cTip + 1];
+};
+
+class TVedomostFiller {
+ public:
+  TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
+      : o_(o), out_(out) {}
+
+  // The goods row; its figures, columns 4 to 18, for the total.
+  void GoodsRow(const TRow& r, double* figures) {
+    TVedomostLine l;
+    l.kind = TVedomostLine::Goods;
+    l.Cells[0] = QLatin1Char('%') + r.S(cId);
+    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
+    if (o_.CodeIndex >= 0 && o_.CodeIndex < 4) l.Cells[1] = r.S(codeColumns[o_.CodeIndex]);
+    l.Cells[2] = r.S(cName);
+    l.Cells[3] = r.S(cVolume);
+    const double b = r.N(cB), d = r.N(cD), k = r.N(cK), e = r.N(cE);
+    const double q[] = {b, d, k, b + d - k, e};
+    double v = 0, p = 0;
+    if (!TryTextToFloat(r.S(cVolume), v)) v = 0;
+    if (!TryTextToFloat(r.S(cPrice), p)) p = 0;
+    for (int i = 0; i < 5; ++i) {
+      const double f[] = {q[i], q[i] * v, q[i] * p};
+      for (int j = 0; j < 3; ++j) {
+        figures[3 * i + j] = f[j];
+        l.Cells[4 + 3 * i + j] = FloatToStrOrEmpty(f[j]);
+      }
+    }
+    if (o_.ByDocs) l.Marker = QStringLiteral("4");
+    out_(l);
+  }
+
+  void DocumentRow(const TRow& r) {
+    if (!o_.ByDocs || r.S(cDoc).isEmpty()) return;
+    TVedomostLine l;
+    l.kind = TVedomostLine::Document;
+    l.Cells[0] = r.S(cDoc);
+    const int tip = int(r.N(cTip));
+    const QStringList& names = DocTipNames();
+    l.Cells[1] = QStringLiteral("%1 № %2 от %3")
+                     .arg(tip >= 0 && tip < names.size() ? names[tip] : names.last(), r.S(cNum),
+                          UnixToDateTimeText(qint64(r.N(cDate))));
+    double v = 0, p = 0;
+    if (!TryTextToFloat(r.S(cVolume), v)) v = 0;
+    if (!TryTextToFloat(r.S(cPrice), p)) p = 0;
+    const double d = r.N(cD), k = r.N(cK);
+    const double f[] = {d, d * v, d * p, k, k * v, k * p};
+    for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(f[j]);
+    out_(l);
+  }
+
+  bool Goods(TPreparedSQL& q) {
+    if (!q.Next()) return false;
+    const TRow first(q);
+    double figures[15];
+    GoodsRow(first, figures);
+    DocumentRow(first);
+    while (q.Next()) DocumentRow(TRow(q));
+    return true;
+  }
+
+  bool Groups(TPreparedSQL& q) {
+    struct TPending {
+      QString id, name, parent, level;
+    };
+    QList<TPending> pending;
+    QString group, goods;
+    bool any = false;
+    double sums[15] = {};
+    while (q.Next()) {
+      any = true;
+      const TRow r(q);
+      const QString groupId = r.S(cGroupId);
+      // Goods without a group (no id) come first and get no header.
+      if (groupId != group) {
+        group = groupId;
+        while (!pending.isEmpty() && pending.last().id != r.S(cGroupParent)) pending.removeLast();
+        // Levels 1 to 4 have their colours; deeper groups stay plain.
+        const int level = int(r.N(cLevel));
+        pending.append({groupId, r.S(cGroupName), r.S(cGroupParent),
+                        level >= 1 && level <= 4 ? QString::number(level) : QString()});
+      }
+      const QString id = r.S(cId);
+      if (id.isEmpty()) continue;
+      if (id != goods) {
+        goods = id;
+        for (const TPending& h : pending) {
+          TVedomostLine l;
+          l.kind = TVedomostLine::GroupHeader;
+          l.Cells[1] = h.name;
+          l.Marker = h.level;
+          out_(l);
+        }
+        pending.clear();
+        double figures[15];
+        GoodsRow(r, figures);
+        for (int i = 0; i < 15; ++i) sums[i] += figures[i];
+      }
+      DocumentRow(r);
+    }
+    TVedomostLine total;
+    total.kind = TVedomostLine::Total;
+    total.Cells[1] = QStringLiteral("Итого");
+    for (int i = 0; i < 15; ++i) total.Cells[4 + i] = FloatToStrOrEmpty(sums[i]);
+    total.Marker = QStringLiteral("5");
+    out_(total);
+    return any;
+  }
+
+ private:
+  const TVedomostOptions& o_;
+  const std::function<void(const TVedomostLine&)>& out_;
+};
+
+// The ids of a GetGroupIds list as an IN list of integers (nothing else
+// reaches the statement); empty when none is a number.
+QString IntIdList(const QString& ids) {
+  QStringList out;
+  for (const QString& part : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    qint64 id = 0;
+    if (TryStrToInt64(part.trimmed(), id)) out << QString::number(id);
+  }
+  out.removeDuplicates();
+  return out.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
+                     const QString& goodsId, bool renumberGroups) {
+  TUnitOfWork uow;
+  bool changed = renumberGroups && RenumberGoodsGroups();
+  for (const QString& podr : podrIds) {
+    changed = RecalcRests(orgId, podr, start - kDay, goodsId) || changed;
+    changed = RecalcRests(orgId, podr, end, goodsId) || changed;
+  }
+  if (changed)
+    uow.Commit();
+  else
+    uow.Release();
+}
+
+TSqlText VedomostQuery(const TVedomostOptions& o) {
+  TSqlBuilder b;
+  b << QStringLiteral("WITH rb AS (");
+  AddRests(b, o, true);
+  b << QStringLiteral(" UNION ALL ");
+  AddRests(b, o, false);
+  b << QStringLiteral("), mvd AS (");
+  AddMoves(b, o);
+  b << QStringLiteral("), ");
+  const QString rests = QStringLiteral("SELECT goods, b, 0 AS d, 0 AS k, e FROM rb UNION ALL ");
+  const QString totals = QStringLiteral(
+      "SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, NULL AS doc, NULL AS num, "
+      "NULL AS date, NULL AS tip FROM (");
+  if (o.ByDocs) {
+    // Each document's lines of a goods fold into one row; the goods' own row
+    // (no document) carries the rests and the sums of all its documents.
+    b << QStringLiteral(
+             "bydoc AS MATERIALIZED (SELECT goods, TOTAL(d) AS d, TOTAL(k) AS k, doc, num, date, tip FROM mvd "
+             "GROUP BY goods, doc), mv AS (")
+      << totals << rests
+      << QStringLiteral(
+             "SELECT goods, 0, d, k, 0 FROM bydoc) GROUP BY goods UNION ALL SELECT goods, 0, d, k, 0, doc, num, "
+             "date, tip FROM bydoc)");
+  } else {
+    b << QStringLiteral("mv AS (") << totals << rests << QStringLiteral("SELECT goods, 0, d, k, 0 FROM mvd) GROUP BY goods)");
+  }
+  const QString figures = QStringLiteral(
+      "g.id AS id, g.code AS code, g.barcode AS barcode, g.alccode AS alccode, g.vid AS vid, g.name AS name, "
+      "g.volume AS volume, g.price AS price, mv.b AS b, mv.d AS d, mv.k AS k, mv.e AS e, mv.doc AS doc, "
+      "mv.num AS num, mv.date AS date, mv.tip AS tip");
+  const QString order = o.ByDocs ? QStringLiteral(", date, doc") : QString();
+  if (o.GoodsScope == TVedomostOptions::Goods) {
+    b << QStringLiteral(" SELECT NULL, NULL, NULL, NULL, ") << figures
+      << QStringLiteral(" FROM goods g JOIN mv ON mv.goods=g.id WHERE g.id=? ORDER BY name") << order;
+    b.Bind(IdValue(o.GoodsId));
+  } else {
+    // Goods reach their group by its key; goods without a group come first
+    // under the unnamed group 0 (only over all goods), goods of a group that
+    // no longer exists appear nowhere.
+    b << QStringLiteral(
+             " SELECT gg.id AS group_id, CASE WHEN gg.id IS NULL THEN '' ELSE gg.name END AS group_name, "
+             "gg.parent AS group_parent, CASE WHEN gg.id IS NULL THEN 0 ELSE gg.level END AS level, ")
+      << figures
+      << QStringLiteral(
+             ", CASE WHEN gg.id IS NULL THEN 0 ELSE gg.num END AS group_num FROM mv JOIN goods g ON g.id=mv.goods "
+             "LEFT JOIN goods_group gg ON gg.id=g.parent WHERE (mv.b<>0 OR mv.d<>0 OR mv.k<>0 OR mv.e<>0) AND ");
+    if (o.GoodsScope == TVedomostOptions::Group) {
+      const QString ids = IntIdList(o.GroupIds);
+      b << QStringLiteral("gg.id IN (") << (ids.isEmpty() ? QStringLiteral("NULL") : ids) << QStringLiteral(")");
+    } else {
+      b << QStringLiteral("(g.parent IS NULL OR gg.id IS NOT NULL)");
+    }
+    b << QStringLiteral(" ORDER BY group_num, name, g.id") << order;
+  }
+  return TSqlText(b.sql, b.params);
+}
+
+bool MakeVedomost(Tdm& db, const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out) {
+  const TSqlText sql = VedomostQuery(o);
+  TPreparedSQL q(db, sql.Sql);
+  q.Open(sql.Params);
+  TVedomostFiller fill(o, out);
+  return o.GoodsScope == TVedomostOptions::Goods ? fill.Goods(q) : fill.Groups(q);
+}

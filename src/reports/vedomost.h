@@ -1,0 +1,50 @@
+#pragma once
+// The turnover sheet: per goods the opening rest, the receipts, the issues,
+// the rest computed from them and the ledger's rest at the period end, as
+// quantities, litres and money at the current price; under goods groups or
+// for one goods, optionally with the documents that moved each goods.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Tdm;
+struct TSqlText;
+
+struct TVedomostOptions {
+  enum Scope { AllGoods, Group, Goods };
+  QDate From, To;  // whole days, both included
+  QString OrgId;
+  bool AllPodr = true;
+  QString PodrId;  // with AllPodr false; empty for the organisation's own row
+  Scope GoodsScope = AllGoods;
+  QString GroupIds;  // Group: the group and every group below it, "1,2,3"
+  QString GoodsId;   // Goods
+  bool ByDocs = false;
+  int CodeIndex = 0;  // the code column: 0 code, 1 barcode, 2 alccode, 3 kind
+};
+
+constexpr int kVedomostColumns = 19;
+
+struct TVedomostLine {
+  enum Kind { GroupHeader, Goods, Document, Total };
+  Kind kind = Goods;
+  QString Cells[kVedomostColumns];
+  QString Marker;  // MarkKGridRow's marker, empty for none
+};
+
+// Brings the ledger's snapshots up to date for the day before the start and
+// for the end, for each place of the list (the organisation's own row is an
+// empty id), one goods or all, and with renumberGroups the groups' tree
+// order; one unit of work, committed once when anything was written.
+void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
+                     const QString& goodsId, bool renumberGroups);
+
+// The sheet's query: one row per goods (and per goods and document with
+// ByDocs), ordered as the sheet lists them.
+TSqlText VedomostQuery(const TVedomostOptions& options);
+
+// Makes the lines of the sheet after the ledger is prepared. False when the
+// query gave no rows (the group sheet still gives its total line). A
+// failure raises; the lines given so far stand.
+bool MakeVedomost(Tdm& db, const TVedomostOptions& options, const std::function<void(const TVedomostLine&)>& out);
