@@ -10,6 +10,7 @@ PACKAGES=(
   libsodium-dev libqrencode-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core
+  qt6-translations-l10n
 )
 
 missing=()

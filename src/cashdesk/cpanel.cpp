@@ -239,7 +239,8 @@ void SyncControlPanel(TUTM& utm) {
   if (!TCPanel::IsJoined()) return;
   const QString uuid = TSettings::GetValue(kSettingCPanelUuid);
   QString gostFrom, gostTo, rsaFrom, rsaTo;
-  if (utm.GetCertificates(gostFrom, gostTo, rsaFrom, rsaTo))
+  // "Не подключаться к УТМ": the transport module is not asked at all.
+  if (!TSettings::GetBool(kSettingNoUtm, false) && utm.GetCertificates(gostFrom, gostTo, rsaFrom, rsaTo))
     TCPanel::SendUtmInfo(uuid, utm.FsrarId, gostFrom, gostTo, rsaFrom, rsaTo);
   (void)TCPanel::LoadSettings(uuid);
 }

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <algorithm>
 #include <limits>
 
 #include "core/datamodule_records.h"
@@ -715,9 +714,18 @@ void Tdm::CreateTables() {
   const QSet<QString> existing = TableNamesOf(*this);
   for (const QString& name : names)
     if (!existing.contains(name)) ExecSQL(GetTableSQL(name), false);
+  CreateLookupIndexes();
+}
+
+void Tdm::CreateLookupIndexes() {
   for (const TIndexText& index : TableIndexTexts())
     if (ColumnsOf(*this, QString::fromLatin1(index.table)).contains(QLatin1String(index.column)))
       ExecSQL(QString::fromLatin1(index.sql), false);
+}
+
+void Tdm::CreateIndexes() {
+  CreateLookupIndexes();
+  RunTablesHooks();
 }
 
 void Tdm::CheckDatabaseIsOurs() {
@@ -727,12 +735,12 @@ void Tdm::CheckDatabaseIsOurs() {
     NewDatabase = true;
     return;
   }
-  const QStringList ours = GetTableSQL(QStringLiteral("scheme")).split(QLatin1Char(','));
-  if (std::none_of(ours.begin(), ours.end(), [&](const QString& n) { return existing.contains(n); }))
+  // Every layout of ours has had the settings table; a file that only shares
+  // a table name with us (users, goods) belongs to another program.
+  if (!existing.contains(QStringLiteral("settings")))
     throw EForeignDatabase(
         QStringLiteral("Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы.") +
         QString::fromUtf8(kKeptUnchanged));
-  if (!existing.contains(QStringLiteral("settings"))) return;
   static const QStringList kSettingsColumns = {QStringLiteral("id"), QStringLiteral("section"),
                                                QStringLiteral("subsection"), QStringLiteral("name"),
                                                QStringLiteral("value")};
@@ -857,16 +865,20 @@ void Tdm::ExecSQLFmt(const QString& tmpl, const QList<SqlArg>& values, bool comm
 void Tdm::ExecDirect(const TSqlText& sql) { RunStatement(sql, nullptr); }
 
 bool Tdm::ExecDelete(const TSqlText& sql, QString& message, bool commit) {
+  // A refused delete undoes only itself: the shared transaction may hold the
+  // caller's other work, not yet committed.
+  TUnitOfWork work(*this);
   try {
-    EnsureTransaction();
     RunStatement(sql, nullptr);
   } catch (const EDatabaseError& e) {
     if (!e.Message().contains(QLatin1String("FOREIGN KEY")))
       message = QStringLiteral("Не получилось удалить элемент. Сообщение БД:") + e.Message();
-    Rollback();
     return false;
   }
-  if (commit) Commit();
+  if (commit)
+    work.Commit();
+  else
+    work.Release();
   return true;
 }
 
@@ -891,7 +903,15 @@ void Tdm::CommitPending() {
 }
 
 void Tdm::Rollback() {
-  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  PendingCommit = false;
+  if (!db_ || sqlite3_get_autocommit(db_)) return;
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    const QString msg = QString::fromUtf8(err ? err : sqlite3_errstr(rc));
+    sqlite3_free(err);
+    throw EDatabaseError(msg, rc);
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -174,6 +174,9 @@ class Tdm {
   // Creates the missing tables in list order and the lookup indexes whose
   // columns exist, without committing: the caller commits them together.
   void CreateTables();
+  // The lookup indexes and the subsystems' secondary indexes, without
+  // committing: again after an upgrade, whose table rebuilds drop them.
+  void CreateIndexes();
   // Raises EForeignDatabase when the open file holds tables but none of
   // ours, a settings table of another layout, or a version above ours.
   // Reads only. Sets NewDatabase when the file holds no table at all.
@@ -269,6 +272,7 @@ class Tdm {
   void RegisterFunctions();
   void Close();
   void RunTablesHooks();
+  void CreateLookupIndexes();
   void CreateListQueries();
   void ReportError(const std::exception& e, const QString& message);
 

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/misc_dates.h"
+#include "core/misc_numbers.h"
 
 // ---------------------------------------------------------------------------
 // Macro values
@@ -380,9 +381,15 @@ Tdm::TListQuery& Tdm::AddListQuery(const QString& name, const QString& dataSourc
 qint64 ListIntAt(const TQuery& q, int row, const char* field) {
   const QVariant v = q.ValueAt(row, q.FieldIndex(QString::fromLatin1(field)));
   bool ok = false;
-  qint64 n = v.toLongLong(&ok);
-  if (!ok) n = qint64(v.toDouble(&ok));
-  return ok ? n : 0;
+  qint64 n = 0;
+  // A REAL (or a text with a fraction) counts by its integer part, and only
+  // within the 64-bit range.
+  if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float) {
+    n = v.toLongLong(&ok);
+    if (ok) return n;
+  }
+  const double d = v.toDouble(&ok);
+  return ok && TruncToInt64(d, n) ? n : 0;
 }
 
 QString ListDateText(const TQuery& q, int row, const char* field) {

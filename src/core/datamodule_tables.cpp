@@ -298,6 +298,13 @@ const TIndexText kIndexes[] = {
     {"decl_7_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_7_2_group ON decl_7_2(decl, podr, code, proizv)"},
     {"decl_8_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_8_1_group ON decl_8_1(decl, podr, code, proizv)"},
     {"decl_8_2", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_8_2_group ON decl_8_2(decl, podr, code, proizv)"},
+    // Every ticket finds its document by the replyId it names; a waybill's
+    // acts and registrations are read by kind.
+    {"utm_doc", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_doc_uuid ON utm_doc(uuid)"},
+    {"utm_doc", "vid", "CREATE INDEX IF NOT EXISTS ix_utm_doc_ttn_vid ON utm_doc(ttn, vid)"},
+    {"utm_ttn", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_uuid ON utm_ttn(uuid)"},
+    {"utm_tts", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_tts_uuid ON utm_tts(uuid)"},
+    {"utm_mu", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_mu_uuid ON utm_mu(uuid)"},
 };
 
 }  // namespace

@@ -121,8 +121,8 @@ class TRebuildFrame {
 
  private:
   static void Restore() {
-    dm->Rollback();
     try {
+      dm->Rollback();
       Direct("PRAGMA legacy_alter_table=OFF;");
       Direct("PRAGMA foreign_keys=ON;");
     } catch (const std::exception&) {  // nothing better to do in a destructor
@@ -516,7 +516,18 @@ void SetUpgradeServices(TUpgradeServices s) { services = std::move(s); }
 bool UpgradeDatabase() {
   if (!dm) return false;
   if (dm->NewDatabase) return true;
+  const QString before = ReadVersion();
   for (const TStep& step : kSteps)
     if (!RunStep(step)) return false;
+  if (ReadVersion() == before) return true;
+  // The rebuilt tables came back without their secondary indexes.
+  try {
+    TUnitOfWork work(*dm);
+    dm->CreateIndexes();
+    work.Commit();
+  } catch (const std::exception&) {
+    dm->Rollback();
+    return false;
+  }
   return true;
 }

@@ -87,13 +87,11 @@ bool TryTimeOnDate(const QString& text, QDateTime& value, const QDate& day) {
 bool TryParseHourMinute(const QString& text, int& hour, int& minute) {
   hour = 0;
   minute = 0;
-  int colon = int(text.indexOf(QLatin1Char(':')));
-  if (colon >= 0) {
-    if (!TryStrToInt(text.left(colon), hour) || !TryStrToInt(text.mid(colon + 1), minute)) return false;
-  } else if (!TryStrToInt(text, hour)) {
-    return false;
-  }
-  return hour >= 0 && hour <= 24 && minute >= 0 && minute <= 59;
+  // Digits only, no sign; 24 stands for the end of the day, "24:00" and no later.
+  const qsizetype colon = text.indexOf(QLatin1Char(':'));
+  const QString h = colon >= 0 ? text.left(colon) : text, m = colon >= 0 ? text.mid(colon + 1) : QStringLiteral("0");
+  if (!IsAllDigits(h) || !IsAllDigits(m) || !TryStrToInt(h, hour) || !TryStrToInt(m, minute)) return false;
+  return hour >= 0 && minute >= 0 && minute <= 59 && (hour < 24 || (hour == 24 && minute == 0));
 }
 
 QDate MonthStartDate(const QDate& date) { return QDate(date.year(), date.month(), 1); }

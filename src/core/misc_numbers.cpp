@@ -1,5 +1,6 @@
 #include "core/misc_numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -132,20 +133,31 @@ QString IntToStrZeroPad(qint64 value, qint64 width) {
 QString FloatToStr2(double value) { return FloatToStrG(RoundHalfEven(value * 100) / 100); }
 
 QString FormatNumberGrouped(int decimals, double value) {
-  qint32 i = qint32(std::trunc(value));
-  double f = (value - i) * std::pow(10.0, decimals);
-  if (decimals == 2 && f >= 99.5) {
-    f = 0;
-    ++i;
+  if (!std::isfinite(value)) return QString::number(value);
+  // From the decimal text: a total beyond any integer type still shows right.
+  QString digits = QString::number(std::fabs(value), 'f', qMax(decimals, 0));
+  QString fraction;
+  if (const qsizetype dot = digits.indexOf(QLatin1Char('.')); dot >= 0) {
+    fraction = digits.mid(dot + 1);
+    digits.truncate(dot);
   }
-  QString digits = QString::number(i);
   QString grouped;
-  for (int k = 0; k < digits.size(); ++k) {
-    int fromEnd = digits.size() - k;
-    if (k > 0 && fromEnd % 3 == 0 && digits[k - 1].isDigit()) grouped += QLatin1Char(' ');
+  const auto nonZero = [](QChar c) { return c != QLatin1Char('0'); };
+  if (value < 0 && (std::any_of(digits.begin(), digits.end(), nonZero) ||
+                    std::any_of(fraction.begin(), fraction.end(), nonZero)))
+    grouped += QLatin1Char('-');  // no "-0,00"
+  for (qsizetype k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += QLatin1Char(' ');
     grouped += digits[k];
   }
-  return grouped + QLatin1Char(',') + IntToStrZeroPad(qint64(RoundHalfEven(f)), decimals);
+  return fraction.isEmpty() ? grouped : grouped + QLatin1Char(',') + fraction;
+}
+
+bool TruncToInt64(double value, qint64& result) {
+  // 2^63 is exact as a double; NaN fails both comparisons.
+  if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;
+  result = qint64(value);
+  return true;
 }
 
 qint64 TextToFixed5(const QString& text) {

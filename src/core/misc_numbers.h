@@ -38,7 +38,11 @@ QString IncIntText(const QString& text, int delta);
 QString FloatToStrG(double value);
 QString IntToStrZeroPad(qint64 value, qint64 width);
 QString FloatToStr2(double value);
+// Digits grouped by three with spaces, a decimal comma: "3 000 000 000,00".
 QString FormatNumberGrouped(int decimals, double value);
+// The integer part of value when it lies in the 64-bit range; false for
+// NaN, the infinities and anything beyond, whose conversion is undefined.
+[[nodiscard]] bool TruncToInt64(double value, qint64& result);
 
 // Fixed-five amounts.
 qint64 TextToFixed5(const QString& text);

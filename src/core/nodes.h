@@ -84,7 +84,7 @@ void RegisterNodeChildByName(const QString& className, const QString& name,
 // The declarative form used by the schema modules.
 namespace nodeschema {
 struct TField {
-  enum Kind { Attribute, Element, Node };
+  enum Kind { Attribute, Element, Node, Choice };
   Kind kind;
   const char* name;
   bool required;
@@ -104,6 +104,9 @@ constexpr TField Child(const char* name, const char* childClass, bool required =
 constexpr TField ChildOpt(const char* name, const char* childClass) {
   return Child(name, childClass, false);
 }
+// At least one of the children named, as "ce:amc|ce:ms"; each of them is
+// declared on its own as optional.
+constexpr TField OneOf(const char* names) { return {TField::Choice, names, true, nullptr}; }
 struct TClassDecl {
   const char* className;
   std::initializer_list<TField> fields;
@@ -129,7 +132,8 @@ using TXmlDoc = std::unique_ptr<xmlDoc, TXmlDocFree>;
 // Parses a whole document from bytes (encoding from its declaration; UTF-8
 // when there is none; windows-1251 and cp1251 by our own table). No network,
 // no DTD loading, no external entities; a document that declares any entity
-// or nests elements deeper than 256 levels is refused. Raises EXMLReadError when the bytes are not a well-formed
+// or nests elements deeper than 256 levels or gives one element more than 256
+// attributes is refused. Raises EXMLReadError when the bytes are not a well-formed
 // document with a root element. utf8: the bytes are UTF-8
 // whatever the declaration says (a text that was decoded already).
 TXmlDoc ReadXmlDocument(const QByteArray& bytes, bool utf8 = false);
@@ -194,7 +198,7 @@ class TNode {
   QString ToXml(const QString& name = QString(), bool stripDigits = false,
                 const QString& indent = QString()) const;
 
-  QString Name;  // qualified name as it stood in the document
+  QString Name;  // the registered name; the root's as it stood in the document
   QString Text;  // trimmed text of the element's last text child
   TMyStringList AttrNames, AttrValues;  // parallel
   TMyStringList ElemNames, ElemValues;  // parallel: simple child elements

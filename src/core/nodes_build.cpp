@@ -35,6 +35,7 @@ struct TNodeEntry {
 struct TClassEntry {
   std::vector<int> attrs;  // indices into Registry::attrInfos
   std::vector<int> nodes;  // indices into Registry::nodeInfos
+  std::vector<QStringList> choices;  // each: one of these children at least
 };
 
 struct Registry {
@@ -170,6 +171,78 @@ QString DepthMessage(int line) {
                   line);
 }
 
+// libxml2 checks each attribute of an element against all the others, so
+// one element with a hundred thousand attributes parses for minutes. No
+// document of ours has an element with more than a few dozen (namespace
+// declarations included).
+constexpr int kMaxXmlAttributes = 256;
+
+// Counts the attributes of every start tag in the raw bytes, before libxml2
+// sees them. NUL bytes are passed over, so UTF-16 and UCS-4 text reads the
+// same as ASCII; comments, CDATA, processing instructions and the DOCTYPE
+// are skipped. Returns the line of the first element over the cap, or 0.
+int ElementOverAttributeCap(const QByteArray& bytes) {
+  const char* p = bytes.constData();
+  const char* const end = p + bytes.size();
+  int line = 1;
+  auto next = [&](const char*& q) -> char {  // the next non-NUL byte, or 0 at the end
+    while (q < end && *q == 0) ++q;
+    if (q == end) return 0;
+    if (*q == '\n') ++line;
+    return *q++;
+  };
+  // Skips up to and past the terminator (ASCII, without NULs in it).
+  auto skipPast = [&](const char*& q, const char* term) {
+    const size_t n = strlen(term);
+    size_t matched = 0;
+    while (matched < n) {
+      const char c = next(q);
+      if (!c) return;
+      if (c == term[matched]) ++matched;
+      else if (!(matched > 0 && c == term[0] && c == term[matched - 1])) matched = c == term[0] ? 1 : 0;  // "]]]>"
+    }
+  };
+  while (p < end) {
+    if (next(p) != '<') continue;
+    const char* q = p;
+    const char first = next(q);
+    if (first == '?') {
+      skipPast(q, "?>");
+    } else if (first == '!') {
+      const int before = line;
+      const char* r = q;
+      const char a = next(r);
+      const char b = next(r);
+      if (a == '-' && b == '-') {
+        q = r;
+        skipPast(q, "-->");
+      } else if (line = before; a == '[') {  // <![CDATA[
+        skipPast(q, "]]>");
+      } else {
+        // A DOCTYPE: its internal subset, in brackets, holds '>' of its own.
+        int depth = 0;
+        for (char c; (c = next(q)) != 0;) {
+          if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
+          else if (c == '[') ++depth;
+          else if (c == ']') --depth;
+          else if (c == '>' && depth <= 0) break;
+        }
+      }
+    } else if (first == '/') {
+      skipPast(q, ">");
+    } else if (first) {
+      const int tagLine = line;
+      int attributes = 0;
+      for (char c; (c = next(q)) != 0 && c != '>';) {
+        if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
+        else if (c == '=' && ++attributes > kMaxXmlAttributes) return tagLine;
+      }
+    }
+    p = q;
+  }
+  return 0;
+}
+
 bool DeclaresEntities(const xmlDoc* doc) {
   for (const xmlDtd* dtd : {doc->intSubset, doc->extSubset})
     if (dtd && (dtd->entities || dtd->pentities)) return true;
@@ -255,6 +328,9 @@ class TNodeSaxBuilder {
 
   // The required-children check of a node built either way.
   static void CheckRequired(TNode& node, const TClassEntry* entry);
+  // Marks the node invalid for a missing part: every one is named, one line
+  // each, not only the last found.
+  static void Missing(TNode& node, const QString& message);
 
  private:
   struct TBuilt {
@@ -343,10 +419,7 @@ void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent,
       node.AttrValues.Add(Trim32(FromXml(namespaces[2 * i + 1])));
       found = true;
     }
-    if (!found && a.info.Required) {
-      node.SetValid(false);
-      node.error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
-    }
+    if (!found && a.info.Required) Missing(node, QStringLiteral("Не найден обязательный атрибут ") + a.info.Name);
   }
 }
 
@@ -377,7 +450,9 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
         TNode* raw = sub.get();
         b.node->Children.push_back(std::move(sub));
         const TClassEntry* entry = EntryOf(e.info.NodeClass);
-        Init(*raw, entry, b.node, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
+        // Under the registered name, as the simple elements: written back,
+        // the node carries our prefixes whatever the sender's were.
+        Init(*raw, entry, b.node, e.info.Name, nbNamespaces, namespaces, nbAttributes, attributes);
         f.nodes.push_back({raw, entry});
       }
     }
@@ -430,26 +505,29 @@ void TNodeSaxBuilder::EndRun(TFrame& f) {
   f.run.resize(0);
 }
 
+void TNodeSaxBuilder::Missing(TNode& node, const QString& message) {
+  node.SetValid(false);
+  node.error_ = node.error_.isEmpty() ? message : node.error_ + QStringLiteral("\r\n") + message;
+}
+
 void TNodeSaxBuilder::CheckRequired(TNode& node, const TClassEntry* entry) {
   // Required children, matched without prefix whatever exactNames is.
   if (!entry) return;
+  const auto present = [&node](const QString& name) {
+    for (const auto& c : node.Children)
+      if (SameNodeName(c->Name, name)) return true;
+    for (int i = 0; i < node.ElemNames.Count(); ++i)
+      if (SameNodeName(node.ElemNames.At(i), name)) return true;
+    return false;
+  };
   const Registry& r = Reg();
   for (int ni : entry->nodes) {
     const TNodeInfo& info = r.nodeInfos[ni].info;
-    if (!info.Required) continue;
-    bool present = false;
-    for (const auto& c : node.Children)
-      if (SameNodeName(c->Name, info.Name)) {
-        present = true;
-        break;
-      }
-    for (int i = 0; !present && i < node.ElemNames.Count(); ++i)
-      if (SameNodeName(node.ElemNames.At(i), info.Name)) present = true;
-    if (!present) {
-      node.SetValid(false);
-      node.error_ = QStringLiteral("Не найден обязательный узел ") + info.Name;
-    }
+    if (info.Required && !present(info.Name)) Missing(node, QStringLiteral("Не найден обязательный узел ") + info.Name);
   }
+  for (const QStringList& choice : entry->choices)
+    if (std::none_of(choice.cbegin(), choice.cend(), present))
+      Missing(node, QStringLiteral("Не найден обязательный узел ") + choice.join(QStringLiteral(" или ")));
 }
 
 namespace {
@@ -483,6 +561,9 @@ void NodeInstruction(void* userData, const xmlChar*, const xmlChar*) { BuilderOf
 TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
+  if (const int line = ElementOverAttributeCap(bytes))
+    throw EXMLReadError(
+        WithLine(QStringLiteral("Недопустимый XML: у элемента больше %1 атрибутов").arg(kMaxXmlAttributes), line));
   // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
   // the network is off, libxml2's own limits stay on (no HUGE), and a
   // document that declares entities is refused.
@@ -590,6 +671,9 @@ bool RegisterNodeSchema(const char* module, std::initializer_list<nodeschema::TC
           break;
         case nodeschema::TField::Node:
           RegisterNodeChildByName(cls, name, TNodeClass(f.childClass), f.required);
+          break;
+        case nodeschema::TField::Choice:
+          r.classes[cls].choices.push_back(name.split(QLatin1Char('|')));
           break;
       }
     }
@@ -716,10 +800,8 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         AttrValues.Add(Trim32(FromXml(ns->href)));
         found = true;
       }
-      if (!found && a.info.Required) {
-        SetValid(false);
-        error_ = QStringLiteral("Не найден обязательный атрибут ") + a.info.Name;
-      }
+      if (!found && a.info.Required)
+        TNodeSaxBuilder::Missing(*this, QStringLiteral("Не найден обязательный атрибут ") + a.info.Name);
     }
   }
 
@@ -757,6 +839,9 @@ void TNode::Build(xmlNode* element, bool exactNames, TNode* parent) {
         TNode* raw = sub.get();
         Children.push_back(std::move(sub));
         raw->Build(child, exactNames, this);
+        // Under the registered name, as the simple elements: written back,
+        // the node carries our prefixes whatever the sender's were.
+        raw->Name = e.info.Name;
       } else {
         ElemNames.Add(e.info.Name);
         ElemValues.Add(Trim32(ContentOf(child)));

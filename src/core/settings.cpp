@@ -206,8 +206,10 @@ bool TSettings::IsSaleDateAllowed(const QDate& today) {
 
 bool TSettings::TryParseSaleDate(const QString& text, QDate& date) {
   int day, month, year;
-  if (!TryStrToInt(text.mid(0, 2), day) || !TryStrToInt(text.mid(3, 2), month) ||
-      !TryStrToInt(text.mid(6, 4), year))
+  const QString d = text.mid(0, 2), m = text.mid(3, 2), y = text.mid(6, 4);
+  // Digits at their places: "+1/+1/2024" is no date.
+  if (!IsAllDigits(d) || !IsAllDigits(m) || !IsAllDigits(y) || !TryStrToInt(d, day) || !TryStrToInt(m, month) ||
+      !TryStrToInt(y, year))
     return false;
   if (!QDate::isValid(year, month, day)) return false;
   date = QDate(year, month, day);
@@ -260,7 +262,13 @@ QByteArray LoadOrCreateKey() {
   const QString path = SecretKeyFile();
   const QByteArray native = QFile::encodeName(path);
   QByteArray key(crypto_secretbox_KEYBYTES, 0);
-  int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+  // The type is checked before the open: opening a FIFO blocks until a
+  // writer comes. The open itself does not block either, for a FIFO put in
+  // place between the two.
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw Exception(QStringLiteral("Файл ключа шифрования повреждён: ") + path);
+  int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
@@ -275,10 +283,9 @@ QByteArray LoadOrCreateKey() {
       return key;
     }
     // Another process created it meanwhile: read that one.
-    fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   if (fd < 0) throw Exception(QStringLiteral("Не удалось прочитать ключ шифрования"));
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != key.size()) {
     ::close(fd);
     throw Exception(QStringLiteral("Файл ключа шифрования повреждён: ") + path);

@@ -11,8 +11,9 @@ QString WithoutLeadingZeros(const QString& text) {
   return text.mid(i);
 }
 
+// As GetCodeKind tells a GS1 code: a serial must follow the "21".
 bool IsDataMatrixCode(const QString& code) {
-  return code.mid(0, 2) == u"01" && code.mid(16, 2) == u"21";
+  return code.size() > 20 && code.mid(0, 2) == u"01" && code.mid(16, 2) == u"21";
 }
 
 // The code's characters as the register takes them: printable ASCII only.

@@ -165,6 +165,7 @@ void DeleteDocument(const QString& id) {
   // The waybill can be turned into a document again.
   if (!ttnId.isEmpty()) dm->ExecSQLFmt("UPDATE utm_ttn SET saved=0 WHERE id=%s", {ttnId}, false);
   uow.Commit();
+  ForgetDocSettings();
 }
 
 void DeleteDocument(const TDocRecord& d) { DeleteDocument(d.id); }

@@ -4,10 +4,15 @@
 
 namespace {
 // The last document read: the editor reads the same one again on every showing.
+// Keyed by the database too, and forgotten when a document is deleted: SQLite
+// gives a deleted document's id to the next new one.
+const void* cachedDb = nullptr;
 QString cachedId;
 TDocSettings cached;
 bool haveCache = false;
 }  // namespace
+
+void ForgetDocSettings() { haveCache = false; }
 
 void InitDocSettings(TDocSettings& s) { s = TDocSettings(); }
 
@@ -16,7 +21,7 @@ void LoadDocSettings(const QString& docId, TDocSettings& s) {
     InitDocSettings(s);
     return;
   }
-  if (haveCache && cachedId == docId) {
+  if (haveCache && cachedDb == dm->Handle() && cachedId == docId) {
     s = cached;
     return;
   }
@@ -31,9 +36,10 @@ void LoadDocSettings(const QString& docId, TDocSettings& s) {
     s.GroupId = q->Field(3).AsInteger();
     s.Name = q->Field(4).AsString();
   } else {
-    s.Flags[0] = true;
+    InitDocSettings(s);
     s.AmountVar = 2;
   }
+  cachedDb = dm->Handle();
   cachedId = docId;
   cached = s;
   haveCache = true;
@@ -49,5 +55,5 @@ void SaveDocSettings(const TDocSettings& s, const QString& docId) {
       "\"%s\", %d)",
       {docId, flags, s.Vid, s.GroupId, s.Name, s.AmountVar}, false);
   // The save may still be rolled back: the next read goes to the table.
-  haveCache = false;
+  ForgetDocSettings();
 }

@@ -15,8 +15,10 @@ struct TDocSettings {
 };
 
 void InitDocSettings(TDocSettings& s);
-// An empty id gives the defaults; a document without a row gets "all goods"
-// and amount variant 2, its other fields left as they were.
+// An empty id gives the defaults; a document without a row gets the defaults
+// with amount variant 2.
 void LoadDocSettings(const QString& docId, TDocSettings& s);
+// Drops the remembered last read (a document was deleted).
+void ForgetDocSettings();
 // Replaces the document's row inside the caller's transaction; commits nothing.
 void SaveDocSettings(const TDocSettings& s, const QString& docId);

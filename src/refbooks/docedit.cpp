@@ -1,5 +1,7 @@
 #include "refbooks/docedit.h"
 
+#include <QSet>
+
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/dbase.h"
@@ -75,7 +77,7 @@ TDocCheck CheckDocument(const TDocHeaderInput& h, TDocRows& rows) {
   if (h.tip == DocPurchase && h.ttn.isEmpty()) return fail(QStringLiteral("Не указан номер ТТН!"), QStringLiteral("edTTN"));
   if (rows.isEmpty()) return fail(QStringLiteral("Не заполнена табличная часть!"));
   int filled = 0;
-  QStringList seen;
+  QSet<QString> seen;  // tens of thousands of lines: no search per line
   for (int i = 0; i < rows.size(); ++i) {
     TDocRow& r = rows[i];
     if (IsBlankDocRow(r)) continue;
@@ -88,7 +90,7 @@ TDocCheck CheckDocument(const TDocHeaderInput& h, TDocRows& rows) {
       return fail(Format("В строке %s выбран несуществующий товар!", {n}), {}, i);
     if (h.tip == DocCorrection) {
       if (seen.contains(r[dcId])) return fail(Format("В строке %s продублирован товар!", {n}), {}, i);
-      seen << r[dcId];
+      seen.insert(r[dcId]);
     }
     ++filled;
   }

@@ -1,12 +1,12 @@
 #include "refbooks/docedit_fill.h"
 
-#include <QFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <cmath>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/ref_codes.h"
@@ -329,9 +329,13 @@ bool FindGoodsBy(const char* column, const QString& code, TQueryPtr& row) {
 }  // namespace
 
 bool ImportDocLines(const QString& path, const TDocImportSettings& s, TDocRows& rows) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QStringList lines = ReadTextLines(file.readAll());
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(path, kImportTextMaxBytes, bytes, refusal)) {
+    ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл!") : refusal);
+    return false;
+  }
+  const QStringList lines = ReadTextLines(bytes);
   const QChar delimiter = s.delimiter.isEmpty() ? QLatin1Char(';') : s.delimiter[0];
   const int needed = std::max({s.kol, s.alc, s.bar, s.kod, s.price, s.sum});
   for (int n = 1; n <= lines.size(); ++n) {

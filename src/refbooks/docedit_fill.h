@@ -71,6 +71,6 @@ QStringList SplitImportLine(const QString& line, QChar delimiter);
 
 // Appends a line to rows for every good line of the file (UTF-8, or
 // windows-1251 when it is not valid UTF-8); every bad line is added to the
-// message log with its line number and skipped. False when the file cannot
-// be read; rows are then unchanged.
+// message log with its line number and skipped. False, with the reason
+// shown, when the file cannot be read or is refused; rows are then unchanged.
 bool ImportDocLines(const QString& path, const TDocImportSettings& s, TDocRows& rows);

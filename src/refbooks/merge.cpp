@@ -240,6 +240,11 @@ void MergePodrRows(const QString& oldText, const QString& newText) {
   Rewrite(kPodrDocRefs, oldId, newId);
   Exec(QStringLiteral("DELETE FROM decl_podr WHERE podr=?"), {oldId});
   Rewrite(kPodrOtherRefs, oldId, newId);
+  // The stored settings that name a subdivision follow it too: a listed cash
+  // register's subdivision and the documents filter's.
+  Exec(QStringLiteral("UPDATE settings SET value=? WHERE value=? AND (name='PODR_ID' OR "
+                      "(section='FormFilterParams' AND name='podr_id'))"),
+       {newText, oldText});
   // Within this unit: a later failure must take the rebuilt rests back too.
   RebuildAllRests();
   Exec(QStringLiteral("DELETE FROM podr WHERE id=?"), {oldId});

@@ -6,6 +6,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "services/current_org.h"
+#include "services/show_messages.h"
 
 namespace {
 
@@ -33,24 +34,43 @@ bool CreateOrg(const QString& name, const QString& inn, const QString& kpp, TOrg
   return true;
 }
 
+bool GiveOrgsMissingKeys() {
+  TQueryPtr q = dm->OpenSQL("SELECT id, name, inn FROM org WHERE uuid IS NULL ORDER BY id");
+  if (q->IsEmpty()) return false;
+  {
+    TUnitOfWork work;
+    for (q->First(); !q->Eof(); q->Next()) {
+      const QByteArray uuid = QByteArray::fromHex(dm->NewUuidHex().toLatin1());
+      dm->ExecSQLFmt("UPDATE org SET uuid=%s WHERE id=%s", {SqlArg::Blob(uuid), q->Field(0).AsInteger()}, false);
+      AddMessageFmt(QStringLiteral("У организации \"%s\" (ИНН %s) не было идентификатора, присвоен новый"),
+                    q->Field(1).AsString(), q->Field(2).AsString());
+    }
+    work.Commit();
+  }
+  ShowMessages(QStringLiteral("Организации"));
+  return true;
+}
+
 bool DeleteOrg(const QString& id) {
   bool ok = false;
   const qint64 n = id.toLongLong(&ok);
   if (!ok) return false;
   QString message;
+  // A refusal undoes the subdivisions and licences deleted before it.
+  TUnitOfWork work;
   for (const char* table : {"podr", "lic", "org"}) {
     const bool last = qstrcmp(table, "org") == 0;
     const QString column = last ? QStringLiteral("id") : QStringLiteral("org");
-    // ExecDelete rolls the whole transaction back on a refusal.
     if (!dm->ExecDelete(dm->FormatSQL("DELETE FROM %s WHERE %s=%s",
                                       {SqlArg::Trusted(QString::fromLatin1(table)), SqlArg::Trusted(column), n}),
-                        message, last)) {
+                        message, false)) {
       ShowMsg(message.isEmpty()
                   ? QStringLiteral("Существуют документы или декларации по этой организации. Удаление невозможно!")
                   : message);
       return false;
     }
   }
+  work.Commit();
   return true;
 }
 

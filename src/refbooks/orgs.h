@@ -15,6 +15,11 @@
 bool CreateOrg(const QString& name, const QString& inn, const QString& kpp, TOrg& org,
                QString* failField = nullptr);
 
+// Gives each organisation without a vendor key (a row another tool wrote) a
+// new one, as CreateOrg does, commits and shows the message log naming them.
+// True when there was any.
+bool GiveOrgsMissingKeys();
+
 // Deletes the organisation with its subdivisions and licences in one
 // transaction; when the database refuses any of them nothing is deleted and
 // the refusal is shown. True when it was deleted.

@@ -8,25 +8,25 @@
 
 namespace {
 
-// Runs "DELETE FROM table WHERE column=id" for each pair in one transaction,
-// committed after the last; ExecDelete rolls everything back on a refusal.
+// Runs "DELETE FROM table WHERE column=id" for each pair as one unit of work,
+// committed after the last; a refusal undoes the pairs before it too.
 bool DeleteAll(const QString& id, std::initializer_list<std::pair<const char*, const char*>> steps,
                const QString& refusal) {
   bool ok = false;
   const qint64 n = id.toLongLong(&ok);
   if (!ok) return false;
   QString message;
-  int left = int(steps.size());
+  TUnitOfWork work;
   for (const auto& [table, column] : steps) {
-    --left;
     if (!dm->ExecDelete(dm->FormatSQL("DELETE FROM %s WHERE %s=%s",
                                       {SqlArg::Trusted(QString::fromLatin1(table)),
                                        SqlArg::Trusted(QString::fromLatin1(column)), n}),
-                        message, left == 0)) {
+                        message, false)) {
       ShowMsg(message.isEmpty() ? refusal : message);
       return false;
     }
   }
+  work.Commit();
   return true;
 }
 

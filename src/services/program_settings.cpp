@@ -17,8 +17,10 @@ const QStringList& MinPriceSubsections() {
 bool IsValidMinPriceCode(const QString& code) { return IsDeclKindCode(code); }
 
 bool IsValidMinPriceText(const QString& text) {
+  // No bottle costs more; beyond this a price is a slip or a broken answer.
+  constexpr double kMaxMinPrice = 1e6;
   double v = 0;
-  return text.isEmpty() || TryTextToFloat(text, v);
+  return text.isEmpty() || (TryTextToFloat(text, v) && v >= 0 && v <= kMaxMinPrice);
 }
 
 bool IsValidSaleTimeText(const QString& text) {

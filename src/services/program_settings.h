@@ -39,5 +39,7 @@ inline constexpr TSettingKey kSettingGroupTreeWidth{"MainForm", "PANEL28", "WIDT
 // The rules the window holds single values to; settings that arrive from
 // elsewhere (the web control panel) pass the same ones.
 bool IsValidMinPriceCode(const QString& code);  // a kind code of the declaration lists
-bool IsValidMinPriceText(const QString& text);  // empty, or a number ("," or ".")
-bool IsValidSaleTimeText(const QString& text);  // "h" or "h:m", hour 0..24, minute 0..59
+// Empty, or a number ("," or ".") from 0 to a million roubles.
+bool IsValidMinPriceText(const QString& text);
+// "h" or "h:m" in digits: 0:00 to 23:59, and 24:00 for the end of the day.
+bool IsValidSaleTimeText(const QString& text);

@@ -241,8 +241,16 @@ void TScanKeys::SetEnabled(bool value) {
 void TScanKeys::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
   captured_ = false;
   if (enabled_) {
-    if (PassNext) {
-      PassNext = false;
+    const bool inBurst = LastKey != 0 && qint64(GetTickCount() - LastKeyTime) <= qint64(ScanInterval);
+    if (PassKeys > 0) {
+      --PassKeys;
+    } else if (key == VK_RETURN && inBurst && !IsKeyInList(key, SuffixCodes)) {
+      // Held with the burst: a scan's Enter must not act on the control
+      // (open the selected row, say); after hand typing it follows the keys.
+      LastKey = quint16(key);
+      key = 0;
+      LastKeyTime = GetTickCount();
+      captured_ = true;
     } else if (shift & Qt::ControlModifier) {
       // Ctrl+] is how scanners type the GS1 group separator.
       if (key == VK_OEM_6) Buffer += u'~';
@@ -262,15 +270,15 @@ void TScanKeys::TimerTick() {
   quint32 elapsed = GetTickCount() - LastKeyTime;
   if (qint64(elapsed) <= qint64(ScanInterval)) return;
   if (Buffer.size() < MinScanLength) {
-    // Typed by hand: the last key goes on to the control after all.
-    PassNext = true;
-    ResendLastKey();
+    // Typed by hand: the keys go on to the control after all.
     LastKey = 0;
     Buffer.clear();
+    PassKeys = ResendKeys();
     return;
   }
   StripPrefixSuffix();
   LastKey = 0;
+  ForgetKeys();
   QString code = Buffer;
   if (OnScan) OnScan(code);
   Buffer.clear();

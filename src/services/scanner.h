@@ -3,7 +3,8 @@
 // of a scan. A scanner types like a keyboard, only
 // faster: TScanner watches the key presses of one form, collects a fast burst
 // of keys and hands it to the form's callback as one scan; keys typed by hand
-// reach the focused control after the pause. Key codes are Windows virtual key
+// reach the focused control after the pause, all of them and in order, and
+// an Enter that ends a scan reaches nothing. Key codes are Windows virtual key
 // codes, which do not depend on the keyboard layout, so a scan typed while the
 // Russian layout is on still yields Latin letters and digits.
 #include <QObject>
@@ -85,13 +86,16 @@ class TScanKeys {
   QString Buffer;
   quint32 LastKeyTime = 0;
   quint16 LastKey = 0;
-  bool PassNext = false;
+  int PassKeys = 0;  // keys sent again that go through uncaptured
   TKeyDownEvent SavedKeyDown;
   TScanEvent OnScan;
 
  protected:
-  // A key typed by hand goes on to the focused control after all.
-  virtual void ResendLastKey() = 0;
+  // The keys of a burst typed by hand go on to the focused control after
+  // all, in the order typed; returns how many were sent.
+  virtual int ResendKeys() = 0;
+  // The keys of a scan are done with.
+  virtual void ForgetKeys() = 0;
   // The end-of-scan timer runs only while the scanner is enabled.
   virtual void SetTimerRunning(bool running) = 0;
 

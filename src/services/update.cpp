@@ -1,5 +1,7 @@
 #include "services/update.h"
 
+#include <elf.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QCoreApplication>
@@ -95,6 +97,27 @@ bool MakeExecutable(const QString& path, QString& why) {
   return false;
 }
 
+// The first bytes of an ELF file of the running program's class, byte order
+// and machine: an update of anything else would not start, or would not be
+// a program at all.
+bool IsPlatformExecutable(const QByteArray& head) {
+  constexpr int kTypeAndMachine = EI_NIDENT + 4;
+  static const QByteArray own = [] {
+    QFile self(QStringLiteral("/proc/self/exe"));
+    return self.open(QIODevice::ReadOnly) ? self.read(kTypeAndMachine) : QByteArray();
+  }();
+  if (head.size() < kTypeAndMachine || !head.startsWith(ELFMAG)) return false;
+  if (own.size() < kTypeAndMachine) return true;
+  const bool little = head[EI_DATA] == ELFDATA2LSB;
+  const int type = little ? uchar(head[16]) | uchar(head[17]) << 8 : uchar(head[16]) << 8 | uchar(head[17]);
+  return head[EI_CLASS] == own[EI_CLASS] && head[EI_DATA] == own[EI_DATA] && head.mid(18, 2) == own.mid(18, 2) &&
+         (type == ET_EXEC || type == ET_DYN);
+}
+
+QString NotAProgram(const QString& name) {
+  return QStringLiteral("Файл %1 в пакете обновления не является программой для этой системы").arg(name);
+}
+
 // Runs one route; an exception of any step is a failure of the route.
 bool RunRoute(const std::function<bool(QString&)>& route, QString* error) {
   QString why;
@@ -181,6 +204,17 @@ bool ExtractUpdateExecutable(const QByteArray& zip, const QString& destination, 
     error = QStringLiteral("В пакете обновления нет файла ") + name;
     return false;
   }
+  // A link or a folder under that name is no program.
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, zip_uint64_t(index), 0, &system, &attributes) == 0 &&
+      system == ZIP_OPSYS_UNIX) {
+    const mode_t mode = mode_t(attributes >> 16);
+    if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) {
+      error = NotAProgram(name);
+      return false;
+    }
+  }
   zip_file_t* f = zip_fopen_index(za, zip_uint64_t(index), 0);
   if (!f) {
     error = QStringLiteral("Не удалось прочитать файл %1 из пакета обновления").arg(name);
@@ -196,13 +230,20 @@ bool ExtractUpdateExecutable(const QByteArray& zip, const QString& destination, 
   bool ok = true;
   qint64 left = qMax<qint64>(maxSize, 0);
   char buf[65536];
+  QByteArray head;
   for (;;) {
     const zip_int64_t r = zip_fread(f, buf, zip_uint64_t(qMin<qint64>(qint64(sizeof buf), left + 1)));
     if (r < 0 || r > left || (r > 0 && out.write(buf, r) != r)) ok = false;
     if (!ok || r == 0) break;
+    if (head.size() < 64) head.append(buf, qMin<qsizetype>(qsizetype(r), 64 - head.size()));
     left -= r;
   }
   zip_fclose(f);
+  if (ok && !IsPlatformExecutable(head)) {
+    out.cancelWriting();
+    error = NotAProgram(name);
+    return false;
+  }
   if (!ok || !out.commit()) {
     out.cancelWriting();
     error = QStringLiteral("Не удалось распаковать файл %1 из пакета обновления").arg(name);
@@ -225,6 +266,15 @@ bool DownloadUpdate7z(QString* error) {
           why = QStringLiteral("Не удалось распаковать пакет обновления ") + kLzmaPackage;
           return false;
         }
+        QFile unpacked(exe);
+        if (!unpacked.open(QIODevice::ReadOnly) || !IsPlatformExecutable(unpacked.read(64))) {
+          unpacked.close();
+          QFile::remove(exe);
+          QFile::remove(saved);
+          why = NotAProgram(UpdateExecutableName());
+          return false;
+        }
+        unpacked.close();
         // The database engine is the system's library here: there is no
         // library of our own to refresh.
         return MakeExecutable(exe, why);
@@ -237,9 +287,14 @@ bool DownloadUpdateZip(QString* error) {
       [](QString& why) {
         QByteArray package;
         if (!FetchPackage(kZipPackage, package, why) || !PrepareFolder(why)) return false;
+        const QString saved = UpdateFolder() + kZipPackage;
         const QString exe = UpdateFolder() + UpdateExecutableName();
-        return SaveWhole(UpdateFolder() + kZipPackage, package, why) &&
-               ExtractUpdateExecutable(package, exe, why, kLzmaMaxUnpacked) && MakeExecutable(exe, why);
+        if (!SaveWhole(saved, package, why)) return false;
+        if (!ExtractUpdateExecutable(package, exe, why, kLzmaMaxUnpacked)) {
+          QFile::remove(saved);  // refused: of no further use
+          return false;
+        }
+        return MakeExecutable(exe, why);
       },
       error);
 }

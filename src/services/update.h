@@ -44,7 +44,8 @@ QString UpdateExecutableName();
 // Writes the archive's executable entry (UpdateExecutableName, at the top of
 // the archive) to destination, under a temporary name renamed when whole.
 // Every other entry is left in the archive. False with error when the entry
-// is missing, unreadable or larger than maxSize.
+// is missing, unreadable, larger than maxSize, not a regular file (a link)
+// or not a program of this platform (an ELF file like the running one).
 [[nodiscard]] bool ExtractUpdateExecutable(const QByteArray& zip, const QString& destination, QString& error,
                                            qint64 maxSize);
 

@@ -342,14 +342,17 @@ TProfileList BuildProfileList(const QString& rmkRightsId) {
 }
 
 bool DeleteRmkProfile(const QString& userId, const QString& profileId) {
-  // The move and the deletion form one transaction: when the deletion is
-  // refused, ExecDelete rolls both back and the user keeps the profile.
+  // The move and the deletion form one unit of work: when the deletion is
+  // refused, both are undone and the user keeps the profile.
+  TUnitOfWork work;
   if (!userId.isEmpty())
     dm->ExecSQLFmt("UPDATE users SET rmk_rights=1 WHERE id=%d AND rmk_rights=%d",
                    {IdNumber(userId), IdNumber(profileId)}, false);
   QString message;
-  if (dm->ExecDelete(dm->FormatSQL("DELETE FROM rmk_rights WHERE id=%d", {IdNumber(profileId)}), message, true))
+  if (dm->ExecDelete(dm->FormatSQL("DELETE FROM rmk_rights WHERE id=%d", {IdNumber(profileId)}), message, false)) {
+    work.Commit();
     return true;
+  }
   ShowMsg(message.isEmpty()
               ? QStringLiteral("Эта настройка используется для других пользователей. Удаление невозможно!")
               : message);

@@ -1,9 +1,9 @@
 #include "shell/import_rests.h"
 
-#include <QFile>
 #include <libxml/tree.h>
 
 #include "core/datamodule_records.h"
+#include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/nodes.h"
 #include "services/input_value.h"
@@ -12,13 +12,12 @@
 TRestsEditor ShowRestsDocument;
 
 std::unique_ptr<TNode> LoadRestsFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowMsg(QStringLiteral("Не удалось открыть файл!"));
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(path, kImportXmlMaxBytes, bytes, refusal)) {
+    ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл!") : refusal);
     return nullptr;
   }
-  const QByteArray bytes = file.readAll();
-  file.close();
   TXmlDoc doc;
   try {
     doc = ReadXmlDocument(bytes);

@@ -276,7 +276,9 @@ namespace {
 bool ChangeMode(const QFileInfo& info, QString& error) {
   // Links are not followed: what they point at is not the program's to change.
   if (info.isSymLink()) return true;
-  const mode_t mode = info.isDir() ? S_IRWXU : (S_IRUSR | S_IWUSR);
+  // Other accounts of the computer reach the database through the folder's
+  // group; new files in a folder take its group (set-group-id).
+  const mode_t mode = info.isDir() ? (S_ISGID | S_IRWXU | S_IRWXG) : (S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
   if (::chmod(QFile::encodeName(info.absoluteFilePath()).constData(), mode) == 0) return true;
   error = QStringLiteral("Не удалось изменить права доступа: ") + QDir::toNativeSeparators(info.absoluteFilePath());
   return false;
@@ -284,12 +286,14 @@ bool ChangeMode(const QFileInfo& info, QString& error) {
 
 }  // namespace
 
-bool RestrictToOwner(const QString& folder, QString& error) {
+bool ShareWithGroup(const QString& folder, QString& group, QString& error) {
   const QFileInfo root(folder);
   if (!root.isDir() || root.isSymLink()) {
     error = QStringLiteral("Не найден каталог базы данных: ") + QDir::toNativeSeparators(folder);
     return false;
   }
+  group = root.group();
+  if (group.isEmpty()) group = QString::number(root.groupId());
   // The folder first, so that its contents can be reached after a change.
   if (!ChangeMode(root, error)) return false;
   QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,

@@ -75,7 +75,9 @@ void SaveProxySettings(const TProxySettings& s);
 // --- the database folder ---
 // The folder of the database file.
 QString DatabaseFolder();
-// Gives the folder and everything in it back to the program's own user only
-// (folders rwx------, files rw-------); symbolic links are left alone. False
-// with the reason when an entry could not be changed.
-[[nodiscard]] bool RestrictToOwner(const QString& folder, QString& error);
+// Opens the folder and everything in it to the folder's group for reading
+// and writing, and to nobody else (folders rwxrws---, files rw-rw----), so
+// that the other accounts of a shared computer in that group can use the
+// database; symbolic links are left alone. group gets the group's name.
+// False with the reason when an entry could not be changed.
+[[nodiscard]] bool ShareWithGroup(const QString& folder, QString& group, QString& error);

@@ -45,13 +45,14 @@ qint64 NewestStoredId(const QString& orgId) {
 }
 
 // Stores the elements of the answer's "messages" that are new. False when the
-// answer is no JSON object with that member (nothing is stored then).
+// answer is no JSON object with that member as an array (nothing is stored
+// then).
 bool StoreMessages(const QByteArray& body, const QString& orgId) {
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject()) return false;
   const QJsonObject root = doc.object();
-  if (!root.contains(QLatin1String("messages"))) return false;
+  if (!root.value(QLatin1String("messages")).isArray()) return false;
   const QJsonArray list = root.value(QLatin1String("messages")).toArray();
   TUnitOfWork work;
   for (const QJsonValue& item : list) {

@@ -1,7 +1,9 @@
 #include "shell/translate_strings.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
 
 #include "core/misc.h"
 
@@ -82,6 +84,15 @@ int TResourceTranslator::LoadPo(const QByteArray& po) {
 void LoadTranslations() {
   static TResourceTranslator* translator = nullptr;
   if (translator || !QCoreApplication::instance()) return;
+  // The widgets' own texts (dialogs, calendars, month names) in Russian;
+  // conversions of numbers and dates keep QLocale::c() all the same.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  // Qt's own catalogue first: the translator installed last is asked first,
+  // so the program's texts win where both have one.
+  auto* qt = new QTranslator(QCoreApplication::instance());
+  if (qt->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qt);
   translator = new TResourceTranslator;
   for (const char* name : {"lr_const.ru", "lclstrconsts.ru"}) {
     QByteArray po = LoadResource(QString::fromLatin1(name));

@@ -1,11 +1,11 @@
 #include "shell/ttn_import.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <libxml/tree.h>
 
 #include "core/datamodule.h"
+#include "core/imported_file.h"
 #include "core/nodes.h"
 #include "services/show_messages.h"
 #include "utm/utm_int.h"
@@ -82,13 +82,12 @@ class TUtmOwnerGuard {
 };
 
 bool ImportOne(TUTM& utm, const QString& file) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    AddMessage(file + QStringLiteral(": не удалось открыть файл. Файл не загружен"));
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(file, kImportXmlMaxBytes, bytes, refusal)) {
+    AddMessage(refusal.isEmpty() ? file + QStringLiteral(": не удалось открыть файл. Файл не загружен") : refusal);
     return false;
   }
-  const QByteArray bytes = f.readAll();
-  f.close();
   TXmlDoc doc;
   try {
     doc = ReadXmlDocument(bytes);

@@ -37,7 +37,9 @@ void RegisterUtmCommonNodes() {
       {"TN_KONTRAGENT_V2",
        {ChildOpt("oref:UL", "TN_UL"), ChildOpt("oref:FL", "TN_FL"), ChildOpt("oref:FO", "TN_FO"),
         ChildOpt("oref:TS", "TN_TS")}},
-      {"TN_KONTRAGENT_RUS_V2", {ChildOpt("oref:UL", "TN_UL"), ChildOpt("oref:FL", "TN_FL")}},
+      // A shipper may be a vehicle, known only by its id and address.
+      {"TN_KONTRAGENT_RUS_V2",
+       {ChildOpt("oref:UL", "TN_UL"), ChildOpt("oref:FL", "TN_FL"), ChildOpt("oref:TR", "TN_TR")}},
       {"TN_UL",
        {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:INN"),
         ElemOpt("oref:KPP"), Child("oref:address", "TN_ADDRESS_V2")}},
@@ -50,6 +52,7 @@ void RegisterUtmCommonNodes() {
       {"TN_TS",
        {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:TSNUM"),
         Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
+      {"TN_TR", {Elem("oref:ClientRegId"), Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
       {"TN_TRANSPORT",
        {ElemOpt("wb:TRAN_TYPE"), ElemOpt("wb:TRAN_COMPANY"), ElemOpt("wb:TRAN_CAR"),
         ElemOpt("wb:TRAN_TRAILER"), ElemOpt("wb:TRAN_CUSTOMER"), ElemOpt("wb:TRAN_DRIVER"),
@@ -64,10 +67,11 @@ void RegisterUtmCommonNodes() {
        {ElemOpt("pref:Type"), Elem("pref:FullName"), ElemOpt("pref:ShortName"), Elem("pref:AlcCode"),
         ElemOpt("pref:Capacity"), ElemOpt("pref:AlcVolume"), Elem("pref:ProductVCode"),
         ChildOpt("pref:Producer", "TN_KONTRAGENT"), ChildOpt("pref:Importer", "TN_KONTRAGENT")}},
+      // Type absent means "АП"; the register's replies may name no producer.
       {"TN_PRODUCT_V2",
-       {Elem("pref:UnitType"), ElemOpt("pref:ProductType"), Elem("pref:FullName"), ElemOpt("pref:ShortName"),
+       {Elem("pref:UnitType"), ElemOpt("pref:Type"), Elem("pref:FullName"), ElemOpt("pref:ShortName"),
         Elem("pref:AlcCode"), ElemOpt("pref:Capacity"), ElemOpt("pref:AlcVolume"),
-        Elem("pref:ProductVCode"), Child("pref:Producer", "TN_KONTRAGENT_V2")}},
+        Elem("pref:ProductVCode"), ChildOpt("pref:Producer", "TN_KONTRAGENT_V2")}},
   });
 }
 
@@ -78,13 +82,28 @@ void RegisterUtmRegisterNodes() { RegisterUtmDocNodes(); }
 TNode* GetOrgNode(TNode* node) {
   if (!node) return nullptr;
   if (node->HasNode(QStringLiteral("FullName"))) return node;
-  for (const char* kind : {"UL", "FL", "FO", "TS"})
+  for (const char* kind : {"UL", "FL", "FO", "TS", "TR"})
     if (TNode* n = node->FindNode(QString::fromLatin1(kind))) return n;
   return nullptr;
 }
 
+QList<TNode*> GetMarkNodes(const TNode* list, QList<bool>* beerCode) {
+  QList<TNode*> out;
+  if (beerCode) beerCode->clear();
+  if (!list) return out;
+  for (const auto& c : list->Children) {
+    const bool ms = SameNodeName(c->Name, QStringLiteral("ms"));
+    if (!ms && !SameNodeName(c->Name, QStringLiteral("amc"))) continue;
+    out.append(c.get());
+    if (beerCode) beerCode->append(ms);
+  }
+  return out;
+}
+
 QString GetOrgShortName(const TNode* org) {
   if (!org) return QString();
-  const QString name = org->GetValue(QStringLiteral("ShortName"));
-  return name.isEmpty() ? org->GetValue(QStringLiteral("FullName")) : name;
+  QString name = org->GetValue(QStringLiteral("ShortName"));
+  if (name.isEmpty()) name = org->GetValue(QStringLiteral("FullName"));
+  // A vehicle has no names: its id stands for it.
+  return name.isEmpty() ? org->GetValue(QStringLiteral("ClientRegId")) : name;
 }

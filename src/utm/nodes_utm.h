@@ -4,6 +4,7 @@
 // docs/ (see utm_docs.h); all of them run once at start-up, before any EGAIS
 // document is read. Each is safe to call more than once, and each document
 // group registers the common classes it refers to.
+#include <QList>
 #include <QString>
 
 class TNode;
@@ -34,9 +35,16 @@ void RegisterUtmReplyNodes();
 // ---- Readers of the common nodes
 
 // The node that carries an organisation's names: the node itself when it has
-// a FullName, else its first child UL, FL, FO or TS; nullptr when none.
+// a FullName, else its first child UL, FL, FO, TS or TR (a vehicle, which has
+// no names); nullptr when none.
 TNode* GetOrgNode(TNode* node);
 
+// The marks of a list of marks, in document order: its PDF-417 marks (amc)
+// and its beer codes (ms), which the list holds instead of them or beside.
+// beerCode, when given, tells for each whether it is a beer code.
+QList<TNode*> GetMarkNodes(const TNode* list, QList<bool>* beerCode = nullptr);
+
 // An organisation's name for lists: its short name, else its full name
-// (the short name is optional in EGAIS); empty for no node.
+// (the short name is optional in EGAIS), else (a vehicle) its id; empty for
+// no node.
 QString GetOrgShortName(const TNode* org);

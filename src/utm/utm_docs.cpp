@@ -3,6 +3,8 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/nodes.h"
+#include "services/errorreport.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 // One line per family, in processing order. The queries and cheques load
@@ -44,6 +46,19 @@ void RegisterUtmDocLists() {
 bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url) {
   utm.UnhandledDocuments.append({QString::fromLatin1(handler), tree.ClassName(), url, stream});
   return false;
+}
+
+bool RecordUtmDoc(const QString& failure, const std::function<void()>& write) {
+  try {
+    TUnitOfWork work;
+    write();
+    work.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    AddMessage(failure + ExceptionMessage(e));
+    SendErrorReport(e, QString());
+    return false;
+  }
 }
 
 QList<QStringList> UtmListVariants(const QString& head, const QString& table) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <climits>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -83,6 +84,11 @@ void RegisterUtmDocLists();
 // and reports failure, so the exchange leaves the document in the module
 // for a later version to load.
 bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
+
+// Runs write as one unit of work, committed (released into an outer one);
+// a failure is logged as failure followed by the error text, reported, and
+// gives False with nothing of write kept.
+bool RecordUtmDoc(const QString& failure, const std::function<void()>& write);
 
 // ---- Helpers of the families' lists
 

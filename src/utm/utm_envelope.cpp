@@ -124,3 +124,14 @@ void OpenUtmEnvelope(TXMLWrite& xml, const QString& docType, const QString& fsra
   xml.Close(QStringLiteral("ns:Owner"));
   xml.OpenNode(QStringLiteral("ns:Document"));
 }
+
+void WriteMarkList(TXMLWrite& xml, const QString& listName, const QString& markName, const QStringList& marks) {
+  bool open = false;
+  for (const QString& mark : marks) {
+    if (mark.trimmed().isEmpty()) continue;
+    if (!open) xml.OpenNode(listName);
+    open = true;
+    xml.WriteNode(markName, mark);
+  }
+  if (open) xml.Close(listName);
+}

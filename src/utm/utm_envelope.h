@@ -25,3 +25,8 @@ bool UtmEnvelopeAttributes(const QString& docType, QStringList& names, QStringLi
 // content); saving the writer closes what is open. Raises Exception for a
 // type we never send.
 void OpenUtmEnvelope(TXMLWrite& xml, const QString& docType, const QString& fsrarId);
+
+// A list of marks inside a document (wa:MarkInfo, awr:MarkCodeInfo), each
+// mark as one markName element. The regulator refuses an empty list and an
+// empty mark: empty marks are skipped, and without marks nothing is written.
+void WriteMarkList(TXMLWrite& xml, const QString& listName, const QString& markName, const QStringList& marks);

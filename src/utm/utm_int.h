@@ -193,13 +193,79 @@ class TUTM {
   bool GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const;
 
   // ---- Acts and repeals (docs/acts.cpp), tickets (docs/tickets.cpp)
+  // The other side's acceptance act or repeal request of one of our
+  // waybills, stored once on it; False (left in the module) when the waybill
+  // is unknown, the act's verdict unreadable or the store failed.
   bool ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url);
   bool ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url);
+  // A ticket or transport receipt, routed by the kind of the document it is
+  // about. True unless storing it failed on the database (then it stays in
+  // the module) or it is about no document we keep (queries, unknown types).
   bool ProcessTicket(TNode& tree, const QByteArray& stream, const QString& url);
+  // The sub-handlers: False when the document was not found or the store
+  // failed; storeFailed tells the two apart.
+  bool ProcessTicketTTN(int kind, TNode& tree, const QByteArray& stream, const QString& url,
+                        bool* storeFailed = nullptr);
+  bool ProcessTicketTTS(int kind, TNode& tree, const QByteArray& stream, const QString& url,
+                        bool* storeFailed = nullptr);
+  bool ProcessTicketMU(int kind, TNode& tree, const QByteArray& stream, const QString& url,
+                       bool* storeFailed = nullptr);
+  // A supplier's confirmation of our discrepancy act. Without its waybill it
+  // is stored on a placeholder and still reported False, so it stays in the
+  // module; what it stored is kept (KeepWritesOnFailure).
   bool ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QString& url);
   // Documents given to a handler that is not built yet; they stay in the
   // module, since such a handler never reports success.
   QList<TUnhandledDocument> UnhandledDocuments;
+  // Set by a handler that returns False but whose writes must stay; the
+  // exchange clears it before each document.
+  bool KeepWritesOnFailure = false;
+
+  // ---- Status machines: waybills (docs/waybills.cpp), trading-hall
+  // documents (docs/transfers.cpp), marking documents (docs/marking.cpp).
+  // An empty status changes nothing; the same status changes nothing, not
+  // even the mark tables. False when writing the status failed (logged and
+  // reported). The mark tables follow in units of work of their own: for a
+  // waybill a failure there keeps the status and the result True; the
+  // sold marks of an accepted register-2 or marking write-off raise.
+  bool SetTTNStatus(const QString& ttnId, const QString& status);
+  bool SetTTSStatus(const QString& ttsId, const QString& status);
+  bool SetMUStatus(const QString& muId, const QString& status);
+
+  // ---- Records of the documents we store and send. Each statement is
+  // committed at once (inside an outer unit of work: released into it); a
+  // failure is logged with the operation's words and reported, and gives
+  // False with no status set. Dates are the caller's, as naive Unix seconds.
+  // Our return waybill (docs/waybills.cpp): id empty inserts and gives the
+  // new id back; a given id rewrites data, number and date only.
+  bool SaveReturnWayBill(QString& id, const QString& sourceTtnId, const QByteArray& stream, const QDateTime& date,
+                         const QString& tip, const QString& num, const QString& identity, const QString& sender,
+                         const QString& senderId);
+  bool MarkTTNSent(const QString& ttnId, const QString& replyId);
+  // Trading-hall documents (docs/transfers.cpp).
+  bool SaveTTS(QString& id, int vid, const QString& sourceTtnId, const QByteArray& stream, const QDateTime& date,
+               const QString& num, const QString& identity);
+  bool MarkTTSSent(const QString& ttsId, const QString& replyId);
+  // Marking documents (docs/marking.cpp); StoreMUAct: our repeal request
+  // of a register-1 write-off.
+  bool SaveMU(QString& id, int vid, const QByteArray& stream, const QDateTime& date, const QString& num,
+              const QString& identity);
+  bool MarkMUSent(const QString& muId, const QString& replyId);
+  bool StoreMUAct(const QString& muId, const QByteArray& stream, const QString& replyId, const QDateTime& date);
+  // Acts, answers and repeal requests on a waybill (docs/acts.cpp); the
+  // waybill's status follows the stored row even when setting it fails.
+  bool StoreAct(const QString& ttnId, int vid, const QString& replyId, const QByteArray& stream,
+                const QDateTime& date);
+  bool StoreRepealAnswer(const QString& ttnId, bool accept, const QString& replyId, const QByteArray& stream,
+                         const QDateTime& date);
+  // Stored before it is sent; actId given: only that row's data changes.
+  bool StoreDifferenceAct(const QString& ttnId, const QByteArray& stream, int version, const QString& actId,
+                          const QDateTime& date);
+  bool MarkActSent(const QString& actId, const QString& replyId);
+  // A retail cheque sent (docs/cheques.cpp): id is the new row, "-1" when
+  // storing failed.
+  void StoreCheque(const QString& num, const QString& shift, QString& id, const QByteArray& stream,
+                   const QDateTime& date, const QString& url);
 
   // ---- Names of the utm_doc codes (utm_int_tables.cpp)
   static QString GetVidName(int vid);
@@ -231,6 +297,9 @@ class TUTM {
   QString GetTTSTicketRegId(const QString& ttsId) const;
   QString GetMUTicketRegId(const QString& muId) const;
 
+  // The marked positions of a waybill of format 3 or 4 (docs/waybills.h).
+  struct TWayBillMarks;
+
   QString Host = QStringLiteral("localhost");
   QString Port = QStringLiteral("8080");
   int Timeout = 20000;  // ms
@@ -251,7 +320,6 @@ class TUTM {
   // The marks of the waybill stored last, read from the tree at hand: its
   // registration usually follows in the same exchange and then need not
   // parse the stored document again.
-  struct TWayBillMarks;
   std::shared_ptr<const TWayBillMarks> lastWayBillMarks_;
   enum class TPostKind { Document, Cheque };
   bool Post(TPostKind kind, const QByteArray& stream, const QString& url, const QString& fileName,

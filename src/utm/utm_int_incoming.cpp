@@ -1,6 +1,7 @@
 // The incoming exchange: counting what waits in opt/out, then loading each
 // known type in a fixed order, oldest document first, each through its
 // handler, and deleting from the module what was stored.
+#include <QSet>
 #include <algorithm>
 
 #include "core/datamodule.h"
@@ -34,13 +35,14 @@ QString SortKey(const QString& lastPart) {
 // order of their ids.
 QList<TListedDoc> DocsOfType(const TNode& list, const QString& type) {
   QList<TListedDoc> docs;
+  QSet<QString> seen;  // a list of tens of thousands: no search per address
   for (const TNode* url : UtmListUrls(list)) {
     const QString lower = UtmLower(url->Text);
     const QStringList parts = lower.split(QLatin1Char('/'));
     if (!parts.contains(type)) continue;
-    bool seen = false;
-    for (const TListedDoc& d : docs) seen = seen || d.Lower == lower;
-    if (!seen) docs.append({url->Text, lower, SortKey(parts.last())});
+    if (seen.contains(lower)) continue;
+    seen.insert(lower);
+    docs.append({url->Text, lower, SortKey(parts.last())});
   }
   std::stable_sort(docs.begin(), docs.end(), [](const TListedDoc& a, const TListedDoc& b) {
     return a.Key.compare(b.Key, Qt::CaseInsensitive) < 0;
@@ -128,12 +130,13 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
       continue;
     }
     bool stored = false;
+    KeepWritesOnFailure = false;
     try {
       // Stored for good before it may leave the module; a handler that fails
-      // leaves nothing behind.
+      // leaves nothing behind unless it asks to keep what it wrote.
       TUnitOfWork work;
       stored = handler(*tree, stream, doc.Lower);
-      if (stored) work.Commit();
+      if (stored || KeepWritesOnFailure) work.Commit();
     } catch (const Exception& e) {
       AddMessage(e.Message());
       stored = false;

@@ -105,7 +105,7 @@ TEST(Datamodule, NewDatabaseGetsItsVersionRowWithItsTables) {
   other.OpenDatabaseFile(dm->DatabasePath());
   EXPECT_EQ(VersionRows(other), QStringList{"51"});
   EXPECT_EQ(other.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix_%'", ""),
-            "17");
+            "22");
 }
 
 // A file that holds no table (an interrupted first start, an emptied file)
@@ -151,6 +151,11 @@ TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
     const char* message;
   } cases[] = {
       {"other tables only", "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1,'x')",
+       "Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы. Файл оставлен без "
+       "изменений."},
+      {"shares our table names but has no settings",
+       "CREATE TABLE users(name TEXT, hash TEXT); CREATE TABLE goods(sku TEXT, qty INTEGER); "
+       "INSERT INTO users VALUES('admin','x'); INSERT INTO goods VALUES('A-1', 3)",
        "Файл базы данных принадлежит другой программе: в нём нет таблиц этой программы. Файл оставлен без "
        "изменений."},
       {"settings of another layout",
@@ -357,7 +362,7 @@ TEST(Datamodule, CommitPendingAndRollback) {
   dm->CommitPending();  // nothing to do
   dm->ExecSQL("INSERT INTO org (name) VALUES (\"b\")", false);
   dm->Rollback();
-  EXPECT_TRUE(dm->PendingCommit);  // a rollback leaves the flag as it was
+  EXPECT_FALSE(dm->PendingCommit);  // nothing is left to commit
   EXPECT_EQ(Count("org"), "1");
   // What a module committed is what a fresh connection sees.
   Tdm other;
@@ -414,7 +419,7 @@ TEST(Datamodule, FailedCommitIsReportedAndKeepsTheWork) {
   EXPECT_FALSE(dm->PendingCommit);
 }
 
-TEST(Datamodule, DeleteRefusedByForeignKeyRollsBack) {
+TEST(Datamodule, RefusedDeleteKeepsEarlierUncommittedWork) {
   TTestProgram p;
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, \"Орг\")", true);
   dm->ExecSQL("INSERT INTO podr (org, name) VALUES (1, \"Магазин\")", true);
@@ -422,11 +427,16 @@ TEST(Datamodule, DeleteRefusedByForeignKeyRollsBack) {
   QString message = "Организация используется";
   EXPECT_FALSE(dm->ExecDelete("DELETE FROM org WHERE id=1", message, true));
   EXPECT_EQ(message, "Организация используется");
-  EXPECT_EQ(Count("org"), "1");  // the uncommitted insert went with the rollback
+  EXPECT_EQ(Count("org"), "2");  // the earlier insert stays in the transaction
+  EXPECT_TRUE(dm->PendingCommit);
   message.clear();
   EXPECT_FALSE(dm->ExecDelete("DELETE FROM nosuch", message, true));
   EXPECT_TRUE(message.startsWith("Не получилось удалить элемент. Сообщение БД:no such table"));
+  EXPECT_TRUE(dm->ExecDelete("DELETE FROM org WHERE id=2", message, false));
   EXPECT_TRUE(dm->ExecDelete("DELETE FROM podr", message, true));
+  EXPECT_FALSE(dm->PendingCommit);
+  EXPECT_EQ(Count("org"), "1");
+  EXPECT_EQ(Count("podr"), "0");
 }
 
 TEST(Datamodule, UnitOfWorkRollsBackUnlessReleased) {

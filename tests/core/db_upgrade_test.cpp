@@ -108,6 +108,18 @@ class DbUpgrade : public ::testing::Test {
     for (const QString& t : GetNames()) out[t] = Columns(fresh, t);
     return out;
   }
+  static QSet<QString> Indexes(Tdm& db) {
+    const QStringList names =
+        Column(db, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%'");
+    return QSet<QString>(names.begin(), names.end());
+  }
+  QSet<QString> NewIndexes() {
+    Tdm fresh;
+    fresh.OpenDatabaseFile(dir.filePath("new_ix.sqlite"));
+    fresh.CreateTables();
+    fresh.CreateIndexes();
+    return Indexes(fresh);
+  }
   static QStringList GetNames() { return Tdm::GetTableSQL("scheme").split(','); }
 
   // What must hold after a complete upgrade.
@@ -120,6 +132,8 @@ class DbUpgrade : public ::testing::Test {
     expected.unite(leftovers);
     EXPECT_EQ(Tables(*db), expected);
     for (const auto& [table, columns] : NewLayout()) EXPECT_EQ(Columns(*db, table), columns) << table.toStdString();
+    // The tables the chain rebuilt have their secondary indexes back.
+    EXPECT_TRUE(Indexes(*db).contains(NewIndexes()));
     EXPECT_EQ(Column(*db, "SELECT \"table\" FROM pragma_foreign_key_check").join(','), "");
     // No table refers to a table that a rebuild renamed and dropped.
     EXPECT_EQ(Value(*db, "SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%utm_tts_old%' OR sql LIKE "

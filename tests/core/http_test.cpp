@@ -158,6 +158,7 @@ TEST(Http, FailuresComeBackAsErrors) {
 // Replies a hostile or broken server may send; each fails with an error and
 // no body, in bounded time and memory.
 TEST(Http, HostileRepliesAreCutOff) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
   LocalServer s;
   const std::string chunk(64 * 1024, 'x');
   // Announces 2 GB (and would send them).

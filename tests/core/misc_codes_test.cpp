@@ -203,6 +203,7 @@ void PatchSizes(QByteArray& zip, quint32 size) {
 // Archives that unpack to more than the cap, or not at all, are refused
 // without taking more memory than the cap.
 TEST(Codes, HostileZipArchivesAreRefused) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
   constexpr qint64 cap = 1 << 20;
   const QByteArray zeros(4 << 20, '\0');
   const QByteArray bomb = ZipEntries({zeros});

@@ -115,7 +115,8 @@ TEST(Dates, TimeTexts) {
     int hour, minute;
   } cases[] = {{"24", true, 24, 0},  {"8:30", true, 8, 30}, {"0:0", true, 0, 0}, {"23:59", true, 23, 59},
                {"8:60", false, 0, 0}, {"7:", false, 0, 0},  {"25", false, 0, 0}, {"-1", false, 0, 0},
-               {"", false, 0, 0},     {"a:10", false, 0, 0}};
+               {"", false, 0, 0},     {"a:10", false, 0, 0},  {"24:00", true, 24, 0}, {"24:59", false, 0, 0},
+               {"+8:30", false, 0, 0}, {"8:+3", false, 0, 0}, {" 8:30", false, 0, 0}};
   for (const auto& c : cases) {
     int h = -5, m = -5;
     EXPECT_EQ(TryParseHourMinute(c.text, h, m), c.ok) << c.text;

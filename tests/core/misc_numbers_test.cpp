@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/misc_numbers.h"
 
@@ -108,6 +109,30 @@ TEST(Numbers, FormatNumberGrouped) {
   EXPECT_EQ(FormatNumberGrouped(2, 123456.07), "123 456,07");
   EXPECT_EQ(FormatNumberGrouped(2, 0), "0,00");
   EXPECT_EQ(FormatNumberGrouped(2, 999.996), "1 000,00");
+  // Beyond 32 and 64 bits, and below zero.
+  EXPECT_EQ(FormatNumberGrouped(2, 3e9), "3 000 000 000,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 1e20), "100 000 000 000 000 000 000,00");
+  EXPECT_EQ(FormatNumberGrouped(2, -1234.5), "-1 234,50");
+  EXPECT_EQ(FormatNumberGrouped(2, -0.001), "0,00");
+}
+
+TEST(Numbers, TruncToInt64KeepsToTheRange) {
+  struct {
+    double value;
+    bool fits;
+    qint64 result;
+  } cases[] = {
+      {12.9, true, 12},       {-12.9, true, -12},   {-9223372036854775808.0, true, std::numeric_limits<qint64>::min()},
+      {9223372036854775808.0, false, 0}, {1e19, false, 0}, {-1e19, false, 0},
+      {std::numeric_limits<double>::infinity(), false, 0}, {std::numeric_limits<double>::quiet_NaN(), false, 0},
+  };
+  for (const auto& c : cases) {
+    qint64 r = 0;
+    EXPECT_EQ(TruncToInt64(c.value, r), c.fits) << c.value;
+    if (c.fits) {
+      EXPECT_EQ(r, c.result) << c.value;
+    }
+  }
 }
 
 TEST(Numbers, FixedFive) {

@@ -2,6 +2,7 @@
 #include <libxml/parser.h>
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -226,8 +227,11 @@ TEST_F(NodesTest, UnregisteredClassAndTexts) {
 TEST_F(NodesTest, RequiredChecksAndTheirMessages) {
   auto two = TNode::CreateFromString("TT_Req2", QString(), QStringLiteral("<r/>"), false);
   EXPECT_FALSE(two->Valid());
-  EXPECT_EQ(two->Error(), QStringLiteral("Не найден обязательный узел Second"));
-  EXPECT_EQ(two->GetErrors(), QStringLiteral("Не найден обязательный узел Second\r\n"));
+  // Every missing part is named, one line each.
+  const QString all = QStringLiteral(
+      "Не найден обязательный атрибут Kind\r\nНе найден обязательный узел First\r\nНе найден обязательный узел Second");
+  EXPECT_EQ(two->Error(), all);
+  EXPECT_EQ(two->GetErrors(), all + QStringLiteral("\r\n"));
 
   auto attrOnly = TNode::CreateFromString("TT_Req2", QString(), QStringLiteral("<r><First/><Second> </Second></r>"), false);
   EXPECT_EQ(attrOnly->Error(), QStringLiteral("Не найден обязательный атрибут Kind"));
@@ -245,7 +249,8 @@ TEST_F(NodesTest, RequiredChecksAndTheirMessages) {
 
   // A document of another kind: its root lacks what the class requires.
   EXPECT_EQ(NodeError([] { TNode::CreateFromBlob("TT_Documents", "<ns:Ticket Version=\"1\"><x/></ns:Ticket>", false, false); }),
-            QStringLiteral("Ошибка при создании объекта TT_Documents: Не найден обязательный узел ns:Document\r\n"));
+            QStringLiteral("Ошибка при создании объекта TT_Documents: Не найден обязательный узел ns:Owner\r\n"
+                           "Не найден обязательный узел ns:Document\r\n"));
 }
 
 TEST_F(NodesTest, ValidityFlagsPropagateUpOnly) {
@@ -287,6 +292,7 @@ TEST_F(NodesTest, BadInputGivesCleanErrors) {
 // Each hostile document is refused in bounded time and memory: the check
 // runs in a child under a memory limit far below what expansion would take.
 TEST_F(NodesTest, HostileDocumentsAreRefused) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
   const QByteArray big(10000, 'x');
   QByteArray manyRefs, attrRefs;
   for (int i = 0; i < 20000; ++i) manyRefs += "&e;";
@@ -328,6 +334,53 @@ TEST_F(NodesTest, HostileDocumentsAreRefused) {
             QStringLiteral("1"));
   EXPECT_THROW(TNode::CreateFromString("TT_Plain", QString(), QStringLiteral("<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>"), false),
                EXMLReadError);
+}
+
+// libxml2 is quadratic in the attributes of one element: a flood of them,
+// or of namespace declarations, is refused before it parses. Elements near
+// the cap, and '=' in comments, CDATA, instructions and the DOCTYPE, still read.
+TEST_F(NodesTest, AttributeFloodIsRefusedBeforeParsing) {
+  auto attributes = [](const char* name, int n) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i) b += ' ' + QByteArray(name) + QByteArray::number(i) + "=\"1\"";
+    return b;
+  };
+  const QByteArray body = "><ns:FSRAR_ID>1</ns:FSRAR_ID></ns:Owner>";
+  const QString refused = QStringLiteral("Недопустимый XML: у элемента больше 256 атрибутов (строка 2)");
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QString message;  // empty: the document reads
+  } cases[] = {
+      {"100,000 attributes", "<?xml version=\"1.0\"?>\n<ns:Owner" + attributes("a", 100000) + body, refused},
+      {"100,000 namespaces", "<?xml version=\"1.0\"?>\n<ns:Owner" + attributes("xmlns:p", 100000) + body, refused},
+      {"flood in a child", "<ns:Owner>\n<ns:FSRAR_ID" + attributes("a", 257) + ">1</ns:FSRAR_ID></ns:Owner>",
+       refused},
+      {"UTF-16", QByteArray("\xff\xfe", 2) + [&] {
+         const QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<ns:Owner") +
+                           QString::fromLatin1(attributes("a", 300)) + QString::fromLatin1(body);
+         return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+       }(),
+       refused},
+      {"256 attributes", "<ns:Owner" + attributes("a", 256) + body, QString()},
+      {"'=' outside tags",
+       "<?pi " + QByteArray(1000, '=') + "?><!DOCTYPE r [<!ELEMENT r ANY> <!-- ] > " + QByteArray(1000, '=') +
+           " -->]><!-- " + QByteArray(1000, '=') + " --><ns:Owner a=\"" + QByteArray(1000, '=') +
+           "\"><ns:FSRAR_ID><![CDATA[<a " + attributes("b", 1000) + "]]]>1</ns:FSRAR_ID></ns:Owner>",
+       QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QElapsedTimer clock;
+    clock.start();
+    const QString msg = NodeError([&] { TNode::CreateFromBlob("TT_Owner", c.bytes, false, false); });
+    EXPECT_LT(clock.elapsed(), 500);
+    if (c.message.isEmpty())
+      EXPECT_EQ(msg, QString());
+    else
+      EXPECT_EQ(msg, QStringLiteral("Ошибка при создании объекта TT_Owner: ") + c.message);
+  }
+  EXPECT_THROW(ReadXmlDocument("<r" + attributes("a", 100000) + "/>"), EXMLReadError);
 }
 
 TEST_F(NodesTest, EntityExpansionIsBounded) {

@@ -284,6 +284,19 @@ TEST_F(SettingsTest, KeyFileFaults) {
       {"lost", [&] { QFile::remove(keyFile); }, QStringLiteral("Не удалось расшифровать пароль")},
       {"short", [&] { writeKey(key.left(10), owner); }, QStringLiteral("Файл ключа шифрования повреждён: ") + keyFile},
       {"other key", [&] { writeKey(QByteArray(key.size(), 'k'), owner); }, QStringLiteral("Не удалось расшифровать пароль")},
+      // Opening a FIFO would wait for a writer for ever; a device never ends.
+      {"a FIFO",
+       [&] {
+         QFile::remove(keyFile);
+         ASSERT_EQ(::mkfifo(QFile::encodeName(keyFile).constData(), 0600), 0);
+       },
+       QStringLiteral("Файл ключа шифрования повреждён: ") + keyFile},
+      {"a link to /dev/zero",
+       [&] {
+         QFile::remove(keyFile);
+         ASSERT_TRUE(QFile::link("/dev/zero", keyFile));
+       },
+       QStringLiteral("Файл ключа шифрования повреждён: ") + keyFile},
   };
   for (const Case& c : cases) {
     writeKey(key, owner);

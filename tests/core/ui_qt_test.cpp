@@ -52,6 +52,19 @@ struct BoxCase {
   int expected;
 };
 
+TEST(QtMessageBoxTest, ABoxIsAsWideAsItsTitle) {
+  TQtUserInterface ui;
+  const QString title = "Подтверждение удаления документа из журнала";
+  int width = 0, titleWidth = 0;
+  WhenBoxShown([&](QMessageBox* b) {
+    width = b->width();
+    titleWidth = b->fontMetrics().horizontalAdvance(title);
+    b->buttons().first()->click();
+  });
+  ui.MessageBox(TMsgKind::Information, title, "Да?", {"OK"});
+  EXPECT_GT(width, titleWidth);
+}
+
 TEST(QtMessageBoxTest, ResultsOfButtonsEscAndFrame) {
   const QStringList yesNo{"Да", "Нет"}, yesNoCancel{"Да", "Нет", "Отмена"}, ok{"OK"};
   const std::vector<BoxCase> cases{

@@ -29,6 +29,8 @@ TEST(FrIntTest, GtinOfCodes) {
       {PackCode("00000000000000", "AB:Z"), ""},
       {"4606203098187", "4606203098187"},      // an EAN-13 stays
       {"0104606203098187XX5Xk", "0104606203098187XX5Xk"},  // no "21" at 17: not GS1
+      {"010460620309818721", "010460620309818721"},        // 18 to 20 characters: not GS1
+      {"01046062030981872112", "01046062030981872112"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GetCodeGtin(c.code), c.gtin) << c.code.toStdString();

@@ -1,9 +1,14 @@
 // The goods chooser and the counterparty cards and choosers as windows.
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QTest>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -13,6 +18,7 @@
 #include "core/forms/query_model.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
+#include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/postavedit.h"
 #include "refbooks/forms/proizvchoice.h"
@@ -58,6 +64,25 @@ TEST_F(ChoosersFormTest, GoodsChooserBarcodeLimitationAndRestsMode) {
   EXPECT_EQ(f.result(), QDialog::Accepted);
 }
 
+TEST_F(ChoosersFormTest, TheChoosersLayoutIsStoredWhenItClosesNotOnlyWhenDestroyed) {
+  // The program's windows live to its end; a restart reads what their
+  // closing stored.
+  TFormGoodsChoice f;
+  f.show();
+  f.resize(700, 500);
+  QHeaderView* header = f.DBGridGoods->horizontalHeader();
+  const int name = f.Model->ColumnOf("name");
+  f.DBGridGoods->setColumnWidth(name, 333);
+  header->moveSection(header->visualIndex(name), 0);
+  f.reject();
+  TFormGoodsChoice restarted;
+  restarted.show();
+  EXPECT_EQ(restarted.size(), QSize(700, 500));
+  const int again = restarted.Model->ColumnOf("name");
+  EXPECT_EQ(restarted.DBGridGoods->columnWidth(again), 333);
+  EXPECT_EQ(restarted.DBGridGoods->horizontalHeader()->logicalIndex(0), again);
+}
+
 TEST_F(ChoosersFormTest, GoodsChooserFastFilterRunsOnEnter) {
   TFormGoodsChoice f;
   f.show();
@@ -88,3 +113,32 @@ TEST_F(ChoosersFormTest, SupplierChooserEditOnAnEmptyListOpensANewCard) {
 }
 
 }  // namespace
+
+TEST(OptionalDateEdit, TypedClearedAndItsCalendar) {
+  QWidget form;
+  QDateEdit* d = OptionalDateEdit(&form, "deEnd");
+  form.show();
+  form.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  SetOptionalDate(d, QDate());  // as a card shows a licence without dates
+  d->setFocus();
+  EXPECT_FALSE(OptionalDate(d).isValid());
+  QTest::keyClicks(d, "14.03.2029");
+  EXPECT_EQ(OptionalDate(d), QDate(2029, 3, 14));
+  EXPECT_EQ(d->text(), "14.03.2029");
+  // Over a whole selection: a new date, or none.
+  QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(d, "01.02.2030");
+  EXPECT_EQ(OptionalDate(d), QDate(2030, 2, 1));
+  QTest::keyClick(d, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(d, Qt::Key_Backspace);
+  EXPECT_FALSE(OptionalDate(d).isValid());
+  EXPECT_EQ(d->text().trimmed(), "");
+  // The calendar of a blank field shows today's month.
+  // (Its popup is not opened here: a popup left behind holds the mouse for
+  // the tests that follow.)
+  QShowEvent shown;
+  QCoreApplication::sendEvent(d->calendarWidget(), &shown);
+  EXPECT_EQ(d->calendarWidget()->yearShown(), QDate::currentDate().year());
+  EXPECT_EQ(d->calendarWidget()->monthShown(), QDate::currentDate().month());
+}

@@ -145,6 +145,31 @@ TEST(DocFromEgais, RestsOfBothRegistersWithZeroLines) {
   EXPECT_EQ(Val("SELECT COUNT(*) FROM goods WHERE alccode='0000000000033333'"), "0");
 }
 
+// A rests file whose first product names no producer: read, and its goods
+// made without one; the other product's producer is made as always.
+TEST(DocFromEgais, RestsFileWithAProductWithoutProducer) {
+  TTestProgram p;
+  RegisterSchemas();
+  QByteArray reply = Fixture("reply_rests_v2.xml");
+  const qsizetype from = reply.indexOf("<pref:Producer>");
+  reply.remove(from, reply.indexOf("</pref:Producer>") + qsizetype(strlen("</pref:Producer>")) - from);
+  QFile file(p.Folder() + "rests1.xml");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(reply);
+  file.close();
+  auto reg1 = LoadRestsFile(file.fileName());
+  ASSERT_TRUE(reg1);
+
+  TEgaisDocFill f;
+  FillFromEgaisRestsNodes(reg1->FindNode("Document/ReplyRests_v2"), nullptr, f);
+  ASSERT_EQ(f.Rows.size(), 2);
+  EXPECT_EQ(Val("SELECT IFNULL(proizv, 'none') FROM goods WHERE alccode='0000000000012345'"), "none");
+  EXPECT_EQ(Val("SELECT proizv.fsrar_id FROM goods JOIN proizv ON goods.proizv=proizv.id "
+                "WHERE alccode='0000000000067890'"),
+            "060000000404");
+  EXPECT_EQ(Val("SELECT COUNT(*) FROM proizv"), "1");
+}
+
 TEST(DocFromEgais, ShopWriteOffActIsASaleOrAnIssue) {
   const QString act = QStringLiteral(
       "<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:oref=\"o\"><ns:Owner><ns:FSRAR_ID>1"

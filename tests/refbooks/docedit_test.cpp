@@ -1,5 +1,6 @@
 // The document editor's rules, the editor and the kind chooser as windows,
 // and the documents page, answered by the scripted interface.
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -161,6 +162,29 @@ TEST(DocSettings, StoredAsBitsAndReadBack) {
   EXPECT_EQ(r.AmountVar, 2);
 }
 
+TEST(DocSettings, ANewDocumentOnADeletedOnesIdGetsTheDefaults) {
+  TTestProgram p;
+  dm->ExecSQL("INSERT INTO doc (id, tip, num) VALUES (5, 1, \"1\")", false);
+  dm->ExecSQL("INSERT INTO doc (id, tip, num) VALUES (6, 1, \"2\")", false);
+  TDocSettings s;
+  s.Flags[1] = false;
+  s.Vid = "200";
+  s.Name = "вод";
+  SaveDocSettings(s, "6");
+  dm->Commit();
+  TDocSettings shown;
+  LoadDocSettings("6", shown);
+  ASSERT_EQ(shown.Name, "вод");
+  DeleteDocument("6");
+  dm->ExecSQL("INSERT INTO doc (tip, num) VALUES (1, \"3\")", true);
+  ASSERT_EQ(Val("SELECT max(id) FROM doc"), "6");  // SQLite gave the id again
+  LoadDocSettings("6", shown);  // the editor's settings of the deleted one
+  EXPECT_TRUE(shown.Flags[1]);
+  EXPECT_EQ(shown.Vid, "");
+  EXPECT_EQ(shown.Name, "");
+  EXPECT_EQ(shown.AmountVar, 2);
+}
+
 // ---------------------------------------------------------------------------
 // The editor, the chooser and the page.
 
@@ -291,6 +315,40 @@ TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
   p.ui.answers = {1};
   page->btnDeleteDocClick();
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить документ?", "Не выбран документ!"}));
+}
+
+TEST_F(DocEditTest, CtrlEnterKeepsTheValueTypedIntoAnOpenCell) {
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  page->DocKind = 1;
+  main.SetPageIndex(TMainForm::PageNames().indexOf("tpDocs"));
+  Answer(
+      [&](TFormDocEdit& e) {
+        e.edPostavButtonClick();
+        e.edTTN->setText("ТТН-8");
+        e.Scanner->OnScan(kBar);
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        e.grid->setFocus();
+        e.grid->setCurrentCell(0, dcAmount);
+        QTest::keyClick(e.grid, Qt::Key_7);  // typing over the quantity opens its editor
+        QTest::qWait(150);                   // once the scanner has let the key go
+        QWidget* editor = QApplication::focusWidget();
+        EXPECT_NE(editor, e.grid);
+        EXPECT_TRUE(e.grid->isAncestorOf(editor));
+        e.resize(760, 520);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(e.isVisible());
+        return e.result();
+      },
+      First);
+  page->btnAddDocClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList());
+  EXPECT_EQ(Val("SELECT amount + 0 = 7 FROM doc_table"), "1");
+  // The closing stored the size (the editor itself lives on).
+  TFormDocEdit restarted;
+  EXPECT_EQ(restarted.size(), QSize(760, 520));
 }
 
 TEST_F(DocEditTest, TransferMovesStockAndCopyIsDatedToday) {

@@ -14,6 +14,7 @@
 
 #include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
+#include "core/imported_file.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "refbooks/doc_save.h"
@@ -25,6 +26,7 @@
 #include "services/hint.h"
 #include "services/show_messages.h"
 #include "services/users.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 namespace {
@@ -300,6 +302,15 @@ TEST_F(DocFillTest, ImportTakesGoodLinesAndLogsBadOnes) {
   EXPECT_EQ(rows[0][dcSum], "1250");
   EXPECT_TRUE(MessageList().isEmpty());
   EXPECT_FALSE(ImportDocLines(dir.filePath("missing.csv"), s, rows));
+  // A FIFO, a link to /dev/zero, an oversize file: refused unread, rows kept.
+  for (const THostileFile& h : MakeHostileImportFiles(dir.path(), QStringLiteral(".csv"), kImportTextMaxBytes)) {
+    SCOPED_TRACE(h.what);
+    p.ui.Clear();
+    EXPECT_FALSE(ImportDocLines(h.path, s, rows));
+    ASSERT_EQ(p.ui.boxes.size(), 1);
+    EXPECT_EQ(p.ui.boxes[0].text, h.message);
+  }
+  EXPECT_EQ(Lines(rows), (QStringList{"1:12.5", "5:1"}));
   EXPECT_EQ(Docs(), 0);
 }
 

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -27,6 +29,7 @@
 #include "refbooks/lists.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_layout.h"
+#include "services/forms/scanner_hook.h"
 #include "services/hint.h"
 #include "shell/main_settings.h"
 #include "support/test_env.h"
@@ -333,6 +336,31 @@ TEST_F(GoodsPageTest, ScanningFiltersHighlightsOrOpensTheCard) {
   page->OnGoodsScan(QString(150, 'B'));
   EXPECT_EQ(p.ui.LastText(), "Товар с алкокодом 0000000000000000001 не найден!");
   SetMarkAlccodeLookup(nullptr);
+}
+
+TEST_F(GoodsPageTest, AScanEndedByEnterOpensOnlyTheScannedCard) {
+  quint32 now = 1000;
+  SetTickSource([&] { return now; });
+  main->SetPageIndex(TMainForm::PageNames().indexOf("tpGoods"));
+  ASSERT_TRUE(main->ScannerEnabled());
+  main->Scanner->Timer()->stop();  // the test ticks by hand
+  SelectGoods("Спички");
+  QStringList opened;
+  DialogExec = [&](QDialog& d) {
+    if (auto* card = qobject_cast<TFormGoodsEdit*>(&d)) opened << card->Goods.ID;
+    return int(QDialog::Rejected);
+  };
+  for (QChar c : QString("4600000000035")) {
+    now += 5;
+    QTest::keyClick(page->DBGridGoods, c.toLatin1());
+  }
+  now += 5;
+  QTest::keyClick(page->DBGridGoods, Qt::Key_Return);
+  now += 60;
+  main->Scanner->TimerTick();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(opened, QStringList{Val("SELECT id FROM goods WHERE name='Жигулёвское'")});
+  SetTickSource({});
 }
 
 TEST_F(GoodsPageTest, GroupButtons) {

@@ -174,6 +174,12 @@ TEST_F(MergeTest, EveryReferenceMovesToTheKeptRow) {
     if (QLatin1String(c.target) == "podr") {
       Doc(DocPurchase, "3", 1, {{3, 5}});
       Doc(DocPurchase, "1", 1, {{3, 2}});
+      // Settings naming the subdivision: a listed register's, the documents
+      // filter's; an unrelated "3" stays.
+      dm->ExecSQL(TSqlText("INSERT INTO settings (section, subsection, name, value) VALUES "
+                           "('FR', 'Касса 1', 'PODR_ID', '3'), ('FormFilterParams', '', 'podr_id', '3'), "
+                           "('FormFilterParams', '', 'tip', '3')"),
+                  false);
     }
     dm->Commit();
 
@@ -191,6 +197,9 @@ TEST_F(MergeTest, EveryReferenceMovesToTheKeptRow) {
     }
     if (QLatin1String(c.target) == "podr") {
       EXPECT_EQ(CurrentRests(), c.newId.isEmpty() ? (QStringList{"-:3=5", "1:3=2"}) : (QStringList{"1:3=7"}));
+      EXPECT_EQ(First("SELECT group_concat(name || '=' || value, ' ') FROM (SELECT * FROM settings WHERE "
+                      "section IN ('FR', 'FormFilterParams') ORDER BY name)"),
+                "PODR_ID=" + c.newId + " podr_id=" + c.newId + " tip=3");
     }
     EXPECT_TRUE(ForeignKeyViolations().isEmpty()) << ForeignKeyViolations().join(',').toStdString();
   }

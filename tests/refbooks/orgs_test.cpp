@@ -85,6 +85,26 @@ TEST(Orgs, DeletionIsAllOrNothing) {
   EXPECT_EQ(Count("lic"), "1");
 }
 
+TEST(Orgs, AnOrganisationWithoutKeyGetsOneAndTheLogSaysSo) {
+  TTestProgram p;
+  TOrg a;
+  ASSERT_TRUE(CreateOrg("А", kInn10, "770701001", a));
+  const QString keyA = dm->GetFirstValue("SELECT hex(uuid) FROM org", "");
+  dm->ExecSQL("INSERT INTO org (name, inn) VALUES (\"ООО Ромашка\", \"500100732259\")", true);
+  p.ui.Clear();
+  EXPECT_TRUE(GiveOrgsMissingKeys());
+  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM org WHERE length(uuid)=16", ""), "2");
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT hex(uuid) FROM org WHERE id=%s", {a.ID.toLongLong()}, ""), keyA);
+  EXPECT_FALSE(dm->PendingCommit);
+  ASSERT_EQ(p.ui.logs.size(), 1);
+  EXPECT_EQ(p.ui.logs[0].lines,
+            QStringList{"У организации \"ООО Ромашка\" (ИНН 500100732259) не было идентификатора, присвоен новый"});
+  TOrg b;
+  dm->GetOrg(dm->GetFirstValue("SELECT max(id) FROM org", ""), b);
+  EXPECT_FALSE(b.UUID.isEmpty());
+  EXPECT_FALSE(GiveOrgsMissingKeys());  // nothing left to do
+}
+
 TEST(Orgs, FsrarIdUniqueness) {
   TTestProgram p;
   TOrg a;

@@ -1,9 +1,14 @@
 // Search in the lists: bound conditions and the keyset walk of a list.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/misc_dates.h"
+#include "refbooks/forms/search.h"
 #include "refbooks/search.h"
 #include "support/test_env.h"
 
@@ -217,6 +222,28 @@ TEST_F(SearchTest, UtmDateSearchTakesTheWholeDay) {
   p.ui.values = {QVariantMap{{"Where", 1}, {"Date", QDate(2024, 3, 1)}, {"Direction", 0}}};
   EXPECT_TRUE(SearchUtmTtn(ttn));
   EXPECT_EQ(ttn.FieldByName("id").AsString(), "2");
+}
+
+TEST_F(SearchTest, FindPressedAgainInTheDialogGoesOnFromAMatchingFirstRow) {
+  const auto saved = AskSearchInfo;
+  AskSearchInfo = [](const TSearchAsk& ask, TSearchAnswer& answer) { return FormInputSearchInfo()->Ask(ask, answer); };
+  TFormInputSearchInfo* dialog = FormInputSearchInfo();
+  auto find = [&] {
+    QTimer::singleShot(0, dialog, [dialog] {
+      dialog->cbWhat->setEditText("Пиво");
+      dialog->btnOk->click();
+    });
+    return SearchGoods(list, QString());
+  };
+  OpenList("code");  // the two beers without a code come first
+  ASSERT_EQ(Current(), beer1);
+  ASSERT_TRUE(find());
+  EXPECT_EQ(Current(), beer1);  // the first row itself matches
+  ASSERT_TRUE(find());
+  EXPECT_EQ(Current(), beer3);
+  ASSERT_TRUE(find());
+  EXPECT_EQ(Current(), beer2);
+  AskSearchInfo = saved;
 }
 
 }  // namespace

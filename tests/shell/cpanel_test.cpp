@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "cashdesk/cpanel.h"
 #include "services/current_org.h"
+#include "services/program_settings.h"
 #include "support/fake_utm.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
@@ -210,6 +211,16 @@ TEST_F(CPanelTest, PushedSettingsByCase) {
        false, with(oldThree, {three}), {}},
       {"hour out of range", head + prices + R"("check_time":2,"times":[{"start":"25","finish":"8"}],)" + dates,
        false, with(oldThree + QStringList{"EGAIS/MINPRICE/200=99"}, {three, minPrice}), {}},
+      {"price below zero", head + R"("check_min_price":2,"prices":[{"code":"200","price":-500}],)" + times + dates,
+       false, with(oldThree, {three}), {}},
+      {"price beyond any price", head + R"("check_min_price":2,"prices":[{"code":"200","price":1e18}],)" + times +
+       dates, false, with(oldThree, {three}), {}},
+      {"time past the day's end", head + prices + R"("check_time":2,"times":[{"start":"22","finish":"24:59"}],)" +
+       dates, false, with(oldThree + QStringList{"EGAIS/MINPRICE/200=99"}, {three, minPrice}), {}},
+      {"signed date", head + prices + times + R"("check_date":2,"dates":["+1/+1/2024"]})", false,
+       with(oldThree + QStringList{"EGAIS/MINPRICE/200=99", "EGAIS/PERIOD/1=2", "SYSTEM/EGAIS/TIME=0"},
+            {three, minPrice, time}),
+       {}},
       {"no such date", head + prices + times + R"("check_date":2,"dates":["31/02/2025"]})", false,
        with(oldThree + QStringList{"EGAIS/MINPRICE/200=99", "EGAIS/PERIOD/1=2", "SYSTEM/EGAIS/TIME=0"},
             {three, minPrice, time}),
@@ -264,6 +275,15 @@ TEST_F(CPanelTest, KeyDatesGoStraightToTheServiceWhenTheWorkplaceOpens) {
   TSettings::SetValue(kSettingProxy, "0");
   SyncControlPanel(utm);
   EXPECT_EQ(TSettings::GetValue("SYSTEM", "", "CHECK_REST", ""), "1");
+
+  // "Не подключаться к УТМ": the settings still come, the module is not asked.
+  TSettings::SetBool(kSettingNoUtm, true);
+  fake.ClearRequests();
+  const size_t before = Requests().size();
+  SyncControlPanel(utm);
+  EXPECT_TRUE(fake.Requests().isEmpty());
+  ASSERT_EQ(Requests().size(), before + 1);
+  EXPECT_EQ(Requests().back().path, "/zorny/cpanel/get_settings");
 }
 
 }  // namespace

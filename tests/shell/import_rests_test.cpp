@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "core/imported_file.h"
 #include "core/nodes.h"
 #include "shell/forms/main_settings.h"
 #include "shell/import_rests.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 
@@ -52,7 +54,8 @@ TEST_F(ImportRestsTest, FilesAndWhatTheyOpen) {
     int asked;
     QString message;  // the box after the question, empty when none
     QString node1, node2;  // "" when the editor stays closed
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"declined", 2, {}, 0, "", "", ""},
       {"both dialogs cancelled", 1, {QVariant(), QVariant()}, 2, "", "", ""},
       {"register 2 only", 1, {QVariant(), reg2}, 2, "", "-", "ns:ReplyRestsShop_v2"},
@@ -63,6 +66,8 @@ TEST_F(ImportRestsTest, FilesAndWhatTheyOpen) {
        "Формат файла не соответствует схеме. Файл не загружен: ", "", ""},
       {"a missing file", 1, {p.Folder() + "none.xml"}, 1, "Не удалось открыть файл!", "", ""},
   };
+  for (const THostileFile& h : MakeHostileImportFiles(p.Folder(), QStringLiteral(".xml"), kImportXmlMaxBytes))
+    cases.push_back({h.what, 1, {h.path}, 1, h.message, "", ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     p.ui.Clear();

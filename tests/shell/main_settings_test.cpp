@@ -112,6 +112,30 @@ TEST_F(SettingsFormTest, FirstShowingOnANewDatabase) {
 
 // Each failed check: its message, the control that takes the focus (and the
 // grid cell), the form stays open and nothing is written.
+// Every button and field of each tab shows whole at the window's first size,
+// and the window may be made larger.
+TEST_F(SettingsFormTest, EveryControlShowsAtItsOwnSizeAndTheWindowGrows) {
+  TSettingsForm f;
+  f.FormShow();
+  f.show();
+  for (int tab = 0; tab < f.PageControl1->count(); ++tab) {
+    f.PageControl1->setCurrentIndex(tab);
+    QApplication::processEvents();
+    QWidget* page = f.PageControl1->widget(tab);
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisible() || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))) continue;
+      SCOPED_TRACE(w->objectName().toStdString());
+      EXPECT_GE(w->height(), w->minimumSizeHint().height());
+      EXPECT_GE(w->width(), w->minimumSizeHint().width());
+      const QRect inPage(w->mapTo(page, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(page->rect().contains(inPage));
+    }
+  }
+  EXPECT_TRUE(f.findChild<QRadioButton*>("rbUTM3")->isVisibleTo(&f));
+  EXPECT_GT(f.maximumWidth(), f.width());
+  EXPECT_GT(f.maximumHeight(), f.height());
+}
+
 TEST_F(SettingsFormTest, EveryCheckRefusesAndStoresNothing) {
   struct Case {
     const char* what;
@@ -157,9 +181,14 @@ TEST_F(SettingsFormTest, EveryCheckRefusesAndStoresNothing) {
       {"0.75", prices({Row8("200", 6, "a")}), "Неверная цена за 0.75 литра в строке 1!", "GridPrice", 0, 6},
       {"1", prices({Row8("200", 1, "10"), Row8("200", 7, "1.2.3")}), "Неверная цена за 1 литр в строке 2!",
        "GridPrice", 1, 7},
+      {"below zero", prices({Row8("200", 1, "-500")}), "Неверная цена за 0.5 литра в строке 1!", "GridPrice", 0, 1},
+      {"beyond any price", prices({Row8("200", 7, "1e18")}), "Неверная цена за 1 литр в строке 1!", "GridPrice", 0,
+       7},
       {"no periods", periods({}), "Не заполнены периоды запрета!", "GridTime", -1, -1},
       {"from", periods({{"25", "23"}}), "Неверное время начала в строке 1!", "GridTime", 0, 0},
       {"to", periods({{"22", "10:60"}}), "Неверное время окончания в строке 1!", "GridTime", 0, 1},
+      {"past the day's end", periods({{"22", "24:59"}}), "Неверное время окончания в строке 1!", "GridTime", 0, 1},
+      {"signed", periods({{"+8", "10"}}), "Неверное время начала в строке 1!", "GridTime", 0, 0},
   };
   TSettingsForm f;
   f.show();
@@ -462,16 +491,19 @@ TEST_F(SettingsFormTest, RightsButtonLeavesTheDatabaseFolderToItsOwner) {
 
   p.ui.answers = {1};
   f.btnUnblockFolder->click();
-  EXPECT_EQ(p.ui.LastText(), "Обработка выполнена. Перезапустите программу!");
+  const QString group = QFileInfo(folder).group();
+  EXPECT_EQ(p.ui.LastText(), "Обработка выполнена. Каталог базы данных открыт для чтения и записи пользователям "
+                             "группы \"" + group + "\". Перезапустите программу!");
   EXPECT_TRUE(p.ui.boxes[p.ui.boxes.size() - 2].text.startsWith("Если база данных находится в режиме Только для чтения"));
-  EXPECT_EQ(mode(folder), 0700);
-  EXPECT_EQ(mode(QDir(folder).filePath("sub")), 0700);
-  EXPECT_EQ(mode(extra.fileName()), 0600);
-  EXPECT_EQ(mode(QDir(folder).filePath("zorny.sqlite")), 0600);
+  // The group reads and writes, the others nothing.
+  EXPECT_EQ(mode(folder), 02770);
+  EXPECT_EQ(mode(QDir(folder).filePath("sub")), 02770);
+  EXPECT_EQ(mode(extra.fileName()), 0660);
+  EXPECT_EQ(mode(QDir(folder).filePath("zorny.sqlite")), 0660);
   EXPECT_EQ(mode(target.fileName()), 0644);  // a link's target is left alone
 
-  QString error;
-  EXPECT_FALSE(RestrictToOwner(outside.filePath("missing"), error));
+  QString error, missingGroup;
+  EXPECT_FALSE(ShareWithGroup(outside.filePath("missing"), missingGroup, error));
   EXPECT_FALSE(error.isEmpty());
 }
 

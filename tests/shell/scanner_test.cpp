@@ -90,18 +90,38 @@ TEST_F(ScannerTest, SlowTypingIsNoScan) {
   Pause(60);
   EXPECT_TRUE(scans.isEmpty());
   EXPECT_EQ(edit->text(), "a");  // once, and not captured again
-  EXPECT_FALSE(scanner->PassNext);
-  // Two quick keys under six characters: only the last one is sent on.
+  EXPECT_EQ(scanner->PassKeys, 0);
+  // Quick keys under six characters: all are sent on, in order.
   Type("bc");
   Pause(60);
-  EXPECT_EQ(edit->text(), "ac");
+  EXPECT_EQ(edit->text(), "abc");
+  EXPECT_EQ(scanner->PassKeys, 0);
+  edit->clear();
   // Keys a minute apart never form a scan.
   for (QChar c : QString("12345678")) {
     Type(c);
     Pause(60);
   }
   EXPECT_TRUE(scans.isEmpty());
-  EXPECT_EQ(edit->text(), "ac12345678");
+  EXPECT_EQ(edit->text(), "12345678");
+}
+
+TEST_F(ScannerTest, AFastTypistsBurstsArriveWholeAndInOrder) {
+  // A fast hand: keys some 55 ms apart fall into bursts of two or three.
+  for (const QString& burst : {QString("34"), QString("30"), QString("abc"), QString("d")}) {
+    Type(burst, 20);
+    Pause(60);
+  }
+  EXPECT_EQ(edit->text(), "3430abcd");
+  EXPECT_TRUE(scans.isEmpty());
+  // An Enter in a hand-typed burst comes after its keys.
+  QStringList atEnter;
+  QObject::connect(edit, &QLineEdit::returnPressed, [&] { atEnter << edit->text(); });
+  edit->clear();
+  Type("12", 20);
+  Key(Qt::Key_Return);
+  Pause(60);
+  EXPECT_EQ(atEnter, QStringList{"12"});
 }
 
 TEST_F(ScannerTest, ShiftedKeysAndPunctuation) {
@@ -126,20 +146,27 @@ TEST_F(ScannerTest, RussianLayoutLettersGiveTheirKeys) {
   EXPECT_EQ(edit->text(), "");
 }
 
-TEST_F(ScannerTest, SuffixEnterIsSwallowedAndStripped) {
-  SuffixCodes = {13};
-  QSignalSpy entered(edit, &QLineEdit::returnPressed);
-  Type("4606203098187");
-  Key(Qt::Key_Return);
-  Pause(60);
-  EXPECT_EQ(scans, QStringList{"4606203098187"});
-  EXPECT_EQ(entered.count(), 0);
-  // An Enter typed alone reaches the control after the pause.
-  Key(Qt::Key_Return);
-  EXPECT_EQ(entered.count(), 0);
-  Pause(60);
-  EXPECT_EQ(entered.count(), 1);
-  EXPECT_TRUE(scans.size() == 1);
+// A scan's Enter reaches no control, whether it is the set-up suffix or not.
+TEST_F(ScannerTest, AScansEnterIsSwallowed) {
+  for (const WordArr& suffix : {WordArr{13}, WordArr{}}) {
+    SCOPED_TRACE(suffix.size());
+    SuffixCodes = suffix;
+    scans.clear();
+    QSignalSpy entered(edit, &QLineEdit::returnPressed);
+    Type("4606203098187");
+    Key(Qt::Key_Return);
+    Pause(60);
+    EXPECT_EQ(scans, QStringList{"4606203098187"});
+    EXPECT_EQ(entered.count(), 0);
+    EXPECT_EQ(edit->text(), "");
+    // An Enter typed alone reaches the control: at once, or after the pause
+    // when it is the suffix.
+    Key(Qt::Key_Return);
+    EXPECT_EQ(entered.count(), suffix.isEmpty() ? 1 : 0);
+    Pause(60);
+    EXPECT_EQ(entered.count(), 1);
+    EXPECT_EQ(scans.size(), 1);
+  }
 }
 
 TEST_F(ScannerTest, PrefixOfDigitsIsStrippedPrefixOfLettersIsNot) {
@@ -163,7 +190,7 @@ TEST_F(ScannerTest, DisabledScannerLetsEveryKeyPassButRunsTheFormHandler) {
   seen.clear();
   Type("345678");
   EXPECT_EQ(seen, (QList<int>{'3', '4', '5', '6', '7', '8'}));
-  EXPECT_EQ(edit->text(), "2345678");
+  EXPECT_EQ(edit->text(), "12345678");
   EXPECT_TRUE(scans.isEmpty());
 }
 

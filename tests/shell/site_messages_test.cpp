@@ -2,9 +2,13 @@
 // messages window.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUuid>
 #include <mutex>
 
@@ -108,6 +112,8 @@ TEST_F(SiteMessagesTest, RepliesByCase) {
       {"broken JSON stores nothing", {{3, "1", 1}}, 200, "8", R"({"messages":[{"id":7,)", smAllRead, {"3"}, {}},
       {"JSON without messages", {}, 200, "8", R"({"news":[]})", smNone, {"0"}, {}},
       {"JSON array is no object", {}, 200, "8", R"([{"id":7}])", smNone, {"0"}, {}},
+      {"messages no array", {{3, "1", 1}}, 200, "8", R"({"messages":{"id":7,"content":"x"}})", smAllRead, {"3"}, {}},
+      {"messages a string", {}, 200, "8", R"({"messages":"[]"})", smNone, {"0"}, {}},
       {"empty messages answer", {}, 200, "8", "", smNone, {"0"}, {}},
       {"all elements stored already still new", {{7, "2", 1}}, 200, "7",
        R"({"messages":[{"id":7,"created":"05.03.2024","theme":"t","content":"c"}]})", smNew, {"0"}, {}},
@@ -220,6 +226,43 @@ TEST_F(SiteMessagesTest, WindowListsNewestFirstAndMarksOpenedOnClose) {
                                 ""),
             "4");
   EXPECT_FALSE(HasUnreadSiteMessages("1"));
+}
+
+// The vendor's HTML names resources; only the program's own and small inline
+// images load, never a local file, whatever the window shows.
+TEST_F(SiteMessagesTest, MessageLoadsOnlyOwnAndSmallInlineImages) {
+  QTemporaryDir dir;
+  const QString png = dir.filePath("a.png");
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(png));
+  QFile file(png);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray inline_ = "data:image/png;base64," + file.readAll().toBase64();
+  const QByteArray oversize = "data:image/png;base64," + QByteArray(3 << 20, 'A');
+  AddRow(1, "1", 0, "<img src=\"" + png.toUtf8() + "\"><img src=\"/etc/passwd\"><img src=\"" + inline_ + "\">");
+  TFormSiteMessages form;
+  form.Org.ID = "1";
+  form.show();
+  EXPECT_FALSE(form.HtmlPanel1->isHidden());
+  const int image = QTextDocument::ImageResource, css = QTextDocument::StyleSheetResource;
+  struct Case {
+    const char* what;
+    int type;
+    QUrl url;
+    bool loads;
+  } cases[] = {
+      {"a local path", image, QUrl(png), false},
+      {"a file address", image, QUrl::fromLocalFile(png), false},
+      {"a system file", image, QUrl("/etc/passwd"), false},
+      {"a system file as style", css, QUrl("/etc/passwd"), false},
+      {"a web address", image, QUrl("http://127.0.0.1:9/a.png"), false},
+      {"the program's own", image, QUrl("qrc:/res/1c"), true},
+      {"a small inline image", image, QUrl(QString::fromLatin1(inline_)), true},
+      {"an oversize inline image", image, QUrl(QString::fromLatin1(oversize)), false},
+      {"inline style", css, QUrl("data:text/css,p{color:red}"), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(form.HtmlPanel1->loadResource(c.type, c.url).isValid(), c.loads) << c.what;
+  form.reject();
 }
 
 }  // namespace

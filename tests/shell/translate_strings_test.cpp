@@ -1,6 +1,9 @@
 // The toolkit's strings in Russian: the fixed table, then the catalogues.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLocale>
+
 #include "core/misc.h"
 #include "shell/translate_strings.h"
 
@@ -20,4 +23,16 @@ TEST(TranslateStrings, TableAndCatalogues) {
   EXPECT_TRUE(t.translate("any", "Untranslated").isEmpty());
   InitMisc("/tmp/zorny-test/");
   EXPECT_GT(t.LoadPo(LoadResource("lclstrconsts.ru")), 0);
+}
+
+TEST(TranslateStrings, QtsOwnDialogsSpeakRussianNumbersStayPlain) {
+  const QLocale saved;
+  LoadTranslations();
+  EXPECT_EQ(QLocale().language(), QLocale::Russian);
+  // Qt's own catalogue: the file dialog's texts.
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), "&Открыть");
+  // The program's table still wins over Qt's catalogue.
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), "&Да");
+  EXPECT_EQ(QString::number(1.5), "1.5");
+  QLocale::setDefault(saved);
 }

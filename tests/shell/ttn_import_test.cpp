@@ -7,8 +7,10 @@
 #include <QFileInfo>
 
 #include "core/datamodule.h"
+#include "core/imported_file.h"
 #include "services/show_messages.h"
 #include "shell/ttn_import.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -136,6 +138,16 @@ TEST_F(TtnImport, UnreadableFileIsReportedAndTheRestStillLoads) {
   Put(QStringLiteral("a3.xml"), Waybill(3, "N3", "030000194005"));
   EXPECT_EQ(ImportWayBillFiles(utm, {missing, folder + QStringLiteral("/a3.xml")}), 1);
   EXPECT_TRUE(Logged(missing + QStringLiteral(": не удалось открыть файл. Файл не загружен")));
+  EXPECT_EQ(Rows().size(), 1);
+}
+
+// A FIFO named like a waybill, a link to /dev/zero and an oversize file in
+// the folder: each refused with its message, unread, and the rest loads.
+TEST_F(TtnImport, HostileFilesInTheFolderAreRefusedUnread) {
+  const QList<THostileFile> hostile = MakeHostileImportFiles(folder, QStringLiteral(".xml"), kImportXmlMaxBytes);
+  Put(QStringLiteral("a3.xml"), Waybill(3, "N3", "030000194005"));
+  EXPECT_EQ(ImportWayBillFiles(utm, ListWayBillFiles(folder)), 1);
+  for (const THostileFile& h : hostile) EXPECT_TRUE(Logged(h.message)) << h.what;
   EXPECT_EQ(Rows().size(), 1);
 }
 

@@ -2,6 +2,7 @@
 // check, the offer and the forced update, both package routes with their
 // digest check, the replacement helper's command and the release notes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <QCryptographicHash>
@@ -31,8 +32,9 @@
 
 namespace {
 
-// A ZIP archive with the entries in order (names taken as they stand).
-QByteArray Zip(const QList<QPair<QByteArray, QByteArray>>& entries) {
+// A ZIP archive with the entries in order (names taken as they stand); a
+// name in links is stored as a symbolic link to its data.
+QByteArray Zip(const QList<QPair<QByteArray, QByteArray>>& entries, const QList<QByteArray>& links = {}) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -40,7 +42,12 @@ QByteArray Zip(const QList<QPair<QByteArray, QByteArray>>& entries) {
   zip_source_keep(target);
   for (const auto& [name, data] : entries) {
     zip_source_t* s = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
-    EXPECT_GE(zip_file_add(za, name.constData(), s, ZIP_FL_ENC_RAW), 0) << name.constData();
+    const zip_int64_t index = zip_file_add(za, name.constData(), s, ZIP_FL_ENC_RAW);
+    EXPECT_GE(index, 0) << name.constData();
+    if (links.contains(name)) {
+      EXPECT_EQ(zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777) << 16),
+                0);
+    }
   }
   EXPECT_EQ(zip_close(za), 0);
   zip_stat_t st;
@@ -75,7 +82,11 @@ QStringList FilesUnder(const QString& folder) {
 
 const QString kLzmaPath = QStringLiteral("/static/files/zorny/zorny.7z");
 const QString kZipPath = QStringLiteral("/static/files/zorny/zorny.zip");
-const QByteArray kNewProgram = QByteArray("#!/bin/sh\necho new build\n").repeated(200);
+// A program of this platform: the test's own ELF header, then filler.
+const QByteArray kNewProgram = [] {
+  QFile self(QStringLiteral("/proc/self/exe"));
+  return (self.open(QIODevice::ReadOnly) ? self.read(64) : QByteArray()) + QByteArray("new build\n").repeated(200);
+}();
 
 class UpdateTest : public ::testing::Test {
  protected:
@@ -319,6 +330,40 @@ TEST_F(UpdateTest, ZipRouteTakesOnlyTheExecutableEntry) {
   Publish(kZipPath, "PK-not-really");
   EXPECT_FALSE(DownloadUpdate(&error));
   EXPECT_FALSE(QFileInfo::exists(UpdateDir() + "zorny"));
+}
+
+// The executable entry must be a regular file holding a program of this
+// platform: a link, a script or a program of another machine is refused,
+// nothing stays in "update" and the update reports failure.
+TEST_F(UpdateTest, ZipEntryThatIsNoProgramIsRefused) {
+  QByteArray otherMachine = kNewProgram;
+  otherMachine[18] = char(otherMachine[18] ^ 0x55);
+  struct Case {
+    const char* what;
+    QByteArray zip;
+  } cases[] = {
+      {"a symbolic link", Zip({{"zorny", "/etc/passwd"}}, {"zorny"})},
+      {"a script", Zip({{"zorny", QByteArray("#!/bin/sh\necho new build\n").repeated(200)}})},
+      {"another machine", Zip({{"zorny", otherMachine}})},
+      {"a few bytes", Zip({{"zorny", "\x7f" "ELF"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(UpdateDir()).removeRecursively();
+    Publish(kZipPath, c.zip);
+    QString error;
+    EXPECT_FALSE(DownloadUpdate(&error));
+    EXPECT_TRUE(error.contains("Файл zorny в пакете обновления не является программой для этой системы"))
+        << error.toStdString();
+    EXPECT_TRUE(FilesUnder(UpdateDir()).isEmpty()) << FilesUnder(UpdateDir()).join(',').toStdString();
+  }
+  // The same check holds for the LZMA package.
+  QDir(UpdateDir()).removeRecursively();
+  Publish(kLzmaPath, LzmaAlone(QByteArray("#!/bin/sh\n").repeated(100)));
+  QString error;
+  EXPECT_FALSE(DownloadUpdate7z(&error));
+  EXPECT_EQ(error, "Файл zorny в пакете обновления не является программой для этой системы");
+  EXPECT_TRUE(FilesUnder(UpdateDir()).isEmpty()) << FilesUnder(UpdateDir()).join(',').toStdString();
 }
 
 TEST_F(UpdateTest, BrokenLzmaPackageFailsCleanly) {

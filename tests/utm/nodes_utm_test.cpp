@@ -236,7 +236,7 @@ namespace {
 // A small document of any family: the envelope with every prefix declared.
 QByteArray Doc(const QString& inner) {
   QString x = QStringLiteral("<ns:Documents");
-  for (const char* p : {"ns", "wb", "ce", "wa", "wt", "qp", "tc", "awr", "ainp", "pref", "oref", "rst", "rap"})
+  for (const char* p : {"ns", "wb", "ce", "wa", "wt", "qp", "tc", "awr", "ainp", "pref", "oref", "rst", "rap", "rc"})
     x += QStringLiteral(" xmlns:%1=\"urn:%1\"").arg(QLatin1String(p));
   x += QStringLiteral("><ns:Owner><ns:FSRAR_ID>1</ns:FSRAR_ID></ns:Owner><ns:Document>") + inner +
        QStringLiteral("</ns:Document></ns:Documents>");
@@ -306,7 +306,11 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
        Doc(WaybillV3("<ce:MarkInfo><ce:boxpos><ce:boxnumber>1</ce:boxnumber></ce:boxpos></ce:MarkInfo>")), ""},
       {"empty mark list", "TN_TTN_V3",
        Doc(WaybillV3("<ce:MarkInfo><ce:boxpos><ce:amclist/></ce:boxpos></ce:MarkInfo>")),
-       "Не найден обязательный узел ce:amc"},
+       "Не найден обязательный узел ce:amc или ce:ms"},
+      {"beer codes in a mark list", "TN_TTN_V3",
+       Doc(WaybillV3("<ce:MarkInfo><ce:boxpos><ce:amclist><ce:ms>0104607012345678215aB</ce:ms>"
+                     "<ce:ms>0104607012345678215cD</ce:ms></ce:amclist></ce:boxpos></ce:MarkInfo>")),
+       ""},
       {"box tree without number", "TN_TTN_V3",
        Doc(WaybillV3("", "<wb:boxInfo><wb:boxtree><ce:bl/></wb:boxtree></wb:boxInfo>")),
        "Не найден обязательный узел ce:boxnum"},
@@ -318,7 +322,12 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
        Doc(Act("WayBillAct_v4", "<wa:Content><wa:Position><wa:Identity>1</wa:Identity><wa:InformF2RegId>FB-1"
                                 "</wa:InformF2RegId><wa:RealQuantity>1</wa:RealQuantity><wa:MarkInfo/></wa:Position>"
                                 "</wa:Content>")),
-       "Не найден обязательный узел ce:amc"},
+       "Не найден обязательный узел ce:amc или ce:ms"},
+      {"act v4 with beer codes", "TN_ACT_V4",
+       Doc(Act("WayBillAct_v4", "<wa:Content><wa:Position><wa:Identity>1</wa:Identity><wa:InformF2RegId>FB-1"
+                                "</wa:InformF2RegId><wa:RealQuantity>1</wa:RealQuantity><wa:MarkInfo><ce:ms>B1"
+                                "</ce:ms></wa:MarkInfo></wa:Position></wa:Content>")),
+       ""},
       {"confirmation of an act without note", "TN_CONFIRM_TICKET",
        Doc("<ns:ConfirmTicket><wt:Header><wt:IsConfirm>Accepted</wt:IsConfirm><wt:TicketNumber>1</wt:TicketNumber>"
            "<wt:TicketDate>2024-03-01</wt:TicketDate><wt:WBRegId>TTN-1</wt:WBRegId></wt:Header></ns:ConfirmTicket>"),
@@ -330,6 +339,8 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
        "Не найден обязательный узел wt:Note"},
       {"receipt with an extra element", "TN_Receipt", "<A><url>u</url><sign>s</sign><ver>2</ver><x>1</x></A>", ""},
       {"receipt without sign", "TN_Receipt", "<A><url>u</url><ver>2</ver></A>", "Не найден обязательный узел sign"},
+      {"receipt without url and sign: both named", "TN_Receipt", "<A><ver>2</ver></A>",
+       "Не найден обязательный узел url\r\nНе найден обязательный узел sign"},
       {"charge-on by alccode", "TN_ACS", Doc(ChargeOnPosition("<Alccode>0123</Alccode>")), ""},
       {"charge-on without product", "TN_ACS", Doc(ChargeOnPosition("")), ""},
       {"write-off v3, marks empty", "TN_AWRv3",
@@ -339,6 +350,10 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
       {"fixation, marks empty", "TN_FBC",
        Doc(MarkAct("ActFixBarCode", "<awr:Inform2RegId>FB-1</awr:Inform2RegId><awr:MarkInfo/>")),
        "Не найден обязательный узел ce:amc"},
+      {"fixation of beer codes", "TN_FBC",
+       Doc(MarkAct("ActFixBarCode", "<awr:Inform2RegId>FB-1</awr:Inform2RegId><awr:MarkInfo><ce:ms>B1</ce:ms>"
+                                    "</awr:MarkInfo>")),
+       ""},
       {"release of marks", "TN_UFBC",
        Doc(MarkAct("ActUnFixBarCode", "<awr:Inform2RegId>FB-1</awr:Inform2RegId><awr:MarkInfo><ce:amc>M</ce:amc>"
                                       "</awr:MarkInfo>")),
@@ -359,6 +374,11 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
       {"rests without products", "TN_RESTS",
        Doc("<ns:ReplyRestsShop_v2><rst:RestsDate>1</rst:RestsDate></ns:ReplyRestsShop_v2>"),
        "Не найден обязательный узел rst:Products"},
+      {"marks left: beer codes", "TN_RestBCode",
+       Doc("<ns:ReplyRestBCode><rst:RestsDate>2024-03-01</rst:RestsDate><rst:MarkInfo><ce:ms>B1</ce:ms>"
+           "<ce:ms>B2</ce:ms></rst:MarkInfo></ns:ReplyRestBCode>"),
+       ""},
+      {"clients: nothing found", "TN_client_v2", Doc("<ns:ReplyClient_v2><rc:Clients/></ns:ReplyClient_v2>"), ""},
       {"marks left: none", "TN_RestBCode",
        Doc("<ns:ReplyRestBCode><rst:RestsDate>2024-03-01</rst:RestsDate></ns:ReplyRestBCode>"), ""},
       {"products: neither reply", "TN_AP", Doc(""), ""},
@@ -456,5 +476,5 @@ TEST_F(UtmNodes, EveryReferencedClassIsDeclared) {
       if (!c.NodeClass.IsNone()) walk(c.NodeClass.Name());
   };
   for (const QString& r : roots) walk(r);
-  EXPECT_EQ(seen.size(), 251);
+  EXPECT_EQ(seen.size(), 252);
 }

@@ -192,7 +192,7 @@ TEST_F(UtmClient, PostFailuresAndTheirTexts) {
        {"Ошибка 500 запроса к УТМ ЕГАИС: сбой"}, ""},
       {"redirect", {.Status = 302, .Body = "moved"}, false, false, {"Ошибка 302 запроса к УТМ ЕГАИС: moved"}, ""},
       {"only error and ver", {.Body = "<A><error>Неверный формат</error><ver>2</ver></A>"}, false, false,
-       {receiptCheck, "Не найден обязательный узел sign", "Текст квитанции:",
+       {receiptCheck, "Не найден обязательный узел url", "Не найден обязательный узел sign", "Текст квитанции:",
         "<A><error>Неверный формат</error><ver>2</ver></A>"}, ""},
       {"no sign", {.NoSign = true}, false, false, {receiptCheck, "Не найден обязательный узел sign", "Текст квитанции:"},
        ""},

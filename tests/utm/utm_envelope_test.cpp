@@ -198,3 +198,28 @@ TEST(UtmEnvelope, EveryOutgoingTypeHasItsDeclarations) {
   }
   EXPECT_EQ(xml.Stack().Count(), 0);
 }
+
+// The regulator refuses an empty list of marks and an empty mark: a key
+// without marks writes no list at all.
+TEST(UtmEnvelope, MarkListsAreNeverEmpty) {
+  const struct {
+    const char* what;
+    QStringList marks;
+    QStringList lines;  // what is written inside the position, unindented
+  } cases[] = {
+      {"no marks", {}, {}},
+      {"only empty marks", {"", "  "}, {}},
+      {"marks with an empty one", {"M1", "", "M2"},
+       {"<wa:MarkInfo>", "<ce:amc>M1</ce:amc>", "<ce:amc>M2</ce:amc>", "</wa:MarkInfo>"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TXMLWrite xml(QStringLiteral("utf-8"));
+    xml.OpenNode("wa:Position");
+    WriteMarkList(xml, "wa:MarkInfo", "ce:amc", c.marks);
+    xml.Close("wa:Position");
+    QStringList lines;  // without the declaration and the position's own lines
+    for (const QByteArray& line : xml.Lines()) lines << QString::fromUtf8(line).trimmed();
+    EXPECT_EQ(lines.mid(2, lines.size() - 3), c.lines);
+  }
+}

@@ -289,4 +289,22 @@ TEST_F(UtmExchange, NewestRestsReply) {
   EXPECT_EQ(utm.FindLastRestsReply(node, true), -1);
 }
 
+// The register may name no producer for a product: the reply is read all
+// the same, that product without one.
+TEST_F(UtmExchange, RestsReplyWithAProductWithoutProducer) {
+  QByteArray reply = Fixture("reply_rests_v2.xml");
+  const qsizetype from = reply.indexOf("<pref:Producer>");
+  reply.remove(from, reply.indexOf("</pref:Producer>") + qsizetype(strlen("</pref:Producer>")) - from);
+  Out("ReplyRests_v2", "1", reply, "q-a");
+  dm->ExecSQL("INSERT INTO utm_queries (id, date) VALUES ('q-a', 500)", true);
+  std::unique_ptr<TNode> node;
+  EXPECT_EQ(utm.FindLastRestsReply(node, false), 500);
+  ASSERT_TRUE(node);
+  TNode* products = node->FindNode("Document/ReplyRests_v2/Products");
+  ASSERT_TRUE(products);
+  ASSERT_EQ(products->CountNodes("StockPosition"), 2);
+  EXPECT_FALSE(products->Children[0]->FindNode("Product/Producer"));
+  EXPECT_TRUE(products->Children[1]->FindNode("Product/Producer/TS"));
+}
+
 }  // namespace

@@ -7,12 +7,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
+#include <functional>
 #include <mutex>
+
+#include <libxml/tree.h>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
+#include "core/myxmlwrite.h"
+#include "core/nodes.h"
 #include "core/settings.h"
 #include "services/current_org.h"
 #include "services/show_messages.h"
@@ -20,6 +26,7 @@
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_envelope.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -216,6 +223,128 @@ TEST_F(UtmWaybills, RegistrationBeforeItsWaybillKeepsAPlaceholder) {
   EXPECT_EQ(Value("SELECT group_concat(inout || '/' || status, ' ') FROM utm_ttn ORDER BY id"), "0/11 1/0");
   EXPECT_EQ(Value("SELECT ttn FROM utm_doc"), holder);
   EXPECT_EQ(Value("SELECT COUNT(*) FROM utm_doc"), "1");
+}
+
+// Documents as peers write them, each the fixture changed in one point: all
+// are stored with the rows and marks of the unchanged pair (and what the
+// change brings), leave the module, and send no error report.
+TEST_F(UtmWaybills, DocumentsWithOptionalPartsAndBeerCodes) {
+  const QByteArray ul =
+      "<oref:UL>\n            <oref:INN>7701000001</oref:INN>\n            <oref:KPP>770101001</oref:KPP>\n"
+      "            <oref:ClientRegId>010000000101</oref:ClientRegId>\n"
+      "            <oref:FullName>ООО \"Винный склад\"</oref:FullName>\n";
+  const QByteArray tr = "<oref:TR><oref:ClientRegId>010000000101</oref:ClientRegId><oref:address>"
+                        "<oref:Country>643</oref:Country><oref:description>А123ВС77</oref:description>"
+                        "</oref:address></oref:TR>";
+  const QByteArray beer1 = "0104607012345678215aBcDe93GvZk", beer2 = "0104607012345678215fGhIj93xYwV";
+  const auto reset = [this] {
+    dm->ExecDirect("DELETE FROM utm_doc; DELETE FROM utm_formb; DELETE FROM marks_f2; DELETE FROM new_marks; "
+                   "DELETE FROM utm_ttn; DELETE FROM utm_goods");
+    dm->Commit();
+    std::lock_guard<std::mutex> lock(mutex);
+    uploads.clear();
+  };
+  const auto run = [&](const QByteArray& waybill, const QByteArray& registration) {
+    reset();
+    Out("WayBill_v4", "11", waybill);
+    Out("FORM2REGINFO", "12", registration);
+    utm.ProcessIncoming(true);
+    return Rows();
+  };
+  const QStringList base = run(Fixture("waybill_v4.xml"), Fixture("form2reginfo.xml"));
+  ASSERT_EQ(base.filter("marks_f2: ").size(), 3);
+
+  // Replaces the shipper, the UL element up to its end, by a vehicle.
+  const auto vehicle = [&](QByteArray doc) {
+    const qsizetype from = doc.indexOf(ul);
+    const qsizetype to = doc.indexOf("</oref:UL>", from) + qsizetype(strlen("</oref:UL>"));
+    return from < 0 ? doc : doc.replace(from, to - from, tr);
+  };
+  QStringList beerRows = base;
+  for (const QByteArray& code : {beer1, beer2}) {
+    beerRows << "marks_f2: " + Fnv(code) + "|FA-000000012345679|FB-000000098765433|0000000000067890";
+    beerRows << "new_marks: " + Fnv(code) + "|" + code + "|0000000000067890";
+  }
+  QStringList trRows = base;
+  trRows.replaceInStrings("|010000000101|Винный склад|", "|010000000101|010000000101|");
+
+  struct Case {
+    const char* what;
+    QByteArray waybill, registration;
+    QStringList rows;
+  } cases[] = {
+      {"beer codes in the second position",
+       Fixture("waybill_v4.xml")
+           .replace("<ce:boxnumber>KEG-7</ce:boxnumber>", "<ce:boxnumber>KEG-7</ce:boxnumber><ce:amclist><ce:ms>" +
+                                                              beer1 + "</ce:ms><ce:ms>" + beer2 +
+                                                              "</ce:ms></ce:amclist>"),
+       Fixture("form2reginfo.xml"), beerRows},
+      {"a registration without its fixation number and date", Fixture("waybill_v4.xml"),
+       Fixture("form2reginfo.xml")
+           .replace("<wbr:EGAISFixNumber>240000123456789</wbr:EGAISFixNumber>", "")
+           .replace("<wbr:EGAISFixDate>2024-03-02</wbr:EGAISFixDate>", ""),
+       base},
+      {"a vehicle as the shipper of both", vehicle(Fixture("waybill_v4.xml")), vehicle(Fixture("form2reginfo.xml")),
+       trRows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.waybill + c.registration, Fixture("waybill_v4.xml") + Fixture("form2reginfo.xml"));
+    QStringList rows = run(c.waybill, c.registration);
+    EXPECT_TRUE(Left().isEmpty());
+    // Only the sizes of the changed documents differ.
+    static const QRegularExpression size("^(utm_ttn|utm_doc)(: .*\\|)\\d+$");
+    QStringList expected = c.rows;
+    for (QStringList* list : {&rows, &expected}) {
+      list->replaceInStrings(size, "\\1\\2size");
+      list->sort();
+    }
+    EXPECT_EQ(rows, expected);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const TUpload& u : uploads) EXPECT_EQ(u.path, "/ean/register_zipped_marks");
+  }
+}
+
+// A product card kept from a waybill written with other prefixes, or with
+// default namespaces, goes out under our prefixes, all of them declared by
+// our envelope, its product type kept.
+TEST_F(UtmWaybills, StoredCardsGoOutUnderOurPrefixes) {
+  QByteArray defaults = Fixture("waybill_v4.xml");
+  defaults.replace("<wb:Product>", "<wb:Product xmlns=\"http://fsrar.ru/WEGAIS/ProductRef_v2\">")
+      .replace("<pref:", "<")
+      .replace("</pref:", "</");
+  for (const QByteArray& waybill : {Fixture("waybill_v4_prefixes.xml"), defaults}) {
+    ASSERT_TRUE(waybill.contains(">АП<"));
+    dm->ExecDirect("DELETE FROM utm_ttn; DELETE FROM utm_goods");
+    dm->Commit();
+    Out("WayBill_v4", "1", QByteArray(waybill).replace(">АП<", ">Спирт<"));
+    utm.ProcessIncoming(true);
+    ASSERT_TRUE(Left().isEmpty());
+    const QByteArray data = dm->OpenSQL("SELECT data FROM utm_goods WHERE id='0000000000012345'")->Field(0).AsBlob();
+    const auto card = TNode::CreateFromBlob("TN_PRODUCT_V2", data, false, false);
+    EXPECT_EQ(card->GetValue("Type"), "Спирт");
+
+    TXMLWrite xml("utf-8");
+    OpenUtmEnvelope(xml, "WayBill_v4", "030000194005");
+    xml.OpenNode("ns:WayBill_v4");
+    xml.WriteRaw(card->ToXml());
+    xml.Close("ns:Documents");
+    const QByteArray out = xml.Bytes();
+    EXPECT_TRUE(out.contains("<pref:Type>Спирт</pref:Type>")) << out.toStdString();
+    EXPECT_TRUE(out.contains("<oref:FullName>АО &quot;Ликёро-водочный завод&quot;</oref:FullName>")) << out.toStdString();
+    // Every element in a declared namespace.
+    const TXmlDoc doc = ReadXmlDocument(out);
+    QStringList unbound;
+    const std::function<void(xmlNode*)> walk = [&](xmlNode* n) {
+      for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        if (!n->ns) unbound << QString::fromUtf8(reinterpret_cast<const char*>(n->name));
+        walk(n->children);
+      }
+    };
+    walk(xmlDocGetRootElement(doc.get()));
+    EXPECT_EQ(unbound, QStringList());
+  }
 }
 
 // A database failure in the middle of a document: none of its rows stay,

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -34,6 +35,14 @@ int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QS
     QPushButton* none = box.addButton(QString(), QMessageBox::RejectRole);
     none->hide();
     box.setEscapeButton(none);
+  }
+  // A short text would make the box narrower than its title, which the
+  // frame then cuts: the box is kept as wide as the title and the frame's
+  // buttons beside it.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int titleWidth = box.fontMetrics().horizontalAdvance(caption) + 120;
+    grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
   }
   box.exec();
   int index = added.indexOf(box.clickedButton());

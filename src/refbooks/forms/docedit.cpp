@@ -2,6 +2,8 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/postavchoice.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -221,17 +223,30 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
     connect(c, &QComboBox::activated, this, &TFormDocEdit::edNumChange);
   for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, cbPodr, edTTN, edPostav, cbLic, cbPodrPol})
     w->installEventFilter(this);
-  // Ctrl+Enter anywhere saves and closes.
+  // Ctrl+Enter anywhere saves and closes; a cell being edited keeps what was
+  // typed into it, as when "Записать" takes the focus.
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* sc = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-    connect(sc, &QShortcut::activated, this, &QDialog::accept);
+    connect(sc, &QShortcut::activated, this, [this] {
+      QWidget* editor = QApplication::focusWidget();
+      // Focus inside the grid but not on it: a cell's editor.
+      if (editor && editor != grid && grid->viewport()->isAncestorOf(editor)) {
+        Q_EMIT grid->itemDelegate()->commitData(editor);
+        Q_EMIT grid->itemDelegate()->closeEditor(editor);
+      }
+      accept();
+    });
   }
   resize(1000, 640);
   TSettingsForms::LoadFormSize(this);
   panelWidth_ = TSettings::GetInt(objectName(), QString(), kPanelWidth, 0);
 }
 
-TFormDocEdit::~TFormDocEdit() {
+TFormDocEdit::~TFormDocEdit() { SaveLayout(); }
+
+// On every closing: the window lives as long as the program, which may end
+// without destroying it.
+void TFormDocEdit::SaveLayout() {
   if (shown_) TSettingsForms::SaveFormSize(this);
   if (panelWidth_ >= 351 && panelWidth_ <= width() - 201)
     TSettings::SetInt(objectName(), QString(), kPanelWidth, panelWidth_);
@@ -400,6 +415,7 @@ void TFormDocEdit::done(int r) {
     if (!HeaderModified && !GridModified && !DocId.isEmpty() && !NewDoc) r = Accepted;
   }
   FormClose();
+  SaveLayout();
   QDialog::done(r);
 }
 

@@ -30,6 +30,8 @@ class TFormDocEdit : public QDialog {
  public:
   explicit TFormDocEdit(QWidget* parent = nullptr);
   ~TFormDocEdit() override;
+  // Stores the size and the panel's width.
+  void SaveLayout();
 
   // --- opening fields ---
   QString DocId;         // a stored document; empty for a new one; after a save the saved one

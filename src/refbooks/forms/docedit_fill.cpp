@@ -56,10 +56,7 @@ void TFormDocEdit::btnImportClick() {
   ClearMessages();
   TDocRows rows = Rows();
   const int before = int(rows.size());
-  if (!ImportDocLines(path, s, rows)) {
-    ShowMsg(QStringLiteral("Не удалось открыть файл!"));
-    return;
-  }
+  if (!ImportDocLines(path, s, rows)) return;
   if (rows.size() > before) {
     SetRows(rows);
     GridModified = true;

@@ -192,6 +192,14 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
 }
 
 TFormGoodsChoice::~TFormGoodsChoice() {
+  SaveLayout();
+  ClearGroupTree(tvGoodsGroups);
+  delete Model;
+}
+
+// On every closing: the window lives as long as the program, which may end
+// without destroying it.
+void TFormGoodsChoice::SaveLayout() {
   if (WasShown) TSettingsForms::SaveFormSize(this);
   QHeaderView* header = DBGridGoods->horizontalHeader();
   if (ColumnsMoved) {
@@ -204,8 +212,7 @@ TFormGoodsChoice::~TFormGoodsChoice() {
     for (int c = 0; c < Model->columnCount(); ++c)
       TSettings::SetValue(objectName(), kColWidth, Model->Columns()[c], QString::number(DBGridGoods->columnWidth(c)));
   TSettings::SetValue("SYSTEM", "GOODS", "ONLY_RESTS", cbOnlyRest->isChecked() ? "1" : "0");
-  ClearGroupTree(tvGoodsGroups);
-  delete Model;
+  ColumnsMoved = WidthsChanged = false;
 }
 
 void TFormGoodsChoice::SetBarcodeFilter(const QString& barcode) {
@@ -508,6 +515,7 @@ void TFormGoodsChoice::done(int r) {
     }
   }
   Scanner.reset();
+  SaveLayout();
   QDialog::done(r);
 }
 

@@ -22,6 +22,8 @@ class TFormGoodsChoice : public QDialog {
  public:
   explicit TFormGoodsChoice(QWidget* parent = nullptr);
   ~TFormGoodsChoice() override;
+  // Stores the size, the columns' order and widths and "Только остатки".
+  void SaveLayout();
 
   QWidget* TreePanel;
   QTreeWidget* tvGoodsGroups;

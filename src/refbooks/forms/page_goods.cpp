@@ -183,7 +183,10 @@ bool TPageGoods::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   // A goods row is dragged from a data cell of the grid...
-  if (watched == DBGridGoods->viewport()) {
+  // (The viewport gets paint and other events too: cast only mouse ones.)
+  const QEvent::Type type = event->type();
+  if (watched == DBGridGoods->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseButtonPress:

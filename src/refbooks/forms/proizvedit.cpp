@@ -1,7 +1,9 @@
 #include "refbooks/forms/proizvedit.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,13 +21,56 @@ void FocusNamed(QWidget* form, const QString& name) {
   if (QWidget* w = form->findChild<QWidget*>(name)) w->setFocus();
 }
 
+namespace {
+
+// A date edit whose minimum stands for "no date" and shows as blank. Typed
+// over the blank or over a whole selection, the digits start a new date at
+// its day; a whole selection erased is "no date"; the calendar of a blank
+// field opens at today's month.
+class TOptionalDateEdit : public QDateEdit {
+ public:
+  explicit TOptionalDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    setCalendarPopup(true);
+    setMinimumDate(QDate(1900, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+    calendarWidget()->installEventFilter(this);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool blank = date() == minimumDate();
+    const bool all = !lineEdit()->selectedText().isEmpty() && lineEdit()->selectedText() == lineEdit()->text();
+    const bool digit = !e->text().isEmpty() && e->text()[0].isDigit() && !(e->modifiers() & Qt::ControlModifier);
+    if (digit && (blank || all)) {
+      // The day and month of the blank are a valid start for any typed day.
+      setDate(QDate(QDate::currentDate().year(), 1, 1));
+      setSelectedSection(DaySection);
+    } else if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && (blank || all)) {
+      setDate(minimumDate());
+      return;
+    } else if (e->text() == u"." || e->text() == u",") {
+      // A full day or month has moved on to the next part already; the
+      // typed point is only the habit of writing dates.
+      const int at = lineEdit()->cursorPosition();
+      if (at > 0 && lineEdit()->text().at(at - 1) == u'.') return;
+    }
+    QDateEdit::keyPressEvent(e);
+  }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == calendarWidget() && e->type() == QEvent::Show && date() == minimumDate()) {
+      const QDate today = QDate::currentDate();
+      calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(o, e);
+  }
+};
+
+}  // namespace
+
 QDateEdit* OptionalDateEdit(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(parent);
+  auto* d = new TOptionalDateEdit(parent);
   d->setObjectName(QString::fromLatin1(name));
-  d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  d->setCalendarPopup(true);
-  d->setMinimumDate(QDate(1900, 1, 1));
-  d->setSpecialValueText(QStringLiteral(" "));
   return d;
 }
 

@@ -131,14 +131,20 @@ bool TFormInputSearchInfo::Ask(const TSearchAsk& ask, TSearchAnswer& answer) {
     cbPosition->setEnabled(false);
   } else {
     cbPosition->setEnabled(true);
+    // A list at its first row is searched from the start, unless the last
+    // search of this list was made here: the first row may be its find, and
+    // "Найти" again goes on to the next one.
     const bool atStart = ask.Key && ask.Key->RecNo() == 0;
-    if (ask.Key != LastSearchKey || atStart) cbPosition->setCurrentIndex(sdFromStart);
+    const bool again = ask.Key == LastSearchKey && searchedLast_;
+    if (ask.Key != LastSearchKey || (atStart && !again)) cbPosition->setCurrentIndex(sdFromStart);
     else if (cbPosition->currentIndex() == sdFromStart) cbPosition->setCurrentIndex(sdBelow);
   }
   ApplyFieldChoice();
   LastSearchKey = ask.Key;
   WasShown = true;
+  searchedLast_ = false;
   if (exec() != QDialog::Accepted) return false;
+  searchedLast_ = true;
   answer.Text = SearchText;
   answer.Date = SearchDate;
   answer.Where = cbWhere->currentIndex();
@@ -163,6 +169,8 @@ void TFormInputSearchInfo::done(int r) {
       PushHistory(cbWhat, SearchText);
     }
   }
+  // The window lives as long as the program, which may end without destroying it.
+  TSettingsForms::SaveFormSize(this);
   QDialog::done(r);
 }
 

@@ -36,6 +36,9 @@ class TFormInputSearchInfo : public QDialog {
   void ApplyFieldChoice();
   void cbWhatEditingDone();
   void done(int r) override;
+
+ private:
+  bool searchedLast_ = false;  // the last showing ended with "Найти"
 };
 
 class TFormInputSearchGridInfo : public QDialog {

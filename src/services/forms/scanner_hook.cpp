@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 #include "services/forms/scanner_hook.h"
 #include "services/scanner.h"
@@ -31,14 +32,18 @@ void TScanner::SetTimerRunning(bool running) {
     timer_->stop();
 }
 
-void TScanner::ResendLastKey() {
-  if (!formAlive_) return;
+int TScanner::ResendKeys() {
+  const QList<TKey> keys = std::exchange(keys_, {});
+  if (!formAlive_) return 0;
   QWidget* target = QApplication::focusWidget();
   if (!target || (target != form_ && !form_->isAncestorOf(target))) target = form_;
-  QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, lastQtKey_, lastModifiers_,
-                                                    lastScanCode_, lastNativeKey_,
-                                                    lastNativeModifiers_, lastText_));
+  for (const TKey& k : keys)
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.qtKey, k.modifiers, k.scanCode,
+                                                      k.nativeKey, k.nativeModifiers, k.text));
+  return int(keys.size());
 }
+
+void TScanner::ForgetKeys() { keys_.clear(); }
 
 bool TScanner::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !formAlive_) return false;
@@ -57,13 +62,8 @@ bool TScanner::eventFilter(QObject* watched, QEvent* event) {
   int key = VirtualKeyOf(*keyEvent);
   if (key == 0) return false;  // no key of the keyboard we know: not the scanner's
   KeyDown(watched, key, keyEvent->modifiers());
-  if (captured_) {
-    lastQtKey_ = keyEvent->key();
-    lastModifiers_ = keyEvent->modifiers();
-    lastText_ = keyEvent->text();
-    lastScanCode_ = keyEvent->nativeScanCode();
-    lastNativeKey_ = keyEvent->nativeVirtualKey();
-    lastNativeModifiers_ = keyEvent->nativeModifiers();
-  }
+  if (captured_)
+    keys_.append({keyEvent->key(), keyEvent->modifiers(), keyEvent->text(), keyEvent->nativeScanCode(),
+                  keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers()});
   return key == 0;
 }

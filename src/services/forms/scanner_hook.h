@@ -3,6 +3,7 @@
 // presses of the form, collects a fast burst of keys and hands it to the
 // form's callback as one scan (the collecting is TScanKeys, services/scanner.h);
 // keys typed by hand reach the focused control after the pause.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -22,7 +23,8 @@ class TScanner : public QObject, public TScanKeys {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void ResendLastKey() override;
+  int ResendKeys() override;
+  void ForgetKeys() override;
   void SetTimerRunning(bool running) override;
 
  private:
@@ -32,9 +34,12 @@ class TScanner : public QObject, public TScanKeys {
   // The last key-down seen, to tell a key that travels up to the parents from a new one.
   const QEvent* seenEvent_ = nullptr;
   QPointer<QWidget> seenReceiver_;  // null once that widget is gone
-  // What is needed to send the last captured key again.
-  int lastQtKey_ = 0;
-  Qt::KeyboardModifiers lastModifiers_;
-  QString lastText_;
-  quint32 lastScanCode_ = 0, lastNativeKey_ = 0, lastNativeModifiers_ = 0;
+  // What is needed to send the captured keys of the burst again.
+  struct TKey {
+    int qtKey = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    quint32 scanCode = 0, nativeKey = 0, nativeModifiers = 0;
+  };
+  QList<TKey> keys_;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -101,7 +102,12 @@ TSettingsForm::TSettingsForm(QWidget* parent) : QDialog(parent) {
   connect(btnImportRests, &QPushButton::clicked, this, &TSettingsForm::btnImportRestsClick);
   connect(btnChequeSettings, &QPushButton::clicked, this, &TSettingsForm::btnChequeSettingsClick);
   TabSheetShow(0);
-  setFixedSize(820, 640);
+  // Room for every control of the fullest tab at its own size, within the
+  // screen (the lists give way first); the window may grow, and the layout
+  // keeps it from shrinking below what fits.
+  QSize size = sizeHint().expandedTo(QSize(820, 640));
+  if (const QScreen* s = screen()) size = size.boundedTo(s->availableGeometry().size());
+  resize(size.expandedTo(minimumSizeHint()));
 }
 
 QWidget* TSettingsForm::BuildMainPage() {
@@ -589,12 +595,14 @@ void TSettingsForm::btnUnblockFolderClick() {
                                "Перед выполнением операции обязательно сделайте копию программы.\r\n"
                                "Продолжить? Если Вы не поняли это сообщение, нажмите Нет.")))
     return;
-  QString error;
-  if (!RestrictToOwner(DatabaseFolder(), error)) {
+  QString group, error;
+  if (!ShareWithGroup(DatabaseFolder(), group, error)) {
     ShowMsg(error);
     return;
   }
-  ShowMsg(QStringLiteral("Обработка выполнена. Перезапустите программу!"));
+  ShowMsg(QStringLiteral("Обработка выполнена. Каталог базы данных открыт для чтения и записи пользователям "
+                         "группы \"%1\". Перезапустите программу!")
+              .arg(group));
 }
 
 void TSettingsForm::btnBarCodeClick() { (void)ShowScannerSetup(false, false); }

@@ -1,8 +1,10 @@
 #include "shell/forms/site_messages.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -43,6 +45,39 @@ class TReadIconDelegate : public QStyledItemDelegate {
   }
 };
 
+// The vendor's HTML may name any resource; the browser would read a local
+// path as a file (a device among them). Only the program's own resources
+// and small inline images load.
+class TMessageBrowser : public QTextBrowser {
+ public:
+  using QTextBrowser::QTextBrowser;
+  QVariant loadResource(int type, const QUrl& name) override {
+    const QString scheme = name.scheme().toLower();
+    if (scheme == QLatin1String("qrc")) return QTextBrowser::loadResource(type, name);
+    if (scheme == QLatin1String("data") && type == QTextDocument::ImageResource) return InlineImage(name);
+    return QVariant();
+  }
+
+ private:
+  static constexpr qsizetype kMaxInlineBytes = 1 << 20;
+  static constexpr int kMaxInlineImageMegabytes = 16;  // decoded
+
+  static QVariant InlineImage(const QUrl& url) {
+    const QByteArray text = url.toEncoded();
+    if (text.size() > kMaxInlineBytes * 2) return QVariant();
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0) return QVariant();
+    QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    if (text.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
+    if (payload.size() > kMaxInlineBytes) return QVariant();
+    QBuffer buffer(&payload);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxInlineImageMegabytes);
+    const QImage image = reader.read();
+    return image.isNull() ? QVariant() : QVariant(image);
+  }
+};
+
 }  // namespace
 
 TFormSiteMessages::TFormSiteMessages(QWidget* parent)
@@ -66,7 +101,7 @@ TFormSiteMessages::TFormSiteMessages(QWidget* parent)
           [this] { StringGrid1SelectCell(); });
   connect(StringGrid1, &QTableView::clicked, this, [this] { StringGrid1SelectCell(); });
 
-  HtmlPanel1 = new QTextBrowser(this);
+  HtmlPanel1 = new TMessageBrowser(this);
   HtmlPanel1->setObjectName(QStringLiteral("HtmlPanel1"));
   // Links are ours to check: the browser neither follows nor opens them.
   HtmlPanel1->setOpenLinks(false);

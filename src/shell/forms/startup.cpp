@@ -22,6 +22,7 @@
 #include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
+#include "refbooks/orgs.h"
 #include "refbooks/search.h"
 #include "services/forms/input_value.h"
 #include "services/program_run.h"
@@ -127,6 +128,8 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
     ShowMsg(QStringLiteral("Не удалось обновить базу данных. Работа программы будет прекращена!"));
     return 0;
   }
+  // A row written by another tool would stop the main window at its key.
+  (void)GiveOrgsMissingKeys();
 
   // Login step
   if (!Login()) return 0;

@@ -1,8 +1,11 @@
-// Acts on a waybill, repeal requests and their answers. Their handlers are
-// not built yet: until one stores its documents, it notes what it was given
-// and reports failure, so the exchange leaves the document in the module for
-// a later version to load.
+// Acts on a waybill, repeal requests and their answers: the other side's,
+// received through the exchange, and ours, recorded when they are stored
+// and sent.
+#include "core/datamodule.h"
+#include "core/misc_dates.h"
 #include "core/nodes.h"
+#include "services/show_messages.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
@@ -40,7 +43,8 @@ void RegisterUtmActDocNodes() {
       {"TN_ACT_V3.Position",
        {Elem("wa:Identity"), Elem("wa:InformF2RegId"), Elem("wa:RealQuantity"),
         ChildOpt("wa:MarkInfo", "TN_ACT_V3.MarkInfo")}},
-      {"TN_ACT_V3.MarkInfo", {Child("ce:amc", "TN_ACT_V3.Amc")}},
+      {"TN_ACT_V3.MarkInfo",
+       {ChildOpt("ce:amc", "TN_ACT_V3.Amc"), ChildOpt("ce:ms", "TN_ACT_V3.Amc"), OneOf("ce:amc|ce:ms")}},
       {"TN_ACT_V3.Amc", {}},
 
       {"TN_ACT_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V4.Document")}},
@@ -64,12 +68,138 @@ void RegisterUtmActDocNodes() {
 
 }  // namespace
 
+using namespace utmdoc;
+
 bool TUTM::ProcessWayBillAct(TNode& tree, const QByteArray& stream, const QString& url) {
-  return NoteUnhandled(*this, "ProcessWayBillAct", tree, stream, url);
+  const QString cls = tree.ClassName();
+  const int version = cls == QLatin1String("TN_ACT_V4")   ? 4
+                      : cls == QLatin1String("TN_ACT_V3") ? 3
+                      : cls == QLatin1String("TN_ACT_V2") ? 2
+                                                          : 1;
+  const QString path =
+      version == 1 ? QStringLiteral("Document/WayBillAct") : QStringLiteral("Document/WayBillAct_v%1").arg(version);
+  TNode& act = Need(tree.FindNode(path), path);
+  TNode& header = Need(act.FindNode(QStringLiteral("Header")), path + QStringLiteral("/Header"));
+  const QString verdict = UtmLower(header.GetValue(QStringLiteral("IsAccept")));
+  int kind;
+  if (verdict == QLatin1String("accepted"))
+    kind = act.FindNode(QStringLiteral("Content/Position")) ? vidReceivedAct : vidAcceptAct;
+  else if (verdict == QLatin1String("rejected"))
+    kind = vidRejectAct;
+  else if (verdict == QLatin1String("differences"))
+    kind = version == 4 ? vidDiffActV4 : version == 3 ? vidDiffActV3 : vidDiffActV2;
+  else
+    return false;  // left in the module until a program that reads it comes
+
+  const QString regId = header.GetValue(QStringLiteral("WBRegId"));
+  const QString ttnId = WayBillByRegId(*this, regId);
+  if (ttnId.isEmpty()) {
+    AddMessage(QStringLiteral("Не найдена ТТН для акта поставщика. № справки 2:") + regId);
+    return false;
+  }
+  if (!StoreOnWayBill(*this, ttnId, kind, header.GetValue(QStringLiteral("ActNumber")),
+                      ParseUtmDate(header.GetValue(QStringLiteral("ActDate"))), true, docStNone, stream, url,
+                      QStringLiteral("Получен акт поставщика для ТТН на возврат № %s от %s"),
+                      QStringLiteral("Не удалось сохранить акт поставщика в базе данных: ")))
+    return false;
+  int status;
+  if (kind == vidAcceptAct) {
+    status = ttnStAccepted;
+  } else if (kind == vidRejectAct) {
+    status = ttnStRefused;
+  } else {
+    // A settled waybill keeps its status when the act comes late.
+    const int current = GetTTNStatus(ttnId).toInt();
+    if (current == ttnStDiffAccepted || current == ttnStDiffRejected || current == ttnStRejectedBySupplier)
+      return true;
+    status = ttnStDiffReceived;
+  }
+  (void)SetTTNStatus(ttnId, QString::number(status));
+  return true;
 }
 
 bool TUTM::ProcessRequestRepealWB(TNode& tree, const QByteArray& stream, const QString& url) {
-  return NoteUnhandled(*this, "ProcessRequestRepealWB", tree, stream, url);
+  const QString path = QStringLiteral("Document/RequestRepealWB");
+  TNode& request = Need(tree.FindNode(path), path);
+  const QString regId = request.GetValue(QStringLiteral("WBRegId"));
+  const QString ttnId = WayBillByRegId(*this, regId);
+  if (ttnId.isEmpty()) {
+    AddMessage(QStringLiteral("Не найдена ТТН для отзыва. № справки 2:") + regId);
+    return false;
+  }
+  if (!StoreOnWayBill(*this, ttnId, vidRepealRequest, request.GetValue(QStringLiteral("RequestNumber")),
+                      ParseUtmDate(request.GetValue(QStringLiteral("RequestDate"))), true, docStNone, stream, url,
+                      QStringLiteral("Получен отзыв на ТТН на возврат № %s от %s"),
+                      QStringLiteral("Не удалось сохранить отзыв ТТН в базе данных: ")))
+    return false;
+  (void)SetTTNStatus(ttnId, QString::number(ttnStRepealReceived));
+  return true;
+}
+
+namespace {
+
+// Our act, answer or repeal request on a waybill, sent already.
+void InsertSentAct(const TUTM& utm, const QString& ttnId, int vid, const QString& replyId, const QByteArray& stream,
+                   const QDateTime& date) {
+  dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, date, uuid, vid) VALUES (%s, %s, %s, %s, %d, \"%s\", %d)",
+                 {SqlArg::Blob(stream), NullIfEmptyLower(utm.Org.ID), NullIfEmptyLower(utm.PodrId), ttnId,
+                  DateTimeToUnix(date), replyId, vid},
+                 false);
+}
+
+}  // namespace
+
+bool TUTM::StoreAct(const QString& ttnId, int vid, const QString& replyId, const QByteArray& stream,
+                    const QDateTime& date) {
+  if (!RecordUtmDoc(QStringLiteral("Не удалось сохранить акт в базе данных: "),
+                    [&] { InsertSentAct(*this, ttnId, vid, replyId, stream, date); }))
+    return false;
+  const int status = vid == vidAcceptAct       ? ttnStAcceptSent
+                     : vid == vidRejectAct     ? ttnStRejectSent
+                     : vid == vidRepealRequest ? ttnStRepealRequested
+                                               : ttnStNone;
+  if (status != ttnStNone) (void)SetTTNStatus(ttnId, QString::number(status));
+  return true;
+}
+
+bool TUTM::StoreRepealAnswer(const QString& ttnId, bool accept, const QString& replyId, const QByteArray& stream,
+                             const QDateTime& date) {
+  if (!RecordUtmDoc(QStringLiteral("Не удалось сохранить акт в базе данных: "), [&] {
+        InsertSentAct(*this, ttnId, accept ? vidRepealAccepted : vidRepealRejected, replyId, stream, date);
+      }))
+    return false;
+  (void)SetTTNStatus(ttnId, QString::number(accept ? ttnStRepealAccepted : ttnStRepealRejected));
+  return true;
+}
+
+bool TUTM::StoreDifferenceAct(const QString& ttnId, const QByteArray& stream, int version, const QString& actId,
+                              const QDateTime& date) {
+  if (!RecordUtmDoc(QStringLiteral("Не удалось создать акт расхождений в базе данных: "), [&] {
+        if (!actId.isEmpty()) {
+          dm->ExecSQLFmt("UPDATE utm_doc SET data=%s WHERE id=%s", {SqlArg::Blob(stream), actId}, false);
+          return;
+        }
+        const int vid = version == 4 ? vidDiffActV4 : version == 3 ? vidDiffActV3 : vidDiffActV2;
+        dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, date, vid) VALUES (%s, %s, %s, %s, %d, %d)",
+                       {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), ttnId,
+                        DateTimeToUnix(date), vid},
+                       false);
+      }))
+    return false;
+  (void)SetTTNStatus(ttnId, QString::number(ttnStDiffCreated));
+  return true;
+}
+
+bool TUTM::MarkActSent(const QString& actId, const QString& replyId) {
+  QString ttnId;
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус акта в базе данных: "), [&] {
+        dm->ExecSQLFmt("UPDATE utm_doc SET uuid=\"%s\", status=%d WHERE id=%s", {replyId, int(docStSent), actId},
+                       false);
+        ttnId = dm->GetFirstValueFmt("SELECT ttn FROM utm_doc WHERE id=%s", {actId}, QString());
+      }))
+    return false;
+  if (!ttnId.isEmpty()) (void)SetTTNStatus(ttnId, QString::number(ttnStDiffSent));
+  return true;
 }
 
 const TUtmDocFamily& ActDocs() {

@@ -1,9 +1,11 @@
 // Retail cheques: sent in one step (TUTM::PostCheque), stored in utm_cheque.
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
+#include "core/misc_dates.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_int.h"
 
 void RegisterUtmNodes() {
   using namespace nodeschema;
@@ -19,6 +21,21 @@ void RegisterUtmNodes() {
        {Attr("code"), Attr("price"), Attr("bname"), Attr("volume"), Attr("ean"), Attr("count"),
         AttrOpt("alc")}},
   });
+}
+
+void TUTM::StoreCheque(const QString& num, const QString& shift, QString& id, const QByteArray& stream,
+                       const QDateTime& date, const QString& url) {
+  QString newId;
+  id = RecordUtmDoc(QStringLiteral("Не удалось сохранить чек в базе данных: "),
+                    [&] {
+                      dm->ExecSQLFmt("INSERT INTO utm_cheque (data, org, podr, num, shift, date, url) "
+                                     "VALUES (%s, %s, %s, \"%s\", \"%s\", %d, \"%s\")",
+                                     {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), num,
+                                      shift, DateTimeToUnix(date), url},
+                                     false, &newId);
+                    })
+           ? newId
+           : QStringLiteral("-1");
 }
 
 namespace {

@@ -6,9 +6,13 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
+#include "core/misc_dates.h"
 #include "core/nodes.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_int.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
@@ -24,7 +28,7 @@ void RegisterUtmMarkingDocNodes() {
       {"TN_FBC.Header", {Elem("awr:Number"), Elem("awr:ActDate"), Elem("awr:Note")}},
       {"TN_FBC.Content", {Child("awr:Position", "TN_FBC.Position")}},
       {"TN_FBC.Position", {Elem("awr:Identity"), Elem("awr:Inform2RegId"), Child("awr:MarkInfo", "TN_FBC.MI")}},
-      {"TN_FBC.MI", {Child("ce:amc", "TN_FBC.AMC")}},
+      {"TN_FBC.MI", {ChildOpt("ce:amc", "TN_FBC.AMC"), ChildOpt("ce:ms", "TN_FBC.AMC"), OneOf("ce:amc|ce:ms")}},
       {"TN_FBC.AMC", {}},
 
       {"TN_UFBC", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_UFBC.Document")}},
@@ -35,7 +39,7 @@ void RegisterUtmMarkingDocNodes() {
       {"TN_UFBC.Content", {Child("awr:Position", "TN_UFBC.Position")}},
       {"TN_UFBC.Position",
        {Elem("awr:Identity"), Elem("awr:Inform2RegId"), Child("awr:MarkInfo", "TN_UFBC.MI")}},
-      {"TN_UFBC.MI", {Child("ce:amc", "TN_UFBC.AMC")}},
+      {"TN_UFBC.MI", {ChildOpt("ce:amc", "TN_UFBC.AMC"), ChildOpt("ce:ms", "TN_UFBC.AMC"), OneOf("ce:amc|ce:ms")}},
       {"TN_UFBC.AMC", {}},
 
       // The inventory comparison of marks: our own document without the
@@ -74,6 +78,108 @@ TStatusTable MuTransitions() { return kMuTransitions; }
 
 std::optional<TMuStatus> NextMuStatus(TMuStatus status, TMuStatus event) {
   return NextStatusOf(kMuTransitions, status, event);
+}
+
+namespace {
+
+// The form-2 id of every mark of an accepted fixation. A stored row takes
+// the new f2 whatever it held, an empty one included.
+void StoreFixedMarksF2(const QString& muId) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT data FROM utm_mu WHERE vid=%d AND id=%s", {int(muFixBarCode), muId});
+  if (row->IsEmpty()) return;
+  RegisterUtmDocNodes();
+  const std::unique_ptr<TNode> tree = TNode::CreateFromBlob("TN_FBC", row->Field(0).AsBlob(), false, false);
+  TMarkRegistrar registrar;
+  TPreparedSQL f2Of(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f2) VALUES (?, ?) "
+                                        "ON CONFLICT(marka) DO UPDATE SET f2=excluded.f2"));
+  const TNode* content = tree->FindNode(QStringLiteral("Document/ActFixBarCode/Content"));
+  for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
+    const QString f2 = position->GetValue(QStringLiteral("Inform2RegId"));
+    for (const TNode* info : utmdoc::ChildrenNamed(position, QStringLiteral("MarkInfo")))
+      for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc")))
+        f2Of.Exec({registrar.RegisterCanonical(FixMarkLayout(amc->Text), QString()), f2});
+  }
+}
+
+// The sold marks of an accepted register-1 write-off; a mark sold before
+// keeps its first owner.
+void StoreWriteOffSoldMarks(const QString& muId) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT data FROM utm_mu WHERE vid=%d AND status=%d AND id=%s",
+                                 {int(muWriteOff), int(muStAccepted), muId});
+  if (row->IsEmpty()) return;
+  RegisterUtmDocNodes();
+  const std::unique_ptr<TNode> tree = TNode::CreateFromBlob("TN_AWRv3", row->Field(0).AsBlob(), false, false);
+  TUnitOfWork work;
+  TMarkRegistrar registrar;
+  TPreparedSQL sold(*dm, QStringLiteral("INSERT INTO sold_marks (marka, mu_id) VALUES (?, ?) "
+                                        "ON CONFLICT(marka) DO NOTHING"));
+  const TNode* content = tree->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
+  for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position")))
+    for (const TNode* info : utmdoc::ChildrenNamed(position, QStringLiteral("MarkCodeInfo")))
+      for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc")))
+        sold.Exec({registrar.RegisterCanonical(FixMarkLayout(amc->Text), QString()), muId.toLongLong()});
+  work.Commit();
+}
+
+}  // namespace
+
+bool TUTM::SetMUStatus(const QString& muId, const QString& status) {
+  if (status.isEmpty()) return true;
+  // The fixation's form-2 ids and the status together, or neither.
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус документа в базе данных: "), [&] {
+        const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_mu WHERE id=%s", {muId}, QString());
+        const std::optional<TMuStatus> next = NextMuStatus(TMuStatus(current.toInt()), TMuStatus(status.toInt()));
+        if (current == status || !next || QString::number(*next) == current) return;
+        if (*next == muStAccepted) StoreFixedMarksF2(muId);
+        dm->ExecSQLFmt("UPDATE utm_mu SET status=%d WHERE id=%s", {int(*next), muId}, false);
+      }))
+    return false;
+  // A failure here reaches the caller.
+  if (status.toInt() == muStAccepted) StoreWriteOffSoldMarks(muId);
+  return true;
+}
+
+bool TUTM::SaveMU(QString& id, int vid, const QByteArray& stream, const QDateTime& date, const QString& num,
+                  const QString& identity) {
+  const QString failure = vid == muFixBarCode || vid == muUnFixBarCode
+                              ? QStringLiteral("Не удалось сохранить Акт фиксации штрихкодов в базе данных: ")
+                              : QStringLiteral("Не удалось сохранить Списание в базе данных: ");
+  QString newId;
+  const bool saved = RecordUtmDoc(failure, [&] {
+    const qint64 unix = DateTimeToUnix(date);
+    if (!id.isEmpty()) {
+      dm->ExecSQLFmt("UPDATE utm_mu SET data=%s, num=\"%s\", date=%d WHERE id=%s",
+                     {SqlArg::Blob(stream), num, unix, id}, false);
+      return;
+    }
+    dm->ExecSQLFmt("INSERT INTO utm_mu (data, org, podr, vid, identity, num, date, status) "
+                   "VALUES (%s, %s, %s, %d, \"%s\", \"%s\", %d, 0)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), vid, identity, num, unix},
+                   false, &newId);
+  });
+  if (saved && id.isEmpty()) id = newId;
+  return saved;
+}
+
+bool TUTM::MarkMUSent(const QString& muId, const QString& replyId) {
+  return RecordUtmDoc(QStringLiteral("Не удалось зарегистрировать отправку документа марочного учета в базе данных: "),
+                      [&] {
+                        dm->ExecSQLFmt("UPDATE utm_mu SET status=%d, uuid=\"%s\" WHERE id=%s",
+                                       {int(muStSent), replyId, muId}, false);
+                      });
+}
+
+bool TUTM::StoreMUAct(const QString& muId, const QByteArray& stream, const QString& replyId, const QDateTime& date) {
+  if (!RecordUtmDoc(QStringLiteral("Не удалось сохранить акт в базе данных: "), [&] {
+        dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, mu, date, uuid, vid) VALUES (%s, %s, %s, %s, %d, "
+                       "\"%s\", %d)",
+                       {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), muId,
+                        DateTimeToUnix(date), replyId, int(vidRepealRequest)},
+                       false);
+      }))
+    return false;
+  (void)SetMUStatus(muId, QString::number(muStRepealRequested));
+  return true;
 }
 
 namespace {

@@ -27,7 +27,7 @@ void RegisterUtmFormRegDocNodes() {
       {"TN_FORMB.Document", {Child("ns:TTNInformBReg", "TN_FORMB.InformReg")}},
       {"TN_FORMB.InformReg", {Child("wbr:Header", "TN_FORMB.Header"), Child("wbr:Content", "TN_FORMB.Content")}},
       {"TN_FORMB.Header",
-       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), ElemOpt("wbr:EGAISFixNumber"), ElemOpt("wbr:EGAISFixDate"),
         Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT"),
         Child("wbr:Consignee", "TN_KONTRAGENT")}},
       {"TN_FORMB.Content", {Child("wbr:Position", "TN_FORMB.Position")}},
@@ -37,7 +37,7 @@ void RegisterUtmFormRegDocNodes() {
       {"TN_FORM2.Document", {Child("ns:TTNInformF2Reg", "TN_FORM2.F2Reg")}},
       {"TN_FORM2.F2Reg", {Child("wbr:Header", "TN_FORM2.Header"), Child("wbr:Content", "TN_FORM2.Content")}},
       {"TN_FORM2.Header",
-       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), Elem("wbr:EGAISFixNumber"), Elem("wbr:EGAISFixDate"),
+       {ElemOpt("wbr:Identity"), Elem("wbr:WBRegId"), ElemOpt("wbr:EGAISFixNumber"), ElemOpt("wbr:EGAISFixDate"),
         Elem("wbr:WBNUMBER"), Elem("wbr:WBDate"), Child("wbr:Shipper", "TN_KONTRAGENT_RUS_V2"),
         Child("wbr:Consignee", "TN_KONTRAGENT_V2")}},
       {"TN_FORM2.Content", {Child("wbr:Position", "TN_FORM2.Position")}},
@@ -76,8 +76,10 @@ bool TUTM::ProcessFormBReg(TNode& tree, const QByteArray& stream, const QString&
     QString ttnId = findWayBill(1, shipperId);
     if (ttnId.isEmpty()) ttnId = findWayBill(2, value(consignee, "ClientRegId"));
     if (ttnId.isEmpty()) {
-      AddMessageFmt(QStringLiteral("Для справки 2 от поставщика %s не найдена ТТН № %s!"), value(shipper, "FullName"),
-                    num);
+      // A vehicle has no full name: its id stands for it.
+      const QString shipperName = value(shipper, "FullName");
+      AddMessageFmt(QStringLiteral("Для справки 2 от поставщика %s не найдена ТТН № %s!"),
+                    shipperName.isEmpty() ? GetOrgShortName(shipper) : shipperName, num);
       // Addressed to us unless the shipper is our own module: then it is
       // one of our waybills and the consignee is the other party.
       const bool ours = shipperId == GetFsrarId();
@@ -154,8 +156,7 @@ void TUTM::StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, T
     const TNode* reg = regPositions.value(position.Identity);
     const QString f2 = reg ? reg->GetValue(QStringLiteral("InformF2RegId")) : QString();
     if (f2.isEmpty()) continue;
-    for (const QString& text : position.Marks) {
-      const QString mark = FixMarkLayout(text);
+    for (const QString& mark : position.Marks) {
       if (mark.isEmpty()) continue;
       const qint64 id = registrar.RegisterCanonical(mark, position.Alccode);
       storeF2.Exec({id, position.F1, f2, position.Alccode});

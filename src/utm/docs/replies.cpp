@@ -17,7 +17,8 @@ void RegisterUtmReplyNodes() {
       {"TN_client_v2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_client_v2.Document")}},
       {"TN_client_v2.Document", {Child("ns:ReplyClient_v2", "TN_client_v2.Clients")}},
       {"TN_client_v2.Clients", {Child("rc:Clients", "TN_client_v2.Client")}},
-      {"TN_client_v2.Client", {Child("rc:Client", "TN_client_v2.Org")}},
+      // No client: nothing found.
+      {"TN_client_v2.Client", {ChildOpt("rc:Client", "TN_client_v2.Org")}},
       {"TN_client_v2.Org", {Child("oref:OrgInfoV2", "TN_KONTRAGENT_V2")}},
 
       // Products of either format; readers test which reply is present.
@@ -120,7 +121,8 @@ void RegisterUtmReplyNodes() {
       {"TN_RestBCode.Document", {Child("ns:ReplyRestBCode", "TN_RestBCode.Reply")}},
       {"TN_RestBCode.Reply",
        {Elem("rst:RestsDate"), ElemOpt("rst:Inform2RegId"), ChildOpt("rst:MarkInfo", "TN_RestBCode.MarkInfo")}},
-      {"TN_RestBCode.MarkInfo", {Child("ce:amc", "TN_RestBCode.Amc")}},
+      {"TN_RestBCode.MarkInfo",
+       {ChildOpt("ce:amc", "TN_RestBCode.Amc"), ChildOpt("ce:ms", "TN_RestBCode.Amc"), OneOf("ce:amc|ce:ms")}},
       {"TN_RestBCode.Amc", {}},
 
       // The query of marks and the module's synchronous reply.

@@ -8,9 +8,11 @@
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
@@ -59,6 +61,76 @@ TStatusTable TtsTransitions() { return kTtsTransitions; }
 
 std::optional<TTtsStatus> NextTtsStatus(TTtsStatus status, TTtsStatus event) {
   return NextStatusOf(kTtsTransitions, status, event);
+}
+
+namespace {
+
+// The sold marks of an accepted shop write-off: one mark a position, the
+// first one its MarkCodeInfo holds. A mark sold before keeps its first owner.
+void StoreShopWriteOffSoldMarks(const QString& ttsId) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT data FROM utm_tts WHERE vid=%d AND status=%d AND id=%s",
+                                 {int(ttsWriteOff), int(ttsStAccepted), ttsId});
+  if (row->IsEmpty()) return;
+  RegisterUtmDocNodes();
+  const std::unique_ptr<TNode> tree = TNode::CreateFromBlob("TN_AWR", row->Field(0).AsBlob(), false, false);
+  TUnitOfWork work;
+  TMarkRegistrar registrar;
+  TPreparedSQL sold(*dm, QStringLiteral("INSERT INTO sold_marks (marka, awr_id) VALUES (?, ?) "
+                                        "ON CONFLICT(marka) DO NOTHING"));
+  const TNode* content = tree->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Content"));
+  for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
+    const TNode* info = position->FindNode(QStringLiteral("MarkCodeInfo"));
+    if (!info) continue;
+    const QString mark = info->GetValue(QStringLiteral("MarkCode"));
+    if (mark.isEmpty()) continue;
+    sold.Exec({registrar.RegisterCanonical(FixMarkLayout(mark), QString()), ttsId.toLongLong()});
+  }
+  work.Commit();
+}
+
+}  // namespace
+
+bool TUTM::SetTTSStatus(const QString& ttsId, const QString& status) {
+  if (status.isEmpty()) return true;
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус Перемещения в базе данных: "), [&] {
+        const QString current = dm->GetFirstValueFmt("SELECT status FROM utm_tts WHERE id=%s", {ttsId}, QString());
+        const std::optional<TTtsStatus> next = NextTtsStatus(TTtsStatus(current.toInt()), TTtsStatus(status.toInt()));
+        if (current != status && next && QString::number(*next) != current)
+          dm->ExecSQLFmt("UPDATE utm_tts SET status=%d WHERE id=%s", {int(*next), ttsId}, false);
+      }))
+    return false;
+  // Also when the status was accepted already: a mark missed before is
+  // taken now. A failure here reaches the caller.
+  if (status.toInt() == ttsStAccepted) StoreShopWriteOffSoldMarks(ttsId);
+  return true;
+}
+
+bool TUTM::SaveTTS(QString& id, int vid, const QString& sourceTtnId, const QByteArray& stream, const QDateTime& date,
+                   const QString& num, const QString& identity) {
+  const QString failure = vid == ttsToShop ? QStringLiteral("Не удалось сохранить Перемещение в торговый зал в базе данных: ")
+                                           : QStringLiteral("Не удалось сохранить Возврат из торгового зала в базе данных: ");
+  QString newId;
+  const bool saved = RecordUtmDoc(failure, [&] {
+    const qint64 unix = DateTimeToUnix(date);
+    if (!id.isEmpty()) {
+      dm->ExecSQLFmt("UPDATE utm_tts SET data=%s, num=\"%s\", date=%d WHERE id=%s",
+                     {SqlArg::Blob(stream), num, unix, id}, false);
+      return;
+    }
+    dm->ExecSQLFmt("INSERT INTO utm_tts (data, org, podr, vid, identity, num, date, status, ttn) "
+                   "VALUES (%s, %s, %s, %d, \"%s\", \"%s\", %d, 0, %s)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId), vid, identity, num, unix,
+                    NullIfEmptyLower(sourceTtnId)},
+                   false, &newId);
+  });
+  if (saved && id.isEmpty()) id = newId;
+  return saved;
+}
+
+bool TUTM::MarkTTSSent(const QString& ttsId, const QString& replyId) {
+  return RecordUtmDoc(QStringLiteral("Не удалось зарегистрировать отправку Перемещения в базе данных: "), [&] {
+    dm->ExecSQLFmt("UPDATE utm_tts SET status=%d, uuid=\"%s\" WHERE id=%s", {int(ttsStSent), replyId, ttsId}, false);
+  });
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
+#include "utm/utm_marks.h"
 
 namespace {
 
@@ -83,7 +84,9 @@ void RegisterUtmWayBillDocNodes() {
       {"TN_TTN_V3.InformF2", {Elem("ce:F2RegId"), ChildOpt("ce:MarkInfo", "TN_TTN_V3.MarkInfo")}},
       {"TN_TTN_V3.MarkInfo", {Child("ce:boxpos", "TN_TTN_V3.Boxpos")}},
       {"TN_TTN_V3.Boxpos", {ElemOpt("ce:boxnumber"), ChildOpt("ce:amclist", "TN_TTN_V3.Amclist")}},
-      {"TN_TTN_V3.Amclist", {Child("ce:amc", "TN_TTN_V3.Amc")}},
+      // PDF-417 marks or beer codes.
+      {"TN_TTN_V3.Amclist",
+       {ChildOpt("ce:amc", "TN_TTN_V3.Amc"), ChildOpt("ce:ms", "TN_TTN_V3.Amc"), OneOf("ce:amc|ce:ms")}},
       {"TN_TTN_V3.Amc", {}},
       {"TN_TTN_V3.Boxinfo", {Child("wb:boxtree", "TN_TTN_V3.Boxtree")}},
       {"TN_TTN_V3.Boxtree", {Child("ce:boxnum", "TN_TTN_V3.BoxNum"), ChildOpt("ce:bl", "TN_TTN_V3.Boxtree")}},
@@ -128,6 +131,48 @@ TNode* WayBillContent(const TNode& tree) {
   return content ? content : tree.FindNode(QStringLiteral("Document/WayBill_v3/Content"));
 }
 
+QString WayBillByRegId(const TUTM& utm, const QString& regId) {
+  return dm->GetFirstValueFmt("SELECT ttn FROM utm_doc WHERE org=%s AND podr=%s AND num=\"%s\" AND vid=%d",
+                              {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), regId, int(vidForm2Reg)}, QString());
+}
+
+void FlagNewDocs(const char* table, const QString& id) {
+  dm->ExecSQLFmt("UPDATE %s SET new_docs=1 WHERE id=%s AND new_docs IS NOT 1",
+                 {SqlArg::Trusted(QString::fromLatin1(table)), id}, false);
+}
+
+bool StoreOnWayBill(const TUTM& utm, const QString& ttnId, int vid, const QString& num, qint64 date, bool dupByDate,
+                    int status, const QByteArray& stream, const QString& url, const QString& storedMessage,
+                    const QString& failure) {
+  try {
+    TUnitOfWork work;
+    const QString dup =
+        dupByDate
+            ? dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
+                                   "and date=%d and vid=%d",
+                                   {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, date, vid}, QString())
+            : dm->GetFirstValueFmt("SELECT id FROM utm_doc WHERE org=%s AND podr=%s AND ttn=%s AND num=\"%s\" "
+                                   "and vid=%d",
+                                   {NullIfEmpty(utm.Org.ID), NullIfEmpty(utm.PodrId), ttnId, num, vid}, QString());
+    if (!dup.isEmpty()) return true;
+    dm->ExecSQLFmt("INSERT INTO utm_doc (data, org, podr, ttn, num, date, status, vid, url, new) "
+                   "VALUES (%s, %s, %s, %s, \"%s\", %d, %d, %d, \"%s\", 1)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(utm.Org.ID), NullIfEmptyLower(utm.PodrId), ttnId, num, date,
+                    status, vid, url},
+                   false);
+    FlagNewDocs("utm_ttn", ttnId);
+    work.Commit();
+  } catch (const std::exception& e) {
+    AddMessage(failure + ExceptionMessage(e));
+    SendErrorReport(e, QString());
+    return false;
+  }
+  TTNInfo info;
+  utm.GetTTNInfo(ttnId, info);
+  AddMessageFmt(storedMessage, info.Num, info.DateText);
+  return true;
+}
+
 }  // namespace utmdoc
 
 using namespace utmdoc;
@@ -147,6 +192,7 @@ TWayBillHead ReadHead(TNode& tree, int version) {
   TNode& header = Need(waybill.FindNode(QStringLiteral("Header")), doc + QStringLiteral("/Header"));
   TNode* shipper = version == 1 ? header.FindNode(QStringLiteral("Shipper")) : header.FindNode(QStringLiteral("Shipper/FL"));
   if (!shipper) shipper = header.FindNode(QStringLiteral("Shipper/UL"));
+  if (!shipper && version > 1) shipper = header.FindNode(QStringLiteral("Shipper/TR"));
   const TNode& s = Need(shipper, QStringLiteral("Shipper"));
   h.Identity = waybill.GetValue(QStringLiteral("Identity"));
   h.SenderId = s.GetValue(QStringLiteral("ClientRegId"));
@@ -169,8 +215,12 @@ std::vector<TUTM::TWayBillMarks::TPosition> TUTM::TWayBillMarks::Read(const TNod
                 product ? product->GetValue(QStringLiteral("AlcCode")) : QString(),
                 position->GetValue(QStringLiteral("FARegId")), {}};
     for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
-      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
-        for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) p.Marks.append(amc->Text);
+      for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist"))) {
+        QList<bool> beerCode;
+        const QList<TNode*> marks = GetMarkNodes(list, &beerCode);
+        for (qsizetype i = 0; i < marks.size(); ++i)
+          p.Marks.append(beerCode[i] ? marks[i]->Text : FixMarkLayout(marks[i]->Text));
+      }
     out.push_back(std::move(p));
   }
   return out;
@@ -274,6 +324,157 @@ bool TUTM::StoreEmptyWayBill(const QString& senderId, const QString& sender, QSt
     SendErrorReport(e, QString());
     return false;
   }
+}
+
+namespace {
+
+// Claims marks for one document in returned_marks: a mark claimed before by
+// another document moves to this one, its other columns cleared. One
+// prepared statement for every mark (an act may list thousands).
+class TReturnedMarks {
+ public:
+  // column: ttn_id, ttnr_id or act_id.
+  TReturnedMarks(const char* column, const QString& docId) : docId_(docId.toLongLong()), claim_(*dm, ClaimSql(column)) {}
+  void Claim(const QString& mark) { claim_.Exec({registrar_.RegisterCanonical(FixMarkLayout(mark), QString()), docId_}); }
+
+ private:
+  static QString ClaimSql(const char* column) {
+    QStringList set;
+    for (const char* c : {"ttn_id", "ttnr_id", "act_id"})
+      set << QStringLiteral("%1=%2").arg(QLatin1String(c), qstrcmp(c, column) == 0 ? QStringLiteral("excluded.") + QLatin1String(c)
+                                                                                    : QStringLiteral("NULL"));
+    return QStringLiteral("INSERT INTO returned_marks (marka, %1) VALUES (?, ?) ON CONFLICT(marka) DO UPDATE SET %2")
+        .arg(QLatin1String(column), set.join(QStringLiteral(", ")));
+  }
+  qint64 docId_;
+  TMarkRegistrar registrar_;
+  TPreparedSQL claim_;
+};
+
+enum class TReturnMode { None, AcceptedReturn, RejectedReturn, ReturnedToShipper };
+
+// Which returned marks a waybill's new status makes: only waybills of
+// format 3 are tracked (ours by the suffix of the identity we gave them,
+// received ones by the type in their URL).
+TReturnMode ReturnMode(const TQuery& row, int status) {
+  if (IsOurTtn(row.FieldByName(QStringLiteral("inout")).AsInteger()) &&
+      row.FieldByName(QStringLiteral("identity")).AsString().contains(QLatin1String("v3"))) {
+    if (status == ttnStAccepted) return TReturnMode::AcceptedReturn;
+    if (status == ttnStRefused) return TReturnMode::RejectedReturn;
+    return TReturnMode::None;
+  }
+  if (row.FieldByName(QStringLiteral("url")).AsString().contains(QLatin1String("v3")) &&
+      (status == ttnStRefused || status == ttnStDiffRejected || status == ttnStUnconfirmed))
+    return TReturnMode::ReturnedToShipper;
+  return TReturnMode::None;
+}
+
+// The marks of a waybill that went back to its shipper, or of our return
+// waybill that its consignee accepted, rebuilt as a whole.
+void RebuildWayBillReturnedMarks(const QString& ttnId, const QString& oldStatus, int status) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT * FROM utm_ttn WHERE id=%s", {ttnId});
+  if (row->IsEmpty()) return;
+  TUnitOfWork work;
+  // An unconfirmed waybill confirmed again: its marks are ours once more.
+  if (oldStatus == QString::number(ttnStUnconfirmed) && status == ttnStAccepted)
+    dm->ExecSQLFmt("DELETE FROM returned_marks WHERE ttn_id=%s", {ttnId}, false);
+  const TReturnMode mode = ReturnMode(*row, status);
+  if (mode == TReturnMode::ReturnedToShipper)
+    dm->ExecSQLFmt("DELETE FROM returned_marks WHERE ttn_id=%s", {ttnId}, false);
+  else if (mode != TReturnMode::None)
+    dm->ExecSQLFmt("DELETE FROM returned_marks WHERE ttnr_id=%s", {ttnId}, false);
+  if (mode == TReturnMode::AcceptedReturn || mode == TReturnMode::ReturnedToShipper) {
+    RegisterUtmDocNodes();
+    const std::unique_ptr<TNode> tree = TNode::CreateFromBlob(
+        "TN_TTN_V3", row->FieldByName(QStringLiteral("data")).AsBlob(), false, false);
+    TReturnedMarks marks(mode == TReturnMode::AcceptedReturn ? "ttnr_id" : "ttn_id", ttnId);
+    for (const TUTM::TWayBillMarks::TPosition& p : TUTM::TWayBillMarks::Read(*tree))
+      for (const QString& mark : p.Marks) marks.Claim(mark);
+  }
+  work.Commit();
+}
+
+// The marks of the newest discrepancy act of format 3 or 4 whose
+// differences the supplier accepted, rebuilt as a whole.
+void RebuildActReturnedMarks(const QString& ttnId) {
+  TQueryPtr act = dm->OpenSQLFmt("SELECT id, vid, data FROM utm_doc WHERE (vid=%d OR vid=%d) AND ttn=%s "
+                                 "ORDER BY date DESC",
+                                 {int(vidDiffActV3), int(vidDiffActV4), ttnId});
+  if (act->IsEmpty()) return;
+  const QString actId = act->Field(0).AsString();
+  const bool v4 = act->Field(1).AsInteger() == vidDiffActV4;
+  TUnitOfWork work;
+  dm->ExecSQLFmt("DELETE FROM returned_marks WHERE act_id=%s", {actId}, false);
+  RegisterUtmDocNodes();
+  const std::unique_ptr<TNode> tree =
+      TNode::CreateFromBlob(v4 ? "TN_ACT_V4" : "TN_ACT_V3", act->Field(2).AsBlob(), false, false);
+  TReturnedMarks marks("act_id", actId);
+  const TNode* content = tree->FindNode(v4 ? QStringLiteral("Document/WayBillAct_v4/Content")
+                                           : QStringLiteral("Document/WayBillAct_v3/Content"));
+  for (const TNode* position : ChildrenNamed(content, QStringLiteral("Position")))
+    for (const TNode* markInfo : ChildrenNamed(position, QStringLiteral("MarkInfo")))
+      for (const TNode* amc : ChildrenNamed(markInfo, QStringLiteral("amc"))) marks.Claim(amc->Text);
+  work.Commit();
+}
+
+}  // namespace
+
+bool TUTM::SetTTNStatus(const QString& ttnId, const QString& status) {
+  if (status.isEmpty()) return true;
+  QString oldStatus;
+  bool same = false;
+  if (!RecordUtmDoc(QStringLiteral("Не удалось изменить статус нашей ТТН в базе данных: "), [&] {
+        oldStatus = GetTTNStatus(ttnId);
+        same = oldStatus == status;
+        if (!same) dm->ExecSQLFmt("UPDATE utm_ttn SET status=%s WHERE id=%s", {status, ttnId}, false);
+      }))
+    return false;
+  if (same) return true;
+  // The status stays written whatever becomes of the marks; their unit of
+  // work leaves none of its rows when it fails.
+  const int code = status.toInt();
+  if (code == ttnStAccepted || code == ttnStRefused || code == ttnStDiffRejected || code == ttnStUnconfirmed) {
+    try {
+      RebuildWayBillReturnedMarks(ttnId, oldStatus, code);
+    } catch (const std::exception&) {
+      // Not the user's concern: the status is what the answer said.
+    }
+  } else if (code == ttnStDiffAccepted) {
+    try {
+      RebuildActReturnedMarks(ttnId);
+    } catch (const std::exception& e) {
+      SendErrorReport(e, QString());
+    }
+  }
+  return true;
+}
+
+bool TUTM::SaveReturnWayBill(QString& id, const QString& sourceTtnId, const QByteArray& stream,
+                             const QDateTime& date, const QString& tip, const QString& num, const QString& identity,
+                             const QString& sender, const QString& senderId) {
+  QString newId;
+  const bool saved = RecordUtmDoc(QStringLiteral("Не удалось сохранить ТТН на возврат в базе данных: "), [&] {
+    const qint64 unix = DateTimeToUnix(date);
+    if (!id.isEmpty()) {
+      dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s, num=\"%s\", date=%d WHERE id=%s",
+                     {SqlArg::Blob(stream), num, unix, id}, false);
+      return;
+    }
+    dm->ExecSQLFmt("INSERT INTO utm_ttn (data, org, podr, inout, ttn, identity, sender_id, sender, num, date, tip, "
+                   "status, saved) VALUES (%s, %s, %s, 2, %s, \"%s\", \"%s\", \"%s\", \"%s\", %d, \"%s\", 0, 0)",
+                   {SqlArg::Blob(stream), NullIfEmptyLower(Org.ID), NullIfEmptyLower(PodrId),
+                    NullIfEmptyLower(sourceTtnId), identity, senderId, sender, num, unix, tip},
+                   false, &newId);
+  });
+  if (saved && id.isEmpty()) id = newId;
+  return saved;
+}
+
+bool TUTM::MarkTTNSent(const QString& ttnId, const QString& replyId) {
+  // Sent again, it is "sent" again whatever answer it had.
+  return RecordUtmDoc(QStringLiteral("Не удалось зарегистрировать отправку ТТН в базе данных: "), [&] {
+    dm->ExecSQLFmt("UPDATE utm_ttn SET status=%d, uuid=\"%s\" WHERE id=%s", {int(ttnStSent), replyId, ttnId}, false);
+  });
 }
 
 bool TUTM::SendInfoVersionTTN() {

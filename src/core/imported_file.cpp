@@ -1,0 +1,71 @@
+#include "core/imported_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace {
+
+QString NotAFile(const QString& path) {
+  return path + QStringLiteral(": это не обычный файл (канал, устройство или папка). Файл не загружен");
+}
+
+QString TooLarge(const QString& path, qint64 maxBytes) {
+  return path + QStringLiteral(": файл больше %1 МБ. Файл не загружен").arg(maxBytes >> 20);
+}
+
+}  // namespace
+
+bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal) {
+  bytes.clear();
+  refusal.clear();
+  const QByteArray native = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(native.constData(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    refusal = NotAFile(path);
+    return false;
+  }
+  if (st.st_size > maxBytes) {
+    refusal = TooLarge(path, maxBytes);
+    return false;
+  }
+  // Non-blocking, and checked again: the name may have been replaced by a
+  // FIFO since.
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    refusal = NotAFile(path);
+    return false;
+  }
+  // A file still growing is read no further than the cap.
+  bytes.reserve(qsizetype(st.st_size));
+  char chunk[65536];
+  bool failed = false;
+  while (bytes.size() <= maxBytes) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed = n < 0;
+      break;
+    }
+    bytes.append(chunk, qsizetype(n));
+  }
+  ::close(fd);
+  if (failed) {
+    bytes.clear();
+    return false;
+  }
+  if (bytes.size() > maxBytes) {
+    bytes.clear();
+    refusal = TooLarge(path, maxBytes);
+    return false;
+  }
+  return true;
+}
