@@ -150,6 +150,22 @@ std::unique_ptr<TNode> ReadDoc(const char* cls, const QVariant& data) {
   return TNode::CreateFromBlob(TNodeClass(cls), bytes, false, false);
 }
 
+// Calls f with the document id, the position and its MarkCodeInfo for each
+// position with marks of the write-offs that sql gives (id, data).
+void ForEachMarkedPosition(const QString& sql, const char* cls, const QString& contentPath,
+                           const std::function<void(qint64, const TNodeIterator&, TNode*)>& f) {
+  TPreparedSQL acts(*dm, sql);
+  acts.Open();
+  while (acts.Next()) {
+    const qint64 doc = acts.Value(0).toLongLong();
+    const auto act = ReadDoc(cls, acts.Value(1));
+    TNode* content = act->FindNode(contentPath);
+    if (!content) continue;
+    for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();)
+      if (TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"))) f(doc, it, info);
+  }
+}
+
 }  // namespace
 
 bool RecalcSoldMarks(QString& error) {
@@ -177,44 +193,28 @@ bool RecalcSoldMarks(QString& error) {
     }
 
     // Accepted write-offs of the trading hall: one mark per position.
-    TPreparedSQL shop(*dm, QStringLiteral("SELECT id, data FROM utm_tts WHERE vid=3 AND status=3"));
-    shop.Open();
-    while (shop.Next()) {
-      const qint64 doc = shop.Value(0).toLongLong();
-      const auto act = ReadDoc("TN_AWR", shop.Value(1));
-      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Content"));
-      if (!content) continue;
-      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-        TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
-        if (!info) continue;
-        TNode* product = it.FindNode(QStringLiteral("Product"));
-        const QString alccode = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
-        const qint64 id =
-            sold.Meet(info->GetValue(QStringLiteral("MarkCode")), [&](const QString&) { return alccode; });
-        sold.Sell(id, doc, TSoldMarks::ShopWriteOff);
-      }
-    }
+    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_tts WHERE vid=3 AND status=3"), "TN_AWR",
+                          QStringLiteral("Document/ActWriteOffShop_v2/Content"),
+                          [&](qint64 doc, const TNodeIterator& pos, TNode* info) {
+                            TNode* product = pos.FindNode(QStringLiteral("Product"));
+                            const QString alccode = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
+                            const qint64 id = sold.Meet(info->GetValue(QStringLiteral("MarkCode")),
+                                                        [&](const QString&) { return alccode; });
+                            sold.Sell(id, doc, TSoldMarks::ShopWriteOff);
+                          });
 
     // Accepted marking write-offs; the product of a new mark is looked up
     // here, never asked of the vendor (thousands of marks, one request each).
-    TPreparedSQL marking(*dm, QStringLiteral("SELECT id, data FROM utm_mu WHERE vid=1 AND status=3"));
-    marking.Open();
     const auto localCode = [](const QString& mark) {
       bool askVendor = false;
       return LocalAlccode(mark, MarkIdValue(mark), askVendor);
     };
-    while (marking.Next()) {
-      const qint64 doc = marking.Value(0).toLongLong();
-      const auto act = ReadDoc("TN_AWRv3", marking.Value(1));
-      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
-      if (!content) continue;
-      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-        TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
-        if (!info) continue;
-        for (TNodeIterator amc = info->GetIterator(QStringLiteral("amc")); amc.Next();)
-          sold.Sell(sold.Meet(amc.Current()->Text, localCode), doc, TSoldMarks::MarkingWriteOff);
-      }
-    }
+    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_mu WHERE vid=1 AND status=3"), "TN_AWRv3",
+                          QStringLiteral("Document/ActWriteOff_v3/Content"),
+                          [&](qint64 doc, const TNodeIterator&, TNode* info) {
+                            for (TNodeIterator amc = info->GetIterator(QStringLiteral("amc")); amc.Next();)
+                              sold.Sell(sold.Meet(amc.Current()->Text, localCode), doc, TSoldMarks::MarkingWriteOff);
+                          });
 
     sold.Write();
     work.Commit();

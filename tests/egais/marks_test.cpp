@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "egais/marks.h"
 #include "support/fake_vendor.h"
+#include "support/egais_docs.h"
 #include "support/test_env.h"
 
 namespace {
@@ -139,19 +140,6 @@ QByteArray ShopAct(const QStringList& marks) {
       .toUtf8();
 }
 
-QByteArray MarkAct(const QStringList& marks) {
-  QString amc;
-  for (const QString& m : marks) amc += "<ce:amc>" + m + "</ce:amc>";
-  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:ce=\"c\"><ns:Owner><ns:FSRAR_ID>1"
-          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOff_v3><awr:Identity>1</awr:Identity><awr:Header>"
-          "<awr:ActNumber>М-1</awr:ActNumber><awr:ActDate>2024-06-10</awr:ActDate><awr:TypeWriteOff>Реализация"
-          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content><awr:Position><awr:Identity>1</awr:Identity>"
-          "<awr:Quantity>2</awr:Quantity><awr:InformF1F2><awr:InformF2><pref:F2RegId>FB-1</pref:F2RegId>"
-          "</awr:InformF2></awr:InformF1F2><awr:MarkCodeInfo>" +
-          amc + "</awr:MarkCodeInfo></awr:Position></awr:Content></ns:ActWriteOff_v3></ns:Document></ns:Documents>")
-      .toUtf8();
-}
-
 QString AddDoc(const char* table, qint64 date, int vid, int status, const QByteArray& data) {
   QString id;
   if (QLatin1String(table) == QLatin1String("utm_cheque"))
@@ -192,8 +180,8 @@ TEST(RecalcSoldMarks, ChequesThenWriteOffs) {
   const QString w1 = AddDoc("utm_tts", 100, 3, 3, ShopAct({b, d}));
   (void)AddDoc("utm_tts", 200, 3, 3, ShopAct({d}));
   (void)AddDoc("utm_tts", 200, 3, 1, ShopAct({e}));  // not accepted
-  const QString m1 = AddDoc("utm_mu", 100, 1, 3, MarkAct({f, g}));
-  (void)AddDoc("utm_mu", 100, 2, 3, MarkAct({e}));  // another kind
+  const QString m1 = AddDoc("utm_mu", 100, 1, 3, MarkWriteOffXml({f, g}));
+  (void)AddDoc("utm_mu", 100, 2, 3, MarkWriteOffXml({e}));  // another kind
 
   QString error;
   ASSERT_TRUE(RecalcSoldMarks(error)) << error.toStdString();
