@@ -950,6 +950,15 @@ bool TPreparedSQL::Next() {
 
 QVariant TPreparedSQL::Value(int col) const { return ColumnValue(stmt_, col); }
 
+bool TPreparedSQL::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+qint64 TPreparedSQL::Int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+
+QString TPreparedSQL::Text(int col) const {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
+                           sqlite3_column_bytes(stmt_, col));
+}
+
 void TPreparedSQL::Exec(const QList<QVariant>& params) {
   Open(params);
   while (Next()) {

@@ -328,6 +328,11 @@ class TPreparedSQL {
   void Open(const QList<QVariant>& params = {});
   bool Next();
   QVariant Value(int col) const;
+  // The same without a QVariant, for loops over many rows: NULL reads as 0
+  // or the empty text.
+  bool IsNull(int col) const;
+  qint64 Int64(int col) const;
+  QString Text(int col) const;
 
  private:
   Tdm& db_;

@@ -8,26 +8,40 @@
 #include "core/nodes.h"
 #include "core/xml_cp1251.h"
 
-TXMLWrite::TXMLWrite(const QString& encoding) : encoding_(encoding) {
+TXMLWrite::TXMLWrite(const QString& encoding) : encoding_(encoding), utf8_(encoding.contains(QStringLiteral("utf"))) {
   AddLine(QStringLiteral("<?xml version=\"1.0\" encoding=\"") + encoding + QStringLiteral("\"?>"));
 }
 
 QString TXMLWrite::Indent() const {
+  static const QString spaces(64, QLatin1Char(' '));
   const int depth = stack_.Count() - 1;
-  return depth > 0 ? QString(depth * 2, QLatin1Char(' ')) : QString();
+  if (depth <= 0) return QString();
+  return depth * 2 <= spaces.size() ? spaces.left(depth * 2) : QString(depth * 2, QLatin1Char(' '));
 }
 
 void TXMLWrite::AddLine(const QString& line) {
   // The test for "utf" is case-sensitive on purpose: stored files were
   // written that way.
-  lines_.append(encoding_.contains(QStringLiteral("utf")) ? line.toUtf8() : EncodeCp1251(line));
+  bytes_.append(utf8_ ? line.toUtf8() : EncodeCp1251(line));
+  lineEnds_.append(bytes_.size());
+  bytes_.append("\r\n", 2);
 }
 
 QString TXMLWrite::Attributes(const QStringList& attrNames, const QStringList& attrValues) {
-  QString out;
+  // Appended piece by piece: a declaration file writes hundreds of
+  // thousands of these.
+  qsizetype size = 0;
   for (qsizetype i = 0; i < attrNames.size(); ++i)
-    out += QLatin1Char(' ') + attrNames[i] + QStringLiteral("=\"") +
-           EscapeXmlAttr(i < attrValues.size() ? attrValues[i] : QString()) + QLatin1Char('"');
+    size += attrNames[i].size() + (i < attrValues.size() ? attrValues[i].size() : 0) + 4;
+  QString out;
+  out.reserve(size);
+  for (qsizetype i = 0; i < attrNames.size(); ++i) {
+    out.append(QLatin1Char(' '));
+    out.append(attrNames[i]);
+    out.append(QLatin1String("=\""));
+    if (i < attrValues.size()) out.append(EscapeXmlAttr(attrValues[i]));
+    out.append(QLatin1Char('"'));
+  }
   return out;
 }
 
@@ -39,7 +53,14 @@ void TXMLWrite::OpenNode(const QString& name) {
 void TXMLWrite::OpenNodeWithAttrs(const QString& name, const QStringList& attrNames,
                                   const QStringList& attrValues) {
   stack_.Add(name);
-  AddLine(Indent() + QLatin1Char('<') + name + Attributes(attrNames, attrValues) + QLatin1Char('>'));
+  const QString attrs = Attributes(attrNames, attrValues);
+  QString line = Indent();
+  line.reserve(line.size() + name.size() + attrs.size() + 2);
+  line.append(QLatin1Char('<'));
+  line.append(name);
+  line.append(attrs);
+  line.append(QLatin1Char('>'));
+  AddLine(line);
 }
 
 void TXMLWrite::WriteNode(const QString& name, const QString& value) {
@@ -52,8 +73,14 @@ void TXMLWrite::WriteNode(const QString& name, const QString& value) {
 
 void TXMLWrite::WriteEmptyNode(const QString& name, const QStringList& attrNames,
                                const QStringList& attrValues) {
-  AddLine(Indent() + QLatin1Char('<') + EscapeXml(name) + Attributes(attrNames, attrValues) +
-          QStringLiteral("/>"));
+  const QString attrs = Attributes(attrNames, attrValues);
+  QString line = Indent();
+  line.reserve(line.size() + name.size() + attrs.size() + 3);
+  line.append(QLatin1Char('<'));
+  line.append(EscapeXml(name));
+  line.append(attrs);
+  line.append(QLatin1String("/>"));
+  AddLine(line);
 }
 
 void TXMLWrite::WriteRaw(const QString& text) { AddLine(text); }
@@ -97,11 +124,14 @@ void TXMLWrite::CloseAll() {
   while (stack_.Count() > 0) Close();
 }
 
-QByteArray TXMLWrite::Bytes() const {
-  QByteArray out;
-  for (const QByteArray& line : lines_) {
-    out += line;
-    out += "\r\n";
+QByteArray TXMLWrite::Bytes() const { return bytes_; }
+
+QList<QByteArray> TXMLWrite::Lines() const {
+  QList<QByteArray> out;
+  qsizetype start = 0;
+  for (qsizetype end : lineEnds_) {
+    out.append(bytes_.mid(start, end - start));
+    start = end + 2;
   }
   return out;
 }

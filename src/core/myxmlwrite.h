@@ -35,7 +35,7 @@ class TXMLWrite {
 
   const QString& Encoding() const { return encoding_; }
   const TMyStringList& Stack() const { return stack_; }
-  const QList<QByteArray>& Lines() const { return lines_; }
+  QList<QByteArray> Lines() const;
   // All lines as they are saved.
   QByteArray Bytes() const;
 
@@ -46,7 +46,10 @@ class TXMLWrite {
   static QString Attributes(const QStringList& attrNames, const QStringList& attrValues);
 
   TMyStringList stack_;
-  // Already in the output encoding (windows-1251 lines are not UTF-8).
-  QList<QByteArray> lines_;
+  // Every line so far, each ended by CR LF, already in the output encoding
+  // (windows-1251 lines are not UTF-8): one buffer, as large files need.
+  QByteArray bytes_;
+  QList<qsizetype> lineEnds_;  // where each line's CR LF starts
   QString encoding_;
+  bool utf8_;
 };

@@ -47,7 +47,21 @@ bool SameNodeName(const QString& a, const QString& b) {
   return true;
 }
 
+namespace {
+// Most texts need no escaping at all; they are passed on without a copy.
+bool NeedsEscape(const QString& text, bool attr) {
+  for (QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c == u'&' || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || IllegalInXml(c) ||
+        (attr && (c == u'\t' || c == u'\n' || c == u'\r')))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 QString EscapeXml(const QString& text) {
+  if (!NeedsEscape(text, false)) return text;
   QString s = text;
   s.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
   s.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
@@ -61,6 +75,7 @@ QString EscapeXml(const QString& text) {
 }
 
 QString EscapeXmlAttr(const QString& text) {
+  if (!NeedsEscape(text, true)) return text;
   QString s = EscapeXml(text);
   // A reader turns these into blanks inside an attribute unless referenced.
   s.replace(QLatin1Char('\t'), QStringLiteral("&#9;"));

@@ -1,6 +1,7 @@
 #include "core/xml_cp1251.h"
 
-#include <QHash>
+#include <QChar>
+#include <array>
 
 namespace {
 
@@ -36,24 +37,26 @@ QString DecodeCp1251(const QByteArray& bytes) {
 }
 
 QByteArray EncodeCp1251(const QString& text) {
-  static const QHash<char16_t, char> reverse = [] {
-    QHash<char16_t, char> r;
+  // One byte per UTF-16 unit, '?' where windows-1251 has none: a flat table
+  // keeps the large files of the declarations quick.
+  static const std::array<char, 0x10000> table = [] {
+    std::array<char, 0x10000> t;
+    t.fill('?');
+    for (int i = 0; i < 0x80; ++i) t[i] = static_cast<char>(i);
     for (int i = 0; i < 128; ++i)
-      if (kHigh[i] != 0xFFFD) r.insert(kHigh[i], static_cast<char>(0x80 + i));
-    return r;
+      if (kHigh[i] != 0xFFFD) t[kHigh[i]] = static_cast<char>(0x80 + i);
+    return t;
   }();
-  QByteArray out;
-  out.reserve(text.size());
+  QByteArray out(text.size(), Qt::Uninitialized);
+  const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+  qsizetype n = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      out.append(static_cast<char>(c));
-      continue;
-    }
+    const char16_t c = in[i];
     // A surrogate pair is one missing character, one '?'.
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-    out.append(reverse.value(c, '?'));
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(in[i + 1])) ++i;
+    out[n++] = table[c];
   }
+  out.truncate(n);
   return out;
 }
 

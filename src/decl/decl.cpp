@@ -94,7 +94,7 @@ TDecl::TDecl(const QString& id, const QString& orgId) {
     Org.ID = orgId;
     ReadOnly = false;
     Korr = 0;
-    Period = LastFinishedPeriod(Today ? Today() : NowLocal().date());
+    Period = LastFinishedPeriod(TodayDate());
   }
   LoadOrgAndPodr();
 }
@@ -161,6 +161,8 @@ void TDecl::LoadOrgAndPodr() {
   }
   FillShortNames(*PodrList);
 }
+
+QDate TDecl::TodayDate() { return Today ? Today() : NowLocal().date(); }
 
 bool TDecl::WithReturns() const { return FormTip() == QLatin1String("7") || FormTip() == QLatin1String("8"); }
 

@@ -69,8 +69,9 @@ class TDecl {
   TDecl(const TDecl&) = delete;
   TDecl& operator=(const TDecl&) = delete;
 
-  // Today's date for a new declaration's period; tests set their own.
+  // Today's date for a new declaration's period and a file's date; tests set their own.
   static inline std::function<QDate()> Today;
+  static QDate TodayDate();
   // The last quarter that has ended before the day.
   static int LastFinishedPeriod(const QDate& day);
 

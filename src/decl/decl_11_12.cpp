@@ -1,5 +1,7 @@
 #include "decl/decl_11_12.h"
 
+#include <algorithm>
+
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -7,8 +9,8 @@
 #include "decl/decl_grid.h"
 
 namespace {
-TForm11Layout MakeForm11Layout() {
-  TForm11Layout l;
+TDeclLayout MakeForm11Layout() {
+  TDeclLayout l;
   l.tip = "11";
   l.table1 = "DECL_11_1";
   l.table2 = "DECL_11_2";
@@ -16,6 +18,15 @@ TForm11Layout MakeForm11Layout() {
   l.closingCol = 11;
   l.cells = {{"p6", 0, 2},  {"p7", 0, 4},  {"p8", 0, 5},  {"p9", 0, 6},  {"p11", 0, 8}, {"p12", 0, 9},
              {"p13", 0, 10}, {"p15", 1, 4}, {"p16", 1, 5}, {"p17", 1, 6}, {"p18", 1, 7}, {"p21", 1, 8}};
+  l.receiptCols = {4, 5, 6, 8, 9, 10};
+  l.purchaseCols = {4, 5, 6};
+  l.purchasesTotalCol = 7;
+  l.issueCols = {4, 5, 6, 7};
+  l.mergedCol = 9;
+  l.mergedCount = 2;
+  l.lineProizvCol = 5;
+  l.lineCodeOk = IsForm11KindCode;
+  l.licences = true;
   l.plus = {"p6", "p7", "p8", "p9", "p11", "p12", "p13"};
   l.minus = {"p15", "p16", "p17", "p18"};
   l.producers = "p7";
@@ -32,31 +43,67 @@ TForm11Layout MakeForm11Layout() {
   return l;
 }
 
-// The computed cells of a block: receipts total, purchases total, issues
-// total, closing rest.
-struct TBlockSums {
-  QList<int> receipts, purchases;
-  int purchasesTotal;
-};
-
-TBlockSums BlockSums(const TForm11Layout& l) {
-  if (l.import) return {{4, 5, 6, 8, 9, 10}, {4, 5, 6}, 7};
-  return {{4, 5, 7, 8, 9}, {4, 5}, 6};
+TDeclLayout MakeForm12Layout() {
+  TDeclLayout l;
+  l.tip = "12";
+  l.table1 = "DECL_12_1";
+  l.table2 = "DECL_12_2";
+  l.gridCols = 11;
+  l.closingCol = 10;
+  l.cells = {{"p6", 0, 2},  {"p7", 0, 4},  {"p8", 0, 5},  {"p9", 0, 6}, {"p11", 0, 8},
+             {"p12", 0, 9}, {"p14", 1, 4}, {"p15", 1, 5}, {"p16", 1, 6}};
+  l.receiptCols = {4, 5, 6, 8, 9};
+  l.purchaseCols = {4, 5, 6};
+  l.purchasesTotalCol = 7;
+  l.issueCols = {4, 5, 6};
+  l.mergedCol = 7;
+  l.mergedCount = 3;
+  // The invoice grid is form 11's: the licence columns 4 and 6 stay empty.
+  l.lineProizvCol = 5;
+  l.lineCodeOk = [](const QString& code) { return IsForm12KindCode(code, false); };
+  l.licences = false;
+  l.plus = {"p6", "p7", "p8", "p9", "p11", "p12"};
+  l.minus = {"p14", "p15", "p16"};
+  l.producers = "p7";
+  l.wholesalers = "p8";
+  l.import = "p9";
+  l.returns = nullptr;
+  l.sales = "p14";
+  l.otherReceipts = "p12";
+  l.retFromBuyers = "p11";
+  l.transfersIn = nullptr;
+  l.otherIssues = "p15";
+  l.retToSuppliers = "p16";
+  l.transfersOut = nullptr;
+  return l;
 }
 }  // namespace
 
-const TForm11Layout& Form11Layout() {
-  static const TForm11Layout layout = MakeForm11Layout();
+const TDeclLayout& Form11Layout() {
+  static const TDeclLayout layout = MakeForm11Layout();
   return layout;
 }
 
-QStringList TForm11Layout::Stored() const {
+const TDeclLayout& Form12Layout() {
+  static const TDeclLayout layout = MakeForm12Layout();
+  return layout;
+}
+
+int TDeclLayout::LastSecondRowCol() const {
+  int last = 3;
+  for (const TCell& c : cells)
+    if (c.row == 1) last = std::max(last, c.col);
+  for (int c : issueCols) last = std::max(last, c);
+  return last;
+}
+
+QStringList TDeclLayout::Stored() const {
   QStringList out;
   for (const TCell& c : cells) out << QString::fromLatin1(c.column);
   return out;
 }
 
-QString TForm11Layout::ClosingSql(const QString& alias) const {
+QString TDeclLayout::ClosingSql(const QString& alias) const {
   const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
   QString sql;
   for (const QString& c : plus) sql += QStringLiteral("%1IFNULL(%2%3,0)").arg(sql.isEmpty() ? "" : "+", a, c);
@@ -64,7 +111,7 @@ QString TForm11Layout::ClosingSql(const QString& alias) const {
   return QLatin1Char('(') + sql + QLatin1Char(')');
 }
 
-QString TForm11Layout::InsertRestRowSql() const {
+QString TDeclLayout::InsertRestRowSql() const {
   QStringList vals;
   for (const QString& c : Stored())
     vals << (c == QLatin1String("p6")            ? QStringLiteral("?5")
@@ -75,7 +122,7 @@ QString TForm11Layout::InsertRestRowSql() const {
       .arg(QString::fromLatin1(table1), Stored().join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
 }
 
-QStringList TForm11Layout::Recalculated() const {
+QStringList TDeclLayout::Recalculated() const {
   QStringList out{QString::fromLatin1(producers), QString::fromLatin1(wholesalers)};
   if (import) out << QString::fromLatin1(import);
   if (returns) out << QString::fromLatin1(returns);
@@ -85,7 +132,7 @@ QStringList TForm11Layout::Recalculated() const {
 // ---------------------------------------------------------------------------
 // Construction and licences
 
-TDecl_11::TDecl_11(const QString& id, const QString& orgId) : TDecl(id, orgId) { LoadLicences(); }
+TDecl_11::TDecl_11(const QString& id, const QString& orgId) : TDeclForm(id, orgId) { LoadLicences(); }
 
 TDecl_11::~TDecl_11() = default;
 
@@ -123,19 +170,19 @@ bool TDecl_11::SaveLicences() {
   return true;
 }
 
-QString TDecl_11::GetTable1Name() const { return QString::fromLatin1(Layout().table1); }
-QString TDecl_11::GetTable2Name() const { return QString::fromLatin1(Layout().table2); }
+QString TDeclForm::GetTable1Name() const { return QString::fromLatin1(Layout().table1); }
+QString TDeclForm::GetTable2Name() const { return QString::fromLatin1(Layout().table2); }
 
 // ---------------------------------------------------------------------------
 // Section 1
 
-void TDecl_11::SetBlockSpans(int r) {
-  const TForm11Layout& l = Layout();
+void TDeclForm::SetBlockSpans(int r) {
+  const TDeclLayout& l = Layout();
   for (int col : {0, 1, 2, l.closingCol}) Table1Grid->SetSpan(col, r, 1, 2);
-  if (l.import) Table1Grid->SetSpan(9, r + 1, 2, 1);
+  if (l.mergedCount > 1) Table1Grid->SetSpan(l.mergedCol, r + 1, l.mergedCount, 1);
 }
 
-void TDecl_11::AddGridRows() {
+void TDeclForm::AddGridRows() {
   const int r = Table1Grid->RowCount();
   Table1Grid->SetRowCount(r + 2);
   SetBlockSpans(r);
@@ -143,39 +190,40 @@ void TDecl_11::AddGridRows() {
   Table1Grid->EditorMode = true;
 }
 
-void TDecl_11::CalcBlock(int r) {
-  const TForm11Layout& l = Layout();
-  const TBlockSums s = BlockSums(l);
+void TDeclForm::CalcBlock(int r) {
+  const TDeclLayout& l = Layout();
   TDeclGrid& g = *Table1Grid;
   auto sum = [&](const QList<int>& cols, int row) {
     TFixed5 v = 0;
     for (int c : cols) v += Fixed5FromText(g.Cell(c, row));
     return v;
   };
-  const TFixed5 receipts = sum(s.receipts, r);
-  const TFixed5 issues = sum({4, 5, 6, 7}, r + 1);
+  const TFixed5 receipts = sum(l.receiptCols, r);
+  const TFixed5 issues = sum(l.issueCols, r + 1);
   g.SetCell(3, r, Fixed5Text(receipts));
-  g.SetCell(s.purchasesTotal, r, Fixed5Text(sum(s.purchases, r)));
+  g.SetCell(l.purchasesTotalCol, r, Fixed5Text(sum(l.purchaseCols, r)));
   g.SetCell(3, r + 1, Fixed5Text(issues));
   g.SetCell(l.closingCol, r, Fixed5Text(Fixed5FromText(g.Cell(2, r)) + receipts - issues));
 }
 
-bool TDecl_11::SaveTable1(const QString& podrId, const QString& code) {
+bool TDeclForm::SaveTable1(const QString& podrId, const QString& code) {
   if (!Table1Grid) throw Exception(QStringLiteral("Не задана таблица раздела 1"));
-  const TForm11Layout& l = Layout();
+  const TDeclLayout& l = Layout();
   const TDeclGrid& g = *Table1Grid;
   const QString sql = QStringLiteral("INSERT INTO %1 (DECL, PODR, CODE, PROIZV, %2) VALUES (%s, %s, %s, %s%3)")
                           .arg(GetTable1Name(), l.Stored().join(QStringLiteral(", ")),
                                QStringLiteral(", %d").repeated(int(l.cells.size())));
+  const int lastCol2 = l.LastSecondRowCol();
   bool toldEmpty = false, toldNoProducer = false;
   for (int r = 2; r < g.RowCount() - 1; r += 2) {
     bool empty = true;
-    for (int c = 2; c <= 11 && empty; ++c) empty = Fixed5FromText(g.Cell(c, r)) == 0;
-    for (int c = 3; c <= 8 && empty; ++c) empty = Fixed5FromText(g.Cell(c, r + 1)) == 0;
+    // Computed cells count: a closing rest typed by hand keeps the block.
+    for (int c = 2; c <= l.closingCol && empty; ++c) empty = Fixed5FromText(g.Cell(c, r)) == 0;
+    for (int c = 3; c <= lastCol2 && empty; ++c) empty = Fixed5FromText(g.Cell(c, r + 1)) == 0;
     const QString proizv = g.Cell(0, r);
     if (!proizv.isEmpty() && !empty) {
       QList<SqlArg> args{Id, NullIfEmptyLower(podrId), code, proizv};
-      for (const TForm11Layout::TCell& c : l.cells) args << Fixed5FromText(g.Cell(c.col, r + c.row));
+      for (const TDeclLayout::TCell& c : l.cells) args << Fixed5FromText(g.Cell(c.col, r + c.row));
       dm->ExecSQLFmt(sql, args, false);
     } else if (!proizv.isEmpty()) {
       if (!toldEmpty) ShowMsg(QStringLiteral("Нет значений для записи. Производитель: ") + g.Cell(1, r));
@@ -188,9 +236,9 @@ bool TDecl_11::SaveTable1(const QString& podrId, const QString& code) {
   return true;
 }
 
-void TDecl_11::LoadTable1(const QString& podrId, const QString& code) {
+void TDeclForm::LoadTable1(const QString& podrId, const QString& code) {
   if (!Table1Grid) throw Exception(QStringLiteral("Не задана таблица раздела 1"));
-  const TForm11Layout& l = Layout();
+  const TDeclLayout& l = Layout();
   TDeclGrid& g = *Table1Grid;
   ClearGrid(g);
   SetBlockSpans(2);
@@ -208,7 +256,7 @@ void TDecl_11::LoadTable1(const QString& podrId, const QString& code) {
     k.KPP = q->FieldByName(QStringLiteral("KPP")).AsString();
     g.SetCell(0, r, q->FieldByName(QStringLiteral("PROIZV_ID")).AsString());
     g.SetCell(1, r, KontrToText(k));
-    for (const TForm11Layout::TCell& c : l.cells)
+    for (const TDeclLayout::TCell& c : l.cells)
       g.SetCell(c.col, r + c.row, Fixed5Text(q->FieldByName(QString::fromLatin1(c.column)).AsLargeInt()));
     CalcBlock(r);
     r += 2;
@@ -216,7 +264,7 @@ void TDecl_11::LoadTable1(const QString& podrId, const QString& code) {
   g.FocusCell(1, 2);
 }
 
-void TDecl_11::DeleteEmptyRows() {
+void TDeclForm::DeleteEmptyRows() {
   QStringList zero;
   for (const QString& c : Layout().Stored()) zero << QStringLiteral("IFNULL(%1,0)=0").arg(c);
   dm->ExecSQLFmt(QStringLiteral("DELETE FROM %1 WHERE DECL=%s AND %2").arg(GetTable1Name(), zero.join(" AND ")), {Id},
@@ -226,16 +274,15 @@ void TDecl_11::DeleteEmptyRows() {
 // ---------------------------------------------------------------------------
 // Section 2
 
-void TDecl_11::LoadTable2() {
+void TDeclForm::LoadTable2() {
   if (!Table2Grid) throw Exception(QStringLiteral("Не задана таблица накладной"));
+  const TDeclLayout& l = Layout();
   TDeclGrid& g = *Table2Grid;
   ClearGrid(g);
-  const bool lic = !WithReturns();
-  if (lic) {
-    PostavLicIds.Clear();
-    g.SetPickList(4, {});
+  if (PostavIndex < 0 || InvoiceIndex < 0) {
+    LoadPostavLicences();
+    return;
   }
-  if (PostavIndex < 0 || InvoiceIndex < 0) return;
   QList<SqlArg> args;
   const QString where = InvoiceWhere(GetCurrentPostav().Id, GetCurrentInvoice(), args, QStringLiteral("t."));
   TQueryPtr q = dm->OpenSQLFmt(
@@ -243,8 +290,8 @@ void TDecl_11::LoadTable2() {
                      "t.CODE AS CODE, t.GTD AS GTD, t.VOLUME AS VOLUME FROM %2 t "
                      "INNER JOIN PROIZV ON t.PROIZV = PROIZV.ID %3 WHERE %4 "
                      "ORDER BY t.CODE, PROIZV.NAME, PROIZV.INN, PROIZV.KPP")
-          .arg(lic ? QStringLiteral("t.LIC AS LIC, POSTAV_LIC.SER AS SER,") : QString(), GetTable2Name(),
-               lic ? QStringLiteral("LEFT JOIN POSTAV_LIC ON t.LIC = POSTAV_LIC.ID") : QString(), where),
+          .arg(l.licences ? QStringLiteral("t.LIC AS LIC, POSTAV_LIC.SER AS SER,") : QString(), GetTable2Name(),
+               l.licences ? QStringLiteral("LEFT JOIN POSTAV_LIC ON t.LIC = POSTAV_LIC.ID") : QString(), where),
       args);
   for (q->First(); !q->Eof(); q->Next()) {
     const int row = g.RowCount();
@@ -254,27 +301,45 @@ void TDecl_11::LoadTable2() {
     g.SetCell(1, row, KontrToText(k));
     g.SetCell(2, row, Fixed5Text(q->FieldByName(QStringLiteral("VOLUME")).AsLargeInt()));
     g.SetCell(3, row, q->FieldByName(QStringLiteral("GTD")).AsString());
-    if (lic) {
+    g.SetCell(l.lineProizvCol, row, k.ID);
+    if (l.licences) {
       g.SetCell(4, row, q->FieldByName(QStringLiteral("SER")).AsString());
-      g.SetCell(5, row, k.ID);
       g.SetCell(6, row, q->FieldByName(QStringLiteral("LIC")).AsString());
-    } else {
-      g.SetCell(4, row, k.ID);
     }
   }
-  if (!lic) return;
+  LoadPostavLicences();
+}
+
+void TDecl_11::LoadPostavLicences() {
+  PostavLicIds.Clear();
   QStringList sers;
-  q = dm->OpenSQLFmt(QStringLiteral("SELECT * FROM POSTAV_LIC WHERE POSTAV=%s AND END>=%d AND BEGIN<=%d"),
-                     {GetCurrentPostav().Id, PeriodStartUnix(), PeriodEndUnix()});
+  if (PostavIndex < 0) {
+    Table2Grid->SetPickList(4, sers);
+    return;
+  }
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT * FROM POSTAV_LIC WHERE POSTAV=%s AND END>=%d AND BEGIN<=%d"),
+                               {GetCurrentPostav().Id, PeriodStartUnix(), PeriodEndUnix()});
   for (q->First(); !q->Eof(); q->Next()) {
     PostavLicIds.Add(q->FieldByName(QStringLiteral("ID")).AsString());
     sers << q->FieldByName(QStringLiteral("SER")).AsString();
   }
-  g.SetPickList(4, sers);
+  Table2Grid->SetPickList(4, sers);
 }
 
-TFixed5 TDecl_11::SaveTable2(const QString& podrId) {
+bool TDecl_11::LineLicence(int row, QString& licId) {
+  licId = Table2Grid->Cell(6, row);
+  if (!licId.isEmpty()) return true;
+  if (PostavLicIds.IsEmpty()) {
+    ShowMsg(QStringLiteral("Нет действующей лицензии у поставщика!"));
+    return false;
+  }
+  licId = PostavLicIds.Get(0);
+  return true;
+}
+
+TFixed5 TDeclForm::SaveTable2(const QString& podrId) {
   if (!Table2Grid) throw Exception(QStringLiteral("Не задана таблица накладной"));
+  const TDeclLayout& l = Layout();
   const TDeclGrid& g = *Table2Grid;
   TPostav& postav = GetCurrentPostav();
   TInvoice invoice = GetCurrentInvoice();
@@ -283,45 +348,41 @@ TFixed5 TDecl_11::SaveTable2(const QString& podrId) {
     SetCurrentInvoice(invoice);
     return 0;
   }
-  const bool lic = !WithReturns();
-  const int proizvCol = lic ? 5 : 4;
+  const bool returns = WithReturns();
+  // Form 11 lines carry the licence, forms 7 and 8 the return flag.
+  QString extraCol, extraArg;
+  if (l.licences) {
+    extraCol = QStringLiteral(", LIC");
+    extraArg = QStringLiteral(", %s");
+  } else if (returns) {
+    extraCol = QStringLiteral(", VOZVRAT");
+    extraArg = QStringLiteral(", %d");
+  }
+  const QString sql = QStringLiteral("INSERT INTO %1 (DECL, PODR, CODE, PROIZV, POSTAV, DATE_ZAK, TTN, GTD, VOLUME%2) "
+                                     "VALUES (%s, %s, %s, %s, %s, %d, %s, %s, %d%3)")
+                          .arg(GetTable2Name(), extraCol, extraArg);
   TFixed5 total = 0;
   for (int row = 1; row < g.RowCount(); ++row) {
     const QString code = g.Cell(0, row);
     const QString volumeText = g.Cell(2, row);
     const TFixed5 volume = Fixed5FromText(volumeText);
-    const QString proizv = g.Cell(proizvCol, row);
+    const QString proizv = g.Cell(l.lineProizvCol, row);
     // A blank line is no line, whatever the supplier's licences.
     if (code.isEmpty() && volumeText.isEmpty() && proizv.isEmpty()) continue;
     total += volume;
-    QString licId = lic ? g.Cell(6, row) : QString();
-    if (lic && licId.isEmpty()) {
-      if (PostavLicIds.IsEmpty()) {
-        ShowMsg(QStringLiteral("Нет действующей лицензии у поставщика!"));
-        return -1;
-      }
-      licId = PostavLicIds.Get(0);
-    }
-    const bool codeOk = lic ? IsForm11KindCode(code) : IsAlcoKindCode(code);
-    if (!codeOk || volume == 0 || proizv.isEmpty()) {
+    QString licId;
+    if (!LineLicence(row, licId)) return -1;
+    if (!l.lineCodeOk(code) || volume == 0 || proizv.isEmpty()) {
       ShowMsg(QStringLiteral("Неверно заполнена строка ") + QString::number(row));
       return -1;
     }
     QList<SqlArg> args{Id,          NullIfEmptyLower(podrId), code,          proizv, postav.Id, invoice.DateZak,
                        invoice.Ttn, g.Cell(3, row),           volume};
-    if (lic) {
+    if (l.licences)
       args << NullIfEmptyLower(licId);
-      dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (DECL, PODR, CODE, PROIZV, POSTAV, DATE_ZAK, TTN, GTD, VOLUME, LIC) "
-                                    "VALUES (%s, %s, %s, %s, %s, %d, %s, %s, %d, %s)")
-                         .arg(GetTable2Name()),
-                     args, false);
-    } else {
+    else if (returns)
       args << (invoice.Vozvrat ? 1 : 0);
-      dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (DECL, PODR, CODE, PROIZV, POSTAV, DATE_ZAK, TTN, GTD, VOLUME, "
-                                    "VOZVRAT) VALUES (%s, %s, %s, %s, %s, %d, %s, %s, %d, %d)")
-                         .arg(GetTable2Name()),
-                     args, false);
-    }
+    dm->ExecSQLFmt(sql, args, false);
   }
   invoice.Volume = total;
   SetCurrentInvoice(invoice);
@@ -331,10 +392,10 @@ TFixed5 TDecl_11::SaveTable2(const QString& podrId) {
 // ---------------------------------------------------------------------------
 // Purchases from section 2
 
-void TDecl_11::Recalc() {
+void TDeclForm::Recalc() {
   if (ReadOnly || Id.isEmpty()) return;
   if (dm->GetFirstValueFmt(QStringLiteral("SELECT RECALC FROM DECL WHERE ID=%s"), {Id}, QString()) != "1") return;
-  const TForm11Layout& l = Layout();
+  const TDeclLayout& l = Layout();
   const QString supply = l.returns ? QStringLiteral("IFNULL(t.vozvrat,0)<>1 AND ") : QString();
   const QString producer = QStringLiteral("(s.vid=1 AND IFNULL(s.inn=p.inn,0))");
   const QString t1 = GetTable1Name();
@@ -401,23 +462,24 @@ void TDecl_11::Recalc() {
 // ---------------------------------------------------------------------------
 // Opening rests
 
-bool TDecl_11::FindPrevious(QString& id, int& korr, const TForm11Layout*& layout) const {
+bool TDeclForm::FindPrevious(QString& id, int& korr, const TDeclLayout*& layout) const {
+  const TDeclLayout& prev = PreviousLayout();
   TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT id, korr FROM decl WHERE org=%s AND tip=%s AND period=%d "
                                               "ORDER BY korr DESC LIMIT 1"),
-                               {Org.ID, QStringLiteral("11"), PrevPeriod(Period)});
+                               {Org.ID, QString::fromLatin1(prev.tip), PrevPeriod(Period)});
   if (q->IsEmpty()) return false;
   id = q->Field(0).AsString();
   korr = q->Field(1).AsInteger();
-  layout = &Form11Layout();
+  layout = &prev;
   return true;
 }
 
-int TDecl_11::FillOpeningRests(int mode) {
+int TDeclForm::FillOpeningRests(int mode) {
   QString prevId;
   int prevKorr = -1;
-  const TForm11Layout* prev = nullptr;
+  const TDeclLayout* prev = nullptr;
   if (Id.isEmpty() || !FindPrevious(prevId, prevKorr, prev)) return -1;
-  const TForm11Layout& l = Layout();
+  const TDeclLayout& l = Layout();
   const QString t1 = GetTable1Name();
   TUnitOfWork uow;
   // The previous declaration's closing rest per group.

@@ -3,11 +3,12 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/ref_codes.h"
 #include "refbooks/orgs.h"
 
 namespace {
-TForm11Layout MakeForm7Layout() {
-  TForm11Layout l;
+TDeclLayout MakeForm7Layout() {
+  TDeclLayout l;
   l.tip = "7";
   l.table1 = "DECL_7_1";
   l.table2 = "DECL_7_2";
@@ -15,6 +16,13 @@ TForm11Layout MakeForm7Layout() {
   l.closingCol = 10;
   l.cells = {{"p6", 0, 2},  {"p7", 0, 4},  {"p8", 0, 5},  {"p10", 0, 7}, {"p11", 0, 8}, {"p12", 0, 9},
              {"p14", 1, 4}, {"p15", 1, 5}, {"p16", 1, 6}, {"p17", 1, 7}, {"p20", 1, 8}};
+  l.receiptCols = {4, 5, 7, 8, 9};
+  l.purchaseCols = {4, 5};
+  l.purchasesTotalCol = 6;
+  l.issueCols = {4, 5, 6, 7};
+  l.lineProizvCol = 4;
+  l.lineCodeOk = IsAlcoKindCode;
+  l.licences = false;
   l.plus = {"p6", "p7", "p8", "p10", "p11", "p12"};
   l.minus = {"p14", "p15", "p16", "p17"};
   l.producers = "p7";
@@ -31,12 +39,50 @@ TForm11Layout MakeForm7Layout() {
   return l;
 }
 
-// Form 7 of the first quarter of 2021 opens with form 11's closing rests.
-constexpr int kFirstForm7Period = 20211;
+TDeclLayout MakeForm8Layout() {
+  TDeclLayout l;
+  l.tip = "8";
+  l.table1 = "DECL_8_1";
+  l.table2 = "DECL_8_2";
+  l.gridCols = 12;
+  l.closingCol = 11;
+  l.cells = {{"p6", 0, 2},   {"p7", 0, 4},  {"p8", 0, 5},  {"p9", 0, 6},  {"p11", 0, 8}, {"p12", 0, 9},
+             {"p13", 0, 10}, {"p15", 1, 4}, {"p16", 1, 5}, {"p17", 1, 6}, {"p18", 1, 7}};
+  l.receiptCols = {4, 5, 6, 8, 9, 10};
+  l.purchaseCols = {4, 5, 6};
+  l.purchasesTotalCol = 7;
+  l.issueCols = {4, 5, 6, 7};
+  l.lineProizvCol = 4;
+  l.lineCodeOk = IsForm12OnlyKindCode;
+  l.licences = false;
+  l.plus = {"p6", "p7", "p8", "p9", "p11", "p12", "p13"};
+  l.minus = {"p15", "p16", "p17", "p18"};
+  l.producers = "p7";
+  l.wholesalers = "p8";
+  l.import = "p9";
+  l.returns = "p17";
+  l.sales = "p15";
+  l.otherReceipts = "p12";
+  l.retFromBuyers = "p11";
+  l.transfersIn = "p13";
+  l.otherIssues = "p16";
+  l.retToSuppliers = "p17";
+  l.transfersOut = "p18";
+  return l;
+}
+
+// Forms 7 and 8 of the first quarter of 2021 open with the closing rests of
+// forms 11 and 12.
+constexpr int kFirst2021Period = 20211;
 }  // namespace
 
-const TForm11Layout& Form7Layout() {
-  static const TForm11Layout layout = MakeForm7Layout();
+const TDeclLayout& Form7Layout() {
+  static const TDeclLayout layout = MakeForm7Layout();
+  return layout;
+}
+
+const TDeclLayout& Form8Layout() {
+  static const TDeclLayout layout = MakeForm8Layout();
   return layout;
 }
 
@@ -58,14 +104,20 @@ bool TDecl_7::SaveLicences() {
   return true;
 }
 
-bool TDecl_7::FindPrevious(QString& id, int& korr, const TForm11Layout*& layout) const {
-  const bool fromForm11 = Period == kFirstForm7Period;
-  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT id, korr FROM decl WHERE org=%s AND tip=%s AND period=%d "
-                                              "ORDER BY korr DESC LIMIT 1"),
-                               {Org.ID, fromForm11 ? QStringLiteral("11") : QStringLiteral("7"), PrevPeriod(Period)});
-  if (q->IsEmpty()) return false;
-  id = q->Field(0).AsString();
-  korr = q->Field(1).AsInteger();
-  layout = fromForm11 ? &Form11Layout() : &Form7Layout();
-  return true;
+const TDeclLayout& TDecl_7::PreviousLayout() const {
+  return Period == kFirst2021Period ? Form11Layout() : Form7Layout();
+}
+
+const TDeclLayout& TDecl_8::PreviousLayout() const {
+  return Period == kFirst2021Period ? Form12Layout() : Form8Layout();
+}
+
+int TDecl_8::FillOpeningRests(int mode) {
+  const int korr = TDecl_12::FillOpeningRests(mode);
+  if (korr < 0 && !Id.isEmpty()) {
+    TUnitOfWork uow;
+    DeleteEmptyRows();
+    uow.Commit();
+  }
+  return korr;
 }

@@ -41,7 +41,7 @@ QString KeyJoin(const QString& t) {
 }
 
 // The CTE "pr": a declaration's closing rests per group.
-QString PrevRestsCte(const TForm11Layout& l) {
+QString PrevRestsCte(const TDeclLayout& l) {
   return QStringLiteral("pr AS MATERIALIZED (SELECT %1, SUM(%2) AS rest FROM %3 WHERE decl=%s GROUP BY 1,2,3)")
       .arg(QString::fromLatin1(kKeyCols), l.ClosingSql(), QString::fromLatin1(l.table1));
 }
@@ -92,7 +92,7 @@ std::unique_ptr<TDecl_7> TDecl_7::CreateFromDocuments(int period, const QString&
 }
 
 void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
-  const TForm11Layout& l = Layout();
+  const TDeclLayout& l = Layout();
   const bool returns = WithReturns();
   const QString codeIn = CodeInList(KindCodes());
   Org.ID = orgId;
@@ -146,7 +146,7 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
     // The previous quarter's closing rests open this one.
     QString prevId = QStringLiteral("-1");
     int prevKorr = -1;
-    const TForm11Layout* prev = &l;
+    const TDeclLayout* prev = &l;
     FindPrevious(prevId, prevKorr, prev);
 
     const QString keys = QString::fromLatin1(kKeyOut);
@@ -236,7 +236,7 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
 
 namespace {
 
-TAdjustResult AdjustToRests(const QString& declId, const TForm11Layout& l, const QString& codes) {
+TAdjustResult AdjustToRests(const QString& declId, const TDeclLayout& l, const QString& codes) {
   TQueryPtr d = dm->OpenSQLFmt(QStringLiteral("SELECT * FROM decl WHERE id=%s"), {declId});
   if (d->IsEmpty()) throw Exception(QStringLiteral("Не найдена декларация с id ") + declId);
   const QString org = d->FieldByName(QStringLiteral("org")).AsString();

@@ -6,6 +6,7 @@
 #include <functional>
 #include "core/settings.h"
 #include "decl/decl_7_8.h"
+#include "decl/decl_write.h"
 #include "decl_world.h"
 #include "refbooks/rests.h"
 #include "support/test_env.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Each row's closing rest against the ledger's stock of the goods of its
 // producer (one goods per producer here), in fixed five.
-void ExpectClosingEqualsStock(const TForm11Layout& l, const QString& decl) {
+void ExpectClosingEqualsStock(const TDeclLayout& l, const QString& decl) {
   const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), proizv, %1 FROM %2 WHERE decl=%3 AND code='200'")
                                     .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl));
   ASSERT_FALSE(rows.isEmpty());
@@ -28,7 +29,7 @@ void ExpectClosingEqualsStock(const TForm11Layout& l, const QString& decl) {
   }
 }
 
-QString Closing(const TForm11Layout& l, const QString& decl) {
+QString Closing(const TDeclLayout& l, const QString& decl) {
   return Rows(QStringLiteral("SELECT IFNULL(podr,''), code, proizv, %1 FROM %2 WHERE decl=%3 ORDER BY 1,2,3")
                   .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl))
       .join(';');
@@ -70,6 +71,11 @@ TEST_F(DeclMake, QuarterOfDocumentsBecomesForm11ThenForm7) {
   EXPECT_EQ(Rows("SELECT lic FROM decl_lic"), QStringList{"1"});
   EXPECT_EQ(Rows("SELECT tip, korr, recalc, IFNULL(readonly,'NULL') FROM decl"), QStringList{"11|0|0|NULL"});
   ExpectClosingEqualsStock(Form11Layout(), id11);
+  {
+    QTemporaryDir out;
+    ASSERT_TRUE(Write_decl_11(id11, out.path(), "4.31"));
+    ExpectFileAgreesWithDecl(out.path(), id11, "decl_11_1", Form11Layout().ClosingSql(), 20);
+  }
 
   // The first quarter of 2021: a return to W, sales; form 7 opens with form 11's closing rests.
   SaveDoc(1, "", At(2021, 1, 15), {{kVodkaA, 2}}, kW, {}, "W-100", "R-1");
@@ -87,6 +93,11 @@ TEST_F(DeclMake, QuarterOfDocumentsBecomesForm11ThenForm7) {
   EXPECT_EQ(Row1("decl_7_1", d7->Id, kPodr, "200", kProizvB)["p6"], 70000);
   EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM decl_lic WHERE decl=%1").arg(d7->Id)), QStringList{"0"});
   ExpectClosingEqualsStock(Form7Layout(), d7->Id);
+  {
+    QTemporaryDir out;
+    ASSERT_TRUE(Write_decl_7(d7->Id, out.path()));
+    ExpectFileAgreesWithDecl(out.path(), d7->Id, "decl_7_1", Form7Layout().ClosingSql(), 19);
+  }
 
   // Mode 2: the next correction, the same closing rests.
   auto d7b = TDecl_7::CreateFromDocuments(20211, kOrg, 2);

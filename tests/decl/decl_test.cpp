@@ -2,36 +2,16 @@
 // through its grid, invoices through theirs, recalculation and opening rests.
 #include "decl/decl.h"
 
-#include <gtest/gtest.h>
-
 #include "core/datamodule.h"
 #include "decl/decl_7_8.h"
-#include "decl/decl_grid.h"
-#include "decl_world.h"
-#include "support/test_env.h"
+#include "decl_fixture.h"
 
 using namespace decltest;
 
 namespace {
 
-class DeclModel : public ::testing::Test {
+class DeclModel : public TDeclFixture {
  protected:
-  void SetUp() override {
-    MakeWorld();
-    TDecl::Today = [] { return QDate(2021, 2, 15); };
-  }
-  void TearDown() override { TDecl::Today = nullptr; }
-
-  // A saved declaration of the form with its grids.
-  template <typename T>
-  std::unique_ptr<T> Saved(int period) {
-    auto d = std::make_unique<T>(QString(), kOrg);
-    d->Period = period;
-    EXPECT_TRUE(d->Save());
-    d->Table1Grid = &grid1;
-    d->Table2Grid = &grid2;
-    return d;
-  }
   // Section 2 lines of a supplier's invoice, one per volume text, all of producer A.
   void Invoice(TDecl_11& d, const QString& postav, const QString& ttn, const QStringList& volumes, bool ret = false,
                const QString& podr = QString()) {
@@ -52,10 +32,6 @@ class DeclModel : public ::testing::Test {
     }
     ASSERT_GE(d.SaveCurrentInvoice(), 0);
   }
-
-  TTestProgram p;
-  TDeclGrid grid1{2, 12};
-  TDeclGrid grid2{1, 7};
 };
 
 }  // namespace

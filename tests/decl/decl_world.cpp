@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <QDateTime>
+#include <QDir>
+#include <functional>
 
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
+#include "decl/decl_write.h"
 #include "refbooks/doc_save.h"
 
 namespace decltest {
@@ -83,6 +89,69 @@ QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QStr
     if (q->FieldNameAt(c).startsWith('p') && q->FieldNameAt(c) != "proizv" && q->FieldNameAt(c) != "podr")
       out[q->FieldNameAt(c)] = q->Field(c).AsLargeInt();
   return out;
+}
+
+void ExpectFileAgreesWithDecl(const QString& folder, const QString& declId, const QString& table1,
+                              const QString& closingSql, int closingCol) {
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  const QByteArray path = QDir(folder).filePath(files[0]).toLocal8Bit();
+  xmlDocPtr doc = xmlReadFile(path.constData(), nullptr, XML_PARSE_NONET);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(doc->encoding), "windows-1251");
+  auto attr = [](xmlNodePtr n, const QString& name) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name.toUtf8().constData()));
+    const QString out = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+    xmlFree(v);
+    return out;
+  };
+  const QString closing = QStringLiteral("П1000000000%1").arg(closingCol, 2, 10, QLatin1Char('0'));
+  QStringList movements, lines;
+  std::function<void(xmlNodePtr)> walk = [&](xmlNodePtr n) {
+    for (; n; n = n->next) {
+      if (n->type != XML_ELEMENT_NODE) continue;
+      const QString name = QString::fromUtf8(reinterpret_cast<const char*>(n->name));
+      if (name == "Движение")
+        movements << attr(n, "П100000000006") + "|" + attr(n, closing);
+      else if (name == "Продукция")
+        lines << attr(n, "П200000000016");
+      else if (name == "Поставка" || name == "Возврат")
+        lines << name + " " + attr(n, "П000000000016");
+      walk(n->children);
+    }
+  };
+  walk(xmlDocGetRootElement(doc));
+  xmlFreeDoc(doc);
+
+  QStringList wantMovements;
+  TQueryPtr q =
+      dm->OpenSQLFmt(QStringLiteral("SELECT SUM(p6), SUM(%1) FROM %2 WHERE decl=%s "
+                                    "GROUP BY podr, code, proizv ORDER BY podr IS NOT NULL, podr, code, proizv")
+                         .arg(closingSql, table1),
+                     {declId});
+  for (q->First(); !q->Eof(); q->Next())
+    wantMovements << DeclNumberText(q->Field(0).AsLargeInt()) + "|" + DeclNumberText(q->Field(1).AsLargeInt());
+  EXPECT_EQ(movements, wantMovements);
+
+  const bool returns = !table1.contains("11") && !table1.contains("12");
+  const QString table2 = table1.left(table1.size() - 1) + "2";
+  QStringList wantLines;
+  q = dm->OpenSQLFmt(QStringLiteral("SELECT %1 SUM(volume) FROM %2 WHERE decl=%s GROUP BY podr, code, proizv, postav, "
+                                    "%3 date_zak, ttn, gtd")
+                         .arg(returns ? "CASE vozvrat WHEN 1 THEN 'Возврат ' ELSE 'Поставка ' END ||" : "", table2,
+                              returns                 ? "vozvrat,"
+                              : table2.contains("11") ? "lic,"
+                                                      : ""),
+                     {declId});
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString text = q->Field(0).AsString();
+    const qsizetype blank = text.lastIndexOf(' ');
+    wantLines << text.left(blank + 1) + DeclNumberText(text.mid(blank + 1).toLongLong());
+  }
+  lines.sort();
+  wantLines.sort();
+  EXPECT_EQ(lines, wantLines);
+  EXPECT_FALSE(wantLines.isEmpty());
 }
 
 }  // namespace decltest

@@ -40,4 +40,11 @@ QStringList Rows(const QString& sql);
 QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QString& podr, const QString& code,
                            const QString& proizv);
 
+// The one declaration file in folder, read by libxml2 as windows-1251,
+// against its declaration: every Движение opens and closes (closing column
+// closingCol) as section 1 does per unit, code and producer, and the supply
+// lines carry section 2's lines as the file groups them.
+void ExpectFileAgreesWithDecl(const QString& folder, const QString& declId, const QString& table1,
+                              const QString& closingSql, int closingCol);
+
 }  // namespace decltest
