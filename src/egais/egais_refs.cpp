@@ -3,11 +3,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <iterator>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
+#include "core/settings.h"
 #include "services/show_messages.h"
 #include "services/vendor_client.h"
 
@@ -36,6 +38,72 @@ bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product) {
   return false;
 }
 
+namespace {
+
+// A product card from the first alccode of rows that loads.
+bool LoadFirstProduct(const QString& sql, const QString& key, std::unique_ptr<TNode>& product) {
+  product.reset();
+  // A quoted text is no barcode or code of ours.
+  if (key.isEmpty() || key.contains(QLatin1Char('"'))) return false;
+  TQueryPtr q = dm->OpenSQLFmt(sql, {key});
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString alccode = q->Field(0).AsString();
+    if (!alccode.isEmpty() && LoadUtmProduct(alccode, product)) return true;
+  }
+  return false;
+}
+
+// Asks the vendor's organisation registry. True when the reply is a JSON
+// object with "success" true and every field, filled in this order (those
+// before a missing one stay filled).
+bool AskRegistry(const THttpFields& query, std::initializer_list<std::pair<const char*, QString*>> fields) {
+  const TVendorClient vendor(LongReadTimeout);
+  const THttpResponse r = vendor.Get(QStringLiteral("/reestr/zorny"), query);
+  if (!r.Success()) return false;
+  // A reply that is no JSON object is a refusal like any other.
+  const QJsonObject o = QJsonDocument::fromJson(r.Body).object();
+  if (!o.value(QStringLiteral("success")).toBool()) return false;
+  for (const auto& [key, into] : fields) {
+    const QJsonValue v = o.value(QString::fromLatin1(key));
+    if (!v.isString()) return false;
+    *into = v.toString();
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadProductByF2(const QString& f2, std::unique_ptr<TNode>& product) {
+  product.reset();
+  const QString alccode = FirstValue("SELECT alccode FROM f2_alccodes WHERE f2=\"%s\" LIMIT 1", {f2});
+  return !alccode.isEmpty() && LoadUtmProduct(alccode, product);
+}
+
+bool LoadUtmProductByBarcode(const QString& barcode, std::unique_ptr<TNode>& product) {
+  return LoadFirstProduct(QStringLiteral("SELECT alccode FROM goods WHERE barcode=\"%s\" ORDER BY id"), barcode, product);
+}
+
+bool LoadUtmProductByCode(const QString& code, std::unique_ptr<TNode>& product) {
+  return LoadFirstProduct(QStringLiteral("SELECT alccode FROM goods WHERE code=\"%s\" ORDER BY id"), code, product);
+}
+
+bool UtmGoodsExists(const QString& alccode) {
+  return !FirstValue("SELECT 1 FROM utm_goods WHERE id=\"%s\"", {alccode}).isEmpty();
+}
+
+bool F2HasMarks150(const QString& f2) {
+  return FirstValue("SELECT MAX(LENGTH(n.marka))=150 FROM marks_f2 m JOIN new_marks n ON n.id=m.marka "
+                    "WHERE m.f2=\"%s\"",
+                    {f2}) == u"1";
+}
+
+QString GetAlccodeName(const QString& alccode) {
+  if (alccode.isEmpty()) return QString();
+  const QString name = FirstValue("SELECT name FROM utm_goods WHERE id=\"%s\"", {alccode});
+  if (!name.isEmpty()) return name;
+  return FirstValue("SELECT name FROM goods WHERE alccode=\"%s\" ORDER BY id LIMIT 1", {alccode});
+}
+
 bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryOnly) {
   if (!registryOnly) {
     TQueryPtr q = dm->OpenSQLFmt(
@@ -51,23 +119,70 @@ bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryO
       return true;
     }
   }
-  const TVendorClient vendor(LongReadTimeout);
-  const THttpResponse r =
-      vendor.Get(QStringLiteral("/reestr/zorny"), {{QStringLiteral("fsrar_id"), fsrarId},
-                                                   {QStringLiteral("uuid"), TVendorClient::OrgUuidText()}});
-  if (!r.Success()) return false;
-  // A reply that is no JSON object is a refusal like any other.
-  const QJsonObject o = QJsonDocument::fromJson(r.Body).object();
-  if (!o.value(QStringLiteral("success")).toBool()) return false;
-  const std::pair<const char*, QString*> fields[] = {
-      {"kpp", &org.Kpp}, {"inn", &org.Inn}, {"name", &org.Name}, {"full_name", &org.FullName}, {"address", &org.Address}};
-  for (const auto& [key, into] : fields) {
-    const QJsonValue v = o.value(QString::fromLatin1(key));
-    if (!v.isString()) return false;
-    *into = v.toString();
-  }
+  if (!AskRegistry({{QStringLiteral("fsrar_id"), fsrarId}, {QStringLiteral("uuid"), TVendorClient::OrgUuidText()}},
+                   {{"kpp", &org.Kpp},
+                    {"inn", &org.Inn},
+                    {"name", &org.Name},
+                    {"full_name", &org.FullName},
+                    {"address", &org.Address}}))
+    return false;
   org.FsrarId = fsrarId;
   return true;
+}
+
+bool FindFsrarIdByInnKpp(const QString& inn, const QString& kpp, TEgaisOrgInfo& org) {
+  return AskRegistry({{QStringLiteral("fsrar_id"), QString()},
+                      {QStringLiteral("uuid"), TVendorClient::OrgUuidText()},
+                      {QStringLiteral("inn"), inn},
+                      {QStringLiteral("kpp"), kpp}},
+                     {{"fsrar_id", &org.FsrarId},
+                      {"name", &org.Name},
+                      {"full_name", &org.FullName},
+                      {"address", &org.Address}});
+}
+
+bool CheckMinPrice(const QString& kind, const QString& price, const QString& amount, const QString& volume,
+                   double& minimum, QString& message) {
+  if (!TSettings::GetBool(QStringLiteral("SYSTEM"), QStringLiteral("EGAIS"), QStringLiteral("PRICE"), false))
+    return true;
+  double p = 0, a = 0, v = 0;
+  if (!TryTextToFloat(price, p) || !TryTextToFloat(amount, a) || !TryTextToFloat(volume, v) || a == 0 || v == 0)
+    return true;
+  const double unitPrice = p / a;
+  static const struct {
+    const char* key;
+    double volume;
+    const char* litres;  // as the messages say it
+  } rows[] = {{"MINPRICE", 0.5, "0.5 литра"},      {"MINPRICE_01", 0.1, "0.1 литра"},
+              {"MINPRICE_025", 0.25, "0.25 литра"}, {"MINPRICE_0375", 0.375, "0.375 литра"},
+              {"MINPRICE_07", 0.7, "0.7 литра"},    {"MINPRICE_075", 0.75, "0.75 литра"},
+              {"MINPRICE_1", 1, "1 литр"}};
+  double mins[std::size(rows)];
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    if (!TryTextToFloat(TSettings::GetValue(QStringLiteral("EGAIS"), QString::fromLatin1(rows[i].key), kind, QString()),
+                        mins[i]))
+      mins[i] = 0;
+  }
+  // The price for exactly this volume wins; else the first one given,
+  // scaled to the volume.
+  int row = -1;
+  bool exact = false;
+  for (size_t i = 0; i < std::size(rows) && row < 0; ++i)
+    if (rows[i].volume == v && mins[i] != 0) {
+      row = int(i);
+      exact = true;
+    }
+  for (size_t i = 0; i < std::size(rows) && row < 0; ++i)
+    if (mins[i] != 0) row = int(i);
+  if (row < 0) return true;
+  minimum = exact ? mins[row] : mins[row] * v / rows[row].volume;
+  if (minimum <= unitPrice) return true;
+  const QString text = QString::number(minimum, 'f', 2);
+  const QString litres = QString::fromUtf8(rows[row].litres);
+  message = exact ? QStringLiteral("Цена меньше минимальной %1 рублей за %2").arg(text, litres)
+                  : QStringLiteral("Цена меньше минимальной %1 рублей, рассчитанной на основании цены за %2")
+                        .arg(text, litres);
+  return false;
 }
 
 void ImportEgaisProducer(TNode* product, bool format2, bool& innMissing, QString& proizvId) {

@@ -16,6 +16,19 @@ class TNode;
 // neither format gives a valid tree.
 bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product);
 
+// The card of the first alccode of a register-2 id (f2_alccodes).
+bool LoadProductByF2(const QString& f2, std::unique_ptr<TNode>& product);
+// The first card that loads among the alccodes of the goods with that
+// barcode (or goods code), in the goods' order. An empty text is False.
+bool LoadUtmProductByBarcode(const QString& barcode, std::unique_ptr<TNode>& product);
+bool LoadUtmProductByCode(const QString& code, std::unique_ptr<TNode>& product);
+// True when a product card of that alccode is stored.
+bool UtmGoodsExists(const QString& alccode);
+// True when the longest mark recorded for a register-2 id has 150 characters.
+bool F2HasMarks150(const QString& f2);
+// The name of an alccode: its EGAIS card's, else the goods', else empty.
+QString GetAlccodeName(const QString& alccode);
+
 // An organisation by its FSRAR id: the producers and suppliers first (unless
 // registryOnly), then the vendor's registry, which also gives the address.
 // True when found; a failed or refused request is False.
@@ -23,6 +36,17 @@ struct TEgaisOrgInfo {
   QString Inn, Kpp, Name, FullName, Address, FsrarId;
 };
 bool FindOrgByFsrarId(const QString& fsrarId, TEgaisOrgInfo& org, bool registryOnly);
+// The FSRAR id, names and address of an organisation by INN and KPP, always
+// from the vendor's registry; INN and KPP are left as they were. A failed
+// request or a reply that is no JSON object is False.
+bool FindFsrarIdByInnKpp(const QString& inn, const QString& kpp, TEgaisOrgInfo& org);
+
+// The minimum retail price of an alcohol kind (SYSTEM/EGAIS/PRICE on): False
+// when the unit price (price / amount) is below the minimum for the volume,
+// with message saying so (the caller adds the line). minimum is set only when
+// one applies; texts that are no numbers, or a zero amount or volume, pass.
+bool CheckMinPrice(const QString& kind, const QString& price, const QString& amount, const QString& volume,
+                   double& minimum, QString& message);
 
 // The producer (or importer) of an EGAIS product in table proizv, found by
 // FSRAR id or INN and KPP, else created. innMissing is set when the producer

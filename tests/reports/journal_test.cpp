@@ -28,6 +28,7 @@
 #include "reports/journal.h"
 #include "shell/forms/main.h"
 #include "services/show_messages.h"
+#include "support/egais_docs.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
 #include "utm/nodes_utm.h"
@@ -208,19 +209,6 @@ QByteArray ShopAct(const QString& type, const QString& positions) {
       .toUtf8();
 }
 
-QByteArray MarkAct(const QStringList& marks) {
-  QString amc;
-  for (const QString& m : marks) amc += "<ce:amc>" + m + "</ce:amc>";
-  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:ce=\"c\"><ns:Owner><ns:FSRAR_ID>1"
-          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOff_v3><awr:Identity>1</awr:Identity><awr:Header>"
-          "<awr:ActNumber>М-1</awr:ActNumber><awr:ActDate>2024-06-10</awr:ActDate><awr:TypeWriteOff>Реализация"
-          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content><awr:Position><awr:Identity>1</awr:Identity>"
-          "<awr:Quantity>2</awr:Quantity><awr:InformF1F2><awr:InformF2><pref:F2RegId>FB-1</pref:F2RegId>"
-          "</awr:InformF2></awr:InformF1F2><awr:MarkCodeInfo>" +
-          amc + "</awr:MarkCodeInfo></awr:Position></awr:Content></ns:ActWriteOff_v3></ns:Document></ns:Documents>")
-      .toUtf8();
-}
-
 void AddWriteOff(const char* table, int vid, int status, const QString& num, const QDate& day, const QByteArray& data) {
   dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (org, podr, date, vid, num, status, data) VALUES (1, NULL, %d, %d, "
                                 "\"%s\", %d, %s)")
@@ -251,7 +239,7 @@ class JournalEgaisTest : public JournalTest {
                          "</pref:Product>";
     dm->ExecSQLFmt("INSERT INTO utm_goods (id, name, data) VALUES ('0000000000000066666', 'Ликёр', %s)",
                    {SqlArg::Blob(card.toUtf8())}, true);
-    AddWriteOff("utm_mu", 1, 3, "М-1", June(10), MarkAct({carded, cardless, "short"}));
+    AddWriteOff("utm_mu", 1, 3, "М-1", June(10), MarkWriteOffXml({carded, cardless, "short"}));
   }
   static TJournalOptions Options() {
     TJournalOptions o = JuneOptions();
