@@ -118,7 +118,7 @@ void BM_SaveDocument1000LinesEditor(benchmark::State& state) {
     d.tip = 2;
     d.podr = "1";
     d.date = kBase + 86400 * 700;
-    d.itogo = DocLinesTotal(rows);
+    d.itogo = DocLinesTotal(rows).ToDouble();
     d.lines = DocLinesFromRows(rows, 0);
     if (!SaveDocument(d, have ? &stored : nullptr)) state.SkipWithError("save failed");
     stored = d;
