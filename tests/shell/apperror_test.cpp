@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -35,7 +36,9 @@ TEST_F(AppErrorTest, KnownSQLiteErrorShowsItsTextAndOffersToEnd) {
     p.ui.answers = {1, answer};
     TApplication::HandleException(nullptr, EDatabaseError("step: database is locked", 5));
     EXPECT_EQ(p.ui.Texts(), (QStringList{russian, "Рекомендуется завершить работу программы!"}));
-    EXPECT_EQ(exitCodes, answer == 1 ? QList<int>{1} : QList<int>{});
+    // As std::vector: Qt 6.4 compares two empty QLists through memcmp on null
+    // data, which the sanitizer build reports.
+    EXPECT_EQ(std::vector<int>(exitCodes.begin(), exitCodes.end()), answer == 1 ? std::vector<int>{1} : std::vector<int>{});
   }
 }
 
