@@ -43,11 +43,6 @@ void RegisterUtmDocLists() {
     if (f->RegisterLists) f->RegisterLists();
 }
 
-bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url) {
-  utm.UnhandledDocuments.append({QString::fromLatin1(handler), tree.ClassName(), url, stream});
-  return false;
-}
-
 bool RecordUtmDoc(const QString& failure, const std::function<void()>& write) {
   try {
     TUnitOfWork work;

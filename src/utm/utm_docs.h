@@ -80,11 +80,6 @@ void RegisterUtmDocNodes();
 // Every family's list queries.
 void RegisterUtmDocLists();
 
-// A handler not built yet notes what it was given (TUTM::UnhandledDocuments)
-// and reports failure, so the exchange leaves the document in the module
-// for a later version to load.
-bool NoteUnhandled(TUTM& utm, const char* handler, const TNode& tree, const QByteArray& stream, const QString& url);
-
 // Runs write as one unit of work, committed (released into an outer one);
 // a failure is logged as failure followed by the error text, reported, and
 // gives False with nothing of write kept.

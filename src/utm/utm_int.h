@@ -44,14 +44,6 @@ struct TTNInfo {
   bool Ours = false;
 };
 
-// A document that reached a handler not built yet (see UnhandledDocuments).
-struct TUnhandledDocument {
-  QString Handler;    // "ProcessWayBill", ...
-  QString NodeClass;  // the class its tree was checked against
-  QString Url;        // in lower case, as handlers get it
-  QByteArray Xml;     // the document as received
-};
-
 // The connection to the transport module (the settings form writes them).
 inline constexpr TSettingKey kSettingUtmHost{"SYSTEM", "", "HOST"};
 inline constexpr TSettingKey kSettingUtmPort{"SYSTEM", "", "PORT"};
@@ -214,9 +206,6 @@ class TUTM {
   // is stored on a placeholder and still reported False, so it stays in the
   // module; what it stored is kept (KeepWritesOnFailure).
   bool ProcessConfirmTicket(TNode& tree, const QByteArray& stream, const QString& url);
-  // Documents given to a handler that is not built yet; they stay in the
-  // module, since such a handler never reports success.
-  QList<TUnhandledDocument> UnhandledDocuments;
   // Set by a handler that returns False but whose writes must stay; the
   // exchange clears it before each document.
   bool KeepWritesOnFailure = false;

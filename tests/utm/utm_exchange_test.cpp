@@ -100,7 +100,6 @@ TEST_F(UtmExchange, TypesInOrderAndQueueTicketsDropped) {
   EXPECT_EQ(fake.Requests().size() - DocumentRequests().size(), 13);
 
   // The waybills are stored (each once) and stay in the module, as asked.
-  EXPECT_TRUE(utm.UnhandledDocuments.isEmpty());
   EXPECT_EQ(dm->GetFirstValue("SELECT group_concat(num, ' ') FROM utm_ttn ORDER BY id", ""), "ТН-0042 N9 N10 N100");
   EXPECT_EQ(Left("out"), QStringList({"WayBill_v3/100", "WayBill_v3/9", "WayBill_v2/50", "WayBill_v3/10",
                                       "ReplyRests_v2/3"}));
