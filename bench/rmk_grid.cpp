@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <time.h>
+
 #include <chrono>
 
 #include "cashdesk/cheque_items.h"
@@ -18,6 +20,13 @@
 namespace {
 
 constexpr int kPositions = 200;
+constexpr int kEdge = 10;  // positions timed at each end of the cheque
+
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 void FillPosition(TChequeModel& cheque, int row) {
   cheque.SetCell(row, ccNumber, QString::number(row));
@@ -37,7 +46,10 @@ void Reset() {
 
 void BM_ParkCheque(benchmark::State& state) {
   OpenBenchProgram();
-  double first = 0, last = 0, total = 0;
+  // Wall and processor time of parking the first and the last kEdge
+  // positions: the wall time is mostly the disk's commit, the processor
+  // time shows whether a long cheque makes our own work grow.
+  double first = 0, last = 0, firstCpu = 0, lastCpu = 0, total = 0;
   const TParkedCheque c{1, true};
   for (auto _ : state) {
     state.PauseTiming();
@@ -47,10 +59,18 @@ void BM_ParkCheque(benchmark::State& state) {
     for (int row = 1; row <= kPositions; ++row) {
       FillPosition(cheque, row);
       const auto t0 = std::chrono::steady_clock::now();
+      const double c0 = ThreadCpuUs();
       ParkChequeRows(*dm, c, cheque, row);
+      const double cpu = ThreadCpuUs() - c0;
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      if (row == 1) first += us;
-      if (row == kPositions) last += us;
+      if (row <= kEdge) {
+        first += us;
+        firstCpu += cpu;
+      }
+      if (row > kPositions - kEdge) {
+        last += us;
+        lastCpu += cpu;
+      }
     }
     cheque.SetCell(100, ccQuantity, QStringLiteral("2"));
     cheque.SetCell(100, ccSum, RowSumText(QStringLiteral("2"), QStringLiteral("349.90")));
@@ -61,9 +81,13 @@ void BM_ParkCheque(benchmark::State& state) {
     total = ChequeTotal(loaded);
     benchmark::DoNotOptimize(total);
   }
-  state.counters["first_us"] = first / double(state.iterations());
-  state.counters["last_us"] = last / double(state.iterations());
+  const double n = double(state.iterations()) * kEdge;
+  state.counters["first_us"] = first / n;
+  state.counters["last_us"] = last / n;
   state.counters["last_vs_first"] = first > 0 ? last / first : 0;
+  state.counters["first_cpu_us"] = firstCpu / n;
+  state.counters["last_cpu_us"] = lastCpu / n;
+  state.counters["last_vs_first_cpu"] = firstCpu > 0 ? lastCpu / firstCpu : 0;
   state.counters["total"] = total;
 }
 BENCHMARK(BM_ParkCheque)->Unit(benchmark::kMillisecond);

@@ -74,6 +74,26 @@ QLabel* Label(QWidget* parent, const char* name, int pixelSize, bool bold = fals
   return l;
 }
 
+// The cheque tabs, left-aligned in their panel.
+QTabBar* ChequeTabs(QWidget* panel, const char* name) {
+  auto* tabs = new QTabBar(panel);
+  tabs->setObjectName(QString::fromLatin1(name));
+  auto* l = new QHBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(tabs);
+  l->addStretch();
+  return tabs;
+}
+
+// "ЧЕК ВОЗВРАТА" over the grid, shown while the cheque is a return.
+QLabel* ReturnLabel(QWidget* parent, const char* name, int pixelSize) {
+  QLabel* l = Label(parent, name, pixelSize, true);
+  l->setText(QStringLiteral("ЧЕК ВОЗВРАТА"));
+  l->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+  l->hide();
+  return l;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -196,17 +216,9 @@ void TFormRMK::BuildPage1() {
   left->addWidget(PanelInfo);
 
   PanelCheque1 = Panel(Page1, "PanelCheque1");
-  pcCheque1 = new QTabBar(PanelCheque1);
-  pcCheque1->setObjectName(QStringLiteral("pcCheque1"));
-  auto* tabs1 = new QHBoxLayout(PanelCheque1);
-  tabs1->setContentsMargins(0, 0, 0, 0);
-  tabs1->addWidget(pcCheque1);
-  tabs1->addStretch();
+  pcCheque1 = ChequeTabs(PanelCheque1, "pcCheque1");
   left->addWidget(PanelCheque1);
-  stVozvrat1 = Label(Page1, "stVozvrat1", 22, true);
-  stVozvrat1->setText(QStringLiteral("ЧЕК ВОЗВРАТА"));
-  stVozvrat1->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
-  stVozvrat1->hide();
+  stVozvrat1 = ReturnLabel(Page1, "stVozvrat1", 22);
   left->addWidget(stVozvrat1);
   Grid1 = ChequeGrid(Page1, "Grid1", Cheque1, 125);
   left->addWidget(Grid1, 1);
@@ -295,17 +307,9 @@ void TFormRMK::BuildPage2() {
   LabelInfoShort2->setWordWrap(true);
   left->addWidget(LabelInfoShort2);
   PanelCheque2 = Panel(Page2DontScale, "PanelCheque2");
-  pcCheque2 = new QTabBar(PanelCheque2);
-  pcCheque2->setObjectName(QStringLiteral("pcCheque2"));
-  auto* tabs2 = new QHBoxLayout(PanelCheque2);
-  tabs2->setContentsMargins(0, 0, 0, 0);
-  tabs2->addWidget(pcCheque2);
-  tabs2->addStretch();
+  pcCheque2 = ChequeTabs(PanelCheque2, "pcCheque2");
   left->addWidget(PanelCheque2);
-  stVozvrat2 = Label(Page2DontScale, "stVozvrat2", 28, true);
-  stVozvrat2->setText(QStringLiteral("ЧЕК ВОЗВРАТА"));
-  stVozvrat2->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
-  stVozvrat2->hide();
+  stVozvrat2 = ReturnLabel(Page2DontScale, "stVozvrat2", 28);
   left->addWidget(stVozvrat2);
   Grid2 = ChequeGrid(Page2DontScale, "Grid2", Cheque2, 150);
   QFont gf = Grid2->font();
