@@ -315,6 +315,8 @@ void TFormRMK::BuildPage2() {
   QFont gf = Grid2->font();
   gf.setPixelSize(24);
   Grid2->setFont(gf);
+  gf.setPixelSize(18);
+  Grid2->horizontalHeader()->setFont(gf);
   left->addWidget(Grid2, 1);
   PanelItogoShort2 = Panel(Page2DontScale, "PanelItogoShort2");
   auto* totals = new QHBoxLayout(PanelItogoShort2);
@@ -374,11 +376,12 @@ QWidget* TFormRMK::NumberPad(QWidget* parent) {
   grid->setSpacing(4);
   const QList<QList<int>> keys = {{7, 8, 9, -6}, {4, 5, 6, -5}, {1, 2, 3, -12}, {0, -10, -11, -13}};
   for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
+  pad->setMinimumWidth(340);  // room for the longest caption, "стереть"
   for (int r = 0; r < keys.size(); ++r)
     for (int c = 0; c < keys[r].size(); ++c) {
       const int k = keys[r][c];
       auto* b = new QToolButton(pad);
-      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // equal columns
       b->setFixedHeight(64);
       QFont f = b->font();
       f.setPixelSize(k >= 0 || k == -10 ? 28 : 18);

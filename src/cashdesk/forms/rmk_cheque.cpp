@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -99,6 +100,7 @@ QTableView* TFormRMK::ChequeGrid(QWidget* parent, const char* name, TChequeModel
     h->setSectionResizeMode(col, QHeaderView::Fixed);
   }
   g->installEventFilter(this);
+  g->verticalScrollBar()->installEventFilter(this);
   connect(g, &QAbstractItemView::clicked, this, [this] { ActiveEdit->setFocus(); });
   return g;
 }
@@ -147,6 +149,9 @@ QWidget* TFormRMK::ScreenKeyboard(QWidget* parent, const char* name, QAbstractBu
 bool TFormRMK::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && (watched == Grid1 || watched == Grid2)) {
     GridResize(static_cast<QTableView*>(watched));
+  } else if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) &&
+             (watched == Grid1->verticalScrollBar() || watched == Grid2->verticalScrollBar())) {
+    GridResize(watched == Grid1->verticalScrollBar() ? Grid1 : Grid2);
   } else if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
     auto* edit = static_cast<QLineEdit*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -301,7 +306,10 @@ void TFormRMK::ShowDiscountColumn(bool show) {
 
 void TFormRMK::GridResize(QTableView* grid) {
   QHeaderView* h = grid->horizontalHeader();
-  int others = 0;
+  // A shown scroll bar takes its width from the columns too, so the sum
+  // column is never cut.
+  const QScrollBar* bar = grid->verticalScrollBar();
+  int others = bar->isVisible() ? bar->width() : 0;
   for (int col = 2; col < kChequeColumns; ++col) others += grid->isColumnHidden(col) ? 0 : h->sectionSize(col);
   h->resizeSection(ccName, qMax(0, grid->width() - others - 60));
 }
