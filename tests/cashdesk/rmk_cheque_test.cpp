@@ -540,11 +540,15 @@ TEST(RmkCheque, GridSizingAndScreenVariants) {
   EXPECT_EQ(f.form.Notebook1->currentIndex(), 1);
   EXPECT_EQ(f.form.ActiveCheque, f.form.Cheque2);
   EXPECT_EQ(f.form.ActiveChequeTabs, f.form.pcCheque2);
+  f.form.SetReturnMode(true);
+  EXPECT_FALSE(f.form.stVozvrat2->isHidden());
   f.form.SelectScreenVariant(3);
   EXPECT_EQ(f.form.ActiveGrid, f.form.Grid2);
   f.form.SelectScreenVariant(1);
   EXPECT_EQ(f.form.ActiveGrid, f.form.Grid1);
   EXPECT_EQ(f.form.ActiveEdit, f.form.Edit1);
+  EXPECT_FALSE(f.form.stVozvrat1->isHidden());  // the return shows on the page now shown
+  EXPECT_TRUE(f.form.stVozvrat2->isHidden());
 }
 
 TEST(RmkCheque, RowsOfTheRegisters) {

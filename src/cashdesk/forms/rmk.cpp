@@ -470,6 +470,9 @@ void TFormRMK::SelectScreenVariant(int layout) {
   ActiveEdit = large ? Edit2 : Edit1;
   ActiveGrid = large ? Grid2 : Grid1;
   ActiveCheque = large ? Cheque2 : Cheque1;
+  // A return cheque stays marked on the page now shown.
+  stVozvrat1->setVisible(!large && ReturnCheque);
+  stVozvrat2->setVisible(large && ReturnCheque);
   ActiveChequeTabs = large ? pcCheque2 : pcCheque1;
   ActiveChequePanel = large ? PanelCheque2 : PanelCheque1;
   ActiveItogo = large ? stItogo2 : stItogo1;
