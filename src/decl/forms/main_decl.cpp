@@ -3,8 +3,11 @@
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/forms/ui_qt.h"
+#include "core/dbase.h"
+#include "decl/decl_read.h"
 #include "decl/forms/checkinfo.h"
 #include "decl/lists.h"
+#include "services/input_value.h"
 
 TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLiteral("tpDecls")) {}
 
@@ -19,6 +22,35 @@ void TPageDecls::Refresh() {
                 {"btnEditDecl", "btnDeleteDecl", "btnImportDecl", "btnExportDecl", "btnMakeDecl1", "btnPrintDecl",
                  "btnAddXml"},
                 !decl.IsEmpty());
+}
+
+namespace {
+const QString kXmlFilter = QStringLiteral("XML files (*.xml)");
+}
+
+void TPageDecls::btnLoadDeclClick() {
+  const QString path = OpenFileName(QStringLiteral("Загрузить декларацию"), kXmlFilter);
+  if (path.isEmpty()) return;
+  const QString orgId = LoadDeclFile(path);
+  dm->ListQuery(ListName::sqDecl).Close();
+  if (!orgId.isEmpty() && orgId != Context().Org().ID)
+    Context().SelectOrg(orgId);
+  else
+    Context().Refresh();
+}
+
+void TPageDecls::btnAddXmlClick() {
+  TListQuery& decl = dm->ListQuery(ListName::sqDecl);
+  const QString declId = decl.Active() && !decl.Eof() ? decl.FieldByName(QStringLiteral("id")).AsString() : QString();
+  if (!CanAddDeclBranch(declId)) return;
+  const QString podrId = ChoosePodr(Context().PodrList());
+  if (podrId == QLatin1String("-")) return;
+  const QString path = OpenFileName(QStringLiteral("Добавить из декларации"), kXmlFilter);
+  if (path.isEmpty()) return;
+  AddDeclBranchFile(declId, podrId, path);
+  DeclLocateId = declId;
+  decl.Close();
+  Context().Refresh();
 }
 
 void RegisterDeclPages() {

@@ -10,8 +10,10 @@ class TPageDecls : public TMainPage {
  public:
   explicit TPageDecls(TPageContext& context);
   void Refresh() override;
-  // Loading a declaration file comes with the declarations.
-  Q_INVOKABLE void btnLoadDeclClick() {}
+  // A declaration file becomes a new declaration of its organisation.
+  Q_INVOKABLE void btnLoadDeclClick();
+  // A branch's declaration file is added to the selected declaration.
+  Q_INVOKABLE void btnAddXmlClick();
   // Closes the declaration print panel (the panel comes with the declarations).
   Q_INVOKABLE void Button1Click() {}
   QString DeclLocateId;  // the row to return to
