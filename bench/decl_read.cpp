@@ -90,6 +90,20 @@ void Setup() {
   OpenBenchProgram();
   RegisterDeclNodes();
   FilePath();
+  // The references of the file and a declaration for the baseline's rows.
+  dm->ExecSQL("INSERT INTO org (id, name, inn, kpp) VALUES (1000, 'Организация', '7707083893', '770701001')", false);
+  dm->ExecSQL("INSERT INTO decl (id, org, tip, period, korr) VALUES (1000, 1000, '11', 20204, 0)", false);
+  TPreparedSQL proizv(*dm, "INSERT INTO proizv (id, name, full_name, inn, kpp, inostr) VALUES (?, ?, ?, ?, '500001001', 0)");
+  for (int p = 1; p <= kProducers; ++p) {
+    const QString name = QStringLiteral("Производитель %1").arg(p);
+    proizv.Exec({p, name, name, QString::number(5000000000LL + p)});
+  }
+  for (int s = 1; s <= 10; ++s)
+    dm->ExecSQLFmt("INSERT INTO postav (id, name, full_name, inn, kpp, vid) VALUES (%d, %s, %s, %s, '400001001', 0)",
+                   {s, QStringLiteral("Поставщик %1").arg(s), QStringLiteral("Поставщик %1").arg(s),
+                    QString::number(4000000000LL + s)},
+                   false);
+  dm->Commit();
 }
 
 void BM_ReadAndAddBranch(benchmark::State& state) {
@@ -122,16 +136,16 @@ void BM_TreeAndBulkInsert(benchmark::State& state) {
       TUnitOfWork unit;
       TPreparedSQL row1(*dm,
                         "INSERT INTO decl_11_1 (decl, podr, code, proizv, p6, p7, p8, p9, p11, p12, p13, p15, p16, "
-                        "p17, p18, p21) VALUES (0, ?, '200', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                        "p17, p18, p21) VALUES (1000, ?, '200', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
       TPreparedSQL row2(*dm,
                         "INSERT INTO decl_11_2 (decl, podr, postav, lic, date_zak, ttn, code, proizv, gtd, volume) "
-                        "VALUES (0, ?, ?, ?, ?, ?, '200', ?, '', ?)");
+                        "VALUES (1000, ?, ?, ?, ?, ?, '200', ?, '', ?)");
       for (int u = 0; u < kUnits; ++u)
         for (int p = 1; p <= kProducers; ++p)
-          row1.Exec({u, p, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000,
+          row1.Exec({QVariant(), p, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000, 125000,
                      125000});
       for (int n = 0; n < kLines; ++n)
-        row2.Exec({n % kUnits, 1 + n % 10, 1 + n % 10, 1604534400, QStringLiteral("Н-%1").arg(n), 1 + n % kProducers,
+        row2.Exec({QVariant(), 1 + n % 10, QVariant(), 1604534400, QStringLiteral("Н-%1").arg(n), 1 + n % kProducers,
                    150000});
       unit.Commit();
     }

@@ -10,6 +10,10 @@ class TPageDecls : public TMainPage {
  public:
   explicit TPageDecls(TPageContext& context);
   void Refresh() override;
+  // The declaration editor of forms 11 and 12: a new declaration, or the
+  // selected one.
+  Q_INVOKABLE void btnAddDeclClick();
+  Q_INVOKABLE void btnEditDeclClick();
   // A declaration file becomes a new declaration of its organisation.
   Q_INVOKABLE void btnLoadDeclClick();
   // A branch's declaration file is added to the selected declaration.
