@@ -167,6 +167,17 @@ void AddRef(TRefs& refs, const QString& id, const TRef& ref) {
   if (!refs.contains(id)) refs.insert(id, ref);
 }
 
+// The licences of a counterparty's Лицензии/Лицензия entries, by ИдЛицензии.
+void AddLicences(const TNode* holder, TRefLics& out) {
+  for (TNode* lics : Kids(holder, QStringLiteral("Лицензии")))
+    for (TNode* l : Kids(lics, QStringLiteral("Лицензия"))) {
+      const QString id = l->GetValue(QStringLiteral("ИдЛицензии"));
+      if (!out.contains(id))
+        out.insert(id, TRefLic{l->GetValue(QStringLiteral("П000000000011")), l->GetValue(QStringLiteral("П000000000012")),
+                               l->GetValue(QStringLiteral("П000000000013")), l->GetValue(QStringLiteral("П000000000014"))});
+    }
+}
+
 // The period of ФормаОтч; both attributes must be whole numbers.
 int ReadPeriod(const TNode& root) {
   const TNode* f = root.FindNode(QStringLiteral("ФормаОтч"));
@@ -191,6 +202,17 @@ struct TFileOrg {
   QString id;  // empty: not in the program yet
   bool update = false;
 };
+
+// Phone, e-mail, heads and address of the organisation's details.
+void ReadOrgContacts(const TNode& root, const TNode* rekv, TFileOrg& o) {
+  o.phone = Value(rekv, QStringLiteral("ТелОрг"));
+  o.email = Value(rekv, QStringLiteral("EmailОтпр"));
+  const TNode* ol = root.FindNode(QStringLiteral("Документ/Организация/ОтветЛицо"));
+  o.ruk = PersonText(ol ? ol->FindNode(QStringLiteral("Руководитель")) : nullptr);
+  o.buh = PersonText(ol ? ol->FindNode(QStringLiteral("Главбух")) : nullptr);
+  const TNode* addr = rekv ? rekv->FindNode(QStringLiteral("АдрОрг")) : nullptr;
+  o.address = addr ? TAddress::CreateFromNode(*addr).GetText() : QString();
+}
 
 // Finds the organisation by INN and, when its details differ, asks whether
 // to take over the file's; declined, the program's KPP stays the one used.
@@ -360,13 +382,7 @@ void TFormReader::ReadOrg(TFileOrg& o) const {
   } else {
     StopFormat();
   }
-  o.phone = Value(rekv, QStringLiteral("ТелОрг"));
-  o.email = Value(rekv, QStringLiteral("EmailОтпр"));
-  const TNode* ol = root_.FindNode(QStringLiteral("Документ/Организация/ОтветЛицо"));
-  o.ruk = PersonText(ol ? ol->FindNode(QStringLiteral("Руководитель")) : nullptr);
-  o.buh = PersonText(ol ? ol->FindNode(QStringLiteral("Главбух")) : nullptr);
-  const TNode* addr = rekv ? rekv->FindNode(QStringLiteral("АдрОрг")) : nullptr;
-  o.address = addr ? TAddress::CreateFromNode(*addr).GetText() : QString();
+  ReadOrgContacts(root_, rekv, o);
 }
 
 void TFormReader::BuildLists() {
@@ -399,15 +415,7 @@ void TFormReader::BuildLists() {
     }
     AddRef(suppliers_, id, r);
     if (form_ != 11) continue;
-    for (TNode* lics : Kids(p, QStringLiteral("Лицензии")))
-      for (TNode* l : Kids(lics, QStringLiteral("Лицензия"))) {
-        const QString licId = l->GetValue(QStringLiteral("ИдЛицензии"));
-        if (!licences_.contains(licId))
-          licences_.insert(licId, TRefLic{l->GetValue(QStringLiteral("П000000000011")),
-                                          l->GetValue(QStringLiteral("П000000000012")),
-                                          l->GetValue(QStringLiteral("П000000000013")),
-                                          l->GetValue(QStringLiteral("П000000000014"))});
-      }
+    AddLicences(p, licences_);
   }
 }
 
@@ -588,13 +596,7 @@ THeader ReadOlderHeader(TStore& s, const TNode& root, int tip) {
   if (!IsValidINN(o.inn)) Stop(QStringLiteral("Неверный ИНН организации"));
   const int korr = ReadKorr(root);
   o.name = Value(rekv, QStringLiteral("Наим"));
-  o.phone = Value(rekv, QStringLiteral("ТелОрг"));
-  o.email = Value(rekv, QStringLiteral("EmailОтпр"));
-  const TNode* ol = root.FindNode(QStringLiteral("Документ/Организация/ОтветЛицо"));
-  o.ruk = PersonText(ol ? ol->FindNode(QStringLiteral("Руководитель")) : nullptr);
-  o.buh = PersonText(ol ? ol->FindNode(QStringLiteral("Главбух")) : nullptr);
-  const TNode* addr = rekv ? rekv->FindNode(QStringLiteral("АдрОрг")) : nullptr;
-  o.address = addr ? TAddress::CreateFromNode(*addr).GetText() : QString();
+  ReadOrgContacts(root, rekv, o);
   FindOrg(s, o, QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в программе. "
                             "Изменить реквизиты в программе?"));
   SaveOrg(s, o);
@@ -619,16 +621,7 @@ void ReadCounterparties(const TNode* spr, const QString& element, const QString&
       } else {
         StopFormat();
       }
-      if (lics)
-        for (TNode* ls : Kids(rez, QStringLiteral("Лицензии")))
-          for (TNode* l : Kids(ls, QStringLiteral("Лицензия"))) {
-            const QString licId = l->GetValue(QStringLiteral("ИдЛицензии"));
-            if (!lics->contains(licId))
-              lics->insert(licId, TRefLic{l->GetValue(QStringLiteral("П000000000011")),
-                                          l->GetValue(QStringLiteral("П000000000012")),
-                                          l->GetValue(QStringLiteral("П000000000013")),
-                                          l->GetValue(QStringLiteral("П000000000014"))});
-          }
+      if (lics) AddLicences(rez, *lics);
     } else if (const TNode* in = k->FindNode(QStringLiteral("Иностр"))) {
       r.inn = in->GetValue(QStringLiteral("Номер"));
       r.address = in->GetValue(QStringLiteral("П000000000082"));

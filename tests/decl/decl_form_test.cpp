@@ -102,6 +102,32 @@ TEST_F(DeclForm, TablesOpenOnlyAfterTheHeaderIsSavedWithAUnit) {
   EXPECT_FALSE(f->DeclId.isEmpty());
   EXPECT_EQ(f->Tab_list2_podr->count(), 1);
   EXPECT_EQ(f->st_Podr_name2->text().left(15), "Подразделение: ");
+
+  // Lines: Enter in the last visible column appends a line and moves to its code.
+  TDeclGrid& lines = *f->Lines();
+  lines.SetRowCount(2);
+  f->cbGTD->setChecked(true);
+  f->LinesGridKeyEnter(2, 1);
+  EXPECT_EQ(f->LinesGrid->currentIndex(), lines.index(1, 3));
+  f->LinesGridKeyEnter(3, 1);
+  EXPECT_EQ(lines.RowCount(), 3);
+  EXPECT_EQ(f->LinesGrid->currentIndex(), lines.index(2, 0));
+  EXPECT_TRUE(f->Table2Changed);
+  // Entries are checked as they are taken.
+  const struct {
+    int col;
+    QString typed, kept, message;
+  } entries[] = {{0, "200", "", "Неверный код алкогольной продукции!"},
+                 {0, "500", "500", ""},
+                 {2, "1,5", "1.5", ""},
+                 {2, "много", "", "Неверный объем!"}};
+  for (const auto& e : entries) {
+    p.ui.Clear();
+    QString text = e.typed;
+    f->LinesGridValidateEntry(e.col, 1, "", text);
+    EXPECT_EQ(text, e.kept) << e.typed.toStdString();
+    EXPECT_EQ(p.ui.Texts(), e.message.isEmpty() ? QStringList{} : QStringList{e.message});
+  }
 }
 
 TEST_F(DeclForm, SectionOneCellsAndRunningTotals) {

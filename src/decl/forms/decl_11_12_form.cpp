@@ -332,6 +332,7 @@ void TFormDecl::BuildList2(QWidget* page) {
   LinesGrid = Named(new QTableView(bottom), "LinesGrid");
   LinesGrid->setModel(lines_);
   LinesGrid->setItemDelegate(new TLinesDelegate(this));
+  LinesGrid->installEventFilter(this);
   LinesGrid->verticalHeader()->hide();
   LinesGrid->horizontalHeader()->hide();
   LinesGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -378,6 +379,7 @@ void TFormDecl::BuildList2(QWidget* page) {
   connect(btnSave2, &QPushButton::clicked, this, [this] { SaveTable2IfChanged(false); });
   connect(cbGTD, &QCheckBox::toggled, this, &TFormDecl::cbGTDChange);
   connect(cbLicPostav, &QCheckBox::toggled, this, &TFormDecl::cbGTDChange);
+  connect(LinesGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFormDecl::LinesGridSelectEditor);
   connect(LinesGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.column() == 1 && !ReadOnlyMode) ChooseLineProducer();
   });
@@ -1001,7 +1003,47 @@ QString TFormDecl::LineLicenceId(int index) const {
   return d11 && index >= 0 && index < d11->PostavLicIds.Count() ? d11->PostavLicIds.Get(index) : QString();
 }
 
+void TFormDecl::LinesGridSelectEditor(const QModelIndex& current, const QModelIndex& /*previous*/) {
+  if (loading_ || ReadOnlyMode || !current.isValid() || current.row() < 1) return;
+  const int row = current.row();
+  if (current.column() == 1 && lines_->Cell(1, row).isEmpty()) {
+    ChooseLineProducer();
+  } else if (FormNo == 11 && current.column() == 4 && row > 1 && lines_->Cell(4, row).isEmpty()) {
+    // A new line takes the supplier licence of the line above.
+    lines_->SetCell(4, row, lines_->Cell(4, row - 1));
+    lines_->SetCell(6, row, lines_->Cell(6, row - 1));
+  }
+}
+
+void TFormDecl::LinesGridKeyEnter(int col, int row) {
+  const int last = !LinesGrid->isColumnHidden(4) ? 4 : !LinesGrid->isColumnHidden(3) ? 3 : 2;
+  if (col != last) {
+    LinesGrid->setCurrentIndex(lines_->index(row, col + 1));
+    return;
+  }
+  if (row == lines_->RowCount() - 1) {
+    if (ReadOnlyMode) return;
+    lines_->SetRowCount(row + 2);
+    SetTable2Changed(true);
+  }
+  LinesGrid->setCurrentIndex(lines_->index(row + 1, 0));
+}
+
 bool TFormDecl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == LinesGrid && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex cur = LinesGrid->currentIndex();
+    if (cur.isValid() && cur.row() >= 1) {
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        LinesGridKeyEnter(cur.column(), cur.row());
+        return true;
+      }
+      if (cur.column() == 1 && IsTextKey(key->key())) {
+        if (!ReadOnlyMode) ChooseLineProducer();
+        return true;
+      }
+    }
+  }
   if (watched == KGrid1 && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QModelIndex cur = KGrid1->currentIndex();

@@ -106,6 +106,9 @@ class TFormDecl : public QDialog {
   void cbGTDChange();
   void LinesGridValidateEntry(int col, int row, const QString& oldText, QString& newText);
   void ChooseLineProducer();
+  void LinesGridSelectEditor(const QModelIndex& current, const QModelIndex& previous);
+  // Enter in the lines: the next visible column, or the next line (a new one after the last).
+  void LinesGridKeyEnter(int col, int row);
   void Tab_list1_podrChange();
   void Tab_list1_codeChange();
   void cbVidEditingDone();
