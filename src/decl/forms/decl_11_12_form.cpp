@@ -61,7 +61,8 @@ QTableWidget* MakeListGrid(QWidget* parent, const char* name, const QStringList&
   auto* g = Named(new QTableWidget(0, int(titles.size()), parent), name);
   g->setHorizontalHeaderLabels(titles);
   for (int i = 0; i < widths.size(); ++i) g->setColumnWidth(i, widths[i]);
-  g->horizontalHeader()->setStretchLastSection(true);
+  // The first column takes the width the others leave.
+  g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -214,10 +215,17 @@ TFormDecl::TFormDecl(QWidget* parent) : QDialog(parent) {
     TabControlChange();
   });
   TSettingsForms::LoadFormSize(this);
+  const int w = TSettings::GetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), 0);
+  if (w > 200 && w < width() - 200) Panel8->setSizes({w, width() - w});
+  const int h = TSettings::GetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), 0);
+  if (h > 100 && h < height() - 200) Panel9->setSizes({h, height() - h});
 }
 
 TFormDecl::~TFormDecl() {
-  if (WasShown) TSettingsForms::SaveFormSize(this);
+  if (!WasShown) return;
+  TSettingsForms::SaveFormSize(this);
+  TSettings::SetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), Panel8->sizes().value(0));
+  TSettings::SetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), Panel9->sizes().value(0));
 }
 
 void TFormDecl::BuildHeader(QWidget* page) {
@@ -305,6 +313,8 @@ void TFormDecl::BuildList2(QWidget* page) {
   lay->addWidget(st_Podr_name2);
   auto* split = Named(new QSplitter(Qt::Vertical, page), "Panel9");
   auto* top = new QSplitter(Qt::Horizontal, split);
+  Panel8 = top;
+  Panel9 = split;
   PostavGrid = MakeListGrid(top, "PostavGrid", {QStringLiteral("Поставщик"), QStringLiteral("ИНН"), QStringLiteral("КПП")},
                             {180, 90});
   auto* inv = new QWidget(top);

@@ -17,6 +17,7 @@ class QModelIndex;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QStackedWidget;
 class QTabBar;
 class QTableView;
@@ -59,7 +60,9 @@ class TFormDecl : public QDialog {
   QListWidget* clLic;
   QPushButton* btnSave;
   QPushButton* btnClose;
-  // Section 2
+  // Section 2: the suppliers beside the invoices (Panel8), above the lines (Panel9).
+  QSplitter* Panel8;
+  QSplitter* Panel9;
   QTabBar* Tab_list2_podr;
   QLabel* st_Podr_name2;
   QTableWidget* PostavGrid;
