@@ -26,7 +26,6 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
  public:
   explicit TPageEgais(TPageContext& context);
   void Refresh() override;
-  bool RefreshOnShow() const override { return true; }
 
   Q_INVOKABLE void SetEgaisPodr(const QString& id) { TEgaisPageModel::SetEgaisPodr(id); }
   Q_INVOKABLE void ReadUtm(bool keepPodr) { TEgaisPageModel::ReadUtm(keepPodr); }
