@@ -49,7 +49,6 @@ TEgaisPageModel::TEgaisPageModel(std::function<TUTM&()> utm, std::function<const
 void TEgaisPageModel::ReadUtm(bool keepPodr) {
   ClearMessages();
   bool loaded = false;
-  bool bound = false;
   QString expected;
   const TOrg& org = Org();
   const bool manyUtm = TSettings::GetBool(kSettingManyUtm, false);
@@ -79,75 +78,10 @@ void TEgaisPageModel::ReadUtm(bool keepPodr) {
     expected = PodrId.isEmpty() ? org.FSRAR_ID : podrFsrarId();
   }
 
-  // Step by step until the page is bound or it is clear why not; then the
-  // closing words below, unless the settings are at fault (stop).
-  bool stop = false;
-  [&] {
-    if (!Utm().CheckConnection()) {
-      ShowMessagesFmt(QStringLiteral("УТМ ЕГАИС по адресу %s не доступен!"), Utm().GetURL(QString()));
-      if (AskYesNo(QStringLiteral("Перейти на страницу дежурной службы ЕГАИС?"))) OpenBrowser(EgaisDutyUrl());
-      return;
-    }
-    const QString utmId = Utm().GetFsrarId();
-    if (utmId.isEmpty()) {
-      ShowMessages(QStringLiteral("Не удалось определить FSRAR_ID УТМ ЕГАИС. Возможно, УТМ установлена "
-                                  "неправильно, попробуйте переустановить УТМ ЕГАИС!"));
-      if (AskYesNo(QStringLiteral("Открыть интернет-видео с инструкцией по установке УТМ ЕГАИС?")))
-        OpenBrowser(UtmVideoUrl());
-      return;
-    }
-    if (utmId == expected) {
-      bound = true;
-    } else {
-      if (manyUtm) {
-        ShowMsgFmt(QStringLiteral("Неверно указаны настройки УТМ для FSRAR_ID %s. Укажите их в настройках программы!"),
-                   expected);
-        SetEgaisOffline(true);
-        stop = true;
-        return;
-      }
-      TQueryPtr q = dm->OpenSQLFmt(
-          QStringLiteral("SELECT id AS org_id, '' AS podr_id FROM org WHERE fsrar_id=\"%s\" "
-                         "UNION ALL SELECT org, id FROM podr WHERE fsrar_id=\"%s\""),
-          {utmId, utmId});
-      if (q->IsEmpty()) {
-        if (AskYesNoFmt(QStringLiteral("FSRAR_ID ЕГАИС %s. Нет организаций и подразделений с таким FSRAR_ID!\r\n"
-                                       "Занести его в реквизиты организации?"),
-                        utmId)) {
-          if (org.KPP.isEmpty()) {
-            StoreFsrarIdOnOrg(utmId);
-            bound = true;
-          } else {
-            const QString kpp = InputText(QStringLiteral("КПП организации или подразделения"), QString());
-            if (kpp.isEmpty()) {
-            } else if (kpp == org.KPP) {
-              StoreFsrarIdOnOrg(utmId);
-              bound = true;
-            } else {
-              const QString podr = dm->GetFirstValueFmt(
-                  QStringLiteral("SELECT id FROM podr WHERE org=%s AND kpp=\"%s\""), {org.ID, kpp}, QString());
-              if (podr.isEmpty()) {
-                ShowMsg(QStringLiteral("Не найдено подразделение с таким КПП"));
-              } else {
-                dm->ExecSQLFmt(QStringLiteral("UPDATE podr SET fsrar_id=\"%s\" WHERE id=%s"), {utmId, podr}, true);
-                SetEgaisPodr(podr);
-                bound = true;
-              }
-            }
-          }
-        }
-      } else if (q->Field(0).AsString() != org.ID) {
-        const QString name =
-            dm->GetFirstValueFmt(QStringLiteral("SELECT name FROM org WHERE id=%s"), {q->Field(0).AsString()}, QString());
-        ShowMessagesFmt(QStringLiteral("УТМ ЕГАИС на этом компьютере настроен на организацию %s, текущая организация %s"),
-                        name, org.NAME + QStringLiteral(" ИНН ") + org.INN);
-      } else if (!keepPodr) {
-        SetEgaisPodr(q->Field(1).AsString());
-        bound = true;
-      }
-    }
-    if (!bound) return;
-
+  const TBinding binding = BindToModule(keepPodr, expected, manyUtm);
+  if (binding == bStop) return;
+  const bool bound = binding == bBound;
+  if (bound) {
     // The owner of what the client stores and sends from now on.
     Utm().Org = org;
     Utm().PodrId = PodrId;
@@ -156,17 +90,77 @@ void TEgaisPageModel::ReadUtm(bool keepPodr) {
       Utm().Org.ADDRESS =
           dm->GetFirstValueFmt(QStringLiteral("SELECT address FROM podr WHERE id=%s"), {PodrId}, QString());
     }
-    if (org.INN.size() == 10) FirstRunOffers(utmId);
+    if (org.INN.size() == 10) FirstRunOffers(Utm().GetFsrarId());
     loaded = LoadIncoming();
     for (TEgaisList l : {elTtn, elTtnR, elTts, elMu}) Remembered[l].clear();
     for (TEgaisList l : {elTtn, elTtnR, elTts, elMu}) RefreshEgaisDataset(l);
-  }();
-  if (stop) return;
+  }
 
   ShowMessages(loaded ? QStringLiteral("Загрузка завершена!") : QString());
   SetEgaisOffline(!bound);
   Announce = false;
   for (QString& id : FilledFor) id.clear();
+}
+
+TEgaisPageModel::TBinding TEgaisPageModel::BindToModule(bool keepPodr, const QString& expected, bool manyUtm) {
+  if (!Utm().CheckConnection()) {
+    ShowMessagesFmt(QStringLiteral("УТМ ЕГАИС по адресу %s не доступен!"), Utm().GetURL(QString()));
+    if (AskYesNo(QStringLiteral("Перейти на страницу дежурной службы ЕГАИС?"))) OpenBrowser(EgaisDutyUrl());
+    return bUnbound;
+  }
+  const QString utmId = Utm().GetFsrarId();
+  if (utmId.isEmpty()) {
+    ShowMessages(QStringLiteral("Не удалось определить FSRAR_ID УТМ ЕГАИС. Возможно, УТМ установлена "
+                                "неправильно, попробуйте переустановить УТМ ЕГАИС!"));
+    if (AskYesNo(QStringLiteral("Открыть интернет-видео с инструкцией по установке УТМ ЕГАИС?")))
+      OpenBrowser(UtmVideoUrl());
+    return bUnbound;
+  }
+  if (utmId == expected) return bBound;
+  if (manyUtm) {
+    ShowMsgFmt(QStringLiteral("Неверно указаны настройки УТМ для FSRAR_ID %s. Укажите их в настройках программы!"),
+               expected);
+    SetEgaisOffline(true);
+    return bStop;
+  }
+  const TOrg& org = Org();
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT id AS org_id, '' AS podr_id FROM org WHERE fsrar_id=\"%s\" "
+                                              "UNION ALL SELECT org, id FROM podr WHERE fsrar_id=\"%s\""),
+                               {utmId, utmId});
+  if (!q->IsEmpty()) {
+    if (q->Field(0).AsString() != org.ID) {
+      const QString name =
+          dm->GetFirstValueFmt(QStringLiteral("SELECT name FROM org WHERE id=%s"), {q->Field(0).AsString()}, QString());
+      ShowMessagesFmt(QStringLiteral("УТМ ЕГАИС на этом компьютере настроен на организацию %s, текущая организация %s"),
+                      name, org.NAME + QStringLiteral(" ИНН ") + org.INN);
+      return bUnbound;
+    }
+    // A subdivision chosen by hand is not the one of this module.
+    if (keepPodr) return bUnbound;
+    SetEgaisPodr(q->Field(1).AsString());
+    return bBound;
+  }
+  // An id nobody carries yet: stored where the user says.
+  if (!AskYesNoFmt(QStringLiteral("FSRAR_ID ЕГАИС %s. Нет организаций и подразделений с таким FSRAR_ID!\r\n"
+                                  "Занести его в реквизиты организации?"),
+                   utmId))
+    return bUnbound;
+  const QString kpp =
+      org.KPP.isEmpty() ? QString() : InputText(QStringLiteral("КПП организации или подразделения"), QString());
+  if (org.KPP.isEmpty() || kpp == org.KPP) {
+    StoreFsrarIdOnOrg(utmId);
+    return bBound;
+  }
+  if (kpp.isEmpty()) return bUnbound;
+  const QString podr = dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM podr WHERE org=%s AND kpp=\"%s\""),
+                                            {org.ID, kpp}, QString());
+  if (podr.isEmpty()) {
+    ShowMsg(QStringLiteral("Не найдено подразделение с таким КПП"));
+    return bUnbound;
+  }
+  dm->ExecSQLFmt(QStringLiteral("UPDATE podr SET fsrar_id=\"%s\" WHERE id=%s"), {utmId, podr}, true);
+  SetEgaisPodr(podr);
+  return bBound;
 }
 
 void TEgaisPageModel::StoreFsrarIdOnOrg(const QString& fsrarId) {

@@ -76,6 +76,10 @@ class TEgaisPageModel {
   virtual void OpenBrowser(const QString& /*url*/) {}
 
  private:
+  // Steps of ReadUtm: whether the module is the page's, and a stop without
+  // the closing words when the settings are at fault.
+  enum TBinding { bBound, bUnbound, bStop };
+  TBinding BindToModule(bool keepPodr, const QString& expected, bool manyUtm);
   void StoreFsrarIdOnOrg(const QString& fsrarId);
   void FirstRunOffers(const QString& fsrarId);
   bool LoadIncoming();

@@ -224,8 +224,6 @@ void TPageEgais::PodrChosen(const QString& id) {
     const QSignalBlocker quiet(box);
     box->setCurrentIndex(row < box->count() ? row : -1);
   }
-  EnableWidgets(this, {"btnOpenCheque", "btnXMLCheque", "btnGoCheque", "btnSaveCheque", "btnSaveCheque2", "btnFindBottle"},
-                false);
 }
 
 void TPageEgais::SetEgaisOffline(bool offline) {
