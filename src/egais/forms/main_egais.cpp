@@ -71,11 +71,11 @@ TPageEgais::TPageEgais(TPageContext& context)
 
   TabTTN = BuildDocTab(elTtn, "TabTTN", "cbPodr5", "Panel60", "Panel57", "btnReadUTM",
                        {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Поставщик", "Статус ЕГАИС"},
-                       {90, 120, 300, 100}, 0);
+                       {90, 120, 300, 220}, 0);
   PageControlEgais->addTab(TabTTN, QStringLiteral("ТТН входящие"));
   TabTTNR = BuildDocTab(elTtnR, "TabTTNR", "cbPodr6", "Panel61", "Panel58", "btnGetTTN1",
                         {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Получатель", "Статус ЕГАИС"},
-                        {90, 120, 300, 160}, 1);
+                        {90, 120, 300, 220}, 1);
   PageControlEgais->addTab(TabTTNR, QStringLiteral("ТТН исходящие"));
   TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
@@ -146,6 +146,11 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   model->SetColumns(fields, titles);
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+  // The waybills' other party takes the room left; the status stays narrow.
+  if (list == elTtn || list == elTtnR) {
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  }
   ListGrids[list] = grid;
   ListModels[list] = model;
   if (docIndex < 0) {
