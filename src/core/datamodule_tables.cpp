@@ -305,6 +305,8 @@ const TIndexText kIndexes[] = {
     {"utm_ttn", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_uuid ON utm_ttn(uuid)"},
     {"utm_tts", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_tts_uuid ON utm_tts(uuid)"},
     {"utm_mu", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_mu_uuid ON utm_mu(uuid)"},
+    // The marks of a form-2 record, as the register's list of them is applied.
+    {"marks_f2", "f2", "CREATE INDEX IF NOT EXISTS ix_marks_f2_f2 ON marks_f2(f2)"},
 };
 
 }  // namespace
