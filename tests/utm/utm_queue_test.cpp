@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 
 #include "core/datamodule.h"
@@ -336,6 +337,18 @@ TEST_F(UtmQueue, PendingQueriesAndAModuleSwitchedOff) {
   EXPECT_FALSE(utm.Timer->isActive());
   EXPECT_FALSE(utm.HasPendingQueries());
   EXPECT_EQ(utm.Queue.size(), 1);
+}
+
+TEST_F(UtmQueue, TheTimerRunsTheQueueFromTheEventLoop) {
+  EXPECT_EQ(utm.Timer->interval(), 60000);
+  utm.Timer->setInterval(10);
+  utm.EnqueueQuery("queryform2", "FB-2");
+  fake.ClearRequests();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return Rows() == QStringList{"queryform2 FB-2*"}; }, 5000));
+  EXPECT_EQ(Posts(), QStringList{"QueryFormF2"});
+  // Nothing left to send: the next tick stops the timer.
+  utm.Queue.clear();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !utm.Timer->isActive(); }, 5000));
 }
 
 TEST_F(UtmQueue, ATickInsideAnExchangeDoesNothing) {
