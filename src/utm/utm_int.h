@@ -193,7 +193,8 @@ class TUTM {
   // answer names are written with a leading "-".
   bool SaveQueryFilter(const QStringList& marks, QString& id);
 
-  // ---- Products, marks and rests queries (utm_int_products.cpp)
+  // ---- Products, marks and rests queries (utm_int_products.cpp; the
+  // product answers in docs/replies.cpp, the rests queries in docs/queries.cpp)
   // The products under every child itemName of parent into utm_goods and
   // their form-2 ids into f2_alccodes, as one unit of work; a failure is
   // reported and leaves nothing.

@@ -29,7 +29,8 @@ bool TUTM::StoreProduct(TNode& parent, const QString& itemName, bool force) {
     TPreparedSQL update(*dm, QStringLiteral("UPDATE utm_goods SET name=?, data=?, egais=1, producer_id=? WHERE id=?"));
     for (TNode* item : utmdoc::ChildrenNamed(&parent, itemName)) {
       const QString f2 = item->GetValue(QStringLiteral("InformF2RegId"));
-      TNode* product = item->GetValue(QStringLiteral("AlcCode")).isEmpty() ? item->FindNode(QStringLiteral("Product")) : item;
+      TNode* product =
+          item->GetValue(QStringLiteral("AlcCode")).isEmpty() ? item->FindNode(QStringLiteral("Product")) : item;
       const QString alccode = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
       // Without an alccode there is no card to key.
       if (alccode.isEmpty()) continue;
@@ -125,7 +126,7 @@ bool TUTM::CheckSoldMarks(const QString& mark, int lineNo, QString& message) {
     } else {
       doc->First();
       message = QString::fromUtf8(s.found).arg(lineNo).arg(doc->Field(0).AsString(),
-                                                            UnixToDateText(doc->Field(1).AsLargeInt()));
+                                                           UnixToDateText(doc->Field(1).AsLargeInt()));
     }
     return false;
   }
