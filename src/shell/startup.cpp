@@ -9,6 +9,7 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "decl/lists.h"
+#include "decl/nodes_decl.h"
 #include "egais/egais_refs.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
@@ -62,5 +63,6 @@ void InstallModelHooks() {
   RegisterUtmRegisterNodes();
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
+  RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValue});
 }
