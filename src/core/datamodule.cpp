@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <limits>
+#include <utility>
 
 #include "core/datamodule_records.h"
 #include "core/misc.h"
@@ -310,28 +311,87 @@ TSqlText Tdm::FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const 
 // ---------------------------------------------------------------------------
 // Result sets
 
+namespace {
+
+// Rows read at a time from a result read on demand: a screen and then some.
+constexpr int kFetchPage = 256;
+
+QVariant ColumnValue(sqlite3_stmt* st, int col);
+
+}  // namespace
+
+TQuery::~TQuery() { StopReading(); }
+
 QVariant TQuery::Current(int col) const {
-  if (pos_ < 0 || pos_ >= rows_.size())
-    throw EDatabaseError(QStringLiteral("Нет текущей записи"));
+  if (!HasRow(pos_)) throw EDatabaseError(QStringLiteral("Нет текущей записи"));
   if (col < 0 || col >= columns_.size())
     throw EDatabaseError(QStringLiteral("Поле не найдено: ") + QString::number(col));
   return rows_[pos_][col];
 }
 
 QVariant TQuery::ValueAt(int row, int col) const {
-  if (row < 0 || row >= rows_.size() || col < 0 || col >= columns_.size()) return QVariant();
+  if (col < 0 || col >= columns_.size() || !HasRow(row)) return QVariant();
   return rows_[row][col];
 }
 
 int TQuery::RowOf(const QString& field, const QString& text) const {
   const int col = FieldIndex(field);
   if (col < 0) return -1;
-  for (int row = 0; row < rows_.size(); ++row)
+  for (int row = 0; HasRow(row); ++row)
     if (rows_[row][col].toString() == text) return row;
   return -1;
 }
 
+int TQuery::RecordCount() const {
+  if (!reading_) return rows_.size();
+  if (count_ < 0) {
+    // Counted by the engine without building the rows; a statement that
+    // cannot be counted that way is read whole.
+    try {
+      count_ = readingDb_->CountRows(sql_);
+    } catch (const EDatabaseError&) {
+      ReadAll();
+      return rows_.size();
+    }
+  }
+  return reading_ ? qMax(count_, int(rows_.size())) : int(rows_.size());
+}
+
+bool TQuery::ReadTo(int row) const {
+  if (!reading_) return false;
+  const int cols = columns_.size();
+  const int until = (row / kFetchPage + 1) * kFetchPage;
+  while (rows_.size() < until) {
+    const int rc = sqlite3_step(reading_);
+    if (rc == SQLITE_ROW) {
+      QVector<QVariant> values(cols);
+      for (int c = 0; c < cols; ++c) values[c] = ColumnValue(reading_, c);
+      rows_.append(std::move(values));
+      continue;
+    }
+    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(reading_)));
+    StopReading();
+    if (rc != SQLITE_DONE) throw EDatabaseError(msg, rc);
+    break;
+  }
+  return row < rows_.size();
+}
+
+void TQuery::ReadAll() const {
+  while (reading_) ReadTo(rows_.size());
+}
+
+void TQuery::StopReading() const {
+  if (!reading_) return;
+  sqlite3_finalize(reading_);
+  reading_ = nullptr;
+  if (readingDb_) readingDb_->reading_.removeOne(this);
+  readingDb_ = nullptr;
+  count_ = -1;
+}
+
 void TQuery::Close() {
+  StopReading();
   active_ = false;
   pos_ = 0;
   columns_.clear();
@@ -479,6 +539,7 @@ class TStatement {
   ~TStatement() { sqlite3_finalize(stmt_); }
   int rc() const { return rc_; }
   sqlite3_stmt* get() const { return stmt_; }
+  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
@@ -519,6 +580,14 @@ void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
   }
 }
 
+// True for a statement that changes data this connection reads: a write,
+// and a rollback (which SQLite counts as read-only).
+bool ChangesData(sqlite3_stmt* st) {
+  if (!sqlite3_stmt_readonly(st)) return true;
+  const QByteArray text = QByteArray(sqlite3_sql(st)).trimmed().left(8).toUpper();
+  return text == "ROLLBACK";
+}
+
 QVariant ColumnValue(sqlite3_stmt* st, int col) {
   switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, col)));
@@ -544,6 +613,8 @@ Tdm::Tdm() { CreateListQueries(); }
 Tdm::~Tdm() { Close(); }
 
 void Tdm::Close() {
+  // Results still being read keep the rows read so far.
+  while (!reading_.isEmpty()) reading_.first()->StopReading();
   if (!db_) return;
   // Work that nobody committed is discarded at the end of the run.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -664,11 +735,22 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     } else if (sqlite3_bind_parameter_count(st.get()) > 0) {
       throw EDatabaseError(QStringLiteral("Параметры допускаются только в первом операторе запроса"));
     }
+    if (!reading_.isEmpty() && ChangesData(st.get())) FinishReading();
     int cols = sqlite3_column_count(st.get());
     if (into && cols > 0) {
+      into->StopReading();
       into->columns_.clear();
       into->rows_.clear();
       for (int c = 0; c < cols; ++c) into->columns_ << QString::fromUtf8(sqlite3_column_name(st.get(), c));
+      // A list of one reading statement keeps it and reads on demand.
+      if (into->FetchOnDemand && sqlite3_stmt_readonly(st.get()) &&
+          QByteArray::fromRawData(cur, int(end - cur)).trimmed().isEmpty()) {
+        into->reading_ = st.release();
+        into->readingDb_ = this;
+        reading_.append(into);
+        into->ReadTo(0);
+        break;
+      }
     }
     for (;;) {
       int rc = sqlite3_step(st.get());
@@ -683,6 +765,27 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
   }
   if (first && !sql.Params.isEmpty())
     throw EDatabaseError(QStringLiteral("Запрос без оператора получил параметры"));
+}
+
+void Tdm::FinishReading() {
+  while (!reading_.isEmpty()) {
+    const TQuery* q = reading_.first();
+    try {
+      q->ReadAll();
+    } catch (const std::exception& e) {
+      // The list keeps the rows it read; the change goes ahead.
+      ReportError(e, q->SQL().Sql);
+    }
+  }
+}
+
+int Tdm::CountRows(const TSqlText& sql) {
+  QString body = sql.Sql.trimmed();
+  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+  TQuery count;
+  RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + body + QStringLiteral("\n)"), sql.Params),
+               &count);
+  return int(count.ValueAt(0, 0).toLongLong());
 }
 
 QString Tdm::GetTableSQL(const QString& name) { return TableCreateSQL(name); }
@@ -905,6 +1008,7 @@ void Tdm::CommitPending() {
 void Tdm::Rollback() {
   PendingCommit = false;
   if (!db_ || sqlite3_get_autocommit(db_)) return;
+  FinishReading();
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
@@ -928,12 +1032,14 @@ TPreparedSQL::TPreparedSQL(Tdm& db, const QString& sql) : db_(db) {
     throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.Handle())), rc);
   }
   if (!stmt_) throw EDatabaseError(QStringLiteral("Пустой запрос"));
+  changesData_ = ChangesData(stmt_);
 }
 
 TPreparedSQL::~TPreparedSQL() { sqlite3_finalize(stmt_); }
 
 void TPreparedSQL::Open(const QList<QVariant>& params) {
   db_.EnsureTransaction();
+  if (changesData_) db_.FinishReading();
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
   BindParams(stmt_, params);
@@ -993,6 +1099,7 @@ TUnitOfWork::~TUnitOfWork() {
   --db_.openUnits_;
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
+  db_.FinishReading();
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
   sqlite3_exec(db_.Handle(), undo.constData(), nullptr, nullptr, nullptr);
 }

@@ -376,3 +376,98 @@ TEST(NameTables, SqlDocKindFunctionsAgreeWithTheCode) {
   EXPECT_TRUE(IsIncomeDocTip(DocPurchase) && IsOutcomeDocTip(DocSale));
   EXPECT_FALSE(IsIncomeDocTip(DocTransfer) || IsOutcomeDocTip(DocTransfer));
 }
+
+namespace {
+
+// 3,000 organisations "Орг 0000" ... "Орг 2999", committed.
+void AddManyOrgs() {
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+              "INSERT INTO org (name, inn) SELECT printf('Орг %04d', i), i FROM n",
+              true);
+}
+
+}  // namespace
+
+TEST(LazyLists, ReadWhatIsAskedForAndCountApart) {
+  TTestProgram p;
+  AddManyOrgs();
+  TListQuery& q = dm->ListQuery("sqOrg");
+  q.Open();
+  const int firstPage = q.FetchedCount();
+  EXPECT_GT(firstPage, 0);
+  EXPECT_LT(firstPage, 3000);
+  EXPECT_EQ(q.RecordCount(), 3000);  // before any scrolling
+  EXPECT_EQ(q.FetchedCount(), firstPage);
+  // A row far down by value, by position, and the last one by walking.
+  EXPECT_EQ(q.RowOf("name", "Орг 2500"), 2500);
+  q.MoveTo(2900);
+  EXPECT_EQ(q.FieldByName("name").AsString(), "Орг 2900");
+  int walked = 0;
+  for (q.First(); !q.Eof(); q.Next()) ++walked;
+  EXPECT_EQ(walked, 3000);
+  EXPECT_EQ(q.DisplayText(2999, "name"), "Орг 2999");
+  EXPECT_EQ(q.DisplayText(3000, "name"), "");
+  EXPECT_EQ(q.RowOf("name", "нет такой"), -1);
+  // Closing keeps nothing; a list that fits its first page is read whole.
+  q.Close();
+  EXPECT_EQ(q.FetchedCount(), 0);
+  dm->ExecSQL("DELETE FROM org WHERE id > 10", true);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 10);
+  EXPECT_EQ(q.FetchedCount(), 10);
+}
+
+TEST(LazyLists, RowsAreThoseOfTheOpeningWhateverChangesAfter) {
+  // Each change runs while the list has read only its first page; the rows
+  // it shows later are still those of the moment it was opened.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"update", [] { dm->ExecSQL("UPDATE org SET name = 'Новое'", false); }},
+      {"delete and commit", [] { dm->ExecSQL("DELETE FROM org", true); }},
+      {"prepared write",
+       [] {
+         TPreparedSQL st(*dm, "UPDATE org SET name = ? WHERE id > 5");
+         st.Exec({"Иное"});
+       }},
+      {"rollback", [] {
+         dm->ExecSQL("UPDATE org SET name = 'Новое'", false);
+         dm->Rollback();
+       }},
+      {"unit of work undone", [] {
+         TUnitOfWork work;
+         dm->ExecSQL("DELETE FROM org", false);
+       }},
+  };
+  for (const auto& c : cases) {
+    TTestProgram p;
+    AddManyOrgs();
+    TListQuery& q = dm->ListQuery("sqOrg");
+    q.Open();
+    ASSERT_LT(q.FetchedCount(), 3000) << c.what;
+    c.change();
+    EXPECT_EQ(q.RecordCount(), 3000) << c.what;
+    EXPECT_EQ(q.DisplayText(2999, "name"), "Орг 2999") << c.what;
+    q.Close();
+  }
+}
+
+TEST(LazyLists, RowsChangedWhileWalkingAreEachVisitedOnce) {
+  // Renaming each row as it is walked moves it down the name index; a
+  // result still read from the engine would meet the renamed rows again.
+  TTestProgram p;
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+              "INSERT INTO goods (name, not_alco) SELECT printf('Товар %04d', i), 1 FROM n",
+              true);
+  TQuery q;
+  q.FetchOnDemand = true;
+  dm->OpenSQLIn(q, "SELECT id, name FROM goods WHERE name > '' ORDER BY name");
+  int visited = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    dm->ExecSQLFmt("UPDATE goods SET name = 'Я ' || name WHERE id=%s", {q.FieldByName("id").AsString()}, false);
+    ++visited;
+  }
+  EXPECT_EQ(visited, 3000);
+  dm->Commit();
+}
