@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -531,20 +532,6 @@ void SqlLower(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
 }
 
-class TStatement {
- public:
-  TStatement(sqlite3* db, const QByteArray& sql, const char** tail) {
-    rc_ = sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt_, tail);
-  }
-  ~TStatement() { sqlite3_finalize(stmt_); }
-  int rc() const { return rc_; }
-  sqlite3_stmt* get() const { return stmt_; }
-  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_;
-};
 
 void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
   int count = sqlite3_bind_parameter_count(st);
@@ -582,11 +569,37 @@ void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
 
 // True for a statement that changes data this connection reads: a write,
 // and a rollback (which SQLite counts as read-only).
-bool ChangesData(sqlite3_stmt* st) {
-  if (!sqlite3_stmt_readonly(st)) return true;
+bool ChangesData(sqlite3_stmt* st, const Tdm::TTouched& touched) {
+  if (touched.All || !touched.Written.isEmpty() || !sqlite3_stmt_readonly(st)) return true;
   const QByteArray text = QByteArray(sqlite3_sql(st)).trimmed().left(8).toUpper();
   return text == "ROLLBACK";
 }
+
+void AddTable(QStringList& tables, const char* name) {
+  const QString t = QString::fromUtf8(name ? name : "").toLower();
+  if (!tables.contains(t)) tables << t;
+}
+
+// A statement prepared with what it touches noted.
+class TTouchingStatement {
+ public:
+  TTouchingStatement(Tdm& db, Tdm::TTouched*& slot, const QByteArray& sql, const char** tail)
+      : slot_(slot) {
+    slot_ = &touched;
+    rc_ = sqlite3_prepare_v2(db.Handle(), sql.constData(), int(sql.size()), &stmt_, tail);
+    slot_ = nullptr;
+  }
+  ~TTouchingStatement() { sqlite3_finalize(stmt_); }
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
+  Tdm::TTouched touched;
+
+ private:
+  Tdm::TTouched*& slot_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
 
 QVariant ColumnValue(sqlite3_stmt* st, int col) {
   switch (sqlite3_column_type(st, col)) {
@@ -696,6 +709,7 @@ void Tdm::RegisterFunctions() {
   sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
                              nullptr, nullptr, nullptr);
   RegisterDocKindFunctions(db_);
+  sqlite3_set_authorizer(db_, &Tdm::Authorize, this);
 }
 
 bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
@@ -724,7 +738,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
   bool first = true;
   while (cur < end) {
     const char* tail = nullptr;
-    TStatement st(db_, QByteArray::fromRawData(cur, int(end - cur)), &tail);
+    TTouchingStatement st(*this, touched_, QByteArray::fromRawData(cur, int(end - cur)), &tail);
     if (st.rc() != SQLITE_OK) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), st.rc());
     cur = tail ? tail : end;
     if (!st.get()) continue;  // whitespace or a comment
@@ -735,7 +749,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     } else if (sqlite3_bind_parameter_count(st.get()) > 0) {
       throw EDatabaseError(QStringLiteral("Параметры допускаются только в первом операторе запроса"));
     }
-    if (!reading_.isEmpty() && ChangesData(st.get())) FinishReading();
+    if (!reading_.isEmpty() && ChangesData(st.get(), st.touched)) FinishReading(&st.touched);
     int cols = sqlite3_column_count(st.get());
     if (into && cols > 0) {
       into->StopReading();
@@ -747,6 +761,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
           QByteArray::fromRawData(cur, int(end - cur)).trimmed().isEmpty()) {
         into->reading_ = st.release();
         into->readingDb_ = this;
+        into->readingTables_ = st.touched.Read;
         reading_.append(into);
         into->ReadTo(0);
         break;
@@ -767,11 +782,38 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     throw EDatabaseError(QStringLiteral("Запрос без оператора получил параметры"));
 }
 
-void Tdm::FinishReading() {
-  while (!reading_.isEmpty()) {
-    const TQuery* q = reading_.first();
+int Tdm::Authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
+  TTouched* t = static_cast<Tdm*>(self)->touched_;
+  if (!t) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_READ: AddTable(t->Read, a1); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: AddTable(t->Written, a1); break;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: break;
+    case SQLITE_TRANSACTION:  // BEGIN, COMMIT, ROLLBACK
+    case SQLITE_SAVEPOINT:    // BEGIN, RELEASE, ROLLBACK
+      if (qstrcmp(a1, "ROLLBACK") == 0) t->All = true;
+      break;
+    default: t->All = true;  // schema, pragmas, attachments: anything may change
+  }
+  return SQLITE_OK;
+}
+
+void Tdm::FinishReading(const TTouched* change) {
+  for (int i = 0; i < reading_.size();) {
+    const TQuery* q = reading_[i];
+    const bool altered = !change || change->All || change->Written.isEmpty() ||
+                         std::any_of(change->Written.begin(), change->Written.end(),
+                                     [q](const QString& t) { return q->readingTables_.contains(t); });
+    if (!altered) {
+      ++i;
+      continue;
+    }
     try {
-      q->ReadAll();
+      q->ReadAll();  // leaves the list
     } catch (const std::exception& e) {
       // The list keeps the rows it read; the change goes ahead.
       ReportError(e, q->SQL().Sql);
@@ -1024,22 +1066,24 @@ void Tdm::Rollback() {
 TPreparedSQL::TPreparedSQL(Tdm& db, const QString& sql) : db_(db) {
   if (!db_.Handle()) throw EDatabaseError(QStringLiteral("База данных не открыта"));
   const QByteArray text = sql.toUtf8();
+  db_.touched_ = &touched_;
   const int rc = sqlite3_prepare_v3(db_.Handle(), text.constData(), int(text.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  db_.touched_ = nullptr;
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.Handle())), rc);
   }
   if (!stmt_) throw EDatabaseError(QStringLiteral("Пустой запрос"));
-  changesData_ = ChangesData(stmt_);
+  changesData_ = ChangesData(stmt_, touched_);
 }
 
 TPreparedSQL::~TPreparedSQL() { sqlite3_finalize(stmt_); }
 
 void TPreparedSQL::Open(const QList<QVariant>& params) {
   db_.EnsureTransaction();
-  if (changesData_) db_.FinishReading();
+  if (changesData_) db_.FinishReading(&touched_);
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
   BindParams(stmt_, params);

@@ -163,6 +163,7 @@ class TQuery {
   mutable sqlite3_stmt* reading_ = nullptr;
   mutable Tdm* readingDb_ = nullptr;
   mutable int count_ = -1;
+  QStringList readingTables_;  // the tables its statement reads
 };
 
 using TQueryPtr = std::unique_ptr<TQuery>;
@@ -237,6 +238,13 @@ class Tdm {
   // Statements run through this module so far (not those of TPreparedSQL),
   // so a test can tell how often a list's statement ran.
   quint64 StatementsRun() const { return statementsRun_; }
+  // The tables a statement reads and writes, as the engine tells them while
+  // it prepares the statement; All: it changes more than rows of tables
+  // (a rollback, a schema change).
+  struct TTouched {
+    QStringList Read, Written;
+    bool All = false;
+  };
   const QString& DatabasePath() const { return path_; }
   bool InTransaction() const;
 
@@ -293,9 +301,11 @@ class Tdm {
   friend class TQuery;
   void EnsureTransaction();
   void RunStatement(const TSqlText& sql, TQuery* into);
-  // Reads to their end the results still being read, before a statement that
-  // changes data (or a rollback) runs on the connection.
-  void FinishReading();
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char* a3,
+                       const char* a4);
+  // Reads to their end the results still being read that change would alter
+  // (every one when change is null), before it runs on the connection.
+  void FinishReading(const TTouched* change = nullptr);
   int CountRows(const TSqlText& sql);
   void RegisterFunctions();
   void Close();
@@ -306,6 +316,7 @@ class Tdm {
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
   QList<const TQuery*> reading_;  // results opened with FetchOnDemand, not read to their end
+  TTouched* touched_ = nullptr;    // filled by Authorize while a statement is prepared
   sqlite3* db_ = nullptr;
   int openUnits_ = 0;  // units of work not yet released or rolled back
   quint64 statementsRun_ = 0;
@@ -367,6 +378,7 @@ class TPreparedSQL {
   Tdm& db_;
   sqlite3_stmt* stmt_ = nullptr;
   bool changesData_ = false;
+  Tdm::TTouched touched_;
 };
 
 // The creation texts of CreateTables: a table's CREATE TABLE statement, the

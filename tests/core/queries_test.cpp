@@ -419,34 +419,51 @@ TEST(LazyLists, ReadWhatIsAskedForAndCountApart) {
 
 TEST(LazyLists, RowsAreThoseOfTheOpeningWhateverChangesAfter) {
   // Each change runs while the list has read only its first page; the rows
-  // it shows later are still those of the moment it was opened.
+  // it shows later are still those of the moment it was opened. A change of
+  // another table leaves it reading as it is shown.
   const struct {
     const char* what;
     std::function<void()> change;
+    bool readsWhole;
   } cases[] = {
-      {"update", [] { dm->ExecSQL("UPDATE org SET name = 'Новое'", false); }},
-      {"delete and commit", [] { dm->ExecSQL("DELETE FROM org", true); }},
+      {"update", [] { dm->ExecSQL("UPDATE org SET name = 'Новое'", false); }, true},
+      {"delete and commit", [] { dm->ExecSQL("DELETE FROM org", true); }, true},
       {"prepared write",
        [] {
          TPreparedSQL st(*dm, "UPDATE org SET name = ? WHERE id > 5");
          st.Exec({"Иное"});
-       }},
-      {"rollback", [] {
-         dm->ExecSQL("UPDATE org SET name = 'Новое'", false);
+       },
+       true},
+      {"rollback",
+       [] {
+         dm->ExecSQL("UPDATE postav SET name = 'Новое'", false);
          dm->Rollback();
-       }},
-      {"unit of work undone", [] {
+       },
+       true},
+      {"unit of work undone",
+       [] {
          TUnitOfWork work;
-         dm->ExecSQL("DELETE FROM org", false);
-       }},
+         dm->ExecSQL("DELETE FROM postav", false);
+       },
+       true},
+      {"schema change", [] { dm->ExecSQL("CREATE INDEX ix_test ON org(inn)", false); }, true},
+      {"another table",
+       [] {
+         dm->ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('A', '', 'B', 'C')", true);
+         TPreparedSQL st(*dm, "DELETE FROM postav WHERE id = ?");
+         st.Exec({1});
+       },
+       false},
   };
   for (const auto& c : cases) {
     TTestProgram p;
     AddManyOrgs();
     TListQuery& q = dm->ListQuery("sqOrg");
     q.Open();
-    ASSERT_LT(q.FetchedCount(), 3000) << c.what;
+    const int firstPage = q.FetchedCount();
+    ASSERT_LT(firstPage, 3000) << c.what;
     c.change();
+    EXPECT_EQ(q.FetchedCount() == 3000, c.readsWhole) << c.what;
     EXPECT_EQ(q.RecordCount(), 3000) << c.what;
     EXPECT_EQ(q.DisplayText(2999, "name"), "Орг 2999") << c.what;
     q.Close();
