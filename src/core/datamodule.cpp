@@ -821,9 +821,60 @@ void Tdm::FinishReading(const TTouched* change) {
   }
 }
 
+namespace {
+
+// The statement without an ORDER BY that ends it, for counting its rows: an
+// ordered subquery is not flattened into the count, so it would be sorted
+// in full. Parentheses, quotes and comments are skipped; an ORDER BY
+// followed by LIMIT stays.
+QString WithoutFinalOrder(const QString& sql) {
+  const int n = int(sql.size());
+  int depth = 0, order = -1;
+  bool limitAfter = false;
+  auto wordAt = [&](int i, QLatin1String w) {
+    return sql.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+           (i + w.size() >= n || !sql[i + w.size()].isLetterOrNumber());
+  };
+  for (int i = 0; i < n; ++i) {
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      const int j = int(sql.indexOf(close, i + 1));
+      if (j < 0) return sql;
+      i = j;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+      const int j = int(sql.indexOf(QLatin1Char('\n'), i));
+      if (j < 0) break;
+      i = j;
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+      const int j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+      if (j < 0) return sql;
+      i = j + 1;
+    } else if (c == QLatin1Char('(')) {
+      ++depth;
+    } else if (c == QLatin1Char(')')) {
+      --depth;
+    } else if (depth == 0 && wordAt(i, QLatin1String("order"))) {
+      int j = i + 5;
+      while (j < n && sql[j].isSpace()) ++j;
+      if (wordAt(j, QLatin1String("by"))) {
+        order = i;
+        limitAfter = false;
+      }
+    } else if (depth == 0 && order >= 0 && wordAt(i, QLatin1String("limit"))) {
+      limitAfter = true;
+    }
+  }
+  // A value bound in the order stays: the values are bound by position.
+  return order < 0 || limitAfter || sql.indexOf(QLatin1Char('?'), order) >= 0 ? sql : sql.left(order);
+}
+
+}  // namespace
+
 int Tdm::CountRows(const TSqlText& sql) {
   QString body = sql.Sql.trimmed();
   while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+  body = WithoutFinalOrder(body);
   TQuery count;
   RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + body + QStringLiteral("\n)"), sql.Params),
                &count);

@@ -417,6 +417,33 @@ TEST(LazyLists, ReadWhatIsAskedForAndCountApart) {
   EXPECT_EQ(q.FetchedCount(), 10);
 }
 
+TEST(LazyLists, CountIsTheNumberOfRowsWhateverTheStatementsShape) {
+  TTestProgram p;
+  AddManyOrgs();
+  const struct {
+    const char* sql;
+    int rows;
+  } cases[] = {
+      {"SELECT * FROM org ORDER BY name", 3000},
+      {"SELECT * FROM org WHERE CAST(inn AS INTEGER) < ? ORDER BY name;", 1000},
+      {"SELECT * FROM org ORDER BY name LIMIT 700", 700},
+      {"SELECT * FROM org ORDER BY name LIMIT -1 OFFSET 2500", 500},
+      {"SELECT * FROM org ORDER BY iif(CAST(inn AS INTEGER) < ?, 0, 1), name", 3000},
+      {"SELECT name AS \"order by\", 'ORDER BY x' FROM org -- ORDER BY\n", 3000},
+      {"SELECT inn % 1000, max(name) FROM org GROUP BY inn % 1000 ORDER BY 1", 1000},
+      {"SELECT name, row_number() OVER (ORDER BY name DESC) FROM org ORDER BY 2", 3000},
+      {"SELECT name FROM org UNION ALL SELECT name FROM org ORDER BY 1 DESC", 6000},
+  };
+  for (const auto& c : cases) {
+    TQuery q;
+    q.FetchOnDemand = true;
+    const QString sql = QString::fromUtf8(c.sql);
+    dm->OpenSQLIn(q, TSqlText(sql, sql.contains('?') ? QList<QVariant>{1000} : QList<QVariant>{}));
+    EXPECT_EQ(q.RecordCount(), c.rows) << c.sql;
+    EXPECT_LE(q.FetchedCount(), 256) << c.sql;  // counted, not read
+  }
+}
+
 TEST(LazyLists, RowsAreThoseOfTheOpeningWhateverChangesAfter) {
   // Each change runs while the list has read only its first page; the rows
   // it shows later are still those of the moment it was opened. A change of
