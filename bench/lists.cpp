@@ -60,12 +60,7 @@ BENCHMARK(BM_GoodsChoiceFirstEnter50k)->Unit(benchmark::kMillisecond);
 
 void BM_GoodsChoiceFastFilterBareSql50k(benchmark::State& state) {
   Setup();
-  const TSqlText sql(
-      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name AS name, goods.volume, goods.price, "
-      "goods.alccode, goods.not_alco, goods.gradus, goods.nds, goods.taxs, proizv.name AS proizv_name, "
-      "proizv.inn AS proizv_inn, proizv.kpp AS proizv_kpp FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id "
-      "WHERE (lower(goods.name) LIKE ? OR goods.code = ? OR goods.barcode = ?) ORDER BY +goods.name, goods.id",
-      {"%товар \"4321%", "товар \"4321", "товар \"4321"});
+  const TSqlText sql = GoodsChoiceFastFilterBareSql("товар \"4321");
   for (auto _ : state) {
     TPreparedSQL st(*dm, sql.Sql);
     st.Open(sql.Params);
