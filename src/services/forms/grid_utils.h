@@ -1,6 +1,7 @@
 #pragma once
-// Finding a code in a grid, and the cache of embedded pictures that cell
-// drawing uses (each picture decoded once per run).
+// Finding a code in a grid, the cache of embedded pictures that cell drawing
+// uses (each picture decoded once per run), column widths, money cells and
+// stored column layouts.
 #include <QList>
 #include <QPixmap>
 #include <QString>
