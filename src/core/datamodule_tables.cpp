@@ -305,6 +305,8 @@ const TIndexText kIndexes[] = {
     {"utm_ttn", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_uuid ON utm_ttn(uuid)"},
     {"utm_tts", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_tts_uuid ON utm_tts(uuid)"},
     {"utm_mu", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_mu_uuid ON utm_mu(uuid)"},
+    // The mark check of a waybill is read and rewritten by its waybill.
+    {"ttn_marks", "ttn", "CREATE INDEX IF NOT EXISTS ix_ttn_marks_ttn ON ttn_marks(ttn)"},
 };
 
 }  // namespace
