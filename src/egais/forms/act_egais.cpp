@@ -1,5 +1,6 @@
 #include "egais/forms/act_egais.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -70,8 +71,13 @@ class TActGridDelegate : public QStyledItemDelegate {
     if (index.model()->index(index.row(), TFormAct_egais::colHasMarks).data().toString() != QLatin1String("1"))
       return;
     const QPixmap& picture = GetCachedPicture(QStringLiteral("qr-code"));
-    painter->drawPixmap(option.rect.x() + (option.rect.width() - picture.width()) / 2,
-                        option.rect.y() + (option.rect.height() - picture.height()) / 2, picture);
+    const int side = qMin(qMin(option.rect.width(), option.rect.height()) - 4, picture.height());
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawPixmap(QRect(option.rect.x() + (option.rect.width() - side) / 2,
+                              option.rect.y() + (option.rect.height() - side) / 2, side, side),
+                        picture);
+    painter->restore();
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
@@ -120,7 +126,9 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), ut
   MarksGrid = new QTableWidget(0, 1, Splitter);
   MarksGrid->setObjectName(QStringLiteral("MarksGrid"));
   MarksGrid->setHorizontalHeaderLabels({QStringLiteral("Отсутствующие марки")});
-  MarksGrid->horizontalHeader()->setStretchLastSection(true);
+  // A mark of 150 characters is read whole, scrolled if need be.
+  MarksGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  MarksGrid->setTextElideMode(Qt::ElideNone);
   MarksGrid->verticalHeader()->hide();
   MarksGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Splitter->setStretchFactor(0, 3);
@@ -137,6 +145,7 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), ut
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
+  grid->viewport()->installEventFilter(this);
 
   resize(1000, 560);
   TSettingsForms::LoadFormSize(this);
@@ -288,7 +297,7 @@ void TFormAct_egais::FormShow() {
   changed_ = false;
   if (grid->rowCount() > 0) grid->setCurrentCell(0, colReal);
   gridClick();
-  resizeEvent(nullptr);
+  gridResize();
 }
 
 void TFormAct_egais::gridClick() {
@@ -366,11 +375,14 @@ void TFormAct_egais::done(int r) {
   QDialog::done(r);
 }
 
-void TFormAct_egais::resizeEvent(QResizeEvent* event) {
-  if (event) QDialog::resizeEvent(event);
-  if (grid->columnWidth(colF2) <= kMaxF2Width) return;
+bool TFormAct_egais::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid->viewport() && event->type() == QEvent::Resize) gridResize();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormAct_egais::gridResize() {
+  if (grid->columnWidth(colF2) > kMaxF2Width) grid->setColumnWidth(colF2, kMaxF2Width);
   int others = 0;
-  grid->setColumnWidth(colF2, kMaxF2Width);
   for (int c = 0; c < colCount; ++c)
     if (c != colName && !grid->isColumnHidden(c)) others += grid->columnWidth(c);
   grid->setColumnWidth(colName, qMax(150, grid->viewport()->width() - others));

@@ -37,6 +37,8 @@ class TFormAct_egais : public QDialog {
   bool CheckAct();
   bool SaveAct();
   void gridClick();
+  // The registration column at most 180 pixels wide; the name takes the rest.
+  void gridResize();
 
   int Version() const { return version_; }
   bool ReadOnly() const { return readOnly_; }
@@ -52,7 +54,7 @@ class TFormAct_egais : public QDialog {
   void done(int r) override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QString Cell(int row, int col) const;  // row from 1

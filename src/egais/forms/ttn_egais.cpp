@@ -1,5 +1,6 @@
 #include "egais/forms/ttn_egais.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -66,11 +67,18 @@ bool WholeNumber(const QString& text, int& value) {
   return ok;
 }
 
-// The picture centred in a cell.
+// The picture centred in a cell, made smaller when the cell is.
 void DrawPicture(QPainter* painter, const QRect& cell, const QString& name) {
   const QPixmap& picture = GetCachedPicture(name);
-  painter->drawPixmap(cell.x() + (cell.width() - picture.width()) / 2,
-                      cell.y() + (cell.height() - picture.height()) / 2, picture);
+  QSize size = picture.size();
+  if (size.width() > cell.width() - 4 || size.height() > cell.height() - 4)
+    size.scale(cell.size() - QSize(4, 4), Qt::KeepAspectRatio);
+  const QRect target(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2,
+                     size.width(), size.height());
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawPixmap(target, picture);
+  painter->restore();
 }
 
 }  // namespace
@@ -116,9 +124,7 @@ class TTtnGridDelegate : public QStyledItemDelegate {
     double q = 0, c = 0;
     const bool shortOf = TryTextToFloat(quantity, q) && TryTextToFloat(counted, c) && q > c;
     painter->setPen(shortOf ? QColor(Qt::red) : QColor(Qt::black));
-    const QVariant align = index.data(Qt::TextAlignmentRole);
-    DrawCellText(*painter, option.rect, index.data().toString(),
-                 align.isValid() ? align.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter));
+    DrawCellText(*painter, option.rect, index.data().toString(), int(Qt::AlignLeft | Qt::AlignVCenter));
     painter->restore();
   }
 
@@ -256,6 +262,7 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
+  grid->viewport()->installEventFilter(this);
 
   resize(1100, 640);
   TSettingsForms::LoadFormSize(this);
@@ -427,7 +434,7 @@ void TFormTTN_egais::FormShow() {
   if (grid->rowCount() > 0) grid->setCurrentCell(0, colName);
   infoRow_ = -1;
   gridClick();
-  resizeEvent(nullptr);
+  gridResize();
 }
 
 void TFormTTN_egais::SetCheckState(int state) {
@@ -661,8 +668,12 @@ void TFormTTN_egais::gridClick() {
   infoRow_ = row;
 }
 
-void TFormTTN_egais::resizeEvent(QResizeEvent* event) {
-  if (event) QDialog::resizeEvent(event);
+bool TFormTTN_egais::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid->viewport() && event->type() == QEvent::Resize) gridResize();
+  return QDialog::eventFilter(watched, event);
+}
+
+void TFormTTN_egais::gridResize() {
   const bool wide = grid->width() > 950;
   grid->setColumnHidden(colF1, !wide);
   grid->setColumnHidden(colF2, !wide);

@@ -57,6 +57,8 @@ class TFormTTN_egais : public QDialog {
   void sbFindNextClick();
   void btnBarCodeClick();
   void gridClick();
+  // Registration columns only in a wide grid; the name takes the rest.
+  void gridResize();
 
   QLineEdit *edShipper, *edBuyer, *edTransport, *edShippingDate, *edVid;
   QPushButton *btnFind, *btnBarCode, *btnBC_set, *btnTara, *btnGrid, *btnExcel, *btnSverka, *btnHelp, *btnOk,
@@ -72,7 +74,7 @@ class TFormTTN_egais : public QDialog {
   void done(int r) override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool FormCloseQuery(int result);
