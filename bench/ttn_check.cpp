@@ -6,16 +6,12 @@
 #include <libxml/parser.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <memory>
 
 #include "core/datamodule.h"
-#include "core/misc.h"
 #include "egais/forms/ttn_egais.h"
 #include "services/show_messages.h"
-#include "shell/startup.h"
 #include "support/bench_main.h"
+#include "support/bench_program.h"
 #include "support/bench_waybill.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_marks.h"
@@ -26,24 +22,22 @@ using namespace benchwaybill;
 
 constexpr int kMarks = kPositions * kBoxesPerPosition * kMarksPerBox;
 
-// A new database holding the waybill with its marks known and all but the
-// last one confirmed by a check in progress.
-class TBenchDb {
+// The waybill in the run's database with its marks known; Reset puts back
+// a check in progress that confirmed all but the last mark.
+class TBenchWaybill {
  public:
-  TBenchDb() {
-    InstallModelHooks();
+  TBenchWaybill() {
+    OpenBenchProgram();
     RegisterUtmWaybillNodes();
-    InitMisc(QDir(dir_.path()).absolutePath() + '/');
-    db_ = std::make_unique<Tdm>();
-    dm = db_.get();
-    ok_ = dir_.isValid() && db_->DataModuleCreate();
-    if (!ok_) return;
     document = MakeWaybill();
+    ids.clear();
+    dm->ExecSQL("DELETE FROM ttn_marks", true);
+    dm->ExecSQL("DELETE FROM utm_ttn WHERE id=1", true);
     dm->ExecSQLFmt("INSERT INTO utm_ttn (id, data, inout, url, num, date, status, mstatus) VALUES (1, %s, 1, "
                    "\"http://utm/opt/out/waybill_v4/1\", \"ТН-0042\", 0, 0, 2)",
                    {SqlArg::Blob(document)}, true);
     TUnitOfWork work;
-    TPreparedSQL known(*dm, QStringLiteral("INSERT INTO new_marks (id, marka) VALUES (?, ?)"));
+    TPreparedSQL known(*dm, QStringLiteral("INSERT OR IGNORE INTO new_marks (id, marka) VALUES (?, ?)"));
     for (int n = 1; n <= kMarks; ++n) {
       const QString mark = QString::fromLatin1(Mark(n));
       ids.append(MarkIdValue(mark));
@@ -51,12 +45,6 @@ class TBenchDb {
     }
     work.Commit();
   }
-  ~TBenchDb() {
-    dm = nullptr;
-    db_.reset();
-  }
-  bool Ok() const { return ok_; }
-  // The stored check as it was before the run: every mark but the last.
   void Reset() {
     TUnitOfWork work;
     dm->ExecSQL("DELETE FROM ttn_marks", false);
@@ -69,19 +57,10 @@ class TBenchDb {
 
   QByteArray document;
   QList<qint64> ids;
-
- private:
-  QTemporaryDir dir_;
-  std::unique_ptr<Tdm> db_;
-  bool ok_ = false;
 };
 
 void BM_TtnCheck10kMarks_Form(benchmark::State& state) {
-  TBenchDb db;
-  if (!db.Ok()) {
-    state.SkipWithError("no database");
-    return;
-  }
+  TBenchWaybill db;
   TFormTTN_egais form;
   const QString last = QString::fromLatin1(Mark(kMarks));
   for (auto _ : state) {
@@ -103,11 +82,7 @@ BENCHMARK(BM_TtnCheck10kMarks_Form)->Unit(benchmark::kMillisecond);
 
 // The floor: the document read once and the 10,000 rows written in bulk.
 void BM_TtnCheck10kMarks_ReadAndInsert(benchmark::State& state) {
-  TBenchDb db;
-  if (!db.Ok()) {
-    state.SkipWithError("no database");
-    return;
-  }
+  TBenchWaybill db;
   for (auto _ : state) {
     state.PauseTiming();
     dm->ExecDirect("DELETE FROM ttn_marks");

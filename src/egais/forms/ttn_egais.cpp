@@ -415,12 +415,18 @@ void TFormTTN_egais::FormShow() {
   if (anyMarks) grid->setColumnHidden(colMarks, false);
 
   // A check in progress goes on with the marks confirmed so far.
+  // Their ids are kept: a stored mark is known in new_marks already and
+  // needs no registering when the check is stored again.
+  storedIds_.clear();
   if (checkState_ == 2) {
-    QStringList stored;
-    LoadTtnMarks(Id, stored);
-    for (const QString& mark : stored) {
+    TPreparedSQL stored(*dm, QStringLiteral("SELECT new_marks.marka, new_marks.id FROM ttn_marks INNER JOIN "
+                                            "new_marks ON ttn_marks.marka=new_marks.id WHERE ttn_marks.ttn=?"));
+    stored.Open({Id.toLongLong()});
+    while (stored.Next()) {
+      const QString mark = stored.Text(0);
       const QString key = docMarks_.FindKeyOfMark(mark);
-      if (!key.isEmpty()) scannedMarks_.AddMark(key, mark);
+      if (key.isEmpty() || !scannedMarks_.AddMark(key, mark)) continue;
+      storedIds_.insert(mark, stored.Int64(1));
     }
     for (const QString& key : scannedMarks_.Keys()) {
       SetCell(key.toInt(), colMarksReal, QString::number(scannedMarks_.CountOf(key)));
@@ -692,8 +698,10 @@ bool TFormTTN_egais::SaveCheck() {
   TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO ttn_marks (ttn, marka) VALUES (?, ?)"));
   const qint64 ttn = Id.toLongLong();
   for (const QString& key : scannedMarks_.Keys())
-    for (const QString& mark : *scannedMarks_.GetMarks(key))
-      insert.Exec({ttn, registrar.RegisterCanonical(FixMarkLayout(mark), QString())});
+    for (const QString& mark : *scannedMarks_.GetMarks(key)) {
+      const auto known = storedIds_.constFind(mark);
+      insert.Exec({ttn, known != storedIds_.cend() ? *known : registrar.RegisterCanonical(FixMarkLayout(mark), QString())});
+    }
   dm->ExecSQLFmt("UPDATE utm_ttn SET mstatus=%d WHERE id=%s AND mstatus<>%d", {checkState_, Id, checkState_}, false);
   work.Commit();
   modified_ = false;
@@ -721,6 +729,7 @@ void TFormTTN_egais::FormClose() {
   docMarks_.Clear();
   boxMarks_.Clear();
   scannedMarks_.Clear();
+  storedIds_.clear();
   positions_.clear();
   wayBill_ = nullptr;
   doc_.reset();

@@ -4,6 +4,7 @@
 // with the waybill (ttn_marks, utm_ttn.mstatus) so that it can be resumed
 // and the discrepancy act knows which marks did not come.
 #include <QDialog>
+#include <QHash>
 #include <memory>
 
 #include "core/containers.h"
@@ -94,6 +95,7 @@ class TFormTTN_egais : public QDialog {
   bool modified_ = false;
   bool hasBoxes_ = false;
   TMarksList docMarks_, boxMarks_, scannedMarks_;
+  QHash<QString, qint64> storedIds_;  // marks resumed from the stored check
   int infoRow_ = -2;
   QString searchText_;
   std::unique_ptr<TScanner> scanner_;
