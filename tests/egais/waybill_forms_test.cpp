@@ -363,6 +363,12 @@ TEST_F(WaybillForms, DiscrepancyActForm) {
     EXPECT_EQ(act->CheckAct(), c.message == nullptr);
     EXPECT_EQ(p.ui.LastText(), c.message ? QString(c.message) : QString());
   }
+  // Closing an edited act asks; "Нет" closes without storing.
+  p.ui.Clear();
+  p.ui.answers = {2};
+  act->done(QDialog::Rejected);
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_doc WHERE vid=43", ""), "0");
   act.reset();
 
   // After a finished mark check nothing is missing.
