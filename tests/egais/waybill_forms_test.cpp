@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -318,6 +319,43 @@ TEST_F(WaybillForms, CheckResumedCancelledAndFailedSave) {
   form->done(QDialog::Rejected);
   EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить результаты сверки?"});
   EXPECT_EQ(CheckRows(), "0:1");
+}
+
+TEST_F(WaybillForms, DisplaySearchAndProducer) {
+  QByteArray data = dm->OpenSQLFmt("SELECT data FROM utm_ttn WHERE id=%s", {ttnId})->Field(0).AsBlob();
+  data.replace("<wb:Quantity>3</wb:Quantity>", "<wb:Quantity>12.0000</wb:Quantity>")
+      .replace("<wb:Quantity>12.5000</wb:Quantity>", "<wb:Quantity>12.0000</wb:Quantity>")
+      .replace("<wb:Price>95.00</wb:Price>", "<wb:Price>н/д</wb:Price>");
+  dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s, mstatus=0 WHERE id=%s", {SqlArg::Blob(data), ttnId}, true);
+  auto form = OpenWayBill();
+  // Whole for packed goods only; a price that is no number leaves the total.
+  EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colQuantity)->text(), "12");
+  EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colQuantity)->text(), "12.0000");
+  EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colSum)->text(), "?");
+  EXPECT_EQ(form->stItogo->text(), "4 206,00");
+  EXPECT_EQ(form->windowTitle().left(13), "ТТН № ТН-0042");
+  EXPECT_EQ(form->edVid->text(), "Поставка");
+  // No check without its state, though the waybill lists marks.
+  EXPECT_EQ(form->CheckState(), 0);
+  EXPECT_TRUE(form->btnSverka->isHidden());
+  EXPECT_TRUE(form->btnHelp->isHidden());
+
+  EXPECT_EQ(form->Edit1->text(), "АО \"Ликёро-водочный завод\"");
+  form->grid->setCurrentCell(1, TFormTTN_egais::colName);
+  EXPECT_EQ(form->Edit1->text(), "Brauerei GmbH");
+  EXPECT_EQ(form->Edit2->text(), "");
+  EXPECT_EQ(form->Edit6->text(), "0000000000067890");
+
+  p.ui.values = {QVariant("пиво")};
+  form->btnFindClick();
+  EXPECT_EQ(form->grid->currentRow(), 1);
+  p.ui.answers = {1};
+  form->sbFindNextClick();
+  EXPECT_EQ(p.ui.LastText(), "Позиция \"пиво\" ниже не найдена! Вернуться в начало?");
+  EXPECT_EQ(form->grid->currentRow(), 0);
+  p.ui.values = {QVariant("коньяк")};
+  form->btnFindClick();
+  EXPECT_EQ(p.ui.LastText(), "Позиция \"коньяк\" не найдена!");
 }
 
 TEST_F(WaybillForms, DiscrepancyActForm) {
