@@ -43,6 +43,8 @@ int CompareCodePoints(const QString& a, const QString& b, bool foldLatin) {
 
 }  // namespace
 
+bool SameTextLatin(const QString& a, const QString& b) { return CompareCodePoints(a, b, true) == 0; }
+
 // ---------------------------------------------------------------- TMyStringList
 
 TMyStringList::TMyStringList(std::initializer_list<QString> items) : items_(items) {}

@@ -30,6 +30,9 @@ class EListError : public Exception {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
+// Equal texts, the case of Latin letters aside (Cyrillic letters must match).
+bool SameTextLatin(const QString& a, const QString& b);
+
 // An ordered list of texts. Unsorted by default; once Sorted, Add puts a text
 // at its place and IndexOf searches binary. Texts compare ignoring the case
 // of Latin letters (other characters compare by code point) unless

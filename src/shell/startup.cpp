@@ -9,6 +9,7 @@
 #include "core/misc.h"
 #include "core/settings.h"
 #include "decl/lists.h"
+#include "decl/nodes_decl.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
 #include "refbooks/gepir.h"
@@ -54,5 +55,6 @@ void InstallModelHooks() {
   RegisterUtmRegisterNodes();
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
+  RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValue});
 }

@@ -70,6 +70,35 @@ QStringList Rows(const QString& sql) {
   return out;
 }
 
+QStringList DeclSummary(const QString& declId) {
+  const QString tip = Rows("SELECT tip FROM decl WHERE id=" + declId).value(0);
+  const QString t1 = "decl_" + tip + "_1", t2 = "decl_" + tip + "_2";
+  const QString podr = "IFNULL((SELECT name || '/' || IFNULL(kpp, '') FROM podr WHERE id=t.podr), '(org)')";
+  const QString kontr =
+      "(SELECT COALESCE(NULLIF(full_name, ''), name) || '/' || IFNULL(inn, '') || '/' || IFNULL(kpp, '') FROM %1 "
+      "WHERE id=t.%2)";
+  QStringList out = Rows("SELECT 'decl', tip, period, korr FROM decl WHERE id=" + declId);
+  out << Rows("SELECT 'org', o.name, o.inn, IFNULL(o.kpp, '') FROM org o JOIN decl d ON d.org=o.id WHERE d.id=" +
+              declId);
+  QStringList part = Rows("SELECT 'podr', " + podr + " FROM decl_podr t WHERE decl=" + declId);
+  part << Rows("SELECT 'lic', l.ser FROM decl_lic t JOIN lic l ON l.id=t.lic WHERE t.decl=" + declId);
+  QStringList cols;
+  for (const QString& c : Rows("SELECT name FROM pragma_table_info('" + t1 + "') WHERE name GLOB 'p[0-9]*' ORDER BY cid"))
+    cols << QStringLiteral("'%1=' || SUM(IFNULL(%1, 0))").arg(c);
+  part << Rows(QStringLiteral("SELECT '1', %1, code, %2, %3 FROM %4 t WHERE decl=%5 GROUP BY 2, 3, 4")
+                   .arg(podr, QString(kontr).arg("proizv", "proizv"), cols.join(", "), t1, declId));
+  const bool lic = tip == "11", ret = tip == "7" || tip == "8";
+  part << Rows(QStringLiteral("SELECT '2', %1, code, %2, %3, ttn, date_zak, IFNULL(gtd, ''), %4, SUM(volume) FROM %5 t "
+                              "WHERE decl=%6 GROUP BY 2, 3, 4, 5, 6, 7, 8, 9")
+                   .arg(podr, QString(kontr).arg("proizv", "proizv"), QString(kontr).arg("postav", "postav"),
+                        lic   ? "IFNULL((SELECT ser FROM postav_lic WHERE id=t.lic), '')"
+                        : ret ? "vozvrat"
+                              : "''",
+                        t2, declId));
+  part.sort();
+  return out + part;
+}
+
 QString DumpTables() {
   QString out;
   for (const char* t : {"decl", "decl_podr", "decl_lic", "decl_11_1", "decl_11_2", "decl_7_1", "decl_7_2", "rests"})

@@ -40,6 +40,13 @@ QStringList Rows(const QString& sql);
 QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QString& podr, const QString& code,
                            const QString& proizv);
 
+// A declaration by names and INNs, not ids: its header, organisation,
+// subdivisions and licences, and its two sections summed per group
+// (section 1 by subdivision, code and producer; section 2 also by supplier,
+// invoice, date, customs number, return and supplier licence). Producers and
+// suppliers show the name a file carries (the full name when there is one).
+QStringList DeclSummary(const QString& declId);
+
 // The one declaration file in folder, read by libxml2 as windows-1251,
 // against its declaration: every Движение opens and closes (closing column
 // closingCol) as section 1 does per unit, code and producer, and the supply

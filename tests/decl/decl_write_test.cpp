@@ -15,8 +15,10 @@
 #include <functional>
 
 #include "core/datamodule.h"
+#include "core/ref_codes.h"
 #include "core/xml_cp1251.h"
 #include "decl/decl_7_8.h"
+#include "decl/decl_read.h"
 #include "decl_world.h"
 #include "support/test_env.h"
 
@@ -304,4 +306,65 @@ TEST_F(DeclWrite, FileNamesFollowTheFormQuarterAndDay) {
   TDecl_8 d8(QString(), "1");
   d8.Period = 20193;
   EXPECT_TRUE(DeclFileName(d8).startsWith("08_7700000001_099_20012021_"));
+}
+
+// Each hand-written file, read into a fresh program, gives back the
+// declaration it was written from, under any time zone.
+TEST_F(DeclWrite, HandWrittenFilesReadBackAsTheirDeclarations) {
+  const QByteArray oldTz = qgetenv("TZ");
+  for (const char* tz : {"UTC", "Europe/Moscow"}) {
+    qputenv("TZ", tz);
+    tzset();
+    for (const TFormCase& c : FormCases()) {
+      SCOPED_TRACE(c.tip.toStdString() + " " + tz);
+      Fresh();
+      const QString id = MakeDecl(c);
+      ASSERT_TRUE(c.write(id, Out()));
+      QStringList want = DeclSummary(id);
+      // What the files or the reader leave out: names beyond windows-1251,
+      // the KPP of a producer without INN, a unit without turnover (forms 11
+      // and 12) and a unit's KPP where the organisation has none (form 8),
+      // licences of forms 12 and 8, and rows of codes outside the form's list.
+      want.replaceInStrings("Moët", "Mo?t");
+      want.replaceInStrings("Mo?t//FR1", "Mo?t//");
+      if (c.tip == "11" || c.tip == "12") want.removeAll("podr|Склад/770002002");
+      if (c.tip == "8") want.replaceInStrings("podr|Склад/770002002", "podr|Склад/");
+      const bool alco = c.tip == "11" || c.tip == "7";
+      want.removeIf([&](const QString& line) {
+        if (line.startsWith("lic|")) return !alco;
+        if (!line.startsWith("1|") && !line.startsWith("2|")) return false;
+        const QString code = line.section('|', 2, 2);
+        return c.tip == "11"   ? !IsForm11KindCode(code)
+               : c.tip == "12" ? !IsForm12KindCode(code, false)
+               : c.tip == "7"  ? !IsAlcoKindCode(code)
+                               : !IsForm12OnlyKindCode(code);
+      });
+      // The organisation's INN of the hand-written files fails the INN check:
+      // as they stand they are refused, so the read takes a valid one.
+      want.replaceInStrings("7700000001", "7700000009");
+      Fresh();
+      const QString path = Out() + "/in.xml";
+      auto put = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+      };
+      put(Golden(c.golden));
+      EXPECT_EQ(LoadDeclFile(path), "");
+      EXPECT_EQ(p->ui.Texts(), QStringList{"Неверный ИНН организации"});
+      p->ui.Clear();
+      put(Golden(c.golden, {{"\"7700000001\"", "\"7700000009\""}}));
+      EXPECT_EQ(LoadDeclFile(path), "1") << p->ui.Texts().join('\n').toStdString();
+      const QStringList ids = Rows("SELECT id FROM decl");
+      ASSERT_EQ(ids.size(), 1);
+      EXPECT_EQ(DeclSummary(ids[0]).join('\n').toStdString(), want.join('\n').toStdString());
+      EXPECT_EQ(Rows("SELECT readonly, recalc FROM decl"), QStringList{"1|0"});
+      EXPECT_EQ(p->ui.Texts().value(0), "Декларация успешно загружена!");
+    }
+  }
+  if (oldTz.isNull())
+    qunsetenv("TZ");
+  else
+    qputenv("TZ", oldTz);
+  tzset();
 }

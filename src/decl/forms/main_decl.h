@@ -10,8 +10,14 @@ class TPageDecls : public TMainPage {
  public:
   explicit TPageDecls(TPageContext& context);
   void Refresh() override;
-  // Loading a declaration file comes with the declarations.
-  Q_INVOKABLE void btnLoadDeclClick() {}
+  // The declaration editor of forms 11 and 12: a new declaration, or the
+  // selected one.
+  Q_INVOKABLE void btnAddDeclClick();
+  Q_INVOKABLE void btnEditDeclClick();
+  // A declaration file becomes a new declaration of its organisation.
+  Q_INVOKABLE void btnLoadDeclClick();
+  // A branch's declaration file is added to the selected declaration.
+  Q_INVOKABLE void btnAddXmlClick();
   // Closes the declaration print panel (the panel comes with the declarations).
   Q_INVOKABLE void Button1Click() {}
   QString DeclLocateId;  // the row to return to

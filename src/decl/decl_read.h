@@ -1,0 +1,49 @@
+#pragma once
+// Reading declaration files back: a file of form 11, 12, 7 or 8 (and the
+// older 05, 06 and 07) becomes a new read-only declaration, and the file of
+// a branch adds its turnover to one subdivision of an open declaration.
+//
+// A read or an add is one unit of work: a stop after its first write (a
+// reference the file lacks, a bad date, a database error) rolls all of it
+// back, the organisation and reference rows it made included.
+#include <QString>
+
+#include "core/settings.h"
+
+class TNode;
+
+// The address of the site where users check a declaration file; the
+// structure messages send them there.
+inline constexpr TSettingKey kSettingDeclCheckSite{"SYSTEM", "DECL", "CHECK_SITE"};
+
+// True when the trimmed file value is not empty and differs from the trimmed
+// program value (Latin letters without case; Cyrillic ones must match).
+bool ValueDiffers(const QString& programValue, const QString& fileValue);
+
+// The readers take a tree already checked against its schema. On success
+// orgId is the organisation's id and error stays empty; on failure orgId is
+// empty and error holds the message. An invalid tree leaves both empty.
+void Read_decl_11(TNode& root, bool is431, QString& error, QString& orgId);
+void Read_decl_12(TNode& root, bool is431, QString& error, QString& orgId);
+void Read_decl_7(TNode& root, QString& error, QString& orgId);
+void Read_decl_8(TNode& root, QString& error, QString& orgId);
+// The older files: code 05 into form 2, 06 into form 3, 07 into form 4.
+void Read_decl_2(TNode& root, QString& error, QString& orgId);
+void Read_decl_3(TNode& root, QString& error, QString& orgId);
+void Read_decl_4(TNode& root, QString& error, QString& orgId);
+
+// A branch's file added to declaration declId under subdivision podrId
+// (empty: the organisation itself). False with the message in error.
+bool AddBranch_decl_11(const QString& declId, const QString& podrId, TNode& root, QString& error);
+bool AddBranch_decl_12(const QString& declId, const QString& podrId, TNode& root, QString& error);
+bool AddBranch_decl_7(const QString& declId, const QString& podrId, TNode& root, QString& error);
+bool AddBranch_decl_8(const QString& declId, const QString& podrId, TNode& root, QString& error);
+
+// The load command: reads the file, shows every message, and gives back the
+// id of the organisation of the new declaration (empty when nothing was read).
+QString LoadDeclFile(const QString& path);
+// The branch command's checks before the user picks the subdivision and the
+// file: a declaration is chosen and open for changes (messages shown).
+bool CanAddDeclBranch(const QString& declId);
+// The branch command with the subdivision and file chosen; messages shown.
+bool AddDeclBranchFile(const QString& declId, const QString& podrId, const QString& path);

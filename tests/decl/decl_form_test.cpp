@@ -1,0 +1,222 @@
+// The declaration editor of forms 11 and 12, driven as its user would:
+// the header's save rules, and the section-1 grid's cells and totals.
+#include "decl/forms/decl_11_12_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+
+#include "core/datamodule.h"
+#include "core/forms/ui_qt.h"
+#include "decl/decl_11_12.h"
+#include "decl/decl_grid.h"
+#include "decl_world.h"
+#include "support/test_env.h"
+
+using namespace decltest;
+
+namespace {
+
+class DeclForm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TDecl::Today = [] { return QDate(2021, 1, 20); };
+    DialogExec = [](QDialog&) { return int(QDialog::Rejected); };
+    MakeWorld();
+  }
+  void TearDown() override {
+    TDecl::Today = nullptr;
+    DialogExec = nullptr;
+  }
+  // A new declaration of the form, shown.
+  std::unique_ptr<TFormDecl> Open(int form) {
+    auto f = std::make_unique<TFormDecl>();
+    f->FormNo = form;
+    f->OrgId = kOrg;
+    f->show();
+    return f;
+  }
+  static void Check(QListWidget* list, int row, bool on) {
+    list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+  }
+  // The header saved with the organisation itself, then section 1 on code 200 (form 11) or 500.
+  void ToTable1(TFormDecl& f, const QString& code) {
+    Check(f.clPodr, 0, true);
+    if (f.FormNo == 11) Check(f.clLic, 0, true);
+    p.ui.answers = {1};
+    f.TabControl->setCurrentIndex(2);
+    ASSERT_EQ(f.Notebook->currentIndex(), 2) << p.ui.Texts().join('\n').toStdString();
+    f.cbVid->setEditText(code);
+    f.cbVidEditingDone();
+  }
+
+  TTestProgram p;
+};
+
+}  // namespace
+
+TEST_F(DeclForm, OkAfterARefusedSaveKeepsTheWindowAndItsChanges) {
+  auto f = Open(11);
+  EXPECT_EQ(f->windowTitle(), "11 декларация за 4 квартал 2020 года. Первичная. Магазин");
+  Check(f->clPodr, 0, true);
+  for (int i = 0; i < f->clLic->count(); ++i) Check(f->clLic, i, false);
+  f->cbKvartal->setCurrentIndex(2);
+  EXPECT_TRUE(f->HeaderChanged);
+  f->btnSave->click();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Не указаны лицензии организации!"});
+  EXPECT_TRUE(f->isVisible());
+  EXPECT_TRUE(f->HeaderChanged);
+  EXPECT_EQ(f->cbKvartal->currentIndex(), 2);
+  EXPECT_EQ(Rows("SELECT COUNT(*) FROM decl"), QStringList{"0"});
+
+  Check(f->clLic, 0, true);
+  f->btnSave->click();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(f->result(), QDialog::Accepted);
+  EXPECT_EQ(Rows("SELECT id, tip, period FROM decl"), QStringList{f->DeclId + "|11|20203"});
+}
+
+TEST_F(DeclForm, TablesOpenOnlyAfterTheHeaderIsSavedWithAUnit) {
+  auto f = Open(12);
+  for (int i = 0; i < f->clPodr->count(); ++i) Check(f->clPodr, i, false);
+  f->TabControl->setCurrentIndex(1);
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Не выбрано ни одного подразделения!"});
+  EXPECT_EQ(f->TabControl->currentIndex(), 0);
+  Check(f->clPodr, 1, true);
+  p.ui.answers = {2};  // Отмена
+  f->TabControl->setCurrentIndex(1);
+  EXPECT_EQ(f->TabControl->currentIndex(), 0);
+  EXPECT_TRUE(f->DeclId.isEmpty());
+  p.ui.answers = {1};
+  f->TabControl->setCurrentIndex(1);
+  EXPECT_EQ(f->Notebook->currentIndex(), 1);
+  EXPECT_FALSE(f->DeclId.isEmpty());
+  EXPECT_EQ(f->Tab_list2_podr->count(), 1);
+  EXPECT_EQ(f->st_Podr_name2->text().left(15), "Подразделение: ");
+
+  // Lines: Enter in the last visible column appends a line and moves to its code.
+  TDeclGrid& lines = *f->Lines();
+  lines.SetRowCount(2);
+  f->cbGTD->setChecked(true);
+  f->LinesGridKeyEnter(2, 1);
+  EXPECT_EQ(f->LinesGrid->currentIndex(), lines.index(1, 3));
+  f->LinesGridKeyEnter(3, 1);
+  EXPECT_EQ(lines.RowCount(), 3);
+  EXPECT_EQ(f->LinesGrid->currentIndex(), lines.index(2, 0));
+  EXPECT_TRUE(f->Table2Changed);
+  // Entries are checked as they are taken.
+  const struct {
+    int col;
+    QString typed, kept, message;
+  } entries[] = {{0, "200", "", "Неверный код алкогольной продукции!"},
+                 {0, "500", "500", ""},
+                 {2, "1,5", "1.5", ""},
+                 {2, "много", "", "Неверный объем!"}};
+  for (const auto& e : entries) {
+    p.ui.Clear();
+    QString text = e.typed;
+    f->LinesGridValidateEntry(e.col, 1, "", text);
+    EXPECT_EQ(text, e.kept) << e.typed.toStdString();
+    EXPECT_EQ(p.ui.Texts(), e.message.isEmpty() ? QStringList{} : QStringList{e.message});
+  }
+}
+
+TEST_F(DeclForm, SectionOneCellsAndRunningTotals) {
+  auto f = Open(11);
+  ToTable1(*f, "2");
+  // Several codes begin with "2": the first is selected, nothing is added.
+  EXPECT_EQ(f->Tab_list1_code->count(), 1);
+  ToTable1(*f, "200");
+  EXPECT_EQ(f->Tab_list1_code->tabText(0), "200");
+  EXPECT_EQ(f->Tab_list1_code->tabText(1), "Добавить...");
+  ASSERT_TRUE(f->Panel_list1_grid->isVisibleTo(f.get()));
+
+  // Which cells a user types into, form 11.
+  const struct {
+    int col, row;
+    bool computed, blank;
+  } cells[] = {{2, 2, false, false}, {3, 2, true, false},  {7, 2, true, false},  {8, 2, false, false},
+               {10, 2, false, false}, {11, 2, true, false}, {3, 3, true, false},  {4, 3, false, false},
+               {8, 3, false, false},  {9, 3, false, true},  {10, 3, false, true}};
+  for (const auto& c : cells) {
+    EXPECT_EQ(f->IsComputedCell(c.col, c.row), c.computed) << c.col << "," << c.row;
+    EXPECT_EQ(f->IsBlankCell(c.col, c.row), c.blank) << c.col << "," << c.row;
+  }
+
+  TDeclGrid& g = *f->Grid1();
+  auto type = [&](int col, int row, const QString& text) {
+    g.SetCell(col, row, text);
+    f->KGrid1Changed(col, row);
+  };
+  type(2, 2, "100");
+  type(4, 3, "12,5");   // Продажи, comma as decimal mark
+  type(8, 3, "5");      // Ст. марки: not an issue
+  type(8, 2, "3б5");    // Возврат, the Russian layout's mark
+  EXPECT_EQ(g.Cell(4, 3), "12.5");
+  EXPECT_EQ(g.Cell(8, 2), "3.5");
+  EXPECT_EQ(g.Cell(3, 3), "12.5");
+  EXPECT_EQ(g.Cell(3, 2), "3.5");
+  EXPECT_EQ(g.Cell(11, 2), "91");
+  EXPECT_TRUE(f->Table1Changed);
+  EXPECT_TRUE(f->btnSave1->isEnabled());
+  // Bad input stays and counts 0.
+  type(5, 3, "abc");
+  EXPECT_EQ(g.Cell(11, 2), "91");
+
+  // Enter in the last receipts column goes to Продажи of the issues row.
+  f->KGrid1->setCurrentIndex(g.index(2, 10));
+  f->KGrid1KeyEnter(10, 2);
+  EXPECT_EQ(f->KGrid1->currentIndex(), g.index(3, 4));
+  // Computed and blank cells are never selected.
+  f->KGrid1->setCurrentIndex(g.index(2, 3));
+  EXPECT_EQ(f->KGrid1->currentIndex(), g.index(3, 4));
+  f->KGrid1->setCurrentIndex(g.index(3, 9));
+  EXPECT_EQ(f->KGrid1->currentIndex(), g.index(3, 4));
+
+  // Deleting the only block empties it.
+  f->btnDelete1Click();
+  EXPECT_EQ(g.RowCount(), 4);
+  EXPECT_EQ(g.Cell(2, 2), "");
+
+  // Closing asks about the unsaved code; Нет closes without saving.
+  p.ui.Clear();
+  p.ui.answers = {2};
+  f->btnClose->click();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Записать изменения?"});
+  EXPECT_FALSE(f->isVisible());
+}
+
+TEST_F(DeclForm, FormTwelveGridAndReadOnlyMode) {
+  auto f = Open(12);
+  ToTable1(*f, "500");
+  ASSERT_TRUE(f->Panel_list1_grid->isVisibleTo(f.get()));
+  TDeclGrid& g = *f->Grid1();
+  EXPECT_EQ(g.ColCount(), 11);
+  EXPECT_TRUE(f->IsComputedCell(10, 2));
+  EXPECT_TRUE(f->IsBlankCell(7, 3));
+  EXPECT_TRUE(f->IsBlankCell(9, 3));
+  EXPECT_FALSE(f->IsBlankCell(6, 3));
+  g.SetCell(9, 2, "2");
+  f->KGrid1Changed(9, 2);
+  g.SetCell(6, 3, "0.5");
+  f->KGrid1Changed(6, 3);
+  EXPECT_EQ(g.Cell(3, 2), "2");
+  EXPECT_EQ(g.Cell(10, 2), "1.5");
+  // Only the code's tab is left in read-only mode, and nothing is edited.
+  f->SetReadOnlyMode(true);
+  f->Tab_list1_podrChange();
+  EXPECT_EQ(f->Tab_list1_code->count(), 0);
+  f->SetTable1Changed(true);
+  EXPECT_FALSE(f->Table1Changed);
+  EXPECT_TRUE(f->btnClose->isEnabled());
+  EXPECT_FALSE(f->btnAdd1->isEnabled());
+}
