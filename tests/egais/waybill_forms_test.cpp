@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 
 #include "core/containers.h"
@@ -356,6 +357,42 @@ TEST_F(WaybillForms, DisplaySearchAndProducer) {
   p.ui.values = {QVariant("коньяк")};
   form->btnFindClick();
   EXPECT_EQ(p.ui.LastText(), "Позиция \"коньяк\" не найдена!");
+}
+
+TEST_F(WaybillForms, SecondFormatHasNoMarkCheck) {
+  // The fixture as format 2: its own registration elements, no transport,
+  // boxes or marks.
+  QString x = QString::fromUtf8(Fixture("waybill_v4.xml")).replace("WayBill_v4", "WayBill_v2");
+  x.remove(QRegularExpression("<wb:Transport>.*</wb:Transport>", QRegularExpression::DotMatchesEverythingOption));
+  x.remove(QRegularExpression("<wb:boxInfo>.*</wb:boxInfo>", QRegularExpression::DotMatchesEverythingOption));
+  x.replace(QRegularExpression("<wb:FARegId>.*?</wb:InformF2>", QRegularExpression::DotMatchesEverythingOption),
+            "<wb:InformF1><pref:RegId>F1</pref:RegId></wb:InformF1><wb:InformF2><pref:InformF2Item><pref:F2RegId>F2"
+            "</pref:F2RegId></pref:InformF2Item></wb:InformF2>");
+  QString id;
+  dm->ExecSQLFmt("INSERT INTO utm_ttn (org, inout, url, num, date, status, data) VALUES (1, 1, "
+                 "'http://h/opt/out/WayBill_v2/3', 'В-2', 0, 0, %s)",
+                 {SqlArg::Blob(x.toUtf8())}, true, &id);
+  auto form = std::make_unique<TFormTTN_egais>();
+  form->Id = id;
+  form->FormShow();
+  EXPECT_EQ(form->Version(), 2);
+  ASSERT_EQ(form->grid->rowCount(), 2);
+  EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colF1)->text(), "F1");
+  EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colF2)->text(), "F2");
+  EXPECT_TRUE(form->grid->isColumnHidden(TFormTTN_egais::colPic));
+  EXPECT_TRUE(form->btnTara->isHidden());
+  EXPECT_TRUE(form->btnSverka->isHidden());
+  EXPECT_EQ(form->DocMarks().Count(), 0);
+
+  // A discrepancy act on it lists no marks; the first format gets none.
+  auto act = std::make_unique<TFormAct_egais>(utm);
+  act->TtnId = id;
+  p.ui.Clear();
+  act->FormShow();
+  EXPECT_EQ(act->Version(), 2);
+  EXPECT_EQ(act->MissingMarks().Count(), 0);
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Не найдена справка 2 к ТТН. Справки 2 нужно будет заполнить самостоятельно!"});
+  EXPECT_TRUE(act->grid->isColumnHidden(TFormAct_egais::colPic));
 }
 
 TEST_F(WaybillForms, DiscrepancyActForm) {
