@@ -219,56 +219,44 @@ TEST_F(WaybillForms, ScansDuringTheChecks) {
   EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colMarks)->text(), "3");
   EXPECT_FALSE(form->btnTara->isHidden());
 
-  // The goods check before the mark check starts: (code, message, beeps, count of row 1).
-  const struct {
+  // Scans as a table: (code, message, beeps, the count of row 1 in column).
+  struct TScan {
     QString code;
     const char* message;
     int beeps;
     const char* counted;
-  } goods[] = {
-      {"4600000000017", nullptr, 1, "1"},
-      {kMark1, nullptr, 1, "2"},
-      {"4600000000017", nullptr, 1, "3"},
-      {"4600000000017", nullptr, 0, "4"},  // beyond the quantity, silently
-      {"4600000000099", "Товар с штрихкодом 4600000000099 не присутствует в ТТН!", 0, "4"},
-      {"0000000000099999123", "Товар с алкокодом 0000000000099999123 не присутствует в ТТН!", 0, "4"},
-      {"4600000000000", nullptr, 0, "4"},  // a barcode of no goods: nothing to look for
   };
-  for (const auto& c : goods) {
-    SCOPED_TRACE(c.code.toStdString());
-    sound.beeps = 0;
-    p.ui.Clear();
-    form->AddScannedCode(c.code);
-    EXPECT_EQ(p.ui.LastText(), c.message ? QString(c.message) : QString());
-    EXPECT_EQ(sound.beeps, c.beeps);
-    EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colGoodsReal)->text(), c.counted);
-  }
+  auto scan = [&](const std::vector<TScan>& scans, int column) {
+    for (const TScan& c : scans) {
+      SCOPED_TRACE(c.code.toStdString());
+      sound.beeps = 0;
+      p.ui.Clear();
+      form->AddScannedCode(c.code);
+      EXPECT_EQ(p.ui.LastText(), c.message ? QString(c.message) : QString());
+      EXPECT_EQ(sound.beeps, c.beeps);
+      EXPECT_EQ(form->grid->item(0, column)->text(), c.counted);
+    }
+  };
+  // The goods check, before the mark check starts.
+  scan({{"4600000000017", nullptr, 1, "1"},
+        {kMark1, nullptr, 1, "2"},
+        {"4600000000017", nullptr, 1, "3"},
+        {"4600000000017", nullptr, 0, "4"},  // beyond the quantity, silently
+        {"4600000000099", "Товар с штрихкодом 4600000000099 не присутствует в ТТН!", 0, "4"},
+        {"0000000000099999123", "Товар с алкокодом 0000000000099999123 не присутствует в ТТН!", 0, "4"},
+        {"4600000000000", nullptr, 0, "4"}},  // a barcode of no goods: nothing to look for
+       TFormTTN_egais::colGoodsReal);
   EXPECT_FALSE(form->Modified());  // the goods check is never stored
 
   form->btnSverkaClick();
   EXPECT_EQ(form->CheckState(), 2);
   EXPECT_EQ(form->btnSverka->text(), "Отменить сверку марок");
-  const struct {
-    QString code;
-    const char* message;
-    int beeps;
-    const char* counted;
-  } marks[] = {
-      {"4600000000017", "Необходимо отсканировать марку!", 0, "0"},
-      {QString(kMark1).replace("0001", "0009"), "В ТТН нет такой марки!", 0, "0"},
-      {RussianLayout(kMark1).toLower(), nullptr, 1, "1"},
-      {kMark1, "Эта марка уже была сканирована!", 0, "1"},
-      {kMark2, nullptr, 1, "2"},
-  };
-  for (const auto& c : marks) {
-    SCOPED_TRACE(c.code.toStdString());
-    sound.beeps = 0;
-    p.ui.Clear();
-    form->AddScannedCode(c.code);
-    EXPECT_EQ(p.ui.LastText(), c.message ? QString(c.message) : QString());
-    EXPECT_EQ(sound.beeps, c.beeps);
-    EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colMarksReal)->text(), c.counted);
-  }
+  scan({{"4600000000017", "Необходимо отсканировать марку!", 0, "0"},
+        {QString(kMark1).replace("0001", "0009"), "В ТТН нет такой марки!", 0, "0"},
+        {RussianLayout(kMark1).toLower(), nullptr, 1, "1"},
+        {kMark1, "Эта марка уже была сканирована!", 0, "1"},
+        {kMark2, nullptr, 1, "2"}},
+       TFormTTN_egais::colMarksReal);
   // The box view counts what was confirmed; the last mark ends the check.
   form->btnTaraClick();
   ASSERT_EQ(form->BoxGrid->rowCount(), 3);  // the keg has a number and no marks
