@@ -560,6 +560,24 @@ TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1") + Value("SELECT new FROM utm_doc WHERE id=6") +
                 Value("SELECT new FROM utm_doc WHERE id=7"),
             "000");
+
+  // A double click on the list of received waybills opens the current one,
+  // read from then on; a placeholder opens nothing.
+  dm->ExecSQL("UPDATE utm_ttn SET new=1 WHERE id=1", true);
+  page->RefreshEgaisDataset(elTtn);
+  opened.clear();
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName();
+    return int(QDialog::Rejected);
+  };
+  QTableView* list = page->ListGrids[elTtn];
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    list->setCurrentIndex(list->model()->index(r, 0));
+    Q_EMIT list->doubleClicked(list->currentIndex());
+  }
+  DialogExec = previous;
+  EXPECT_EQ(opened, QStringList{"FormTTN_egais"});
+  EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1"), "0");
 }
 
 }  // namespace

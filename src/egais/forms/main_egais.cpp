@@ -155,6 +155,7 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   }
   ListGrids[list] = grid;
   ListModels[list] = model;
+  if (list == elTtn) connect(grid, &QTableView::doubleClicked, this, [this] { OpenTtn(elTtn); });
   if (docIndex < 0) {
     l->addWidget(grid, 1);
     return tab;
@@ -274,6 +275,17 @@ void TPageEgais::ShowTtnXml(TEgaisList list) {
     ShowXmlField(row->Field(0),
                  Format(QStringLiteral("ТТН № %s от %s"), {row->Field(1).AsString(), UnixToDateText(row->Field(2).AsLargeInt())}));
   MarkTtnRead(list);
+}
+
+void TPageEgais::OpenTtn(TEgaisList list) {
+  TListQuery& q = EgaisList(list);
+  // A placeholder waybill has no document to show.
+  if (q.IsEmpty() || q.Eof() || q.FieldByName(QStringLiteral("inout")).AsInteger() == 0) return;
+  const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[list] = id;
+  MarkTtnRead(list);
+  (void)OpenIncomingWayBill(this, id);
+  RefreshEgaisDataset(list);
 }
 
 void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
