@@ -1,6 +1,54 @@
 #include "cashdesk/cheque_items.h"
 
-#include <QAbstractItemModel>
+
+#include "core/misc_numbers.h"
+
+namespace {
+
+const char* const kHeaders[kChequeColumns] = {"№", "Товар", "Кол-во", "Цена", "Скидка", "Налог", "Сумма"};
+
+}  // namespace
+
+int TChequeModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+int TChequeModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kChequeColumns; }
+
+QVariant TChequeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  return rows_.at(index.row()).at(index.column());
+}
+
+QVariant TChequeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kChequeColumns) return {};
+  return kHeaders[section] ? QString::fromUtf8(kHeaders[section]) : QString();
+}
+
+QString TChequeModel::Cell(int gridRow, int column) const {
+  if (gridRow < 1 || gridRow > rows_.size() || column < 0 || column >= kChequeColumns) return {};
+  return rows_.at(gridRow - 1).at(column);
+}
+
+void TChequeModel::SetCell(int gridRow, int column, const QString& text) {
+  if (gridRow < 1 || column < 0 || column >= kChequeColumns) return;
+  if (gridRow >= GridRowCount()) SetGridRowCount(gridRow + 1);
+  rows_[gridRow - 1][column] = text;
+  const QModelIndex i = index(gridRow - 1, column);
+  Q_EMIT dataChanged(i, i);
+}
+
+void TChequeModel::SetGridRowCount(int gridRows) {
+  const int n = qMax(0, gridRows - 1);
+  if (n == rows_.size()) return;
+  if (n < rows_.size()) {
+    beginRemoveRows({}, n, int(rows_.size()) - 1);
+    rows_.resize(n);
+    endRemoveRows();
+  } else {
+    beginInsertRows({}, int(rows_.size()), n - 1);
+    rows_.resize(n);
+    endInsertRows();
+  }
+}
 
 QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid) {
   QList<TChequeItem> items;
@@ -10,7 +58,7 @@ QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid) {
     const auto price = TDecimal::Parse(cell(row, ccPrice));
     if (!quantity || !price) continue;
     TChequeItem item;
-    item.row = row;
+    item.row = row + 1;
     item.name = cell(row, ccName);
     item.quantity = *quantity;
     item.price = *price;
@@ -24,4 +72,68 @@ QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid) {
     items << item;
   }
   return items;
+}
+
+QString MoneyText(double value) { return FormatNumberGrouped(2, value); }
+
+QString RowSumText(const QString& quantity, const QString& price) {
+  double q = 0, p = 0;
+  if (!TryTextToFloat(quantity, q) || !TryTextToFloat(price, p)) return QStringLiteral("?");
+  return MoneyText(q * p);
+}
+
+double ChequeTotal(const TChequeModel& cheque) {
+  double total = 0;
+  for (int row = 1; row < cheque.GridRowCount(); ++row) {
+    const QString sum = cheque.Cell(row, ccSum);
+    double value = 0;
+    if (sum.isEmpty() || cheque.Cell(row, ccStorno) == u"1" || !TryTextToFloat(sum, value)) continue;
+    total += value;
+  }
+  return total;
+}
+
+TChangeTexts ChangeTexts(double total, double given, bool shortDisplay) {
+  TChangeTexts t;
+  const QString tt = MoneyText(total), gt = MoneyText(given);
+  if (shortDisplay) {
+    if (given == 0) {
+      t.names = QStringLiteral("Итого:");
+      t.values = tt;
+    } else if (given > total) {
+      t.names = QStringLiteral("Итого:\r\nДано:\r\nСдача:");
+      t.values = tt + QStringLiteral("\r\n") + gt + QStringLiteral("\r\n") + MoneyText(given - total);
+    } else if (given < total) {
+      t.names = QStringLiteral("Итого:\r\nДано:\r\nКарта:");
+      t.values = tt + QStringLiteral("\r\n") + gt + QStringLiteral("\r\n") + MoneyText(total - given);
+    } else {
+      t.names = QStringLiteral("Итого:\r\nДано:");
+      t.values = tt + QStringLiteral("\r\n") + gt;
+    }
+    return t;
+  }
+  t.total = tt;
+  if (given == 0) return t;
+  if (given > total)
+    t.given = QStringLiteral("Дано: ") + gt + QStringLiteral(" Сдача: ") + MoneyText(given - total);
+  else if (given < total)
+    t.given = QStringLiteral("Дано: ") + gt + QStringLiteral(" Карта: ") + MoneyText(total - given);
+  else
+    t.given = QStringLiteral("Дано: ") + gt + QStringLiteral(" Без сдачи");
+  return t;
+}
+
+TChequeCellLook ChequeCellLook(int gridRow, int column, bool storno) {
+  static const QColor kLight(245, 245, 240);
+  TChequeCellLook look;
+  if (gridRow == 0) {
+    look.background = kLight;
+    look.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    return look;
+  }
+  look.alignment = Qt::AlignTop | (column == ccName ? Qt::AlignLeft : Qt::AlignRight);
+  look.wrap = true;
+  if (gridRow % 2 == 0) look.background = kLight;
+  if (storno) look.text = QColor(255, 0, 0);
+  return look;
 }

@@ -52,10 +52,13 @@ class TKeyboardLayouts {
   virtual int Active() { return active_; }
   virtual void Activate(int layout) { active_ = layout; }
   virtual void ActivateNext() { active_ = active_ == 1049 ? 1033 : 1049; }
-  virtual bool CapsLock() { return false; }
+  virtual bool CapsLock() { return capsLock_; }
+  // A Caps Lock press and release.
+  virtual void ToggleCapsLock() { capsLock_ = !capsLock_; }
 
  private:
   int active_ = 1049;
+  bool capsLock_ = false;
 };
 TKeyboardLayouts& KeyboardLayouts();
 // Installs layouts (not owned); nullptr restores the default service.

@@ -305,6 +305,12 @@ const TIndexText kIndexes[] = {
     {"utm_ttn", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_uuid ON utm_ttn(uuid)"},
     {"utm_tts", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_tts_uuid ON utm_tts(uuid)"},
     {"utm_mu", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_mu_uuid ON utm_mu(uuid)"},
+    // The EGAIS page's lists: one organisation's and subdivision's rows,
+    // newest first, read along the index without a sort.
+    {"utm_ttn", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_list ON utm_ttn(org, podr, date, id)"},
+    {"utm_tts", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_tts_list ON utm_tts(org, podr, date, id)"},
+    {"utm_cheque", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_cheque_list ON utm_cheque(org, podr, date, id)"},
+    {"utm_mu", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_mu_list ON utm_mu(org, podr, date, id)"},
 };
 
 }  // namespace

@@ -392,11 +392,14 @@ namespace {
 // The list's statement before its first "ORDER", with the values of the
 // placeholders that stay and a join inserted before the first "WHERE", as
 // the candidate source c of id and date.
-TSqlText ListSqlBeforeOrder(const TListQuery& list, const QString& join = QString()) {
+TSqlText ListSqlBeforeOrder(const TListQuery& list, const QString& join = QString(), bool allColumns = false) {
   TSqlText all = list.BuildSql();
   const int cut = all.Sql.indexOf(QLatin1String("ORDER"), 0, Qt::CaseInsensitive);
   TSqlText out;
   out.Sql = cut < 0 ? all.Sql : all.Sql.left(cut);
+  // The EGAIS lists leave the stored document out; the search looks into it.
+  const int from = out.Sql.indexOf(QLatin1String(" FROM "), 0, Qt::CaseInsensitive);
+  if (allColumns && from >= 0) out.Sql = QStringLiteral("SELECT *") + out.Sql.mid(from);
   out.Params = all.Params.mid(0, out.Sql.count(QLatin1Char('?')));
   if (!join.isEmpty()) {
     const int where = out.Sql.indexOf(QLatin1String("WHERE"), 0, Qt::CaseInsensitive);
@@ -468,7 +471,7 @@ bool SearchUtmList(TListQuery& list, const TUtmList& u, QString* foundId) {
   }
   if (cond.Sql.isEmpty()) return false;  // nothing to search for
   TSearchSource src;
-  src.Sql = ListSqlBeforeOrder(list, u.Join);
+  src.Sql = ListSqlBeforeOrder(list, u.Join, true);
   src.IdExpr = QStringLiteral("c.id");
   src.SortExpr = QStringLiteral("c.date");
   src.SortField = QStringLiteral("date");

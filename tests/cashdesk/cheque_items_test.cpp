@@ -28,7 +28,7 @@ TEST(ChequeItemsTest, FromGrid) {
 
   const QList<TChequeItem> items = ChequeItemsFromGrid(grid);
   ASSERT_EQ(items.size(), 3);
-  EXPECT_EQ(items[0].row, 0);
+  EXPECT_EQ(items[0].row, 1);  // grid rows count the header
   EXPECT_EQ(items[0].name, "Хлеб");
   EXPECT_EQ(items[0].quantity, TDecimal::FromInt(2));
   EXPECT_EQ(items[0].price, TDecimal::FromUnits(4550, 2));
@@ -37,10 +37,84 @@ TEST(ChequeItemsTest, FromGrid) {
   EXPECT_EQ(items[0].registerName, "Касса 1");
   EXPECT_FALSE(items[0].cancelled);
   EXPECT_TRUE(items[1].cancelled);
-  EXPECT_EQ(items[2].row, 3);
+  EXPECT_EQ(items[2].row, 4);
   EXPECT_EQ(items[2].quantity, TDecimal::FromUnits(15, 1));
   EXPECT_EQ(items[2].vat, vat10);
   EXPECT_EQ(items[2].registerName, "Касса 2");
+}
+
+// Sums, totals and what the totals show, on the cheque model.
+TEST(ChequeItemsTest, SumsTotalsAndChange) {
+  EXPECT_EQ(RowSumText("1,5", "100"), "150,00");
+  EXPECT_EQ(RowSumText("2", "1234.5"), "2 469,00");
+  EXPECT_EQ(RowSumText("1", ""), "?");
+  EXPECT_EQ(RowSumText("одна", "10"), "?");
+
+  TChequeModel cheque;
+  EXPECT_EQ(cheque.GridRowCount(), 1);
+  cheque.SetCell(1, ccSum, "1 000,00");
+  cheque.SetCell(2, ccSum, "50,00");
+  cheque.SetCell(2, ccStorno, "1");  // cancelled: not counted
+  cheque.SetCell(3, ccSum, "?");     // no number: adds nothing
+  cheque.SetCell(4, ccSum, "");
+  cheque.SetCell(0, ccName, "заголовок");  // the header is no position
+  EXPECT_EQ(cheque.GridRowCount(), 5);
+  EXPECT_EQ(cheque.rowCount(), 4);
+  EXPECT_EQ(cheque.Cell(1, ccSum), "1 000,00");
+  EXPECT_EQ(cheque.data(cheque.index(0, ccSum), Qt::DisplayRole).toString(), "1 000,00");
+  EXPECT_EQ(cheque.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Товар");
+  EXPECT_EQ(cheque.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), "");
+  EXPECT_DOUBLE_EQ(ChequeTotal(cheque), 1000);
+  cheque.SetGridRowCount(2);
+  EXPECT_EQ(cheque.Cell(2, ccSum), "");
+  cheque.Clear();
+  EXPECT_EQ(cheque.rowCount(), 0);
+
+  const struct {
+    double total, given;
+    bool shortDisplay;
+    const char *names, *values, *line;
+  } cases[] = {
+      {1000, 1000, false, "", "", "Дано: 1 000,00 Без сдачи"},
+      {1000, 1500, false, "", "", "Дано: 1 500,00 Сдача: 500,00"},
+      {1000, 400, false, "", "", "Дано: 400,00 Карта: 600,00"},
+      {1000, 0, false, "", "", ""},
+      {1000, 0, true, "Итого:", "1 000,00", ""},
+      {1000, 1000, true, "Итого:\r\nДано:", "1 000,00\r\n1 000,00", ""},
+      {1000, 1500, true, "Итого:\r\nДано:\r\nСдача:", "1 000,00\r\n1 500,00\r\n500,00", ""},
+      {1000, 400, true, "Итого:\r\nДано:\r\nКарта:", "1 000,00\r\n400,00\r\n600,00", ""},
+  };
+  for (const auto& c : cases) {
+    const TChangeTexts t = ChangeTexts(c.total, c.given, c.shortDisplay);
+    EXPECT_EQ(t.names, QString::fromUtf8(c.names)) << c.given;
+    EXPECT_EQ(t.values, QString::fromUtf8(c.values)) << c.given;
+    EXPECT_EQ(t.given, QString::fromUtf8(c.line)) << c.given;
+    EXPECT_EQ(t.total, c.shortDisplay ? "" : "1 000,00");
+  }
+}
+
+TEST(ChequeItemsTest, CellLook) {
+  const QColor light(245, 245, 240), red(255, 0, 0);
+  const struct {
+    int row, column;
+    bool storno;
+    QColor background, text;
+    Qt::Alignment alignment;
+    bool wrap;
+  } cases[] = {
+      {0, ccSum, false, light, {}, Qt::AlignHCenter | Qt::AlignVCenter, false},  // header
+      {2, ccName, false, light, {}, Qt::AlignTop | Qt::AlignLeft, true},         // even
+      {3, ccSum, false, {}, {}, Qt::AlignTop | Qt::AlignRight, true},            // odd
+      {3, ccQuantity, true, {}, red, Qt::AlignTop | Qt::AlignRight, true},       // cancelled
+      {4, ccName, true, light, red, Qt::AlignTop | Qt::AlignLeft, true},
+  };
+  for (const auto& c : cases) {
+    const TChequeCellLook look = ChequeCellLook(c.row, c.column, c.storno);
+    EXPECT_EQ(look.background, c.background) << c.row;
+    EXPECT_EQ(look.text, c.text) << c.row;
+    EXPECT_EQ(look.alignment, c.alignment) << c.row;
+    EXPECT_EQ(look.wrap, c.wrap) << c.row;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include "cashdesk/cheque_items.h"
 #include "cashdesk/forms/bigmessage.h"
 #include "cashdesk/forms/rmk.h"
 #include "cashdesk/workplace.h"
@@ -30,79 +30,7 @@
 #include "support/fake_fr.h"
 #include "support/test_env.h"
 
-namespace {
-
-// A program folder with one organisation, a scanner already set up, and the
-// big message window recorded instead of shown.
-struct Launch {
-  QString program;
-  QStringList args;
-};
-
-struct Workplace {
-  TTestProgram p;
-  QStringList bigTexts;
-  bool chooserAsked = false;
-  int chooserAnswer = -1;
-  std::function<int(QDialog&)> previousExec = DialogExec;
-  QList<int> bigAnswers;
-  QList<Launch> launches;
-
-  explicit Workplace(const QString& inn = "7701000001") {
-    p.db->ExecSQLFmt("INSERT INTO org (id, name, inn, kpp, uuid) "
-                     "VALUES (1, \"ООО \"\"Ромашка\"\"\", \"%s\", \"770101001\", randomblob(16))",
-                     {inn}, true);
-    TSettings::SetValue("SYSTEM", "", "BARCODE_INTERVAL", "50");
-    // The big message window is recorded; the register-type chooser is
-    // answered by chooserAnswer (-1 cancels).
-    DialogExec = [this](QDialog& d) {
-      if (auto* big = qobject_cast<TFormBigMessage*>(&d)) {
-        bigTexts << (big->Question ? "?" : "") + big->Text;
-        return bigAnswers.isEmpty() ? int(QMessageBox::No) : bigAnswers.takeFirst();
-      }
-      if (auto* chooser = qobject_cast<TFormTipChoice*>(&d)) {
-        chooserAsked = true;
-        if (chooserAnswer < 0) return int(QDialog::Rejected);
-        chooser->ChosenValue = chooserAnswer;
-        return int(QDialog::Accepted);
-      }
-      return int(QDialog::Rejected);
-    };
-    SetRestartLauncher([this](const QString& prog, const QStringList& args) {
-      launches.append({prog, args});
-      return true;
-    });
-    CurrentUser.Reset();
-  }
-  ~Workplace() {
-    ClearFRList();
-    DialogExec = previousExec;
-    SetRestartLauncher(nullptr);
-    CurrentUser.Reset();
-  }
-};
-
-TOrg FirstOrg() {
-  TOrg org;
-  TQueryPtr q = dm->OpenSQL("SELECT * FROM org");
-  dm->ReadOrg(*q, org);
-  return org;
-}
-
-// A workplace opened from the accounting window on a recording register.
-struct OpenedForm {
-  TFormRMK form;
-  TFakeFR* fr;
-  explicit OpenedForm(int type = frDemo) {
-    fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>()));
-    form.OpenedFromMain = true;
-    form.Org = FirstOrg();
-    form.FrType = type;
-    form.show();
-  }
-};
-
-}  // namespace
+#include "rmk_fixture.h"
 
 TEST(Rmk, MainWindowStartsOnTheDemoRegister) {
   Workplace w;
@@ -410,11 +338,10 @@ TEST(Rmk, WeighedRowsAndWeightBarcodes) {
   TSettings::SetValue("RMK", "OBMEN", "", "1");
   TSettings::SetValue("RMK", "OBMEN", "WEIGHT_BC", "22???????????");
   OpenedForm f;
-  f.form.ActiveGrid->setRowCount(2);
-  f.form.ActiveGrid->setItem(0, 2, new QTableWidgetItem("0.25"));
-  f.form.ActiveGrid->setItem(1, 2, new QTableWidgetItem("1"));
-  EXPECT_TRUE(f.form.IsWeighedRow(0));
-  EXPECT_FALSE(f.form.IsWeighedRow(1));
+  f.form.ActiveCheque->SetCell(1, ccQuantity, "0.25");
+  f.form.ActiveCheque->SetCell(2, ccQuantity, "1");
+  EXPECT_TRUE(f.form.IsWeighedRow(1));
+  EXPECT_FALSE(f.form.IsWeighedRow(2));
   EXPECT_TRUE(f.form.IsWeightBarcode("2212345678901"));
   EXPECT_FALSE(f.form.IsWeightBarcode("2312345678901"));
 }

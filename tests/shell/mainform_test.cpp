@@ -141,6 +141,7 @@ TEST_F(MainFormTest, RefreshPageDrivesTheScannerAndReportWarnings) {
 }
 
 TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
+  TSettings::SetBool(kSettingNoUtm, true);  // the EGAIS page asks no transport module here
   TMainForm f;
   f.FormShow();
   f.MenuLabelClick(f.findChild<QLabel*>("Label_postav"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,12 +16,13 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "cashdesk/cheque_items.h"
 #include "cashdesk/forms/bigmessage.h"
 #include "cashdesk/forms/rmk_settings.h"
 #include "cashdesk/keysettings.h"
@@ -72,23 +74,24 @@ QLabel* Label(QWidget* parent, const char* name, int pixelSize, bool bold = fals
   return l;
 }
 
-// Grid columns: the visible ones, then those the cheque code keeps hidden.
-const char* const kGridHeaders[] = {"№", "Наименование", "Кол-во", "Цена", "Скидка", "НДС", "Сумма"};
-constexpr int kGridColumns = 17;
+// The cheque tabs, left-aligned in their panel.
+QTabBar* ChequeTabs(QWidget* panel, const char* name) {
+  auto* tabs = new QTabBar(panel);
+  tabs->setObjectName(QString::fromLatin1(name));
+  auto* l = new QHBoxLayout(panel);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->addWidget(tabs);
+  l->addStretch();
+  return tabs;
+}
 
-QTableWidget* ChequeGrid(QWidget* parent, const char* name) {
-  auto* g = new QTableWidget(0, kGridColumns, parent);
-  g->setObjectName(QString::fromLatin1(name));
-  for (int i = 0; i < 7; ++i) g->setHorizontalHeaderItem(i, new QTableWidgetItem(QString::fromUtf8(kGridHeaders[i])));
-  for (int i = 7; i < kGridColumns; ++i) g->setColumnHidden(i, true);
-  g->verticalHeader()->hide();
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // The name takes what the numbers leave, so no row needs a scroll bar.
-  for (int i = 0; i < 7; ++i) g->horizontalHeader()->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-  g->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  return g;
+// "ЧЕК ВОЗВРАТА" over the grid, shown while the cheque is a return.
+QLabel* ReturnLabel(QWidget* parent, const char* name, int pixelSize) {
+  QLabel* l = Label(parent, name, pixelSize, true);
+  l->setText(QStringLiteral("ЧЕК ВОЗВРАТА"));
+  l->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0)"));
+  l->hide();
+  return l;
 }
 
 }  // namespace
@@ -192,10 +195,14 @@ void TFormRMK::BuildPage1() {
   (new QVBoxLayout(PanelMessages))->addWidget(LabelInfo);
   PanelItogo = Panel(PanelTop, "PanelItogo");
   auto* itogo = new QVBoxLayout(PanelItogo);
-  lbItogo = Label(PanelItogo, "lbItogo", 22);
-  lbItogo->setText(QStringLiteral("ИТОГО:"));
-  stRaschet = Label(PanelItogo, "stRaschet", 40, true);
+  QLabel* itogoCaption = Label(PanelItogo, "lbItogoCaption", 22);
+  itogoCaption->setText(QStringLiteral("ИТОГО:"));
+  lbItogo = Label(PanelItogo, "lbItogo", 44, true);
+  lbItogo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  stRaschet = Label(PanelItogo, "stRaschet", 20, true);
   stRaschet->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  stRaschet->hide();
+  itogo->addWidget(itogoCaption);
   itogo->addWidget(lbItogo);
   itogo->addWidget(stRaschet);
   top->addWidget(PanelMessages, 3);
@@ -209,11 +216,11 @@ void TFormRMK::BuildPage1() {
   left->addWidget(PanelInfo);
 
   PanelCheque1 = Panel(Page1, "PanelCheque1");
-  pcCheque1 = new QTabBar(PanelCheque1);
-  pcCheque1->setObjectName(QStringLiteral("pcCheque1"));
-  (new QHBoxLayout(PanelCheque1))->addWidget(pcCheque1);
+  pcCheque1 = ChequeTabs(PanelCheque1, "pcCheque1");
   left->addWidget(PanelCheque1);
-  Grid1 = ChequeGrid(Page1, "Grid1");
+  stVozvrat1 = ReturnLabel(Page1, "stVozvrat1", 22);
+  left->addWidget(stVozvrat1);
+  Grid1 = ChequeGrid(Page1, "Grid1", Cheque1, 125);
   left->addWidget(Grid1, 1);
 
   PanelItogoShort1 = Panel(Page1, "PanelItogoShort1");
@@ -250,7 +257,7 @@ void TFormRMK::BuildPage1() {
   obmen->addLayout(obmenButtons);
   PanelObmen->hide();
   left->addWidget(PanelObmen);
-  PanelKeyboard = Panel(Page1, "PanelKeyboard");
+  PanelKeyboard = ScreenKeyboard(Page1, "PanelKeyboard", btnCapsLock, btnLayout, Button57, "Button57");
   PanelKeyboard->hide();
   left->addWidget(PanelKeyboard);
 
@@ -270,7 +277,7 @@ void TFormRMK::BuildPage1() {
   left->addWidget(PanelBottom);
 
   // Three alternative operation columns; FormResize shows one of them.
-  const QList<QList<int>> columns = {{0, 1, 2, 3, 4, 19}, {8, 9, 15, 16, 27, 7}, {17, 18, 26, 23}};
+  const QList<QList<int>> columns = {{0, 1, 2, 3, 4, 19}, {8, 9, 15, 16, 27, 7}, {17, 18, 26, 23, 6, 5}};
   auto makeColumn = [&](const char* name, const char* prefix, int height) {
     QWidget* column = Panel(Page1, name);
     auto* l = new QHBoxLayout(column);
@@ -300,14 +307,16 @@ void TFormRMK::BuildPage2() {
   LabelInfoShort2->setWordWrap(true);
   left->addWidget(LabelInfoShort2);
   PanelCheque2 = Panel(Page2DontScale, "PanelCheque2");
-  pcCheque2 = new QTabBar(PanelCheque2);
-  pcCheque2->setObjectName(QStringLiteral("pcCheque2"));
-  (new QHBoxLayout(PanelCheque2))->addWidget(pcCheque2);
+  pcCheque2 = ChequeTabs(PanelCheque2, "pcCheque2");
   left->addWidget(PanelCheque2);
-  Grid2 = ChequeGrid(Page2DontScale, "Grid2");
+  stVozvrat2 = ReturnLabel(Page2DontScale, "stVozvrat2", 28);
+  left->addWidget(stVozvrat2);
+  Grid2 = ChequeGrid(Page2DontScale, "Grid2", Cheque2, 150);
   QFont gf = Grid2->font();
   gf.setPixelSize(24);
   Grid2->setFont(gf);
+  gf.setPixelSize(18);
+  Grid2->horizontalHeader()->setFont(gf);
   left->addWidget(Grid2, 1);
   PanelItogoShort2 = Panel(Page2DontScale, "PanelItogoShort2");
   auto* totals = new QHBoxLayout(PanelItogoShort2);
@@ -326,7 +335,7 @@ void TFormRMK::BuildPage2() {
   PanelObmen1 = Panel(Page2DontScale, "PanelObmen1");
   PanelObmen1->hide();
   left->addWidget(PanelObmen1);
-  PanelKeyboard1 = Panel(Page2DontScale, "PanelKeyboard1");
+  PanelKeyboard1 = ScreenKeyboard(Page2DontScale, "PanelKeyboard1", btnCapsLock1, btnLayout1, Button110, "Button110");
   PanelKeyboard1->hide();
   left->addWidget(PanelKeyboard1);
 
@@ -345,13 +354,52 @@ void TFormRMK::BuildPage2() {
   left->addWidget(PanelBottomBig);
 
   PanelButtonBig = Panel(Page2DontScale, "PanelButtonBig");
-  auto* l = new QHBoxLayout(PanelButtonBig);
+  auto* right = new QVBoxLayout(PanelButtonBig);
+  right->setContentsMargins(0, 0, 0, 0);
+  auto* l = new QHBoxLayout();
   l->setContentsMargins(0, 0, 0, 0);
-  const QList<QList<int>> columns = {{0, 1, 2, 4, 19}, {8, 9, 15, 27, 16}, {17, 18, 26, 23}};
+  const QList<QList<int>> columns = {{0, 1, 2, 4, 19}, {8, 9, 15, 27, 16}, {17, 18, 26, 23, 3}};
   for (int i = 0; i < 3; ++i)
     l->addWidget(OperationColumn(PanelButtonBig, QStringLiteral("PanelButtonBig%1").arg(i + 1).toLatin1().constData(),
                                  columns[i], 120));
+  right->addLayout(l, 1);
+  right->addWidget(NumberPad(PanelButtonBig));
   root->addWidget(PanelButtonBig);
+}
+
+QWidget* TFormRMK::NumberPad(QWidget* parent) {
+  // Digits beside the row moves and the input line's own operations, as on a
+  // register's keypad; an operation key shows its caption.
+  QWidget* pad = Panel(parent, "PanelNumbers");
+  auto* grid = new QGridLayout(pad);
+  grid->setContentsMargins(2, 2, 2, 2);
+  grid->setSpacing(4);
+  const QList<QList<int>> keys = {{7, 8, 9, -6}, {4, 5, 6, -5}, {1, 2, 3, -12}, {0, -10, -11, -13}};
+  for (int c = 0; c < 4; ++c) grid->setColumnStretch(c, 1);
+  pad->setMinimumWidth(340);  // room for the longest caption, "стереть"
+  for (int r = 0; r < keys.size(); ++r)
+    for (int c = 0; c < keys[r].size(); ++c) {
+      const int k = keys[r][c];
+      auto* b = new QToolButton(pad);
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);  // equal columns
+      b->setFixedHeight(64);
+      QFont f = b->font();
+      f.setPixelSize(k >= 0 || k == -10 ? 28 : 18);
+      b->setFont(f);
+      if (k >= 0) {
+        b->setObjectName(QStringLiteral("btnNum%1").arg(k));
+        b->setText(QString::number(k));
+        connect(b, &QToolButton::clicked, this, [this, k] { ButtonNumClick(k); });
+      } else {
+        const int tag = -k;
+        b->setObjectName(QStringLiteral("btnPad%1").arg(tag));
+        b->setProperty("Tag", tag);
+        b->setText(tag == 10 ? QStringLiteral(".") : DefaultKeyTable().at(tag).caption);
+        connect(b, &QToolButton::clicked, this, [this, tag] { ProgramButtonClick(tag); });
+      }
+      grid->addWidget(b, r, c);
+    }
+  return pad;
 }
 
 void TFormRMK::FormCreate() {
@@ -391,6 +439,7 @@ void TFormRMK::FormCreate() {
   Notebook1->setCurrentIndex(0);
   ActiveEdit = Edit1;
   ActiveGrid = Grid1;
+  ActiveCheque = Cheque1;
   ActiveChequeTabs = pcCheque1;
   ActiveChequePanel = PanelCheque1;
   ActiveItogo = stItogo1;
@@ -398,13 +447,32 @@ void TFormRMK::FormCreate() {
   ActiveInfoShort = LabelInfoShort1;
   ActiveItogoShort = PanelItogoShort1;
   UTM = nullptr;
+  SetScreenKeyboardLayout(3);
+
+  for (QLineEdit* e : {Edit1, Edit2}) e->installEventFilter(this);
+  for (QTabBar* tabs : {pcCheque1, pcCheque2})
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int index) {
+      if (tabs != ActiveChequeTabs || index < 0 || tabs->tabData(index).toInt() == CurrentCheque) return;
+      // The tab bar has no veto of its own: a refused change goes back.
+      if (!pcCheque1Changing()) {
+        const QSignalBlocker block(tabs);
+        tabs->setCurrentIndex(CurrentCheque - 1);
+        return;
+      }
+      pcCheque1Change(index);
+    });
 }
 
 void TFormRMK::SelectScreenVariant(int layout) {
+  if (layout != 1 && layout != 2) return;
   const bool large = layout == 2;
   Notebook1->setCurrentIndex(large ? 1 : 0);
   ActiveEdit = large ? Edit2 : Edit1;
   ActiveGrid = large ? Grid2 : Grid1;
+  ActiveCheque = large ? Cheque2 : Cheque1;
+  // A return cheque stays marked on the page now shown.
+  stVozvrat1->setVisible(!large && ReturnCheque);
+  stVozvrat2->setVisible(large && ReturnCheque);
   ActiveChequeTabs = large ? pcCheque2 : pcCheque1;
   ActiveChequePanel = large ? PanelCheque2 : PanelCheque1;
   ActiveItogo = large ? stItogo2 : stItogo1;
@@ -623,6 +691,8 @@ void TFormRMK::ApplySettings() {
   SelectScreenVariant(layout.layout);
   if (layout.fullScreen) {
     setWindowFlag(Qt::FramelessWindowHint, true);
+    // The whole screen also where no window manager maximises windows.
+    setGeometry(s->availableGeometry());
     setWindowState(Qt::WindowMaximized);
   } else {
     setWindowFlag(Qt::FramelessWindowHint, false);
@@ -633,21 +703,14 @@ void TFormRMK::ApplySettings() {
   if (!isVisible() && !closing_) show();
   resizeAttached_ = true;
 
-  ChequeCount = qMax(1, TSettings::GetInt(kSettingRmkCheqNum, 1));
-  for (QTabBar* tabs : {pcCheque1, pcCheque2}) {
-    while (tabs->count() > 0) tabs->removeTab(0);
-    for (int i = 1; i <= ChequeCount; ++i) tabs->addTab(QStringLiteral("Чек %1").arg(i));
-  }
-  PanelCheque1->setVisible(ChequeCount > 1);
-  PanelCheque2->setVisible(ChequeCount > 1);
-  CurrentCheque = 1;
+  BuildChequeTabs();
   LayoutLabel.clear();
   StatusPanel1->setText(RmkOrgText(Org));
   UpdateButtonCaptions(true);
   FormResize();
-  // The parked rows come back with the cheque grid; without them the cheque is empty.
+  // The parked cheque comes back; without one the cheque is empty.
   InputMode = -1;
-  SetInputMode(0);
+  SetInputMode(LoadParkedCheque() ? 2 : 0);
 }
 
 void TFormRMK::Timer1Timer() {
@@ -656,17 +719,23 @@ void TFormRMK::Timer1Timer() {
   QString label = LayoutLabel;
   if (active == 1049) label = QStringLiteral("РУС");
   if (active == 1033) label = QStringLiteral("ENGL");
-  if (label == LayoutLabel) return;
-  LayoutLabel = label;
-  QToolButton* b = Notebook1->currentIndex() == 0 ? sbRus : sbRusBig;
-  if (ShowHotkeys) {
-    b->setIcon(QIcon());
-    b->setText(b->text().section(QStringLiteral("~~"), 0, 0) + QStringLiteral("~~") + label);
-  } else {
-    const bool big = b->height() >= 110;
-    b->setText(label);
-    b->setIcon(Picture((label == QLatin1String("РУС") ? QStringLiteral("rus") : QStringLiteral("engl")) +
-                           (big ? QStringLiteral("64") : QString())));
+  if (label != LayoutLabel) {
+    LayoutLabel = label;
+    QToolButton* b = Notebook1->currentIndex() == 0 ? sbRus : sbRusBig;
+    if (ShowHotkeys) {
+      b->setIcon(QIcon());
+      b->setText(b->text().section(QStringLiteral("~~"), 0, 0) + QStringLiteral("~~") + label);
+    } else {
+      const bool big = b->height() >= 110;
+      b->setText(label);
+      b->setIcon(Picture((label == QLatin1String("РУС") ? QStringLiteral("rus") : QStringLiteral("engl")) +
+                             (big ? QStringLiteral("64") : QString())));
+    }
+  }
+  // The screen keyboard follows the system layout and Caps Lock, unless it shows symbols.
+  if (KeyboardState <= 3 && (active == 1049 || active == 1033)) {
+    const int state = (active == 1049 ? 2 : 0) + (KeyboardLayouts().CapsLock() ? 0 : 1);
+    if (state != KeyboardState) SetScreenKeyboardLayout(state);
   }
 }
 

@@ -11,16 +11,18 @@
 #include "core/datamodule_records.h"
 #include "core/misc.h"
 
+class QAbstractButton;
 class QIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabBar;
-class QTableWidget;
+class QTableView;
 class QTimer;
 class QToolButton;
 class QWidget;
+class TChequeModel;
 class TFR;
 class TKeySetting;
 class TScanner;
@@ -36,7 +38,8 @@ class TFormRMK : public QMainWindow {
   QStackedWidget* Notebook1;
   QWidget* Page1;
   QWidget* Page2DontScale;
-  QTableWidget *Grid1, *Grid2;
+  QTableView *Grid1, *Grid2;
+  TChequeModel *Cheque1, *Cheque2;  // the cheque of each page
   QLineEdit *Edit1, *Edit2;
   QTabBar *pcCheque1, *pcCheque2;
   QWidget *PanelCheque1, *PanelCheque2;
@@ -49,9 +52,11 @@ class TFormRMK : public QMainWindow {
   QWidget* PanelInfo;
   QWidget* PanelItogo;
   QLabel *lbItogo, *stRaschet;
+  QLabel *stVozvrat1, *stVozvrat2;  // "ЧЕК ВОЗВРАТА" of each page
   QWidget *PanelObmen, *PanelObmen1;
   QPlainTextEdit* MemoObmen;
   QWidget *PanelKeyboard, *PanelKeyboard1;
+  QAbstractButton *btnCapsLock, *btnCapsLock1, *btnLayout, *btnLayout1, *Button57, *Button110;
   QWidget *PanelButton, *PanelButtonLong, *PanelButtonSimple, *PanelButtonBig;
   QWidget *PanelBottom, *PanelBottomBig;
   QLabel *StatusPanel0, *StatusPanel1;
@@ -61,7 +66,8 @@ class TFormRMK : public QMainWindow {
 
   // ---- Active controls of the page shown
   QLineEdit* ActiveEdit = nullptr;
-  QTableWidget* ActiveGrid = nullptr;
+  QTableView* ActiveGrid = nullptr;
+  TChequeModel* ActiveCheque = nullptr;  // the model behind ActiveGrid
   QTabBar* ActiveChequeTabs = nullptr;
   QWidget* ActiveChequePanel = nullptr;
   QLabel* ActiveItogo = nullptr;
@@ -95,6 +101,9 @@ class TFormRMK : public QMainWindow {
   QString NamedBarcode;          // the barcode being named (mode 8)
   QString NamingText;            // the second naming buffer
   QString CustomerContact;       // the buyer's e-mail or phone
+  bool ReturnCheque = false;     // the current cheque is a return
+  QString FreePriceMarker;       // the grid header's free-price marker
+  int KeyboardState = 3;         // screen keyboard: 0..3 Latin/Russian capitals/small, 4 and 5 symbols
   // True while opened from the accounting main window.
   bool OpenedFromMain = false;
   // The transport-module client: the workplace's own as main window, else
@@ -149,6 +158,36 @@ class TFormRMK : public QMainWindow {
   void FormKeyDown(int& key, Qt::KeyboardModifiers modifiers);
 
   // ---- Operations
+  // Runs operation n of the key table.
+  void RunOperation(int n);
+  void Edit1UTF8KeyPress(QLineEdit* edit, QString& character);
+
+  // ---- Cheque grid, tabs and parked cheques (rows are grid rows: 1.. the positions)
+  bool LoadParkedCheque();
+  void ClearParkedCheque();
+  void ParkRows(int row);
+  void SetReturnMode(bool isReturn);
+  bool IsStornoRow(int row) const;
+  bool IsRowOfRegister(int registerIndex, int row) const;
+  void RecalcRowSum(int row);
+  double GetChequeTotal() const;
+  void ResetTotals();
+  void ShowChange(double given);
+  void ShowDiscountColumn(bool show);
+  // The selected position; 0 when none.
+  int SelectedRow() const;
+  void BuildChequeTabs();
+
+  // ---- Screen variants, screen keyboard and grid drawing
+  void SetScreenKeyboardLayout(int state);
+  void ButtonScreenKeyboardClick(QAbstractButton* button);
+  void Button54Click();
+  void btnCapsLockClick();
+  void btnLayoutClick();
+  void GridResize(QTableView* grid);
+  bool pcCheque1Changing();
+  void pcCheque1Change(int index);
+
   void OpDown();
   void OpUp();
   void OpPoint();
@@ -176,12 +215,18 @@ class TFormRMK : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // A picture of the program's resources; empty when there is none.
   static QIcon Picture(const QString& name);
   void BuildPage1();
   void BuildPage2();
+  QWidget* NumberPad(QWidget* parent);
+  QTableView* ChequeGrid(QWidget* parent, const char* name, TChequeModel*& model, int sumWidth);
+  QWidget* ScreenKeyboard(QWidget* parent, const char* name, QAbstractButton*& caps, QAbstractButton*& layout,
+                          QAbstractButton*& enter, const char* enterName);
+  void SetTabPicture(bool parked);
   QToolButton* BarButton(QWidget* bar, const char* name, int tag, int height);
   QWidget* OperationColumn(QWidget* parent, const char* name, const QList<int>& tags, int height);
   // The register of a report or cash operation: chosen in list mode, else the

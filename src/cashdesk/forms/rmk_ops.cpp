@@ -5,13 +5,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 
+#include "cashdesk/cheque_items.h"
 #include "cashdesk/forms/bigmessage.h"
 #include "cashdesk/forms/rmk.h"
 #include "cashdesk/forms/rmk_settings.h"
+#include "cashdesk/cheque_park.h"
 #include "cashdesk/keysettings.h"
+#include "core/datamodule.h"
 #include "cashdesk/workplace.h"
 #include "core/keys.h"
 #include "core/misc_numbers.h"
@@ -131,35 +134,43 @@ void TFormRMK::SetInputMode(int mode) {
   ShowPrompt();
   switch (mode) {
     case 0:
+      SetReturnMode(false);
       NamedBarcode.clear();
       NamingText.clear();
       CustomerContact.clear();
       ActiveEdit->clear();
       ActiveEdit->setFocus();
-      ActiveGrid->setRowCount(0);
-      ActiveItogo->clear();
-      ActiveItogoNames->clear();
-      stRaschet->clear();
+      ClearParkedCheque();
+      ResetTotals();
       if (KeyboardLayouts().Active() != 1049) KeyboardLayouts().Activate(1049);
       break;
     case 1:
+      // The closed cheque stays on the screen; its parked rows go.
+      SetReturnMode(false);
       NamedBarcode.clear();
       NamingText.clear();
       CustomerContact.clear();
+      DeleteParkedRows(*dm, {CurrentCheque, ChequeCount <= 1});
+      SetTabPicture(false);
       break;
     case 2:
       NamedBarcode.clear();
       NamingText.clear();
+      ShowChange(0);
       break;
     case 5:
       if (KeyboardLayouts().Active() != 1033) KeyboardLayouts().Activate(1033);
+      break;
+    case 6:
+    case 7:
+    case 16:
+      ShowChange(0);
       break;
     case 8:
       if (KeyboardLayouts().Active() != 1049) SwitchKeyboardLayout();
       break;
     case 12:
-      ActiveItogo->clear();
-      stRaschet->clear();
+      ResetTotals();
       break;
     case 13:
       if (Scanner) Scanner->SetEnabled(false);
@@ -200,13 +211,17 @@ void TFormRMK::OpClear() {
 }
 
 void TFormRMK::OpDown() {
-  if (ActiveGrid->rowCount() == 0) return;
-  ActiveGrid->selectRow(qMin(ActiveGrid->currentRow() + 1, ActiveGrid->rowCount() - 1));
+  const int row = SelectedRow();
+  if (ActiveCheque->GridRowCount() > 1) ActiveGrid->selectRow(qMin(row + 1, ActiveCheque->GridRowCount() - 1) - 1);
 }
 
 void TFormRMK::OpUp() {
-  if (ActiveGrid->rowCount() == 0) return;
-  ActiveGrid->selectRow(qMax(ActiveGrid->currentRow() - 1, 0));
+  const int row = SelectedRow();
+  if (ActiveCheque->GridRowCount() > 1) ActiveGrid->selectRow(qMax(row - 1, 1) - 1);
+}
+
+void TFormRMK::Edit1UTF8KeyPress(QLineEdit* edit, QString& character) {
+  if (InputMode != 5 && edit->text().isEmpty()) character = character.toUpper();
 }
 
 // ---------------------------------------------------------------------------
@@ -241,14 +256,18 @@ void TFormRMK::UpdateButtonCaptions(bool refreshOnly) {
     if (auto* panel = findChild<QWidget*>(QString::fromLatin1(name))) UpdatePanelButtons(panel);
 }
 
+void TFormRMK::RunOperation(int n) {
+  const std::function<void()> handler = KeySetting->GetButton(n).handler;
+  if (handler) handler();
+}
+
 void TFormRMK::ProgramButtonClick(int tag) {
   if (tag < 20) PlayBeep();
   if (InputMode == 12) {
     ConfiguredOperation = tag;
     SetInputMode(13);
   } else {
-    std::function<void()> handler = KeySetting->GetButton(tag).handler;
-    if (handler) handler();
+    RunOperation(tag);
   }
   ActiveEdit->setFocus();
 }
@@ -462,9 +481,6 @@ void TFormRMK::sbAssistClick() {
     (void)StartSupportProgram(path);
 }
 
-bool TFormRMK::IsWeighedRow(int row) const {
-  const QTableWidgetItem* item = ActiveGrid->item(row, 2);
-  return item && IsFractionalQuantity(item->text());
-}
+bool TFormRMK::IsWeighedRow(int row) const { return IsFractionalQuantity(ActiveCheque->Cell(row, ccQuantity)); }
 
 bool TFormRMK::IsWeightBarcode(const QString& code) const { return ::IsWeightBarcode(WeightBarcode, code); }

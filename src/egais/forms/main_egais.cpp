@@ -1,14 +1,311 @@
 #include "egais/forms/main_egais.h"
 
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/dbase.h"
+#include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "services/forms/xmlviewer.h"
 #include "utm/utm_int.h"
 
-TPageEgais::TPageEgais(TPageContext& context) : TMainPage(context, QStringLiteral("tpEgais")) {}
+namespace {
+
+QTableView* MakeListGrid(QWidget* parent, const char* name) {
+  auto* g = new QTableView(parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->verticalHeader()->hide();
+  g->setWordWrap(false);
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+  g->horizontalHeader()->setStretchLastSection(true);
+  return g;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  if (name) f->setObjectName(QString::fromLatin1(name));
+  auto* l = new QHBoxLayout(f);
+  l->setContentsMargins(0, 0, 0, 0);
+  return f;
+}
+
+QPushButton* AddButton(QFrame* panel, const char* name, const QString& text) {
+  auto* b = MakeNamedButton(panel, name, text);
+  panel->layout()->addWidget(b);
+  return b;
+}
+
+QString Numbered(const char* name, int index) {
+  return QString::fromLatin1(name) + (index > 0 ? QString::number(index) : QString());
+}
+
+}  // namespace
+
+TPageEgais::TPageEgais(TPageContext& context)
+    : TMainPage(context, QStringLiteral("tpEgais")),
+      TEgaisPageModel([&context]() -> TUTM& { return context.Utm(); },
+                      [&context]() -> const TOrg& { return context.Org(); }) {
+  auto* l = new QVBoxLayout(this);
+  l->setContentsMargins(0, 0, 0, 0);
+  PageControlEgais = new QTabWidget(this);
+  PageControlEgais->setObjectName(QStringLiteral("PageControlEgais"));
+  l->addWidget(PageControlEgais);
+
+  TabTTN = BuildDocTab(elTtn, "TabTTN", "cbPodr5", "Panel60", "Panel57", "btnReadUTM",
+                       {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Поставщик", "Статус ЕГАИС"},
+                       {90, 120, 300, 220}, 0);
+  PageControlEgais->addTab(TabTTN, QStringLiteral("ТТН входящие"));
+  TabTTNR = BuildDocTab(elTtnR, "TabTTNR", "cbPodr6", "Panel61", "Panel58", "btnGetTTN1",
+                        {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Получатель", "Статус ЕГАИС"},
+                        {90, 120, 300, 220}, 1);
+  PageControlEgais->addTab(TabTTNR, QStringLiteral("ТТН исходящие"));
+  TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
+                          {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
+  PageControlEgais->addTab(TabCheque, QStringLiteral("Чеки"));
+  TabTTS = BuildDocTab(elTts, "TabTTS", "cbPodr9", nullptr, "Panel83", "btnGetTTN2",
+                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
+                       {220, 100, 100, 220}, 2);
+  PageControlEgais->addTab(TabTTS, QStringLiteral("Торговый зал"));
+  TabMU = BuildDocTab(elMu, "TabMU", "cbPodr10", nullptr, "Panel92", "btnGetTTN3",
+                      {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
+                      {220, 100, 100, 220}, 3);
+  PageControlEgais->addTab(TabMU, QStringLiteral("Марочный учет"));
+
+  TabQueries = new QWidget(this);
+  TabQueries->setObjectName(QStringLiteral("TabQueries"));
+  new QVBoxLayout(TabQueries);
+  PageControlEgais->addTab(TabQueries, QStringLiteral("Запросы в ЕГАИС"));
+
+  TabUTM = new QWidget(this);
+  TabUTM->setObjectName(QStringLiteral("TabUTM"));
+  auto* ul = new QVBoxLayout(TabUTM);
+  QFrame* top = MakePanel(TabUTM, nullptr);
+  connect(AddButton(top, "btnClearUTM1", QStringLiteral("Очистить УТМ")), &QPushButton::clicked, this,
+          &TPageEgais::btnClearUTMClick);
+  static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
+  ul->addWidget(top);
+  UTMGrid = new QTableWidget(0, 3, TabUTM);
+  UTMGrid->setObjectName(QStringLiteral("UTMGrid"));
+  UTMGrid->setHorizontalHeaderLabels({QStringLiteral("Тип документа"), QStringLiteral("Адрес"), QStringLiteral("id")});
+  UTMGrid->setColumnWidth(0, 180);
+  UTMGrid->setColumnWidth(1, 496);
+  UTMGrid->setColumnHidden(2, true);
+  UTMGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  UTMGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  UTMGrid->verticalHeader()->hide();
+  ul->addWidget(UTMGrid, 1);
+  PageControlEgais->addTab(TabUTM, QStringLiteral("УТМ"));
+}
+
+QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,
+                                 const char* actionPanel, const char* readButton, const QStringList& fields,
+                                 const QStringList& titles, const QList<int>& widths, int docIndex) {
+  auto* tab = new QWidget(this);
+  tab->setObjectName(QString::fromLatin1(tabName));
+  auto* l = new QVBoxLayout(tab);
+
+  auto* head = new QHBoxLayout;
+  QFrame* action = MakePanel(tab, actionPanel);
+  if (readButton)
+    connect(AddButton(action, readButton, QStringLiteral("Загрузить")), &QPushButton::clicked, this,
+            &TPageEgais::btnReadUTMClick);
+  head->addWidget(action);
+  head->addStretch(1);
+  QFrame* podr = MakePanel(tab, podrPanel);
+  auto* box = new QComboBox(podr);
+  box->setObjectName(QString::fromLatin1(podrBox));
+  box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  box->setMinimumContentsLength(30);
+  podr->layout()->addWidget(box);
+  head->addWidget(podr);
+  l->addLayout(head);
+  PodrBoxes[list] = box;
+  connect(box, &QComboBox::activated, this, [this, list](int index) { cbPodrChange(list, index); });
+
+  static const char* const gridNames[elCount] = {"TTNGrid", "TTNGrid1", "TTSGrid", "ChequeGrid", "MUGrid"};
+  QTableView* grid = MakeListGrid(tab, gridNames[list]);
+  auto* model = new TQueryModel(EgaisList(list), grid);
+  model->SetColumns(fields, titles);
+  BindQueryView(grid, model);
+  for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+  // The waybills' other party takes the room left; the status stays narrow.
+  if (list == elTtn || list == elTtnR) {
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  }
+  ListGrids[list] = grid;
+  ListModels[list] = model;
+  if (docIndex < 0) {
+    l->addWidget(grid, 1);
+    return tab;
+  }
+
+  // The EGAIS documents of the current row, shown only when there are some.
+  auto* splitter = new QSplitter(Qt::Vertical, tab);
+  splitter->setObjectName(Numbered("utm_splitter", docIndex));
+  splitter->setChildrenCollapsible(false);
+  splitter->addWidget(grid);
+  auto* panel = new QFrame(splitter);
+  panel->setObjectName(Numbered("PanelDocGrid", docIndex));
+  auto* pl = new QVBoxLayout(panel);
+  pl->setContentsMargins(0, 0, 0, 0);
+  auto* caption = new QLabel(panel);
+  caption->setObjectName(Numbered("st_TTN_Name", docIndex));
+  pl->addWidget(caption);
+  auto* docs = new QTableWidget(0, 6, panel);
+  docs->setObjectName(Numbered("DocGrid", docIndex));
+  docs->setHorizontalHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Номер"), QStringLiteral("Вид"),
+                                   QStringLiteral("Статус"), QStringLiteral("id"), QStringLiteral("new")});
+  const int docWidths[] = {120, 180, 188, 188};
+  for (int c = 0; c < 4; ++c) docs->setColumnWidth(c, docWidths[c]);
+  docs->setColumnHidden(dcId, true);
+  docs->setColumnHidden(dcNew, true);
+  docs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  docs->setSelectionBehavior(QAbstractItemView::SelectRows);
+  docs->setSelectionMode(QAbstractItemView::SingleSelection);
+  docs->verticalHeader()->hide();
+  pl->addWidget(docs, 1);
+  QFrame* buttons = MakePanel(panel, nullptr);
+  connect(AddButton(buttons, Numbered("btnOpenUtmDoc", docIndex).toLatin1().constData(), QStringLiteral("Открыть")),
+          &QPushButton::clicked, this, [this, list, docs] { OpenUtmDoc(list, docs); });
+  connect(AddButton(buttons, Numbered("btnXMLUtmDoc", docIndex).toLatin1().constData(), QStringLiteral("XML")),
+          &QPushButton::clicked, this, [this, list, docs] { ShowUtmDocXml(list, docs); });
+  static_cast<QHBoxLayout*>(buttons->layout())->addStretch(1);
+  pl->addWidget(buttons);
+  connect(docs, &QTableWidget::cellDoubleClicked, this, [this, list, docs] { OpenUtmDoc(list, docs); });
+  splitter->addWidget(panel);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  l->addWidget(splitter, 1);
+  DocGrids[list] = docs;
+  DocPanels[list] = panel;
+  panel->hide();
+  return tab;
+}
 
 void TPageEgais::Refresh() {
   Context().Utm().FsrarId.clear();
   Context().Utm().Org = Context().Org();
   SetEgaisPodr(QString());
   ReadUtm(false);
+}
+
+void TPageEgais::btnReadUTMClick() {
+  Announce = true;
+  ReadUtm(true);
+}
+
+void TPageEgais::btnClearUTMClick() {
+  if (ClearUtm()) UTMGrid->setRowCount(0);
+}
+
+void TPageEgais::cbPodrChange(TEgaisList, int index) {
+  if (index < 0) return;
+  SetEgaisPodr(Context().PodrList().GetId(index));
+  ReadUtm(true);
+}
+
+void TPageEgais::PodrChosen(const QString& id) {
+  const int row = id.isEmpty() ? 0 : Context().PodrList().IndexOf(QStringLiteral("ID"), id);
+  for (QComboBox* box : PodrBoxes) {
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(row < box->count() ? row : -1);
+  }
+}
+
+void TPageEgais::SetEgaisOffline(bool offline) {
+  for (const char* name : {"Panel57", "Panel58", "Panel81", "Panel83", "Panel92"})
+    if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) w->setVisible(!offline);
+  PageControlEgais->setTabVisible(PageControlEgais->indexOf(TabQueries), !offline);
+}
+
+void TPageEgais::ListRefreshed(TEgaisList list) {
+  TListQuery& q = EgaisList(list);
+  if (!q.IsEmpty() && !q.Eof()) {
+    QTableView* grid = ListGrids[list];
+    grid->setCurrentIndex(ListModels[list]->index(q.RecNo(), qMax(0, grid->currentIndex().column())));
+  }
+  if (list == elCheque)
+    EnableWidgets(this, {"btnOpenCheque", "btnXMLCheque", "btnGoCheque", "btnSaveCheque", "btnSaveCheque2", "btnFindBottle"},
+                  !q.IsEmpty());
+  ShowDocGrid(list);
+}
+
+void TPageEgais::ShowDocGrid(TEgaisList list) {
+  if (QFrame* panel = DocPanels[list]) panel->setVisible(DocGrids[list]->rowCount() > 0);
+}
+
+void TPageEgais::OrgFsrarIdStored(const QString& fsrarId) { Context().OrgFsrarIdStored(fsrarId); }
+
+void TPageEgais::OpenBrowser(const QString& url) {
+  // The addresses are settings that the vendor's control panel may change:
+  // only web pages are opened, never a file or a program.
+  const QUrl u(url);
+  if (u.scheme() == QLatin1String("http") || u.scheme() == QLatin1String("https")) ShellOpen(url);
+}
+
+void TPageEgais::ShowTtnXml(TEgaisList list) {
+  TListQuery& q = EgaisList(list);
+  if (q.IsEmpty() || q.Eof()) return;
+  const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[list] = id;
+  TQueryPtr row = dm->OpenSQLFmt(QStringLiteral("SELECT data, num, date FROM utm_ttn WHERE id=%s"), {id});
+  if (!row->IsEmpty())
+    ShowXmlField(row->Field(0),
+                 Format(QStringLiteral("ТТН № %s от %s"), {row->Field(1).AsString(), UnixToDateText(row->Field(2).AsLargeInt())}));
+  MarkTtnRead(list);
+}
+
+void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
+  const int row = grid->currentRow();
+  if (row < 0 || row >= grid->rowCount()) return;
+  auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
+  const int kind = TUTM::GetVidByName(cell(dcVid));
+  const QString id = cell(dcId);
+  const bool unreadWaybill = (kind == 99 || kind == 100) && cell(dcNew) == QLatin1String("1");
+  // The documents' own windows come with their forms; until then each
+  // document is shown as its XML, which marks a document read. A waybill row
+  // is the waybill's own flag, not a document's.
+  ShowUtmDocXml(list, grid);
+  if (unreadWaybill) {
+    if (QTableWidgetItem* flag = grid->item(row, dcNew)) flag->setText(QStringLiteral("0"));
+    MarkWaybillRead(list, id);
+  }
+}
+
+void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {
+  const int row = grid->currentRow();
+  if (row < 0 || row >= grid->rowCount()) return;
+  auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
+  const QString vidName = cell(dcVid);
+  const int kind = TUTM::GetVidByName(vidName);
+  const QString id = cell(dcId);
+  const char* table = (kind == 99 || kind == 100) ? "utm_ttn" : (kind == 101 || kind == 102) ? "utm_tts" : "utm_doc";
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT data FROM %1 WHERE id=%s").arg(QString::fromLatin1(table)), {id});
+  if (!q->IsEmpty())
+    ShowXmlField(q->Field(0), vidName + QStringLiteral(" № ") + cell(dcNum) + QStringLiteral(" от ") + cell(dcDate));
+  if (qstrcmp(table, "utm_doc") == 0 && cell(dcNew) == QLatin1String("1")) {
+    grid->item(row, dcNew)->setText(QStringLiteral("0"));
+    MarkUtmDocRead(list, id);
+  }
 }
 
 void RegisterEgaisPages() {

@@ -34,6 +34,9 @@ class TPageContext : public QObject {
   virtual void ReloadPodrs() = 0;
   // Switches the scanner's listening on or off.
   virtual void EnableScanner(bool on) = 0;
+  // The current organisation's FSRAR id was written to the database: the
+  // organisation record and its details take it without a change to save.
+  virtual void OrgFsrarIdStored(const QString& fsrarId) = 0;
 
  Q_SIGNALS:
   // A new organisation has been made current (or the current one re-read).

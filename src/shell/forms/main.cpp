@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -203,6 +204,14 @@ class TMainContext : public TPageContext {
   void ReloadPodrs() override { form_.Init_cbPodr(); }
   void EnableScanner(bool on) override {
     if (form_.Scanner) form_.Scanner->SetEnabled(on);
+  }
+  void OrgFsrarIdStored(const QString& fsrarId) override {
+    form_.Org.FSRAR_ID = fsrarId;
+    TMainPage* details = form_.Page(QStringLiteral("tpRekvizity"));
+    if (auto* edit = details ? details->findChild<QLineEdit*>(QStringLiteral("edFSRAR_ID")) : nullptr) {
+      const QSignalBlocker quiet(edit);
+      edit->setText(fsrarId);
+    }
   }
 
  private:

@@ -46,7 +46,7 @@ QString sqUtm_chequeCalcFields(const TQuery& q, int row, const QString& field) {
 
 void RegisterChequeLists() {
   Tdm::AddSqlVariants(ListName::sqUtm_cheque,
-                      UtmListVariants(QStringLiteral("SELECT * FROM utm_cheque WHERE utm_cheque.org IS"),
+                      UtmListVariants(QStringLiteral("SELECT utm_cheque.id, utm_cheque.org, utm_cheque.podr, utm_cheque.date, utm_cheque.num, utm_cheque.shift, utm_cheque.url FROM utm_cheque WHERE utm_cheque.org IS"),
                                       QStringLiteral("utm_cheque")));
   Tdm::AddListQueries([](Tdm& db) {
     AddUtmListQuery(db, ListName::sqUtm_cheque, "dsUtm_cheque", {QStringLiteral("st_date")}, sqUtm_chequeCalcFields);

@@ -194,7 +194,7 @@ QString sqUtm_muCalcFields(const TQuery& q, int row, const QString& field) {
 // Every marking document, register-1 write-offs included.
 void RegisterMuLists() {
   Tdm::AddSqlVariants(ListName::sqUtm_mu,
-                      UtmListVariants(QStringLiteral("SELECT * FROM utm_mu WHERE utm_mu.org IS"),
+                      UtmListVariants(QStringLiteral("SELECT utm_mu.id, utm_mu.org, utm_mu.podr, utm_mu.date, utm_mu.vid, utm_mu.uuid, utm_mu.identity, utm_mu.num, utm_mu.status, utm_mu.new_docs, utm_mu.doc_id FROM utm_mu WHERE utm_mu.org IS"),
                                       QStringLiteral("utm_mu")));
   Tdm::AddListQueries([](Tdm& db) {
     AddUtmListQuery(db, ListName::sqUtm_mu, "dsUtm_mu",

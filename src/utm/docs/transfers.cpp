@@ -145,7 +145,7 @@ QString sqUtm_ttsCalcFields(const TQuery& q, int row, const QString& field) {
 // Every document of the trading hall: transfers, charge-ons, write-offs.
 void RegisterTtsLists() {
   Tdm::AddSqlVariants(ListName::sqUtm_tts,
-                      UtmListVariants(QStringLiteral("SELECT * FROM utm_tts  WHERE utm_tts.org IS"),
+                      UtmListVariants(QStringLiteral("SELECT utm_tts.id, utm_tts.org, utm_tts.podr, utm_tts.date, utm_tts.vid, utm_tts.uuid, utm_tts.identity, utm_tts.num, utm_tts.status, utm_tts.new_docs, utm_tts.ttn, utm_tts.doc_id FROM utm_tts WHERE utm_tts.org IS"),
                                       QStringLiteral("utm_tts")));
   Tdm::AddListQueries([](Tdm& db) {
     AddUtmListQuery(db, ListName::sqUtm_tts, "ds_UTM_tts",

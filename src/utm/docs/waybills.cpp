@@ -503,15 +503,16 @@ QString sqUtm_ttnCalcFields(const TQuery& q, int row, const QString& field) {
   return QString();
 }
 
-// Waybills to us and our own, for the EGAIS page.
+// Waybills to us and our own, for the EGAIS page: every column but the
+// document itself, which a list never shows.
 void RegisterWayBillLists() {
   Tdm::AddSqlVariants(
       ListName::sqUtm_ttn,
-      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
+      UtmListVariants(QStringLiteral("SELECT utm_ttn.id, utm_ttn.org, utm_ttn.podr, utm_ttn.inout, utm_ttn.ttn, utm_ttn.uuid, utm_ttn.identity, utm_ttn.tip, utm_ttn.sender, utm_ttn.sender_id, utm_ttn.num, utm_ttn.date, utm_ttn.status, utm_ttn.saved, utm_ttn.url, utm_ttn.new, utm_ttn.new_docs, utm_ttn.mstatus FROM utm_ttn WHERE utm_ttn.inout<=1 AND utm_ttn.org IS"),
                       QStringLiteral("utm_ttn")));
   Tdm::AddSqlVariants(
       ListName::sqUtm_ttn_r,
-      UtmListVariants(QStringLiteral("SELECT * FROM utm_ttn  WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
+      UtmListVariants(QStringLiteral("SELECT utm_ttn.id, utm_ttn.org, utm_ttn.podr, utm_ttn.inout, utm_ttn.ttn, utm_ttn.uuid, utm_ttn.identity, utm_ttn.tip, utm_ttn.sender, utm_ttn.sender_id, utm_ttn.num, utm_ttn.date, utm_ttn.status, utm_ttn.saved, utm_ttn.url, utm_ttn.new, utm_ttn.new_docs, utm_ttn.mstatus FROM utm_ttn WHERE utm_ttn.inout>=2 AND utm_ttn.org IS"),
                       QStringLiteral("utm_ttn")));
   Tdm::AddListQueries([](Tdm& db) {
     const QStringList fields{QStringLiteral("st_egais"), QStringLiteral("st_date")};
