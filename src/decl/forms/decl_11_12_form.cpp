@@ -353,30 +353,31 @@ void TFormDecl::BuildHeader(QWidget* page) {
   // The two lists share the height left by the fields and the buttons (PageShapkaResize).
   ListsArea = Named(new QWidget(page), "ListsArea");
   ListsArea->installEventFilter(this);
-  Panel7 = Named(new QWidget(ListsArea), "Panel7");
-  auto* podrLay = new QHBoxLayout(Panel7);
-  podrLay->setContentsMargins(0, 0, 0, 0);
-  auto* podrLabel = new QLabel(QStringLiteral("Список \nподразделений,\nвключаемых \nв декларацию"), Panel7);
-  podrLay->addWidget(podrLabel, 0, Qt::AlignTop);
-  clPodr = Named(new QListWidget(Panel7), "clPodr");
-  podrLay->addWidget(clPodr, 1);
-  Panel6 = Named(new QWidget(ListsArea), "Panel6");
-  auto* licLay = new QHBoxLayout(Panel6);
-  licLay->setContentsMargins(0, 0, 0, 0);
-  auto* licLabel = new QLabel(QStringLiteral("Список лицензий,\nвключаемых \nв декларацию"), Panel6);
-  licLay->addWidget(licLabel, 0, Qt::AlignTop);
-  clLic = Named(new QListWidget(Panel6), "clLic");
-  licLay->addWidget(clLic, 1);
+  // A list panel: its label on the left, its check list taking the rest.
+  auto listPanel = [this](const char* name, const char* listName, const QString& caption, QListWidget*& list,
+                          QLabel*& label) {
+    auto* panel = Named(new QWidget(ListsArea), name);
+    auto* panelLay = new QHBoxLayout(panel);
+    panelLay->setContentsMargins(0, 0, 0, 0);
+    label = new QLabel(caption, panel);
+    panelLay->addWidget(label, 0, Qt::AlignTop);
+    list = Named(new QListWidget(panel), listName);
+    panelLay->addWidget(list, 1);
+    return panel;
+  };
+  QLabel *podrLabel, *licLabel;
+  Panel7 = listPanel("Panel7", "clPodr", QStringLiteral("Список \nподразделений,\nвключаемых \nв декларацию"), clPodr,
+                     podrLabel);
+  Panel6 = listPanel("Panel6", "clLic", QStringLiteral("Список лицензий,\nвключаемых \nв декларацию"), clLic, licLabel);
   // The lists' labels line up with the field labels of the column on the left.
   int labelWidth = std::max(podrLabel->sizeHint().width(), licLabel->sizeHint().width());
   for (int r = 0; r < lay->rowCount(); ++r)
-    if (QLayoutItem* item = lay->itemAtPosition(r, 0); item && item->widget())
+    if (QLayoutItem* item = lay->itemAtPosition(r, 0); item && qobject_cast<QLabel*>(item->widget()))
       labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
   lay->setColumnMinimumWidth(0, labelWidth);
   podrLabel->setFixedWidth(labelWidth);
   licLabel->setFixedWidth(labelWidth);
-  podrLay->setSpacing(lay->horizontalSpacing());
-  licLay->setSpacing(lay->horizontalSpacing());
+  for (QWidget* panel : {Panel7, Panel6}) panel->layout()->setSpacing(lay->horizontalSpacing());
   lay->addWidget(ListsArea, 5, 0, 1, 2);
   lay->setRowStretch(5, 1);
   lay->setColumnStretch(1, 1);
