@@ -311,6 +311,8 @@ const TIndexText kIndexes[] = {
     {"utm_tts", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_tts_list ON utm_tts(org, podr, date, id)"},
     {"utm_cheque", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_cheque_list ON utm_cheque(org, podr, date, id)"},
     {"utm_mu", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_mu_list ON utm_mu(org, podr, date, id)"},
+    // The marks of a form-2 record, as the register's list of them is applied.
+    {"marks_f2", "f2", "CREATE INDEX IF NOT EXISTS ix_marks_f2_f2 ON marks_f2(f2)"},
 };
 
 }  // namespace

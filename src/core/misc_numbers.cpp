@@ -121,6 +121,24 @@ QString IncIntText(const QString& text, int delta) {
 
 QString FloatToStrG(double value) {
   if (value == 0) return QStringLiteral("0");  // also for -0
+  // Reports print this for every figure, and most are whole or have a few
+  // decimals: a value that is the nearest double to n / 10^d (n of at most
+  // 15 digits, d up to 4) prints as n with the point set in, which is what
+  // the 15 significant digits round to. Others take the general path.
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  for (int d = 0; d < 5; ++d) {
+    const double scaled = value * kScale[d];
+    if (!(std::fabs(scaled) < 1e15)) break;
+    const qint64 n = std::llround(scaled);
+    if (double(n) / kScale[d] != value) continue;
+    if (d == 0) return QString::number(n);
+    QString digits = QString::number(n < 0 ? -n : n);
+    if (digits.size() <= d) digits.prepend(QString(d + 1 - digits.size(), QLatin1Char('0')));
+    digits.insert(digits.size() - d, QLatin1Char('.'));
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    if (digits.endsWith(QLatin1Char('.'))) digits.chop(1);
+    return n < 0 ? QLatin1Char('-') + digits : digits;
+  }
   return QString::number(value, 'g', 15);
 }
 

@@ -150,22 +150,6 @@ std::unique_ptr<TNode> ReadDoc(const char* cls, const QVariant& data) {
   return TNode::CreateFromBlob(TNodeClass(cls), bytes, false, false);
 }
 
-// Calls f with the document id, the position and its MarkCodeInfo for each
-// position with marks of the write-offs that sql gives (id, data).
-void ForEachMarkedPosition(const QString& sql, const char* cls, const QString& contentPath,
-                           const std::function<void(qint64, const TNodeIterator&, TNode*)>& f) {
-  TPreparedSQL acts(*dm, sql);
-  acts.Open();
-  while (acts.Next()) {
-    const qint64 doc = acts.Value(0).toLongLong();
-    const auto act = ReadDoc(cls, acts.Value(1));
-    TNode* content = act->FindNode(contentPath);
-    if (!content) continue;
-    for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();)
-      if (TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"))) f(doc, it, info);
-  }
-}
-
 }  // namespace
 
 bool RecalcSoldMarks(QString& error) {
@@ -193,7 +177,7 @@ bool RecalcSoldMarks(QString& error) {
     }
 
     // Accepted write-offs of the trading hall: one mark per position.
-    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_tts WHERE vid=3 AND status=3"), "TN_AWR",
+    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_tts WHERE vid=3 AND status=3"), {}, "TN_AWR",
                           QStringLiteral("Document/ActWriteOffShop_v2/Content"),
                           [&](qint64 doc, const TNodeIterator& pos, TNode* info) {
                             TNode* product = pos.FindNode(QStringLiteral("Product"));
@@ -209,7 +193,7 @@ bool RecalcSoldMarks(QString& error) {
       bool askVendor = false;
       return LocalAlccode(mark, MarkIdValue(mark), askVendor);
     };
-    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_mu WHERE vid=1 AND status=3"), "TN_AWRv3",
+    ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_mu WHERE vid=1 AND status=3"), {}, "TN_AWRv3",
                           QStringLiteral("Document/ActWriteOff_v3/Content"),
                           [&](qint64 doc, const TNodeIterator&, TNode* info) {
                             for (TNodeIterator amc = info->GetIterator(QStringLiteral("amc")); amc.Next();)

@@ -381,14 +381,13 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
   // A report asks again and again for the same dates: when every goods has
   // a row of that date and none later that day, the statement below would
   // write nothing, and it walks every earlier document to find that out.
+  // The latest row from the date to the day's end being of the date says
+  // both, found by one step into the index per goods.
   if (date > 0 &&
       dm->GetFirstValueFmt(
-            "SELECT 1 FROM goods g WHERE %s AND (NOT EXISTS (SELECT 1 FROM rests r WHERE r.org=%s AND r.podr=%s "
-            "AND r.goods=g.id AND r.date=%d) OR EXISTS (SELECT 1 FROM rests r WHERE r.org=%s AND r.podr=%s "
-            "AND r.goods=g.id AND r.date>%d AND r.date<%d)) LIMIT 1",
-            {GoodsCond(QStringLiteral("g.id"), ids), IdCond(org), IdCond(podr), date, IdCond(org), IdCond(podr),
-             date, upTo},
-            QString())
+            "SELECT 1 FROM goods g WHERE %s AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org=%s AND "
+            "r.podr=%s AND r.goods=g.id AND r.date>=%d AND r.date<%d), -1)<>%d LIMIT 1",
+            {GoodsCond(QStringLiteral("g.id"), ids), IdCond(org), IdCond(podr), date, upTo, date}, QString())
           .isEmpty())
     return false;
   TUnitOfWork uow;

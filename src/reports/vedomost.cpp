@@ -1,6 +1,9 @@
 #include "reports/vedomost.h"
 
+#include <QHash>
 #include <QLocale>
+#include <limits>
+#include <optional>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -85,14 +88,16 @@ double Number(const QVariant& v) {
   return TryTextToFloat(Text(v), d) ? d : 0;
 }
 
-// One result row as the sheet reads it.
+// The current result row as the sheet reads it, column by column when
+// asked: a document row needs few of them.
 struct TRow {
-  explicit TRow(const TPreparedSQL& q) {
-    for (int c = 0; c <= cTip; ++c) v[c] = q.Value(c);
-  }
-  QString S(int c) const { return Text(v[c]); }
-  double N(int c) const { return Number(v[c]); }
-  QVariant v[cTip + 1];
+  explicit TRow(const TPreparedSQL& q) : q(q) {}
+  QString S(int c) const { return Text(q.Value(c)); }
+  double N(int c) const { return Number(q.Value(c)); }
+  // An integer key (the ids), NULL apart from every number.
+  static constexpr qint64 kNull = std::numeric_limits<qint64>::min();
+  qint64 Key(int c) const { return q.IsNull(c) ? kNull : q.Int64(c); }
+  const TPreparedSQL& q;
 };
 
 class TVedomostFiller {
@@ -100,7 +105,8 @@ class TVedomostFiller {
   TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
       : o_(o), out_(out) {}
 
-  // The goods row; its figures, columns 4 to 18, for the total.
+  // The goods row; its figures, columns 4 to 18, for the total. Keeps the
+  // goods' volume and price for its document rows.
   void GoodsRow(const TRow& r, double* figures) {
     TVedomostLine l;
     l.kind = TVedomostLine::Goods;
@@ -111,11 +117,10 @@ class TVedomostFiller {
     l.Cells[3] = r.S(cVolume);
     const double b = r.N(cB), d = r.N(cD), k = r.N(cK), e = r.N(cE);
     const double q[] = {b, d, k, b + d - k, e};
-    double v = 0, p = 0;
-    if (!TryTextToFloat(r.S(cVolume), v)) v = 0;
-    if (!TryTextToFloat(r.S(cPrice), p)) p = 0;
+    if (!TryTextToFloat(l.Cells[3], volume_)) volume_ = 0;
+    if (!TryTextToFloat(r.S(cPrice), price_)) price_ = 0;
     for (int i = 0; i < 5; ++i) {
-      const double f[] = {q[i], q[i] * v, q[i] * p};
+      const double f[] = {q[i], q[i] * volume_, q[i] * price_};
       for (int j = 0; j < 3; ++j) {
         figures[3 * i + j] = f[j];
         l.Cells[4 + 3 * i + j] = FloatToStrOrEmpty(f[j]);
@@ -125,32 +130,35 @@ class TVedomostFiller {
     out_(l);
   }
 
+  // A document row of the goods of the last goods row.
   void DocumentRow(const TRow& r) {
-    if (!o_.ByDocs || r.S(cDoc).isEmpty()) return;
+    if (!o_.ByDocs || r.q.IsNull(cDoc)) return;
+    const QString doc = r.S(cDoc);
+    if (doc.isEmpty()) return;
     TVedomostLine l;
     l.kind = TVedomostLine::Document;
-    l.Cells[0] = r.S(cDoc);
+    l.Cells[0] = doc;
     const int tip = int(r.N(cTip));
     const QStringList& names = DocTipNames();
-    l.Cells[1] = QStringLiteral("%1 № %2 от %3")
-                     .arg(tip >= 0 && tip < names.size() ? names[tip] : names.last(), r.S(cNum),
-                          UnixToDateTimeText(qint64(r.N(cDate))));
-    double v = 0, p = 0;
-    if (!TryTextToFloat(r.S(cVolume), v)) v = 0;
-    if (!TryTextToFloat(r.S(cPrice), p)) p = 0;
+    // A month's documents fall on a few dozen days.
+    const qint64 date = qint64(r.N(cDate));
+    auto day = dates_.constFind(date);
+    if (day == dates_.constEnd()) day = dates_.insert(date, UnixToDateTimeText(date));
+    l.Cells[1] = (tip >= 0 && tip < names.size() ? names[tip] : names.last()) + QStringLiteral(" № ") + r.S(cNum) +
+                 QStringLiteral(" от ") + *day;
     const double d = r.N(cD), k = r.N(cK);
-    const double f[] = {d, d * v, d * p, k, k * v, k * p};
+    const double f[] = {d, d * volume_, d * price_, k, k * volume_, k * price_};
     for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(f[j]);
     out_(l);
   }
 
   bool Goods(TPreparedSQL& q) {
     if (!q.Next()) return false;
-    const TRow first(q);
+    const TRow r(q);
     double figures[15];
-    GoodsRow(first, figures);
-    DocumentRow(first);
-    while (q.Next()) DocumentRow(TRow(q));
+    GoodsRow(r, figures);
+    DocumentRow(r);
+    while (q.Next()) DocumentRow(r);
     return true;
   }
 
@@ -159,25 +167,27 @@ class TVedomostFiller {
       QString id, name, parent, level;
     };
     QList<TPending> pending;
-    QString group, goods;
+    // Ids compare as integers; before the first row the group is none, so
+    // the goods without a group get no header.
+    qint64 group = TRow::kNull;
+    std::optional<qint64> goods;
     bool any = false;
     double sums[15] = {};
+    const TRow r(q);
     while (q.Next()) {
       any = true;
-      const TRow r(q);
-      const QString groupId = r.S(cGroupId);
       // Goods without a group (no id) come first and get no header.
-      if (groupId != group) {
-        group = groupId;
-        while (!pending.isEmpty() && pending.last().id != r.S(cGroupParent)) pending.removeLast();
+      if (const qint64 groupKey = r.Key(cGroupId); groupKey != group) {
+        group = groupKey;
+        const QString parent = r.S(cGroupParent);
+        while (!pending.isEmpty() && pending.last().id != parent) pending.removeLast();
         // Levels 1 to 4 have their colours; deeper groups stay plain.
         const int level = int(r.N(cLevel));
-        pending.append({groupId, r.S(cGroupName), r.S(cGroupParent),
+        pending.append({r.S(cGroupId), r.S(cGroupName), parent,
                         level >= 1 && level <= 4 ? QString::number(level) : QString()});
       }
-      const QString id = r.S(cId);
-      if (id.isEmpty()) continue;
-      if (id != goods) {
+      if (r.q.IsNull(cId)) continue;
+      if (const qint64 id = r.Key(cId); id != goods) {
         goods = id;
         for (const TPending& h : pending) {
           TVedomostLine l;
@@ -205,6 +215,8 @@ class TVedomostFiller {
  private:
   const TVedomostOptions& o_;
   const std::function<void(const TVedomostLine&)>& out_;
+  double volume_ = 0, price_ = 0;  // of the goods of the last goods row
+  QHash<qint64, QString> dates_;    // the document dates' texts
 };
 
 // The ids of a GetGroupIds list as an IN list of integers (nothing else
@@ -261,6 +273,11 @@ TSqlText VedomostQuery(const TVedomostOptions& o) {
   } else {
     b << QStringLiteral("mv AS (") << totals << rests << QStringLiteral("SELECT goods, 0, d, k, 0 FROM mvd) GROUP BY goods)");
   }
+  // With documents the rows are many: they sort by the goods' place in the
+  // name order, read once off the name index, rather than by comparing
+  // names (by the collation) row against row.
+  if (o.ByDocs && o.GoodsScope != TVedomostOptions::Goods)
+    b << QStringLiteral(", rk AS MATERIALIZED (SELECT id, ROW_NUMBER() OVER (ORDER BY name, id) AS r FROM goods)");
   const QString figures = QStringLiteral(
       "g.id AS id, g.code AS code, g.barcode AS barcode, g.alccode AS alccode, g.vid AS vid, g.name AS name, "
       "g.volume AS volume, g.price AS price, mv.b AS b, mv.d AS d, mv.k AS k, mv.e AS e, mv.doc AS doc, "
@@ -280,14 +297,17 @@ TSqlText VedomostQuery(const TVedomostOptions& o) {
       << figures
       << QStringLiteral(
              ", CASE WHEN gg.id IS NULL THEN 0 ELSE gg.num END AS group_num FROM mv JOIN goods g ON g.id=mv.goods "
-             "LEFT JOIN goods_group gg ON gg.id=g.parent WHERE (mv.b<>0 OR mv.d<>0 OR mv.k<>0 OR mv.e<>0) AND ");
+             "LEFT JOIN goods_group gg ON gg.id=g.parent")
+      << (o.ByDocs ? QStringLiteral(" JOIN rk ON rk.id=g.id") : QString())
+      << QStringLiteral(" WHERE (mv.b<>0 OR mv.d<>0 OR mv.k<>0 OR mv.e<>0) AND ");
     if (o.GoodsScope == TVedomostOptions::Group) {
       const QString ids = IntIdList(o.GroupIds);
       b << QStringLiteral("gg.id IN (") << (ids.isEmpty() ? QStringLiteral("NULL") : ids) << QStringLiteral(")");
     } else {
       b << QStringLiteral("(g.parent IS NULL OR gg.id IS NOT NULL)");
     }
-    b << QStringLiteral(" ORDER BY group_num, name, g.id") << order;
+    b << (o.ByDocs ? QStringLiteral(" ORDER BY group_num, rk.r") : QStringLiteral(" ORDER BY group_num, name, g.id"))
+      << order;
   }
   return TSqlText(b.sql, b.params);
 }

@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "decl/lists.h"
 #include "decl/nodes_decl.h"
+#include "egais/egais_refs.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
 #include "refbooks/gepir.h"
@@ -18,6 +19,7 @@
 #include "services/errorreport.h"
 #include "shell/lists.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_int.h"
 
 bool CreateDataModule(std::unique_ptr<Tdm>& module) {
   module = std::make_unique<Tdm>();
@@ -44,6 +46,12 @@ void InstallModelHooks() {
   Tdm::ErrorReportHook = SendErrorReport;
   Tdm::AddTablesHook(CreateRestsIndexes);
   SetMarkAlccodeLookup(GetMarkAlccode);
+  SetEgaisProductImport([](TNode* product, bool format2, bool quiet, bool overwrite) {
+    int factor = 1;
+    QString goodsId;
+    ImportEgaisProduct(product, factor, format2, goodsId, quiet, overwrite, false);
+    return goodsId;
+  });
   RegisterRefbookLists();
   RegisterDeclLists();
   RegisterEgaisLists();

@@ -4,6 +4,7 @@
 
 #include <QMimeDatabase>
 #include <QStringDecoder>
+#include <QTimer>
 #include <climits>
 
 #include "core/datamodule.h"
@@ -58,18 +59,6 @@ void AddErrorLines(const TNode& tree) {
     AddMessage(line);
 }
 
-// The tree of cls built from the document element of bytes; none when the
-// bytes are no well-formed document.
-std::unique_ptr<TNode> BuildTree(const TNodeClass& cls, const QByteArray& bytes) {
-  TXmlDoc doc;
-  try {
-    doc = ReadXmlDocument(bytes);
-  } catch (const EXMLReadError&) {
-    return nullptr;
-  }
-  return TNode::CreateFromElement(cls, xmlDocGetRootElement(doc.get()), false);
-}
-
 // The 10 characters after the first marker in text; empty without one.
 QString TenAfter(const QString& text, const QString& marker) {
   const qsizetype at = text.indexOf(marker);
@@ -80,10 +69,52 @@ QString Pad(int value, int width) { return QStringLiteral("%1").arg(value, width
 
 }  // namespace
 
-TUTM::TUTM() {
+std::unique_ptr<TNode> BuildUtmTree(const TNodeClass& cls, const QByteArray& bytes) {
+  TXmlDoc doc;
+  try {
+    doc = ReadXmlDocument(bytes);
+  } catch (const EXMLReadError&) {
+    return nullptr;
+  }
+  return TNode::CreateFromElement(cls, xmlDocGetRootElement(doc.get()), false);
+}
+
+TUTM::TUTM() : Clock(NowLocal) {
   // The receipt check below depends on these classes.
   RegisterUtmEnvelopeNodes();
+  // Neither throttled kind goes out in the first minutes after a start:
+  // the register counts from the last send, which may have been just now.
+  LastRestBCodeSent = LastResendDocSent = NowSecs();
+  Timer = std::make_unique<QTimer>();
+  Timer->setInterval(kQueueInterval);
+  QObject::connect(Timer.get(), &QTimer::timeout, Timer.get(), [this] { QueueTimer(); });
+  Timer->start();
+  // Without a database (a client made only to reach the module) there is
+  // no queue to keep.
+  if (!dm || !dm->Handle()) return;
+  try {
+    LoadQueue();
+    queueLoaded_ = true;
+  } catch (const std::exception& e) {
+    // The client works without its queue; the saved rows stay for the next start.
+    if (Tdm::ErrorReportHook) Tdm::ErrorReportHook(e, QStringLiteral("LoadQueue"));
+  }
 }
+
+TUTM::~TUTM() {
+  // A queue that was never loaded must not replace the saved one.
+  if (!queueLoaded_ || !dm || !dm->Handle()) return;
+  try {
+    SaveQueue();
+  } catch (const std::exception& e) {
+    // The program is closing: the queue saved before stays.
+    if (Tdm::ErrorReportHook) Tdm::ErrorReportHook(e, QStringLiteral("SaveQueue"));
+  }
+}
+
+QDateTime TUTM::Now() const { return Clock ? Clock() : NowLocal(); }
+
+qint64 TUTM::NowSecs() const { return DateTimeToUnix(Now()); }
 
 void TUTM::SetHostPort(const QString& host, const QString& port) {
   Host = host;
@@ -146,7 +177,7 @@ bool TUTM::GetNodeStream(const QString& url, const TNodeClass& cls, QByteArray& 
   node.reset();
   stream.clear();
   if (!GetChecked(NewHttpClient(), url, stream)) return false;
-  std::unique_ptr<TNode> tree = BuildTree(cls, stream);
+  std::unique_ptr<TNode> tree = BuildUtmTree(cls, stream);
   if (!tree) {
     AddMessage(QStringLiteral("Не удалось прочитать ответ УТМ ЕГАИС!"));
     return false;
@@ -168,14 +199,17 @@ bool TUTM::GetNode(const QString& url, const TNodeClass& cls, std::unique_ptr<TN
   return GetNodeStream(url, cls, stream, node);
 }
 
+THttpResponse TUTM::PostPart(const QString& url, const QString& fileName, const QByteArray& stream) const {
+  // The part's content type follows the file name, as a browser would send it.
+  const QString contentType = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
+  return NewHttpClient().PostMultipart(url, {}, {{QStringLiteral("xml_file"), fileName, stream, contentType}});
+}
+
 bool TUTM::Post(TPostKind kind, const QByteArray& stream, const QString& url, const QString& fileName,
                 std::unique_ptr<TNode>& receipt, QString* errorBody) const {
   receipt.reset();
   const bool cheque = kind == TPostKind::Cheque;
-  // The part's content type follows the file name, as a browser would send it.
-  const QString contentType = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name();
-  const THttpResponse r =
-      NewHttpClient().PostMultipart(url, {}, {{QStringLiteral("xml_file"), fileName, stream, contentType}});
+  const THttpResponse r = PostPart(url, fileName, stream);
   // A status line that cannot be read is a transport error here, never a
   // success whose body passes for a receipt.
   if (!r.Error.isEmpty()) {
@@ -191,7 +225,7 @@ bool TUTM::Post(TPostKind kind, const QByteArray& stream, const QString& url, co
     }
     return false;
   }
-  std::unique_ptr<TNode> tree = BuildTree("TN_Receipt", r.Body);
+  std::unique_ptr<TNode> tree = BuildUtmTree("TN_Receipt", r.Body);
   if (!tree) {
     AddMessage(QStringLiteral("Не удалось прочитать ответ УТМ!"));
     return false;
@@ -273,8 +307,6 @@ bool TUTM::GetCertificates(QString& gostFrom, QString& gostTo, QString& rsaFrom,
   rsaTo = RsaTo;
   return true;
 }
-
-bool TUTM::HasPendingQueries() const { return false; }
 
 // ---------------------------------------------------------------------------
 // Text helpers
@@ -381,11 +413,23 @@ void RehashMarkIds() {
       {pairs}, false);
   static const char* const tables[] = {"sold_marks", "unreadable_marks", "unreg_marks", "marks_f2",
                                        "ttn_marks",  "returned_marks"};
-  for (const char* t : tables)
+  // A table that holds the new id already keeps that row: the old id's rows
+  // go, instead of a second row for the same mark.
+  for (const char* t : tables) {
+    const SqlArg table = SqlArg::Trusted(QString::fromLatin1(t));
+    dm->ExecSQLFmt(
+        "DELETE FROM %s WHERE marka IN "
+        "(SELECT old_id FROM mark_rehash WHERE new_id IN (SELECT marka FROM %s))",
+        {table, table}, false);
     dm->ExecSQLFmt(
         "UPDATE %s SET marka=(SELECT new_id FROM mark_rehash WHERE old_id=marka) "
         "WHERE marka IN (SELECT old_id FROM mark_rehash)",
-        {SqlArg::Trusted(QString::fromLatin1(t))}, false);
+        {table}, false);
+  }
+  dm->ExecSQL(
+      "DELETE FROM new_marks WHERE id IN "
+      "(SELECT old_id FROM mark_rehash WHERE new_id IN (SELECT id FROM new_marks))",
+      false);
   dm->ExecSQL(
       "UPDATE new_marks SET id=(SELECT new_id FROM mark_rehash WHERE old_id=id) "
       "WHERE id IN (SELECT old_id FROM mark_rehash)",

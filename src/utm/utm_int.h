@@ -20,12 +20,15 @@
 #include "core/settings.h"
 #include "utm/utm_codes.h"
 
+class QTimer;
 class TNamedStringList;
 
 // "1" once the register has been told that we read waybills of format 4.
 inline constexpr TSettingKey kSettingUtmV4{"SYSTEM", "UTM", "V4"};
 // "1": documents stay in the transport module after they were loaded.
 inline constexpr TSettingKey kSettingDontCleanUtm{"SYSTEM", "", "DONT_CLEAN_UTM"};
+// The number of the last mark-number query the module accepted.
+inline constexpr TSettingKey kSettingQueryBarcodeNum{"SYSTEM", "QUERYBARCODE", "NUM"};
 
 // Documents waiting in opt/out, by kind.
 struct TIncomingCounts {
@@ -51,9 +54,21 @@ inline constexpr TSettingKey kSettingUtmTimeout{"SYSTEM", "", "TIMEOUT"};  // se
 inline constexpr TSettingKey kSettingManyUtm{"SYSTEM", "", "MANY_UTM"};    // "1": a module per FSRAR id
 inline constexpr TSettingKey kSettingDontCreateEmptyTtn{"SYSTEM", "", "DONT_CREATE_EMPTY_TTN"};
 
+// One query of the queue: sent when uuid (its replyId) is set; date is when
+// it was queued or last sent.
+struct TQueuedQuery {
+  QString uuid, tip, param, fsrar_id;
+  qint64 date = 0;
+};
+
 class TUTM {
  public:
+  // Loads the query queue (with a database open) and starts its timer.
   TUTM();
+  // Saves the query queue.
+  ~TUTM();
+  TUTM(const TUTM&) = delete;
+  TUTM& operator=(const TUTM&) = delete;
 
   // ---- Configuration
   void SetHostPort(const QString& host, const QString& port);
@@ -100,8 +115,107 @@ class TUTM {
   QString GetFsrarId();
   bool GetCertificates(QString& gostFrom, QString& gostTo, QString& rsaFrom, QString& rsaTo);
 
-  // Mark queries sent to the register and still waiting for their answers.
-  bool HasPendingQueries() const;
+  // ---- Clock: the local wall clock, unless a test sets its own.
+  std::function<QDateTime()> Clock;
+  QDateTime Now() const;
+  qint64 NowSecs() const;  // naive Unix seconds
+
+  // ---- Query queue (utm_int_queue.cpp). A tick sends at most one query,
+  // the mark and waybill re-requests no closer than 630 s apart, and stores
+  // the replies that arrived. Only rows of the organisation whose module is
+  // being spoken to are sent and matched.
+  QList<TQueuedQuery> Queue;
+  std::unique_ptr<QTimer> Timer;  // 60 s, runs QueueTimer
+  qint64 LastRestBCodeSent = 0, LastResendDocSent = 0;
+  static constexpr int kQueueInterval = 60000;       // ms
+  static constexpr qint64 kQueueResendAfter = 10800;  // s without a reply
+  static constexpr qint64 kQueueLoadResendAfter = 86400;  // s, across a restart
+  static constexpr qint64 kQueueThrottle = 630;       // s between throttled sends
+  void LoadQueue();
+  // In one transaction: on a failure (raised) the saved queue stays as it was.
+  void SaveQueue();
+  // Queues a query unless the same one waits unsent; starts the timer.
+  void EnqueueQuery(const QString& tip, const QString& param);
+  void QueueTimer();
+  void ProcessQueueReplies();
+  // Queue rows of this module's organisation that await sending or a reply,
+  // while the timer runs.
+  bool HasPendingQueries();
+  // Reply handlers (docs/replies.cpp): the reply's URL and its row's param.
+  // True when the reply was read and stored; a reply leaves the module only
+  // once what it carries is stored (an unreadable one is deleted at once).
+  bool ProcessReplyRestBCode(const QString& url, const QString& param);
+  bool ProcessReplyForm2(const QString& url, const QString& param);
+  bool ProcessReplyHistForm2(const QString& url, const QString& param);
+  bool ProcessReplyRests(const QString& url, const QString& param);
+  // While one lives the client is inside an operation (an exchange, a tick):
+  // a tick that fires then from a nested event loop does nothing.
+  class TBusy {
+   public:
+    explicit TBusy(TUTM& utm) : utm_(utm) { ++utm_.busy_; }
+    ~TBusy() { --utm_.busy_; }
+    TBusy(const TBusy&) = delete;
+    TBusy& operator=(const TBusy&) = delete;
+
+   private:
+    TUTM& utm_;
+  };
+  bool Busy() const { return busy_ > 0; }
+
+  // ---- Queries (docs/queries.cpp). True when the module accepted the query;
+  // replyId is the receipt's url. Failures are in the message log.
+  bool SendQueryAPByInn(const QString& inn, QString& replyId);
+  bool SendQueryAPByCode(const QString& alcCode, QString& replyId);
+  bool SendQueryAP(const QString& alcCode, QString& replyId);
+  bool SendQueryRests(QString& replyId);
+  bool SendQueryRestsShop(QString& replyId);
+  bool SendQueryFormF1(const QString& regId, QString& replyId);
+  bool SendQueryFormF2(const QString& regId, QString& replyId);
+  bool SendQueryForm2History(const QString& f2RegId, QString& replyId);
+  bool SendQueryClients(const QString& name, const QString& value, QString& replyId);
+  bool SendQueryWriteOffCheque(const QString& alcCode, QString& replyId, const QDate& date);
+  bool SendQueryHistoryRestShop(const QString& alcCode, QString& replyId, const QDate& date);
+  bool SendQueryRestBCode(const QString& f2RegId, QString& replyId);
+  bool SendQueryNATTN(QString& replyId);
+  // True when the module took it (any error status is a failure); silent.
+  bool SendQueryResendDoc(const QString& wbRegId);
+  // Printed mark numbers "TTT-RRRNNN...": each filed in unreadable_marks
+  // first; the counter moves on only when the module took the query.
+  bool SendQueryBarcode(const QStringList& marks, QString& replyId);
+  bool SendQueryBarcodeMark(const QString& mark);
+  // The module answers at once: reply is its ReplyFilter tree; on failure
+  // errorText says why.
+  bool SendQueryFilter(const QStringList& marks, QString& errorText, std::unique_ptr<TNode>& reply);
+  // Removes from marks the first equal entry of each mark the answer names;
+  // marks stay as they were when the query fails.
+  bool FilterMarks(QStringList& marks);
+  // The answer as a ready row of utm_queries (its id in id); the marks the
+  // answer names are written with a leading "-".
+  bool SaveQueryFilter(const QStringList& marks, QString& id);
+
+  // ---- Products, marks and rests queries (utm_int_products.cpp; the
+  // product answers in docs/replies.cpp, the rests queries in docs/queries.cpp)
+  // The products under every child itemName of parent into utm_goods and
+  // their form-2 ids into f2_alccodes, as one unit of work; a failure is
+  // reported and leaves nothing.
+  bool StoreProduct(TNode& parent, const QString& itemName, bool force);
+  // The product answers waiting in opt/out (the newest for each alccode, or
+  // every answer of the first format) into the goods directory with import;
+  // True when an answer arrived (import: when goods came of it).
+  bool ImportReplyAP(const QStringList* alccodes, bool import);
+  // A product answer; its products of the second format go to StoreProduct.
+  bool GetReplyAP(const QString& url, std::unique_ptr<TNode>& tree);
+  // A printed mark number and the mark the register gave for it (empty: not
+  // known yet). Database errors reach the caller.
+  bool StoreUnreadableMark(const QString& number, const QString& mark);
+  // Drops the unregistered marks of the organisation and subdivision that
+  // accepted write-offs since the oldest of them have written off.
+  void PurgeUnregMarks(const QString& orgId, const QString& podrId);
+  // The rests queries of either register, recorded in utm_queries.
+  bool QueryRestsReg1();
+  bool QueryRestsReg2();
+  // False with message when the mark was sold or written off before.
+  bool CheckSoldMarks(const QString& mark, int lineNo, QString& message);
 
   // ---- Document lists of the module (utm_int_lists.cpp)
   // opt/out (documents for us) and opt/in (documents we sent) as TN_Reply.
@@ -310,6 +424,11 @@ class TUTM {
   // registration usually follows in the same exchange and then need not
   // parse the stored document again.
   std::shared_ptr<const TWayBillMarks> lastWayBillMarks_;
+  int busy_ = 0;
+  bool queueLoaded_ = false;
+  bool QueryRestsReg(bool shop);
+  // A multipart POST of one part "xml_file" with the client's time-out.
+  THttpResponse PostPart(const QString& url, const QString& fileName, const QByteArray& stream) const;
   enum class TPostKind { Document, Cheque };
   bool Post(TPostKind kind, const QByteArray& stream, const QString& url, const QString& fileName,
             std::unique_ptr<TNode>& receipt, QString* errorBody) const;
@@ -333,6 +452,16 @@ QString FormatUtmNumber(const QString& text, int decimals);
 // The text of the module's <error> element, or the whole body without one.
 QString ExtractUtmError(const QString& body);
 
+// What ProcessReplyRestBCode stores of a read ReplyRestBCode: the marks the
+// register lists on the record into marks_f2 (and new_marks), the record's
+// other marks lost, its listed sold, returned or lost marks back on the
+// balance. One unit of work; a failure raises and leaves nothing.
+void StoreRestBCodeReply(const TNode& tree);
+
+// The tree of cls (names without their prefixes) built from the document
+// element of bytes; none when the bytes are no well-formed document.
+std::unique_ptr<TNode> BuildUtmTree(const TNodeClass& cls, const QByteArray& bytes);
+
 // Latin capitals to small letters, nothing else: how the module's type
 // names in URLs and documents are compared.
 QString UtmLower(const QString& text);
@@ -344,6 +473,14 @@ QList<const TNode*> UtmListUrls(const TNode& list);
 qint64 TrailingNumber(const QString& text);
 
 // Recomputes the id of every mark text of new_marks and moves each changed
-// id through every mark table in one pass; the only operation that changes
-// mark ids in place. Runs in the caller's transaction as one unit of work.
+// id through every mark table in one pass; a table that holds the new id
+// already loses the old id's rows. The only operation that changes mark ids
+// in place. Runs in the caller's transaction as one unit of work.
 void RehashMarkIds();
+
+// The goods-directory import of an EGAIS product that ImportReplyAP uses
+// (installed at start-up by the subsystem that keeps the goods): the
+// product node, its format (2 or 1), without messages (quiet), and whether
+// an existing goods row is rewritten; the goods id, empty when none came of it.
+using TEgaisProductImport = std::function<QString(TNode* product, bool format2, bool quiet, bool overwrite)>;
+void SetEgaisProductImport(TEgaisProductImport import);

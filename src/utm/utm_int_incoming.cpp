@@ -112,6 +112,7 @@ bool TUTM::GetDocUrls(const QString& type, QStringList& urls) const {
 
 bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandler& handler,
                        const TNodeClass& nodeClass) {
+  const TBusy busy(*this);
   // The list is read afresh for each type: what arrived meanwhile is taken too.
   std::unique_ptr<TNode> list;
   if (!GetOutList(list)) return false;
@@ -154,6 +155,7 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
 }
 
 void TUTM::ProcessIncoming(bool deletion) {
+  const TBusy busy(*this);
   for (const TIncomingType& t : IncomingTypes()) ProcessDocs(deletion, t.Type, t.Handler, t.NodeClass);
   if (TSettings::GetValue(kSettingUtmV4) != QLatin1String("1")) SendInfoVersionTTN();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/nodes.h"
+
 namespace {
 
 constexpr quint64 kFnvOffset = 14695981039346656037ULL;
@@ -73,4 +75,21 @@ qint64 TMarkRegistrar::RegisterCanonical(const QString& mark, const QString& alc
 
 QString RegisterNewMark(const QString& mark, const QString& alccode) {
   return TMarkRegistrar().Register(mark, alccode);
+}
+
+void ForEachMarkedPosition(const QString& sql, const QList<QVariant>& params, const char* cls,
+                           const QString& contentPath,
+                           const std::function<void(qint64, const TNodeIterator&, TNode*)>& f) {
+  TPreparedSQL acts(*dm, sql);
+  acts.Open(params);
+  while (acts.Next()) {
+    const qint64 doc = acts.Value(0).toLongLong();
+    const QVariant data = acts.Value(1);
+    const QByteArray bytes = data.typeId() == QMetaType::QByteArray ? data.toByteArray() : data.toString().toUtf8();
+    const auto act = TNode::CreateFromBlob(TNodeClass(cls), bytes, false, false);
+    TNode* content = act->FindNode(contentPath);
+    if (!content) continue;
+    for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();)
+      if (TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"))) f(doc, it, info);
+  }
 }

@@ -2,8 +2,13 @@
 // Excise marks as the EGAIS documents carry them: the mark id, the
 // keyboard-layout repair and the table of known marks.
 #include <QString>
+#include <QVariant>
+#include <functional>
 
 #include "core/datamodule.h"
+
+class TNode;
+class TNodeIterator;
 
 // The FNV-1a 64-bit hash of the mark text's UTF-8 bytes as a signed decimal;
 // "0" for an empty text.
@@ -34,3 +39,11 @@ class TMarkRegistrar {
 
 // One mark through a TMarkRegistrar; its id.
 QString RegisterNewMark(const QString& mark, const QString& alccode);
+
+// Calls f with the document id, the position and its MarkCodeInfo for each
+// position with marks of the write-offs that sql gives (id, data) with
+// params, each document read as a tree of cls; contentPath leads to the
+// positions.
+void ForEachMarkedPosition(const QString& sql, const QList<QVariant>& params, const char* cls,
+                           const QString& contentPath,
+                           const std::function<void(qint64, const TNodeIterator&, TNode*)>& f);

@@ -101,6 +101,18 @@ TEST(Numbers, FloatToStr2RoundsHalvesToEvenAndDropsNegativeZero) {
   EXPECT_EQ(FloatToStrG(-0.0), "0");
 }
 
+// The short path for whole numbers and a few decimals prints what the
+// general format does, up to its limits.
+TEST(Numbers, FloatToStrGIsTheGeneralFormat) {
+  const double cases[] = {1, -7, 0.5, -0.25, 2.1, 0.7 * 3, 0.1 + 0.2, 0.0001, -0.00015, 1e-5, 12.3456,
+                          12.34567, 99999999999999.9, 999999999999999, 1e15, 1234567890123456, 1e300, 5e-324,
+                          100000, 256.25 * 0.7, 1.0 / 3};
+  for (double v : cases) EXPECT_EQ(FloatToStrG(v), QString::number(v, 'g', 15)) << v;
+  for (int i = -5000; i <= 5000; ++i)
+    for (double step : {1.0, 0.5, 0.1, 0.01, 0.001, 0.7, 512.5})
+      ASSERT_EQ(FloatToStrG(i * step), i == 0 ? QStringLiteral("0") : QString::number(i * step, 'g', 15)) << i * step;
+}
+
 TEST(Numbers, FormatNumberGrouped) {
   EXPECT_EQ(FormatNumberGrouped(2, 1234.5), "1 234,50");
   EXPECT_EQ(FormatNumberGrouped(2, 0.999), "1,00");

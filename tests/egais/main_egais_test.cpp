@@ -356,6 +356,10 @@ TEST_F(EgaisPage, FirstRunOffersOncePerFsrarIdAndOnlyForTenDigitInn) {
     pg.Refresh();
     EXPECT_EQ(p.ui.Texts().value(0), expected);
   }
+  // Each "yes" queued its rests query: the waybills' one, then the marks'.
+  QStringList queued;
+  for (const TQueuedQuery& q : pg.Utm().Queue) queued << q.tip + "/" + q.param;
+  EXPECT_EQ(queued, (QStringList{"queryrests_v2/ttn", "queryrests_v2/"}));
 }
 
 TEST_F(EgaisPage, LoadQuestionsAndDeletion) {

@@ -120,25 +120,6 @@ QByteArray Cheque(const QList<std::pair<QString, QString>>& bottles) {
   return (xml + "</Cheque>").toUtf8();
 }
 
-QByteArray ShopAct(const QStringList& marks) {
-  QString positions;
-  for (const QString& m : marks)
-    positions +=
-        "<awr:Position><awr:Identity>1</awr:Identity><awr:Product><pref:UnitType>Packed</pref:UnitType>"
-        "<pref:FullName>Пиво</pref:FullName><pref:AlcCode>0000000000011111</pref:AlcCode><pref:Capacity>0.5"
-        "</pref:Capacity><pref:ProductVCode>500</pref:ProductVCode><pref:Producer><oref:UL><oref:ClientRegId>0100"
-        "</oref:ClientRegId><oref:FullName>Завод</oref:FullName><oref:INN>5001000001</oref:INN><oref:KPP>500101001"
-        "</oref:KPP><oref:address><oref:Country>643</oref:Country><oref:RegionCode>50</oref:RegionCode>"
-        "<oref:description>Химки</oref:description></oref:address></oref:UL></pref:Producer></awr:Product>"
-        "<awr:Quantity>1</awr:Quantity><awr:MarkCodeInfo><MarkCode>" +
-        m + "</MarkCode></awr:MarkCodeInfo></awr:Position>";
-  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:oref=\"o\"><ns:Owner><ns:FSRAR_ID>1"
-          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOffShop_v2><awr:Identity>1</awr:Identity><awr:Header>"
-          "<awr:ActDate>2024-06-10</awr:ActDate><awr:ActNumber>1</awr:ActNumber><awr:TypeWriteOff>Реализация"
-          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content>" +
-          positions + "</awr:Content></ns:ActWriteOffShop_v2></ns:Document></ns:Documents>")
-      .toUtf8();
-}
 
 QString AddDoc(const char* table, qint64 date, int vid, int status, const QByteArray& data) {
   QString id;
@@ -177,9 +158,9 @@ TEST(RecalcSoldMarks, ChequesThenWriteOffs) {
   const QString c3 = AddDoc("utm_cheque", 300, 0, 0, Cheque({{"100.00", a}}));
   const QString c1 = AddDoc("utm_cheque", 100, 0, 0, Cheque({{"100.00", a}, {"100.00", b.toLower()}}));
   (void)AddDoc("utm_cheque", 200, 0, 0, Cheque({{"-100.00", a}, {"-100.00", c}}));
-  const QString w1 = AddDoc("utm_tts", 100, 3, 3, ShopAct({b, d}));
-  (void)AddDoc("utm_tts", 200, 3, 3, ShopAct({d}));
-  (void)AddDoc("utm_tts", 200, 3, 1, ShopAct({e}));  // not accepted
+  const QString w1 = AddDoc("utm_tts", 100, 3, 3, ShopWriteOffXml({b, d}));
+  (void)AddDoc("utm_tts", 200, 3, 3, ShopWriteOffXml({d}));
+  (void)AddDoc("utm_tts", 200, 3, 1, ShopWriteOffXml({e}));  // not accepted
   const QString m1 = AddDoc("utm_mu", 100, 1, 3, MarkWriteOffXml({f, g}));
   (void)AddDoc("utm_mu", 100, 2, 3, MarkWriteOffXml({e}));  // another kind
 

@@ -12,3 +12,23 @@ QByteArray MarkWriteOffXml(const QStringList& marks) {
           amc + "</awr:MarkCodeInfo></awr:Position></awr:Content></ns:ActWriteOff_v3></ns:Document></ns:Documents>")
       .toUtf8();
 }
+
+QByteArray ShopWriteOffXml(const QStringList& marks) {
+  QString positions;
+  for (const QString& m : marks)
+    positions +=
+        "<awr:Position><awr:Identity>1</awr:Identity><awr:Product><pref:UnitType>Packed</pref:UnitType>"
+        "<pref:FullName>Пиво</pref:FullName><pref:AlcCode>0000000000011111</pref:AlcCode><pref:Capacity>0.5"
+        "</pref:Capacity><pref:ProductVCode>500</pref:ProductVCode><pref:Producer><oref:UL><oref:ClientRegId>0100"
+        "</oref:ClientRegId><oref:FullName>Завод</oref:FullName><oref:INN>5001000001</oref:INN><oref:KPP>500101001"
+        "</oref:KPP><oref:address><oref:Country>643</oref:Country><oref:RegionCode>50</oref:RegionCode>"
+        "<oref:description>Химки</oref:description></oref:address></oref:UL></pref:Producer></awr:Product>"
+        "<awr:Quantity>1</awr:Quantity><awr:MarkCodeInfo><MarkCode>" +
+        m + "</MarkCode></awr:MarkCodeInfo></awr:Position>";
+  return ("<ns:Documents xmlns:ns=\"n\" xmlns:awr=\"a\" xmlns:pref=\"p\" xmlns:oref=\"o\"><ns:Owner><ns:FSRAR_ID>1"
+          "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ActWriteOffShop_v2><awr:Identity>1</awr:Identity><awr:Header>"
+          "<awr:ActDate>2024-06-10</awr:ActDate><awr:ActNumber>1</awr:ActNumber><awr:TypeWriteOff>Реализация"
+          "</awr:TypeWriteOff><awr:Note/></awr:Header><awr:Content>" +
+          positions + "</awr:Content></ns:ActWriteOffShop_v2></ns:Document></ns:Documents>")
+      .toUtf8();
+}

@@ -159,10 +159,13 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
     if (!metrics_[0]) {
       QFont f = font();
       metrics_[0].emplace(f);
+      metricsF_[0].emplace(f);
       f.setBold(true);
       metrics_[1].emplace(f);
+      metricsF_[1].emplace(f);
     }
     const QFontMetrics& fm = *metrics_[cell.Bold ? 1 : 0];
+    if (SurelyFits(cell.Text, cell.Bold ? 1 : 0, width - kMargin)) continue;
     if (fm.horizontalAdvance(cell.Text) + kMargin <= width) continue;
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, cell.Text);
     need = std::max(need, r.height() + kMargin);
@@ -170,6 +173,25 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   if (need <= verticalHeader()->defaultSectionSize()) return;
   lineHeights_.insert(row, need);
   if (row < model_->shown_) setRowHeight(row, need);
+}
+
+bool TReportGrid::SurelyFits(const QString& text, int font, int width) {
+  // Shaping a text costs far more than adding up its letters' advances. The
+  // sum stands for the width where letters do not join (Latin, Cyrillic,
+  // punctuation, signs such as "№"); kerning moves it by a pixel or two,
+  // hence the tenth kept free. A text near the edge is measured.
+  std::vector<float>& advances = advances_[font];
+  if (advances.empty()) advances.assign(kSimpleLetters, -1);
+  const QFontMetricsF& fm = *metricsF_[font];
+  float sum = 0;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    // Line breaks, tabs and the scripts whose letters join are measured.
+    if (u < 0x20 || u >= kSimpleLetters || (u >= 0x0590 && u < 0x2000)) return false;
+    if (advances[u] < 0) advances[u] = float(fm.horizontalAdvance(c));
+    sum += advances[u];
+  }
+  return sum * 1.1f + 1 <= width;
 }
 
 void TReportGrid::Changed(int row, int first, int last) {

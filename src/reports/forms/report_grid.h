@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QVector>
 #include <optional>
+#include <vector>
 
 struct TReportCell {
   QString Text;
@@ -83,7 +84,14 @@ class TReportGrid : public QTableView {
   QHash<quint64, QSize> spans_;  // width = columns, height = rows
   QHash<int, int> fixedHeights_;
   QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
+  // True when the text needs no more than the width on one line, judged
+  // without shaping it; false when that cannot be told so.
+  bool SurelyFits(const QString& text, int font, int width);
   std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
+  std::optional<QFontMetricsF> metricsF_[2];
+  // Advances of the letters up to the signs ("№"): -1 until measured.
+  static constexpr char16_t kSimpleLetters = 0x2200;
+  std::vector<float> advances_[2];
   bool flushQueued_ = false;
 };
 

@@ -1,8 +1,17 @@
-// Node classes of the register's replies to our queries, and of the query of
-// marks with its synchronous reply.
+// The register's replies to our queries: their node classes (and those of
+// the query of marks with its synchronous reply), the handlers that store
+// what the replies of queued queries carry, and the product answers.
+#include <QSet>
+
+#include "core/datamodule.h"
 #include "core/nodes.h"
+#include "core/ref_codes.h"
+#include "services/errorreport.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_int.h"
+#include "utm/docs/waybills.h"
+#include "utm/utm_marks.h"
 
 void RegisterUtmReplyNodes() {
   using namespace nodeschema;
@@ -177,4 +186,263 @@ const TUtmDocFamily& ReplyDocs() {
           },
   };
   return family;
+}
+
+// ---------------------------------------------------------------------------
+// Replies of the query queue
+
+namespace {
+
+enum class TReplyRead { Failed, Invalid, Read };
+
+// The common start of the queue's reply handlers: the reply fetched and read
+// as a tree of cls. One that cannot be read or is invalid leaves the module
+// at once (nothing in it can be stored); a readable one stays until what it
+// carries is stored.
+TReplyRead ReadQueueReply(const TUTM& utm, const QString& url, const TNodeClass& cls, std::unique_ptr<TNode>& tree) {
+  RegisterUtmReplyNodes();
+  const THttpResponse r = utm.NewHttpClient().Get(url);
+  if (!r.Success()) return TReplyRead::Failed;
+  tree = BuildUtmTree(cls, r.Body);
+  if (tree && tree->TreeValid()) return TReplyRead::Read;
+  (void)utm.DeleteDocument(url);
+  return tree ? TReplyRead::Invalid : TReplyRead::Failed;
+}
+
+// Runs store as one unit of work; only then the reply leaves the module. A
+// failure is reported and keeps the reply there.
+bool StoreQueueReply(const TUTM& utm, const QString& url, const std::function<void()>& store) {
+  try {
+    TUnitOfWork work;
+    store();
+    work.Commit();
+  } catch (const std::exception& e) {
+    SendErrorReport(e, QString());
+    return false;
+  }
+  (void)utm.DeleteDocument(url);
+  return true;
+}
+
+QString First(const QString& tmpl, const QList<SqlArg>& values) { return dm->GetFirstValueFmt(tmpl, values, QString()); }
+
+}  // namespace
+
+void StoreRestBCodeReply(const TNode& tree) {
+  const TNode* node = tree.FindNode(QStringLiteral("Document/ReplyRestBCode"));
+  if (!node) return;
+  const QString f2 = node->GetValue(QStringLiteral("Inform2RegId"));
+  TUnitOfWork work;
+  // The marks the register still holds on the record.
+  QSet<qint64> listed;
+  if (const TNode* info = node->FindNode(QStringLiteral("MarkInfo"))) {
+    const QString alccode = First("SELECT alccode FROM utm_formbr WHERE id=\"%s\"", {f2});
+    TMarkRegistrar registrar;
+    TPreparedSQL onRecord(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f2, alccode) VALUES (?, ?, ?) "
+                                              "ON CONFLICT(marka) DO UPDATE SET f2=excluded.f2, "
+                                              "alccode=excluded.alccode WHERE marks_f2.f2 IS NOT excluded.f2"));
+    const QList<TNode*> marks = GetMarkNodes(info);
+    listed.reserve(marks.size());
+    for (const TNode* mark : marks) {
+      const qint64 id = registrar.RegisterCanonical(FixMarkLayout(mark->Text), QString());
+      listed.insert(id);
+      onRecord.Exec({id, f2, alccode});
+    }
+  }
+  // The record's marks neither sold, returned nor lost that the register no
+  // longer lists are lost; those it lists again are back on the balance.
+  struct TKnown {
+    qint64 id;
+    bool sold, returned, lost;
+  };
+  std::vector<TKnown> known;
+  TPreparedSQL marks(*dm, QStringLiteral("SELECT bm.marka, sm.marka IS NOT NULL, rm.marka IS NOT NULL, "
+                                         "lm.marka IS NOT NULL FROM marks_f2 AS bm "
+                                         "LEFT JOIN sold_marks AS sm ON bm.marka=sm.marka "
+                                         "LEFT JOIN returned_marks AS rm ON bm.marka=rm.marka "
+                                         "LEFT JOIN lost_marks AS lm ON bm.marka=lm.marka WHERE bm.f2=?"));
+  marks.Open({f2});
+  while (marks.Next()) known.push_back({marks.Int64(0), marks.Int64(1) != 0, marks.Int64(2) != 0, marks.Int64(3) != 0});
+  TPreparedSQL lost(*dm, QStringLiteral("INSERT INTO lost_marks (marka, f2) VALUES (?, ?)"));
+  TPreparedSQL unsold(*dm, QStringLiteral("DELETE FROM sold_marks WHERE marka=?"));
+  TPreparedSQL unreturned(*dm, QStringLiteral("DELETE FROM returned_marks WHERE marka=?"));
+  TPreparedSQL found(*dm, QStringLiteral("DELETE FROM lost_marks WHERE marka=?"));
+  for (const TKnown& k : known) {
+    const bool onBalance = listed.contains(k.id);
+    if (!k.sold && !k.returned && !k.lost) {
+      if (!onBalance) lost.Exec({k.id, f2});
+      continue;
+    }
+    if (!onBalance) continue;
+    if (k.sold) unsold.Exec({k.id});
+    if (k.returned) unreturned.Exec({k.id});
+    if (k.lost) found.Exec({k.id});
+  }
+  work.Commit();
+}
+
+bool TUTM::ProcessReplyRestBCode(const QString& url, const QString& param) {
+  Q_UNUSED(param);  // the reply names its record itself
+  std::unique_ptr<TNode> tree;
+  if (ReadQueueReply(*this, url, "TN_RestBCode", tree) != TReplyRead::Read) return false;
+  return StoreQueueReply(*this, url, [&] { StoreRestBCodeReply(*tree); });
+}
+
+bool TUTM::ProcessReplyForm2(const QString& url, const QString& param) {
+  // A record known already needs nothing of the reply.
+  if (!First("SELECT alccode FROM utm_formbr WHERE id=\"%s\"", {param}).isEmpty()) {
+    (void)DeleteDocument(url);
+    return true;
+  }
+  std::unique_ptr<TNode> tree;
+  const TReplyRead read = ReadQueueReply(*this, url, "TN_REPLY_FORM2", tree);
+  if (read == TReplyRead::Failed) return false;
+  if (read == TReplyRead::Invalid) {
+    // The bare id, so that the record is not asked for again and again.
+    try {
+      TUnitOfWork work;
+      dm->ExecSQLFmt("INSERT INTO utm_formbr (id) VALUES (\"%s\") ON CONFLICT(id) DO NOTHING", {param}, false);
+      work.Commit();
+    } catch (const std::exception& e) {
+      SendErrorReport(e, QString());
+    }
+    return false;
+  }
+  const TNode* node = tree->FindNode(QStringLiteral("Document/ReplyForm2"));
+  return StoreQueueReply(*this, url, [&] {
+    QString id = param;
+    const QString own = node->GetValue(QStringLiteral("InformF2RegId"));
+    if (own != param) {
+      id = own;
+      if (!First("SELECT id FROM utm_formbr WHERE id=\"%s\"", {id}).isEmpty()) return;
+    }
+    const QString ttnInfo = QStringLiteral("№ ") + node->GetValue(QStringLiteral("TTNNumber")) + QStringLiteral(" от ") +
+                            node->GetValue(QStringLiteral("TTNDate"));
+    const TNode* shipper = GetOrgNode(node->FindNode(QStringLiteral("Shipper")));
+    const QString senderId = shipper ? shipper->GetValue(QStringLiteral("ClientRegId")) : QString();
+    const QString sender = shipper ? shipper->GetValue(QStringLiteral("ShortName")) : QString();
+    const TNode* product = node->FindNode(QStringLiteral("Product"));
+    const QString alccode = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
+    if (First("SELECT id FROM utm_formbr WHERE id=\"%s\"", {id}).isEmpty())
+      dm->ExecSQLFmt("INSERT INTO utm_formbr (id, sender_id, sender, ttn_info, alccode) "
+                     "VALUES (\"%s\", \"%s\", \"%s\", \"%s\", \"%s\")",
+                     {id, senderId, sender, ttnInfo, alccode}, false);
+    else
+      dm->ExecSQLFmt("UPDATE utm_formbr SET sender_id=\"%s\", sender=\"%s\", ttn_info=\"%s\", alccode=\"%s\" "
+                     "WHERE id=\"%s\"",
+                     {senderId, sender, ttnInfo, alccode, id}, false);
+  });
+}
+
+bool TUTM::ProcessReplyHistForm2(const QString& url, const QString& param) {
+  std::unique_ptr<TNode> tree;
+  if (ReadQueueReply(*this, url, "TN_FORM2_HISTORY", tree) != TReplyRead::Read) return false;
+  const TNode* reply = tree->FindNode(QStringLiteral("Document/ReplyHistForm2"));
+  return StoreQueueReply(*this, url, [&] {
+    const TNode* history = reply->FindNode(QStringLiteral("HistoryF2"));
+    if (!history || reply->GetValue(QStringLiteral("InformF2RegId")) != param) return;
+    // The newest acceptance act names the waybill to ask for again.
+    const QList<TNode*> operations = utmdoc::ChildrenNamed(history, QStringLiteral("OperationB"));
+    for (qsizetype i = operations.size() - 1; i >= 0; --i)
+      if (operations[i]->GetValue(QStringLiteral("DocType")) == QLatin1String("WayBillAct")) {
+        EnqueueQuery(QStringLiteral("queryresenddoc"), operations[i]->GetValue(QStringLiteral("DocId")));
+        break;
+      }
+  });
+}
+
+bool TUTM::ProcessReplyRests(const QString& url, const QString& param) {
+  std::unique_ptr<TNode> tree;
+  if (ReadQueueReply(*this, url, "TN_RESTS", tree) != TReplyRead::Read) return false;
+  const TNode* products = tree->FindNode(QStringLiteral("Document/ReplyRests_v2/Products"));
+  const bool waybills = param == QLatin1String("ttn");
+  return StoreQueueReply(*this, url, [&] {
+    if (!products) return;
+    for (const TNode* position : utmdoc::ChildrenNamed(products, QStringLiteral("StockPosition"))) {
+      const QString f2 = position->GetValue(QStringLiteral("InformF2RegId"));
+      const TNode* product = position->FindNode(QStringLiteral("Product"));
+      const bool marked = product && IsAlcoKindCode(product->GetValue(QStringLiteral("ProductVCode")));
+      const bool wayBillStored = !First("SELECT ttn FROM utm_formb WHERE id=\"%s\"", {f2}).isEmpty();
+      if (waybills) {
+        if (marked && !wayBillStored) EnqueueQuery(QStringLiteral("queryform2history"), f2);
+        continue;
+      }
+      if (wayBillStored) {
+        // Marks known for the record are refreshed, whatever product they name.
+        if (!First("SELECT 1 FROM marks_f2 WHERE f2=\"%s\" LIMIT 1", {f2}).isEmpty())
+          EnqueueQuery(QStringLiteral("queryrestbcode"), f2);
+      } else if (!First("SELECT alccode FROM utm_formbr WHERE id=\"%s\"", {f2}).isEmpty()) {
+        if (marked) EnqueueQuery(QStringLiteral("queryrestbcode"), f2);
+      } else {
+        EnqueueQuery(QStringLiteral("queryform2"), f2);
+        if (marked) EnqueueQuery(QStringLiteral("queryrestbcode"), f2);
+      }
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Product answers
+
+namespace {
+
+TEgaisProductImport& ProductImport() {
+  static TEgaisProductImport import;
+  return import;
+}
+
+}  // namespace
+
+void SetEgaisProductImport(TEgaisProductImport import) { ProductImport() = std::move(import); }
+
+bool TUTM::GetReplyAP(const QString& url, std::unique_ptr<TNode>& tree) {
+  RegisterUtmReplyNodes();
+  if (!GetNode(url, "TN_AP", tree)) return false;
+  if (TNode* products = tree->FindNode(QStringLiteral("Document/ReplyAP_v2/Products")))
+    (void)StoreProduct(*products, QStringLiteral("Product"), true);
+  return true;
+}
+
+bool TUTM::ImportReplyAP(const QStringList* alccodes, bool import) {
+  bool result = false;
+  QSet<QString> wanted;
+  if (alccodes) {
+    // The newest product query of each alccode.
+    for (const QString& alccode : *alccodes) {
+      const QString id = dm->GetFirstValueFmt("SELECT id FROM utm_queries WHERE note=\"%s\" ORDER BY date desc",
+                                              {QStringLiteral("AlcCode: ") + alccode}, QString());
+      if (!id.isEmpty()) wanted.insert(id);
+    }
+    if (wanted.isEmpty()) return false;
+  }
+  std::unique_ptr<TNode> list;
+  if (!GetOutList(list)) return false;
+  for (const TNode* url : UtmListUrls(*list)) {
+    if (alccodes) {
+      if (!wanted.contains(url->GetValue(QStringLiteral("replyId")))) continue;
+    } else {
+      // Only answers of the first format: the second one's cards are stored already.
+      const QString lower = UtmLower(url->Text);
+      if (!lower.contains(QLatin1String("replyap")) || lower.contains(QLatin1String("replyap_v2"))) continue;
+    }
+    std::unique_ptr<TNode> tree;
+    if (!GetReplyAP(url->Text, tree)) continue;
+    if (!import) {
+      result = true;
+      continue;
+    }
+    // The last product of the answer: of the second format without
+    // overwriting the goods, else of the first, overwriting them.
+    bool format2 = true;
+    QList<TNode*> products =
+        utmdoc::ChildrenNamed(tree->FindNode(QStringLiteral("Document/ReplyAP_v2/Products")), QStringLiteral("Product"));
+    if (products.isEmpty()) {
+      format2 = false;
+      products =
+          utmdoc::ChildrenNamed(tree->FindNode(QStringLiteral("Document/ReplyAP/Products")), QStringLiteral("Product"));
+    }
+    if (products.isEmpty() || !ProductImport()) continue;
+    if (!ProductImport()(products.last(), format2, !format2, !format2).isEmpty()) result = true;
+  }
+  return result;
 }
