@@ -42,6 +42,7 @@
 #include "decl/forms/invoiceedit.h"
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/forms/search.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 
 namespace {
@@ -64,8 +65,7 @@ QTableWidget* MakeListGrid(QWidget* parent, const char* name, const QStringList&
   auto* g = Named(new QTableWidget(0, int(titles.size()), parent), name);
   g->setHorizontalHeaderLabels(titles);
   for (int i = 0; i < widths.size(); ++i) g->setColumnWidth(i, widths[i]);
-  // The first column takes the width the others leave.
-  g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  FitGridColumns(g, 0);  // the first column takes the width the others leave
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);

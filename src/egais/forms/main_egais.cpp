@@ -21,6 +21,7 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
 #include "utm/utm_int.h"
 
@@ -147,10 +148,7 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
   // The waybills' other party takes the room left; the status stays narrow.
-  if (list == elTtn || list == elTtnR) {
-    grid->horizontalHeader()->setStretchLastSection(false);
-    grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  }
+  FitGridColumns(grid, list == elTtn || list == elTtnR ? 2 : -1);
   ListGrids[list] = grid;
   ListModels[list] = model;
   if (docIndex < 0) {
