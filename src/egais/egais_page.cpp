@@ -180,7 +180,7 @@ void TEgaisPageModel::FirstRunOffers(const QString& fsrarId) {
   if (count == QLatin1String("0") && !done(kEgaisTtnInit)) {
     if (AskYesNo(QStringLiteral("Рекомендуем запустить процедуру повторного получения ТТН для заполнения информации о "
                                 "марочной продукции. Процедура будет выполняться в фоновом режиме"))) {
-      // The waybills are asked for by the query queue ("queryrests_v2", "ttn").
+      Utm().EnqueueQuery(QStringLiteral("queryrests_v2"), QStringLiteral("ttn"));
     } else {
       ShowMsg(QStringLiteral("Запустить процедуру позднее можно нажав кнопку Запросить ТТН на закладке ТТН входящие"));
     }
@@ -188,7 +188,7 @@ void TEgaisPageModel::FirstRunOffers(const QString& fsrarId) {
   } else if (!done(kEgaisRestsInit)) {
     if (AskYesNo(QStringLiteral("Рекомендуем запустить процедуру актуализации остатков марочной продукции. Процедура "
                                 "будет выполняться в фоновом режиме"))) {
-      // The mark rests are actualised by the query queue ("queryrests_v2", "").
+      Utm().EnqueueQuery(QStringLiteral("queryrests_v2"), QString());
     } else {
       ShowMsg(QStringLiteral("Запустить процедуру можно нажав кнопку Актуализировать на закладке Марочный учет"));
     }
