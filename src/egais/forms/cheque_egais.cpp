@@ -1,6 +1,5 @@
 #include "egais/forms/cheque_egais.h"
 
-#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -241,8 +240,6 @@ void TFormChequeEgais::showEvent(QShowEvent* event) {
   }
 }
 
-void TFormChequeEgais::changeEvent(QEvent* event) { QDialog::changeEvent(event); }
-
 void TFormChequeEgais::ShowDate() { Edit3->setText(ChequeDate.toString(QString::fromLatin1(kDateFormat))); }
 
 void TFormChequeEgais::FormShow() {
@@ -267,7 +264,6 @@ void TFormChequeEgais::FormShow() {
   if (stored) {
     const TStoredChequeEgais c = LoadStoredChequeEgais(Id);
     IsReturn = c.IsReturn;
-    udCheque->setSpecialValueText(QString());
     Edit1->setText(c.Number);
     Edit2->setText(c.Shift);
     Edit3->setText(UnixToDateTimeText(c.Date));
@@ -315,7 +311,7 @@ void TFormChequeEgais::SetInputMode(int m) {
     SetLabelColor(LabelPrice, Qt::black);
   }
   if (SeparateInput && (m == 1 || m == 2 || m == 4)) {
-    const QString code = m == 2 ? FixMarkLayout(InputMark(QStringLiteral("Сканируйте марку"), QString()))
+    const QString code = m == 2 ? FixMarkLayout(InputText(QStringLiteral("Сканируйте марку"), QString()))
                                 : InputText(QStringLiteral("Введите цифры штрихкода"), QString());
     ProcessCode(code);
   }
@@ -568,16 +564,6 @@ void TFormChequeEgais::reject() {
   closing_ = true;
   Scanner.reset();
   QDialog::reject();
-}
-
-void TFormChequeEgais::closeEvent(QCloseEvent* event) {
-  if (!CanClose()) {
-    event->ignore();
-    return;
-  }
-  closing_ = true;
-  Scanner.reset();
-  QDialog::closeEvent(event);
 }
 
 TFormChequeEgais* FormChequeEgais() {
