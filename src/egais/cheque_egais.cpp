@@ -35,6 +35,16 @@ class TMarkAlccodes {
     if (it == cache_.end()) it = cache_.insert(mark, GetMarkAlccode(mark));
     return *it;
   }
+  // The marks that new_marks knows, through one prepared statement: a day
+  // of cheques holds thousands of them. The others go the long way in Of.
+  void Prefetch(const QStringList& marks) {
+    TPreparedSQL known(*dm, QStringLiteral("SELECT alccode FROM new_marks WHERE id=?"));
+    for (const QString& mark : marks) {
+      if (mark.size() < 68 || cache_.contains(mark)) continue;
+      const QString code = known.FirstValue({MarkIdValue(FixMarkLayout(mark))});
+      if (!code.isEmpty()) cache_.insert(mark, code);
+    }
+  }
 
  private:
   QHash<QString, QString> cache_;
@@ -64,17 +74,20 @@ TDayTally ReadDayTally(const QString& org, const QString& podr, const QDate& tod
   TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM utm_cheque WHERE org IS %s AND podr IS %s AND date>=%d",
                                {NullIfEmpty(org), NullIfEmpty(podr), DayStart(today)});
   const QString bottle = QStringLiteral("Bottle"), barcode = QStringLiteral("barcode"), price = QStringLiteral("price");
+  QStringList marks;
+  QList<bool> returned;
   for (q->First(); !q->Eof(); q->Next()) {
     const QString text = QString::fromUtf8(q->Field(0).AsBlob());
     for (qsizetype at = text.indexOf(bottle); at >= 0; at = text.indexOf(bottle, at + bottle.size())) {
-      const QString mark = AttrAfter(text, barcode, at, 150);
-      const QString alccode = alccodes.Of(mark);
-      if (alccode.isEmpty()) continue;
-      if (AttrAfter(text, price, at, 1) == QLatin1String("-"))
-        ++tally.Returned[alccode];
-      else
-        ++tally.Sold[alccode];
+      marks.append(AttrAfter(text, barcode, at, 150));
+      returned.append(AttrAfter(text, price, at, 1) == QLatin1String("-"));
     }
+  }
+  alccodes.Prefetch(marks);
+  for (qsizetype i = 0; i < marks.size(); ++i) {
+    const QString alccode = alccodes.Of(marks[i]);
+    if (alccode.isEmpty()) continue;
+    ++(returned[i] ? tally.Returned : tally.Sold)[alccode];
   }
   return tally;
 }
