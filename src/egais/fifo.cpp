@@ -145,24 +145,25 @@ bool FillF2ByFifo(const QString& orgId, const QString& podrId, QList<QStringList
   }
   rows.removeIf([](const QStringList& row) { return row[fcQuantity] == QLatin1String("0"); });
 
-  for (qsizetype i = 0; i < rows.size();) {
-    const QStringList row = rows[i];
+  // One line per lot; lines below keep their numbers until the form renumbers.
+  QList<QStringList> split;
+  split.reserve(rows.size());
+  for (const QStringList& row : std::as_const(rows)) {
     const QString& alccode = row[fcAlccode];
     const int lots = fifo.LotCount(alccode);
-    rows[i][fcF2] = fifo.LotF2(alccode, 0);
-    if (lots < 2) {
-      ++i;
-      continue;
-    }
-    rows[i][fcQuantity] = fifo.LotQuantity(alccode, 0);
+    const qsizetype at = split.size();
+    split.append(row);
+    split[at][fcF2] = fifo.LotF2(alccode, 0);
+    if (lots < 2) continue;
+    split[at][fcQuantity] = fifo.LotQuantity(alccode, 0);
     for (int k = 1; k < lots; ++k) {
       QStringList lot = row;
-      lot[0] = QString::number(i + 1 + k);
+      lot[0] = QString::number(at + 1 + k);
       lot[fcQuantity] = fifo.LotQuantity(alccode, k);
       lot[fcF2] = fifo.LotF2(alccode, k);
-      rows.insert(i + k, lot);
+      split.append(lot);
     }
-    i += lots;
   }
+  rows = std::move(split);
   return true;
 }

@@ -290,8 +290,8 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
   const int kind = TUTM::GetVidByName(cell(dcVid));
   const QString id = cell(dcId);
-  if (kind == 101 || kind == 102) {
-    if (RunTransferForm(TransferForm(id))) RefreshEgaisDataset(kind == 101 ? elTtn : elTtnR);
+  if (kind == vidListToShop || kind == vidListFromShop) {
+    if (RunTransferForm(TransferForm(id))) RefreshEgaisDataset(kind == vidListToShop ? elTtn : elTtnR);
     return;
   }
   const bool unreadWaybill = (kind == 99 || kind == 100) && cell(dcNew) == QLatin1String("1");
