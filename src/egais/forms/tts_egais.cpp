@@ -41,12 +41,13 @@ TFormTTS_egais* FormTTS_egais() {
 
 namespace {
 
-QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QString& label, int row, int col) {
+QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QString& label, int row, int col,
+                    int span = 1) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setReadOnly(true);
   l->addWidget(new QLabel(label, parent), row, col);
-  l->addWidget(e, row, col + 1);
+  l->addWidget(e, row, col + 1, 1, span);
   return e;
 }
 
@@ -111,16 +112,20 @@ TFormTTS_egais::TFormTTS_egais(QWidget* parent) : QDialog(parent) {
   PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
   PanelInfo->setFrameShape(QFrame::StyledPanel);
   auto* info = new QGridLayout(PanelInfo);
-  Edit1 = InfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0);
-  Edit2 = InfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 2);
-  Edit3 = InfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 4);
+  Edit1 = InfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0, 3);
+  Edit2 = InfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 4);
+  Edit3 = InfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 6);
   Edit4 = InfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
   Edit5 = InfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
   Edit6 = InfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
   Edit7 = InfoEdit(info, PanelInfo, "Edit7", QStringLiteral("Объем"), 1, 6);
+  // The codes fit whole (INN of 12 digits, alccode of 19), a producer's usual name too.
+  const QFontMetrics fm(Edit6->font());
+  Edit2->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
+  Edit3->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000")) + 16);
+  Edit1->setMinimumWidth(fm.averageCharWidth() * 32);
+  Edit6->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000000000000000")) + 16);
   info->setColumnStretch(1, 3);
-  info->setColumnStretch(3, 1);
-  info->setColumnStretch(5, 1);
   root->addWidget(PanelInfo);
 
   auto* bottom = new QHBoxLayout;
@@ -323,7 +328,8 @@ void TFormTTS_egais::ShowInfo(bool force) {
     return;
   }
   const TNode* producer = GetOrgNode(card->FindNode(QStringLiteral("Producer")));
-  const QString values[] = {producer ? producer->GetValue(QStringLiteral("ShortName")) : QString(),
+  // A producer without its optional short name shows its full name.
+  const QString values[] = {GetOrgShortName(producer),
                             producer ? producer->GetValue(QStringLiteral("INN")) : QString(),
                             producer ? producer->GetValue(QStringLiteral("KPP")) : QString(),
                             card->GetValue(QStringLiteral("ProductVCode")),
