@@ -1,5 +1,6 @@
 #include "egais/tts_egais.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/datamodule.h"
@@ -45,13 +46,9 @@ QString WaybillPath(int version) {
 
 // 150-character marks of a position (format 3 on).
 int CountMarks150(const TNode& position) {
-  int n = 0;
-  const TNode* info = position.FindNode(QStringLiteral("InformF2/MarkInfo"));
-  for (const TNode* box : Named(info, QStringLiteral("boxpos")))
-    for (const TNode* list : Named(box, QStringLiteral("amclist")))
-      for (const TNode* mark : GetMarkNodes(list))
-        if (IsMark150(mark->Text)) ++n;
-  return n;
+  QStringList marks;
+  ReadInformF2Marks(position, marks);
+  return int(std::count_if(marks.cbegin(), marks.cend(), [](const QString& m) { return IsMark150(m); }));
 }
 
 // The lines of a waybill's positions; f2 gives column 5 of a position.
