@@ -12,18 +12,11 @@
 #include "core/ref_codes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
 
 namespace {
-
-QList<const TNode*> Named(const TNode* node, const QString& name) {
-  QList<const TNode*> out;
-  if (!node) return out;
-  for (const auto& c : node->Children)
-    if (SameNodeName(c->Name, name)) out.append(c.get());
-  return out;
-}
 
 QString ValueAt(const TNode* node, const QString& path, const QString& name) {
   const TNode* n = node && !path.isEmpty() ? node->FindNode(path) : node;
@@ -57,7 +50,8 @@ TTtsRows WaybillLines(TUTM& utm, const QByteArray& data, int version, F2 f2) {
   RegisterUtmWaybillNodes();
   const std::unique_ptr<TNode> tree = TNode::CreateFromBlob(TNodeClass(WaybillClass(version)), data, false, false);
   TTtsRows rows;
-  for (const TNode* position : Named(tree->FindNode(WaybillPath(version)), QStringLiteral("Position"))) {
+  const TNode* content = tree->FindNode(WaybillPath(version));
+  for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
     const QString quantityText = position->GetValue(QStringLiteral("Quantity"));
     QString quantity = quantityText;
     double q = 0;
@@ -107,7 +101,7 @@ TTtsRows TransferLines(const TNode& tree, int kind) {
   const TNode* content = tree.FindNode(kind == 0 ? QStringLiteral("Document/TransferToShop/Content")
                                                  : QStringLiteral("Document/TransferFromShop/Content"));
   TTtsRows rows;
-  for (const TNode* position : Named(content, QStringLiteral("Position"))) {
+  for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
     const QString alccode = position->GetValue(QStringLiteral("ProductCode"));
     QString name = GetAlccodeName(alccode);
     if (name.isEmpty()) name = alccode;
@@ -138,11 +132,11 @@ TTtsRows IncomingWaybillLines(TUTM& utm, const QString& ttnId) {
   } else {
     ShowMsg(QStringLiteral("Не найдена справка 2 к ТТН. Справки Б нужно будет заполнить самостоятельно!"));
   }
-  const QList<const TNode*> noticePositions =
-      notice ? Named(notice->FindNode(version >= 2 ? QStringLiteral("Document/TTNInformF2Reg/Content")
+  const QList<TNode*> noticePositions =
+      notice ? utmdoc::ChildrenNamed(notice->FindNode(version >= 2 ? QStringLiteral("Document/TTNInformF2Reg/Content")
                                                    : QStringLiteral("Document/TTNInformBReg/Content")),
                      QStringLiteral("Position"))
-             : QList<const TNode*>();
+             : QList<TNode*>();
   const QString idName = version >= 2 ? QStringLiteral("InformF2RegId") : QStringLiteral("InformBRegId");
   return WaybillLines(utm, row->Field(1).AsBlob(), version, [&](const TNode& position) {
     if (!notice) return QString();
@@ -167,7 +161,7 @@ TTtsRows OutgoingWaybillLines(TUTM& utm, const QString& ttnId) {
 TTtsRows Reg1RestsLines(TNode& reply, bool onlyBeer) {
   TTtsRows rows;
   const TNode* products = reply.FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:Products"));
-  for (const TNode* stock : Named(products, QStringLiteral("rst:StockPosition"))) {
+  for (const TNode* stock : utmdoc::ChildrenNamed(products, QStringLiteral("rst:StockPosition"))) {
     const TNode* product = stock->FindNode(QStringLiteral("Product"));
     const QString kind = product ? product->GetValue(QStringLiteral("ProductVCode")) : QString();
     if (onlyBeer && IsAlcoKindCode(kind)) continue;
