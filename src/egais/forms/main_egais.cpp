@@ -21,6 +21,9 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "egais/forms/utm_orginfo.h"
+#include "egais/forms/utm_restsinfo.h"
+#include "egais/forms/utm_restshop.h"
 #include "services/forms/xmlviewer.h"
 #include "utm/utm_int.h"
 
@@ -91,7 +94,19 @@ TPageEgais::TPageEgais(TPageContext& context)
 
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
-  new QVBoxLayout(TabQueries);
+  auto* ql = new QVBoxLayout(TabQueries);
+  // The newest replies of the rests and counterparty queries, until the
+  // queries list opens every reply.
+  QFrame* replies = MakePanel(TabQueries, "PanelReplies");
+  connect(AddButton(replies, "btnRestsReg1", QStringLiteral("Остатки (регистр 1)")), &QPushButton::clicked, this,
+          [this] { OpenLastRests(Utm(), false); });
+  connect(AddButton(replies, "btnRestsReg2", QStringLiteral("Остатки (регистр 2)")), &QPushButton::clicked, this,
+          [this] { OpenLastRests(Utm(), true); });
+  connect(AddButton(replies, "btnLastClient", QStringLiteral("Контрагент")), &QPushButton::clicked, this,
+          [this] { OpenLastClientReply(Utm()); });
+  static_cast<QHBoxLayout*>(replies->layout())->addStretch(1);
+  ql->addWidget(replies);
+  ql->addStretch(1);
   PageControlEgais->addTab(TabQueries, QStringLiteral("Запросы в ЕГАИС"));
 
   TabUTM = new QWidget(this);
