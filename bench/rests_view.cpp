@@ -63,6 +63,7 @@ void Fill() {
   done = true;
   OpenBenchProgram();
   RegisterUtmReplyNodes();
+  dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, 'Магазин', '5001000002')", true);
   TUnitOfWork work;
   TPreparedSQL ttn(*dm, QStringLiteral("INSERT INTO utm_ttn (id, org, inout, sender, sender_id, num, date) "
                                        "VALUES (?, 1, 1, ?, ?, ?, ?)"));

@@ -97,6 +97,17 @@ bool F2HasMarks150(const QString& f2) {
                     {f2}) == u"1";
 }
 
+QSet<QString> F2sWithMarks150(const QStringList& f2s) {
+  QSet<QString> found;
+  if (f2s.isEmpty()) return found;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT m.f2 FROM marks_f2 m JOIN new_marks n ON n.id=m.marka "
+                               "WHERE m.f2 IN (SELECT value FROM json_each(\"%s\")) GROUP BY m.f2 "
+                               "HAVING MAX(LENGTH(n.marka))=150",
+                               {JsonTextArray(f2s)});
+  for (; !q->Eof(); q->Next()) found.insert(q->Field(0).AsString());
+  return found;
+}
+
 QString GetAlccodeName(const QString& alccode) {
   if (alccode.isEmpty()) return QString();
   const QString name = FirstValue("SELECT name FROM utm_goods WHERE id=\"%s\"", {alccode});

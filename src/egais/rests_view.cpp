@@ -1,6 +1,7 @@
 #include "egais/rests_view.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "core/containers.h"
 #include "core/datamodule.h"
@@ -45,6 +46,16 @@ QString OrgText(const TNode* org) {
 
 bool Contains(const QString& value, const QString& filter) { return value.toLower().contains(filter); }
 
+// Form-1 and form-2 ids under either reply format's names.
+QString F1Of(const TNode* p) {
+  const QString v = p->GetValue(QStringLiteral("InformF1RegId"));
+  return v.isEmpty() ? p->GetValue(QStringLiteral("InformARegId")) : v;
+}
+QString F2Of(const TNode* p) {
+  const QString v = p->GetValue(QStringLiteral("InformF2RegId"));
+  return v.isEmpty() ? p->GetValue(QStringLiteral("InformBRegId")) : v;
+}
+
 }  // namespace
 
 QString RestsNumberText(double value) { return FloatToStrG(value); }
@@ -66,23 +77,17 @@ QString RestsProducerText(TNode* product) {
                  org->GetValue(QStringLiteral("INN")), org->GetValue(QStringLiteral("KPP"))});
 }
 
-// Form-1 and form-2 ids under either reply format's names.
-static QString F1Of(const TNode* p) {
-  const QString v = p->GetValue(QStringLiteral("InformF1RegId"));
-  return v.isEmpty() ? p->GetValue(QStringLiteral("InformARegId")) : v;
-}
-static QString F2Of(const TNode* p) {
-  const QString v = p->GetValue(QStringLiteral("InformF2RegId"));
-  return v.isEmpty() ? p->GetValue(QStringLiteral("InformBRegId")) : v;
-}
-
 void WriteRestsSources(const TUTM& utm, TNode* rests) {
-  for (TNode* p : RestsPositions(rests)) {
-    QString senderId, ttn, sender;
-    if (!utm.GetFormBSource(F2Of(p), senderId, ttn, sender)) continue;
-    p->SetValue(QStringLiteral("sender_id"), senderId);
-    p->SetValue(QStringLiteral("ttn_info"), ttn);
-    p->SetValue(QStringLiteral("sender"), sender);
+  const QList<TNode*> positions = RestsPositions(rests);
+  QStringList ids;
+  for (const TNode* p : positions) ids << F2Of(p);
+  const auto sources = utm.GetFormBSources(ids);
+  for (TNode* p : positions) {
+    const auto found = sources.constFind(F2Of(p));
+    if (found == sources.constEnd()) continue;
+    p->SetValue(QStringLiteral("sender_id"), found->SenderId);
+    p->SetValue(QStringLiteral("ttn_info"), found->Description);
+    p->SetValue(QStringLiteral("sender"), found->Sender);
   }
 }
 
@@ -95,11 +100,19 @@ bool Rests1Grouped(const TRests1Filter& filter) {
 QList<QStringList> BuildRests1Rows(TNode* rests, const TRests1Filter& filter, bool& alcoPresent) {
   const bool grouped = Rests1Grouped(filter);
   const auto& vis = filter.Visible;
+  const QList<TNode*> positions = RestsPositions(rests);
+  QSet<QString> marks150;
+  if (vis[riF2]) {
+    QStringList ids;
+    for (const TNode* p : positions) ids << F2Of(p);
+    marks150 = F2sWithMarks150(ids);
+  }
+  const auto flag = [&marks150](const QString& f2) { return marks150.contains(f2) ? QStringLiteral("1") : QStringLiteral("0"); };
   QList<QStringList> rows;
   TUnicodeStringList keys;
   keys.SetSorted(true);
   keys.SetDuplicates(TDuplicates::dupAccept);
-  for (TNode* p : RestsPositions(rests)) {
+  for (TNode* p : positions) {
     if (!filter.SupplierId.isEmpty()) {
       const QString senderId = p->GetValue(QStringLiteral("sender_id"));
       if (!senderId.isEmpty() && senderId != filter.SupplierId) continue;
@@ -123,7 +136,7 @@ QList<QStringList> BuildRests1Rows(TNode* rests, const TRests1Filter& filter, bo
     }
     if (!grouped) {
       rows << QStringList{name, alccode, kind,     VolumeText(product), producer, f1, f2, sender, ttn,
-                          quantity, QString(), F2HasMarks150(f2) ? QStringLiteral("1") : QStringLiteral("0"),
+                          quantity, QString(), flag(f2),
                           QString()};
       continue;
     }
@@ -140,7 +153,7 @@ QList<QStringList> BuildRests1Rows(TNode* rests, const TRests1Filter& filter, bo
                     vis[riTtn] ? ttn : QString(),
                     QString(),
                     QString(),
-                    vis[riF2] ? (F2HasMarks150(f2) ? QStringLiteral("1") : QStringLiteral("0")) : QString(),
+                    vis[riF2] ? flag(f2) : QString(),
                     QString()};
     const double amount = vis[riGoods] ? TextToFloatDef(quantity, -1) : Litres(quantity, product);
     const QString key = vis[riGoods] ? name : kind + row[r1Producer];
