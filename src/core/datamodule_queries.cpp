@@ -106,6 +106,7 @@ QString WithColon(const QString& name) {
 
 Tdm::TListQuery::TListQuery(Tdm& db, QString name, QString dataSource, const QString& sql)
     : db_(db), name_(std::move(name)), dataSource_(std::move(dataSource)) {
+  FetchOnDemand = true;  // a grid shows a screen of it at a time
   SetSQL(sql);
 }
 
@@ -194,13 +195,13 @@ bool Tdm::TListQuery::IsCalcField(const QString& name) const {
 }
 
 QVariant Tdm::TListQuery::FieldValue(int row, const QString& name) const {
-  if (row < 0 || row >= RecordCount()) return QVariant();
+  if (!HasRow(row)) return QVariant();
   if (IsCalcField(name)) return OnCalcFields ? QVariant(OnCalcFields(*this, row, name.toLower())) : QVariant(QString());
   return ValueAt(row, FieldIndex(name));
 }
 
 QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
-  if (row < 0 || row >= RecordCount()) return QString();
+  if (!HasRow(row)) return QString();
   auto handler = OnGetText.constFind(name.toLower());
   if (handler != OnGetText.constEnd()) return (*handler)(*this, row);
   const QVariant v = FieldValue(row, name);
@@ -209,18 +210,7 @@ QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
   if (format != DisplayFormats.constEnd()) {
     bool ok = false;
     double d = v.toDouble(&ok);
-    if (ok) {
-      const int dot = format->indexOf(QLatin1Char('.'));
-      QString t = QLocale::c().toString(d, 'f', dot < 0 ? 0 : int(format->size() - dot - 1));
-      // "#" decimals are shown only where they are not trailing zeros ("0.###").
-      if (dot >= 0 && format->endsWith(QLatin1Char('#'))) {
-        const int optional = int(format->mid(dot).count(QLatin1Char('#')));
-        int cut = 0;
-        while (cut < optional && t.endsWith(QLatin1Char('0'))) t.chop(1), ++cut;
-        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-      }
-      return t;
-    }
+    if (ok) return FormatDisplayNumber(*format, d);
   }
   if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);
   if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());

@@ -33,6 +33,17 @@ QSet<QString> F2sWithMarks150(const QStringList& f2s);
 // The name of an alccode: its EGAIS card's, else the goods', else empty.
 QString GetAlccodeName(const QString& alccode);
 
+// An organisation for display: its short name, else its full name (from the
+// names' node, GetOrgNode, when the node itself has neither), followed by
+// " ИНН x КПП y" or " ИНН x" as far as it has them, or the name alone with
+// onlyName. False, name untouched, when no node carries the names.
+bool GetOrgName(const TNode* node, QString& name, bool onlyName = false);
+
+// The marks confirmed by the mark check of a received waybill (ttn_marks).
+void LoadTtnMarks(const QString& ttnId, QStringList& marks);
+// The marks a waybill position lists in its form-2 part, in document order.
+void ReadInformF2Marks(const TNode& position, QStringList& marks);
+
 // An organisation by its FSRAR id: the producers and suppliers first (unless
 // registryOnly), then the vendor's registry, which also gives the address.
 // True when found; a failed or refused request is False.
