@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
 
@@ -138,8 +136,4 @@ QString Format(const QString& tmpl, const QList<QVariant>& args) {
     i = j;
   }
   return out;
-}
-
-QString JsonTextArray(const QStringList& items) {
-  return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(items)).toJson(QJsonDocument::Compact));
 }

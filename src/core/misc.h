@@ -54,10 +54,6 @@ bool IsTextKey(int key);
 // use "." as the decimal separator.
 QString Format(const QString& tmpl, const QList<QVariant>& args);
 
-// The texts as a JSON array, for one bound parameter that SQL reads with
-// json_each (a list of any length without splicing values into the SQL).
-QString JsonTextArray(const QStringList& items);
-
 template <typename... A> void ShowMsgFmt(const QString& tmpl, const A&... a) {
   ShowMsg(Format(tmpl, {QVariant::fromValue(a)...}));
 }

@@ -10,6 +10,7 @@
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "core/settings.h"
+#include "core/sql_json.h"
 #include "services/show_messages.h"
 #include "services/vendor_client.h"
 #include "utm/docs/waybills.h"

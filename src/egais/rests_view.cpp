@@ -35,15 +35,6 @@ double Litres(const QString& quantity, const TNode* product) {
   return TextToFloatDef(quantity, -1) * TextToFloatDef(VolumeText(product), -1);
 }
 
-QString OrgText(const TNode* org) {
-  const QString name = org->GetValue(QStringLiteral("ShortName")).isEmpty() ? org->GetValue(QStringLiteral("FullName"))
-                                                                           : org->GetValue(QStringLiteral("ShortName"));
-  const QString inn = org->GetValue(QStringLiteral("INN")), kpp = org->GetValue(QStringLiteral("KPP"));
-  if (!kpp.isEmpty()) return Format(QStringLiteral("%s ИНН %s КПП %s"), {name, inn, kpp});
-  if (!inn.isEmpty()) return Format(QStringLiteral("%s ИНН %s"), {name, inn});
-  return name;
-}
-
 bool Contains(const QString& value, const QString& filter) { return value.toLower().contains(filter); }
 
 // Form-1 and form-2 ids under either reply format's names.
@@ -204,8 +195,9 @@ QString ShopOrgText(TNode* product) {
   if (!product) return QString();
   TNode* holder = product->FindNode(QStringLiteral("Importer"));
   if (!holder) holder = product->FindNode(QStringLiteral("Producer"));
-  TNode* org = GetOrgNode(holder);
-  return org ? OrgText(org) : QString();
+  QString text;
+  if (holder) GetOrgName(holder, text);
+  return text;
 }
 
 QList<QStringList> BuildRests2Rows(TNode* rests, const QString& filter, bool consolidated) {

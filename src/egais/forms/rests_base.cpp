@@ -22,6 +22,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
+#include "core/settings.h"
 #include "egais/forms/utm_productinfo.h"
 #include "egais/forms/utm_restshop.h"
 #include "egais/forms/utm_restsinfo.h"
@@ -243,6 +244,26 @@ void TFormRestsBase::StartShowing() {
 }
 
 void TFormRestsBase::StopShowing() { scanner_.reset(); }
+
+void TFormRestsBase::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+void TFormRestsBase::SaveSort(const TSettingKey& column, const TSettingKey& order) {
+  const int sortColumn = GridSortColumn(GoodsGrid);
+  if (sortColumn < 0) return;
+  TSettings::SetInt(column, sortColumn);
+  TSettings::SetValue(order, GridSortDescending(GoodsGrid) ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+}
+
+void TFormRestsBase::RestoreSort(const TSettingKey& column, const TSettingKey& order) {
+  const int sortColumn = TSettings::GetInt(column, -1);
+  if (sortColumn < 0 || sortColumn >= GoodsGrid->columnCount()) return;
+  ClickGridTitle(GoodsGrid, true, sortColumn);
+  if (TSettings::GetValue(order) == u"DESC") ClickGridTitle(GoodsGrid, true, sortColumn);
+  if (GoodsGrid->rowCount() > 0) GoodsGrid->setCurrentCell(0, 1);
+}
 
 bool TFormRestsBase::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == GoodsGrid || watched == PodborGrid)) {

@@ -21,6 +21,7 @@ class QHBoxLayout;
 class TNode;
 class TScanner;
 class TUTM;
+struct TSettingKey;
 
 class TFormRestsBase : public QDialog {
   Q_OBJECT
@@ -63,6 +64,8 @@ class TFormRestsBase : public QDialog {
   void btnExcelClick();
   virtual void GoodsGridDblClick() = 0;
   virtual void FillGrid() = 0;
+  // At every closing.
+  virtual void FormClose() { StopShowing(); }
 
   // The data rows as texts (for tests and callers).
   QString Cell(QTableWidget* grid, int row, int col) const;
@@ -91,6 +94,11 @@ class TFormRestsBase : public QDialog {
   int AddPickRow(const QList<QPair<int, int>>& fromTo);
   void StartShowing();
   void StopShowing();
+  void done(int result) override;
+  // The rests grid's sort as the settings keep it: the column (-1 none) and
+  // "DESC" or "ASC".
+  void SaveSort(const TSettingKey& column, const TSettingKey& order);
+  void RestoreSort(const TSettingKey& column, const TSettingKey& order);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   QString appliedFilter_;

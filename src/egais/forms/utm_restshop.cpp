@@ -81,14 +81,8 @@ void TFormRestShop::FormShow() {
   PodborGrid->setRowCount(0);
   StartShowing();
   SalePrice = Mode == 3 && TSettings::GetBool(kSettingAwrSalePrice, false);
-  const int sortColumn = TSettings::GetInt(kSettingRestShopSortColumn, -1);
-  const bool descending = TSettings::GetValue(kSettingRestShopSortOrder) == u"DESC";
   Fill(true);
-  if (!consolidated_ && sortColumn >= 0 && sortColumn < GoodsGrid->columnCount()) {
-    ClickGridTitle(GoodsGrid, true, sortColumn);
-    if (descending) ClickGridTitle(GoodsGrid, true, sortColumn);
-    if (GoodsGrid->rowCount() > 0) GoodsGrid->setCurrentCell(0, 1);
-  }
+  if (!consolidated_) RestoreSort(kSettingRestShopSortColumn, kSettingRestShopSortOrder);
   GoodsGrid->setColumnHidden(r2Program, Mode == 0);
   const bool picking = Mode == 1 || Mode == 3;
   PodborPanel->setVisible(picking);
@@ -125,18 +119,8 @@ void TFormRestShop::Fill(bool keepSort) {
 }
 
 void TFormRestShop::FormClose() {
-  StopShowing();
-  const int sortColumn = GridSortColumn(GoodsGrid);
-  if (sortColumn >= 0) {
-    TSettings::SetInt(kSettingRestShopSortColumn, sortColumn);
-    TSettings::SetValue(kSettingRestShopSortOrder,
-                        GridSortDescending(GoodsGrid) ? QStringLiteral("DESC") : QStringLiteral("ASC"));
-  }
-}
-
-void TFormRestShop::done(int result) {
-  FormClose();
-  TFormRestsBase::done(result);
+  TFormRestsBase::FormClose();
+  SaveSort(kSettingRestShopSortColumn, kSettingRestShopSortOrder);
 }
 
 void TFormRestShop::GoodsGridDblClick() {

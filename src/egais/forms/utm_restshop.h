@@ -26,13 +26,12 @@ class TFormRestShop : public TFormRestsBase {
   bool SalePrice = false;
 
   void FormShow();
-  void FormClose();
+  void FormClose() override;
   void FillGrid() override;
   void GoodsGridDblClick() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
   int BarcodeColumn() const override;
   int PickQuantityColumn() const override { return pcQuantity; }

@@ -166,12 +166,7 @@ void TFormRestsInfo::FormShow() {
   if (Utm) WriteRestsSources(*Utm, Rests);
   AlcoPresent = false;
   FillGrid();
-  const int sortColumn = TSettings::GetInt(kSettingRestInfoSortColumn, -1);
-  if (sortColumn >= 0 && sortColumn < GoodsGrid->columnCount()) {
-    ClickGridTitle(GoodsGrid, true, sortColumn);
-    if (TSettings::GetValue(kSettingRestInfoSortOrder) == u"DESC") ClickGridTitle(GoodsGrid, true, sortColumn);
-  }
-  if (GoodsGrid->rowCount() > 0) GoodsGrid->setCurrentCell(0, 1);
+  RestoreSort(kSettingRestInfoSortColumn, kSettingRestInfoSortOrder);
   cbUseUTM->setVisible(AlcoPresent);
   {
     const QSignalBlocker quiet(cbUseUTM);
@@ -191,20 +186,10 @@ void TFormRestsInfo::FillGrid() {
 }
 
 void TFormRestsInfo::FormClose() {
-  StopShowing();
+  TFormRestsBase::FormClose();
   Mode = 0;
   SupplierId.clear();
-  const int sortColumn = GridSortColumn(GoodsGrid);
-  if (sortColumn >= 0) {
-    TSettings::SetInt(kSettingRestInfoSortColumn, sortColumn);
-    TSettings::SetValue(kSettingRestInfoSortOrder,
-                        GridSortDescending(GoodsGrid) ? QStringLiteral("DESC") : QStringLiteral("ASC"));
-  }
-}
-
-void TFormRestsInfo::done(int result) {
-  FormClose();
-  TFormRestsBase::done(result);
+  SaveSort(kSettingRestInfoSortColumn, kSettingRestInfoSortOrder);
 }
 
 void TFormRestsInfo::CheckGroup1ItemClick(int item) {

@@ -38,7 +38,7 @@ class TFormRestsInfo : public TFormRestsBase {
   bool AskRestBCode = true;
 
   void FormShow();
-  void FormClose();
+  void FormClose() override;
   void CheckGroup1ItemClick(int item);
   void FillGrid() override;
   void GoodsGridDblClick() override;
@@ -47,7 +47,6 @@ class TFormRestsInfo : public TFormRestsBase {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void done(int result) override;
   void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   int BarcodeColumn() const override;
