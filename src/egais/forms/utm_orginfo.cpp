@@ -87,6 +87,7 @@ TFormOrgInfo::TFormOrgInfo(QWidget* parent) : QDialog(parent) {
   PodrGrid->setColumnWidth(0, 160);
   pl->addWidget(PodrGrid);
   l->addWidget(PodrPanel, 1);
+  l->addStretch(0);  // takes the height the hidden list leaves (FormShow)
   connect(PodrGrid, &QTableWidget::currentCellChanged, this, [this] { PodrGridClick(); });
 
   auto* buttons = new QHBoxLayout;
@@ -132,6 +133,7 @@ void TFormOrgInfo::FormShow() {
   const QList<TNode*> clients = Clients(Node);
   const bool several = !clients.isEmpty();
   PodrPanel->setVisible(several);
+  static_cast<QVBoxLayout*>(layout())->setStretch(2, several ? 0 : 1);
   filling_ = true;
   PodrGrid->setRowCount(0);
   if (!Node) {

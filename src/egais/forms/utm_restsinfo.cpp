@@ -78,10 +78,10 @@ TFormRestsInfo::TFormRestsInfo(QWidget* parent)
   TopRow->insertWidget(TopRow->count() - 1, cbUseUTM);
   TopRow->addWidget(CheckGroup1);
   static_cast<QVBoxLayout*>(layout())->insertWidget(1, stWarning);
-  const int widths[r1Count] = {300, 150, 40, 60, 260, 140, 140, 200, 160, 80, 110, 24, 24};
+  const int widths[r1Count] = {300, 150, 40, 60, 260, 170, 170, 200, 160, 80, 110, 24, 24};
   for (int c = 0; c < r1Count; ++c) GoodsGrid->setColumnWidth(c, widths[c]);
   GoodsGrid->setColumnHidden(r1Barcode, true);
-  const int pickWidths[pcCount] = {340, 40, 60, 140, 140, 80, 80, 140, 200};
+  const int pickWidths[pcCount] = {340, 40, 60, 170, 170, 80, 80, 140, 200};
   for (int c = 0; c < pcCount; ++c) PodborGrid->setColumnWidth(c, pickWidths[c]);
   PodborGrid->setColumnHidden(pcAlccode, true);
   PodborGrid->setColumnHidden(pcMark, true);
