@@ -10,6 +10,7 @@
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "core/settings.h"
+#include "core/sql_json.h"
 #include "services/show_messages.h"
 #include "services/vendor_client.h"
 #include "utm/docs/waybills.h"
@@ -119,6 +120,17 @@ bool F2HasMarks150(const QString& f2) {
   return FirstValue("SELECT MAX(LENGTH(n.marka))=150 FROM marks_f2 m JOIN new_marks n ON n.id=m.marka "
                     "WHERE m.f2=\"%s\"",
                     {f2}) == u"1";
+}
+
+QSet<QString> F2sWithMarks150(const QStringList& f2s) {
+  QSet<QString> found;
+  if (f2s.isEmpty()) return found;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT m.f2 FROM marks_f2 m JOIN new_marks n ON n.id=m.marka "
+                               "WHERE m.f2 IN (SELECT value FROM json_each(\"%s\")) GROUP BY m.f2 "
+                               "HAVING MAX(LENGTH(n.marka))=150",
+                               {JsonTextArray(f2s)});
+  for (; !q->Eof(); q->Next()) found.insert(q->Field(0).AsString());
+  return found;
 }
 
 QString GetAlccodeName(const QString& alccode) {

@@ -4,6 +4,7 @@
 // and the producer, goods and supplier rows made or found from EGAIS nodes.
 // Each row written here is committed at once; inside a caller's unit of work
 // it waits for that unit's own commit.
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -22,6 +23,8 @@ bool LoadUtmProductByCode(const QString& code, std::unique_ptr<TNode>& product);
 bool UtmGoodsExists(const QString& alccode);
 // True when the longest mark recorded for a register-2 id has 150 characters.
 bool F2HasMarks150(const QString& f2);
+// The ids among f2s for which F2HasMarks150 holds, in one query.
+QSet<QString> F2sWithMarks150(const QStringList& f2s);
 // The name of an alccode: its EGAIS card's, else the goods', else empty.
 QString GetAlccodeName(const QString& alccode);
 

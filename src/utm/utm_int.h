@@ -315,6 +315,11 @@ class TUTM {
   // Who sent the goods of a form-2 id and with which waybill, from the
   // stored registrations, else from the answers to queries.
   bool GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const;
+  // The same for many ids at once, by id; ids of unknown source are absent.
+  struct TFormBSource {
+    QString SenderId, Description, Sender;
+  };
+  QHash<QString, TFormBSource> GetFormBSources(const QStringList& f2Ids) const;
 
   // ---- Acts and repeals (docs/acts.cpp), tickets (docs/tickets.cpp)
   // The other side's acceptance act or repeal request of one of our

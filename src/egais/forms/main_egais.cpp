@@ -26,6 +26,9 @@
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/ttn_egais.h"
 #include "egais/forms/tts_egais.h"
+#include "egais/forms/utm_orginfo.h"
+#include "egais/forms/utm_restsinfo.h"
+#include "egais/forms/utm_restshop.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
 #include "services/show_messages.h"
@@ -107,7 +110,19 @@ TPageEgais::TPageEgais(TPageContext& context)
 
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
-  new QVBoxLayout(TabQueries);
+  auto* ql = new QVBoxLayout(TabQueries);
+  // The newest replies of the rests and counterparty queries, until the
+  // queries list opens every reply.
+  QFrame* replies = MakePanel(TabQueries, "PanelReplies");
+  connect(AddButton(replies, "btnRestsReg1", QStringLiteral("Остатки (регистр 1)")), &QPushButton::clicked, this,
+          [this] { OpenLastRests(Utm(), false); });
+  connect(AddButton(replies, "btnRestsReg2", QStringLiteral("Остатки (регистр 2)")), &QPushButton::clicked, this,
+          [this] { OpenLastRests(Utm(), true); });
+  connect(AddButton(replies, "btnLastClient", QStringLiteral("Контрагент")), &QPushButton::clicked, this,
+          [this] { OpenLastClientReply(Utm()); });
+  static_cast<QHBoxLayout*>(replies->layout())->addStretch(1);
+  ql->addWidget(replies);
+  ql->addStretch(1);
   PageControlEgais->addTab(TabQueries, QStringLiteral("Запросы в ЕГАИС"));
 
   TabUTM = new QWidget(this);

@@ -20,8 +20,10 @@
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
+#include "egais/forms/utm_orginfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
+#include "refbooks/forms/postavchoice.h"
 #include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/forms/search.h"
@@ -61,6 +63,13 @@ void InstallFormHooks() {
   // typed SQL can change anything in the database.
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
     if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
+  };
+  TFormOrgInfo::ChoosePostav = [](TKontr& chosen) {
+    TFormPostavChoice choice;
+    choice.Kontr = TKontr();
+    if (ExecDialog(choice) != QDialog::Accepted || choice.Kontr.ID.isEmpty()) return false;
+    chosen = choice.Kontr;
+    return true;
   };
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
     TFormDocEdit* editor = FormDocEdit();

@@ -6,6 +6,7 @@
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
+#include "core/sql_json.h"
 #include "core/nodes.h"
 #include "core/settings.h"
 #include "services/errorreport.h"
@@ -191,6 +192,12 @@ bool TUTM::StoreFormB(TNode& tree, const QString& ttnId) {
   }
 }
 
+// The waybill text of a form-2 source: "№ <number> от <date>".
+static QString WaybillText(const TQuery& q, int numCol, int dateCol) {
+  return QStringLiteral("№ ") + q.Field(numCol).AsString() + QStringLiteral(" от ") +
+         UnixToDateText(q.Field(dateCol).AsLargeInt());
+}
+
 bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& description, QString& sender) const {
   senderId.clear();
   description.clear();
@@ -201,8 +208,7 @@ bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& descr
   if (!q->IsEmpty()) {
     senderId = q->Field(0).AsString();
     sender = q->Field(1).AsString();
-    description = QStringLiteral("№ ") + q->Field(2).AsString() + QStringLiteral(" от ") +
-                  UnixToDateText(q->Field(3).AsLargeInt());
+    description = WaybillText(*q, 2, 3);
     return true;
   }
   q = dm->OpenSQLFmt("SELECT sender_id, sender, ttn_info FROM utm_formbr WHERE id=\"%s\"", {f2Id});
@@ -211,6 +217,25 @@ bool TUTM::GetFormBSource(const QString& f2Id, QString& senderId, QString& descr
   sender = q->Field(1).AsString();
   description = q->Field(2).AsString();
   return true;
+}
+
+QHash<QString, TUTM::TFormBSource> TUTM::GetFormBSources(const QStringList& f2Ids) const {
+  QHash<QString, TFormBSource> found;
+  if (f2Ids.isEmpty()) return found;
+  // One query for the ids that came with a stored waybill; the others one
+  // by one, as GetFormBSource finds them.
+  TQueryPtr q = dm->OpenSQLFmt("SELECT utm_formb.id, utm_ttn.sender_id, utm_ttn.sender, utm_ttn.num, utm_ttn.date "
+                               "FROM utm_formb INNER JOIN utm_ttn ON utm_formb.ttn=utm_ttn.id "
+                               "WHERE utm_formb.id IN (SELECT value FROM json_each(\"%s\"))",
+                               {JsonTextArray(f2Ids)});
+  for (; !q->Eof(); q->Next())
+    found.insert(q->Field(0).AsString(), {q->Field(1).AsString(), WaybillText(*q, 3, 4), q->Field(2).AsString()});
+  for (const QString& id : f2Ids) {
+    if (found.contains(id)) continue;
+    TFormBSource source;
+    if (GetFormBSource(id, source.SenderId, source.Description, source.Sender)) found.insert(id, source);
+  }
+  return found;
 }
 
 QString TUTM::GetF2RegDocId(const QString& ttnId) const {
