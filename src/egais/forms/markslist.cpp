@@ -47,7 +47,7 @@ TFormMarksList::TFormMarksList(QWidget* parent) : QDialog(parent) {
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setColumnHidden(colHidden, true);
   Grid->setColumnWidth(colNo, 50);
-  Grid->setColumnWidth(colMark, 600);
+  Grid->setColumnWidth(colMark, 1080);  // a 150-character mark whole
   FitGridColumns(Grid, colMark);
   root->addWidget(Grid, 1);
 
@@ -70,7 +70,7 @@ TFormMarksList::TFormMarksList(QWidget* parent) : QDialog(parent) {
   connect(btnExcel, &QPushButton::clicked, this, &TFormMarksList::btnExcelClick);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Grid, &QTableWidget::cellDoubleClicked, this, [this] { GridDblClick(); });
-  resize(760, 480);
+  resize(1180, 480);
   TSettingsForms::LoadFormSize(this);
 }
 
