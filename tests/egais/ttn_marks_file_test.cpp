@@ -17,25 +17,15 @@
 #include "egais/forms/ttnimpsettings.h"
 #include "egais/ttn_marks_file.h"
 #include "services/show_messages.h"
+#include "support/egais_docs.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 
 namespace {
 
-const QString kMark1 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
-const QString kMark2 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000002";
-const QString kMark3 =
-    "236303383456180322001005SGQHM3OTRSGWGHBOFE3BQ65FSBGZLRKA3BEGOMPEONJIHYB6BIKVMGHMLPKOLJHJHBLT6LXPVIJGR66JIYK7U3"
-    "GEIBNP7XDSBVBIDHR7NKDKAFMYXGYAJGXQJEGKCQ";
-
-QString RussianLayout(const QString& mark) {
-  const QString latin = "QWERTYUIOPASDFGHJKLZXCVBNM";
-  const QString cyrillic = "ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬ";
-  QString out = mark;
-  for (QChar& c : out)
-    if (const qsizetype i = latin.indexOf(c); i >= 0) c = cyrillic[i];
-  return out;
-}
+const QString& kMark1 = kWaybillMark1;
+const QString& kMark2 = kWaybillMark2;
+const QString& kMark3 = kWaybillMark3;
 
 void Store(const TTtnFileSettings& s) { SaveTtnFileSettings(s); }
 
