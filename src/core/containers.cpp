@@ -350,6 +350,32 @@ bool TMarksList::DeleteKey(const QString& key) {
   return true;
 }
 
+bool TMarksList::DeleteMark(const QString& key, const QString& mark) {
+  const int i = KeyIndex(key);
+  if (i < 0) return false;
+  Group& group = groups_[i];
+  const QString folded = FoldLatin(mark);
+  if (!group.index.contains(folded)) return false;
+  // A group copied whole may hold a mark twice: the first goes.
+  int held = 0, first = -1;
+  for (int m = 0; m < group.marks->Count(); ++m)
+    if (FoldLatin(group.marks->At(m)) == folded && held++ == 0) first = m;
+  group.marks->Delete(first);
+  if (held > 1) return true;
+  group.index.remove(folded);
+  // The mark's first holder may have been this group: the next one takes over.
+  auto holder = firstOf_.find(folded);
+  if (holder != firstOf_.end() && *holder == group.order) {
+    firstOf_.erase(holder);
+    for (const Group& g : groups_)
+      if (g.index.contains(folded)) {
+        firstOf_.insert(folded, g.order);
+        break;
+      }
+  }
+  return true;
+}
+
 void TMarksList::MergeKey(const QString& fromKey, const QString& toKey) {
   const int from = KeyIndex(fromKey);
   const int to = KeyIndex(toKey);

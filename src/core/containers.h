@@ -143,6 +143,9 @@ class TMarksList {
   bool AddMark(const QString& key, const QString& mark);
   void AddMarks(const QString& key, const TMyStringList& marks);
   bool DeleteKey(const QString& key);
+  // Removes one mark from the key's group; the group stays, even when it is
+  // left empty. False when the key does not hold the mark.
+  bool DeleteMark(const QString& key, const QString& mark);
   void MergeKey(const QString& fromKey, const QString& toKey);
   QString FindKeyOfMark(const QString& mark) const;
   int CountOf(const QString& key) const;

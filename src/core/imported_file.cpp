@@ -8,6 +8,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringDecoder>
+
+#include "core/xml_cp1251.h"
 
 namespace {
 
@@ -68,4 +71,39 @@ bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, Q
     return false;
   }
   return true;
+}
+
+QStringList SplitImportLine(const QString& line, QChar delimiter) {
+  QStringList fields;
+  QString field;
+  bool quoted = false;
+  for (int i = 0; i < line.size(); ++i) {
+    const QChar c = line[i];
+    if (c == QLatin1Char('"')) {
+      // "" inside a quoted field is one quote character.
+      if (quoted && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
+        field += c;
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+    } else if (c == delimiter && !quoted) {
+      fields << field;
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  fields << field;
+  return fields;
+}
+
+QStringList ImportedTextLines(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString text = utf8.decode(bytes);
+  if (utf8.hasError()) text = DecodeCp1251(bytes);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the file's last line break
+  return lines;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Reading a file the user chose to import (a waybill, rests, document lines).
+#include <QChar>
+#include <QStringList>
 #include <QtGlobal>
 
 class QByteArray;
@@ -17,3 +19,12 @@ constexpr qint64 kImportTextMaxBytes = qint64(8) << 20;
 // empty refusal means the file could not be opened, which each import words
 // its own way.
 bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal);
+
+// The lines of a text file read whole: UTF-8, or windows-1251 when it is not
+// valid UTF-8; CR LF or LF ends a line, and the last line break makes no
+// empty line.
+QStringList ImportedTextLines(const QByteArray& bytes);
+
+// The fields of one line split at delimiter. A field enclosed in double
+// quotes is taken without them and may hold the delimiter.
+QStringList SplitImportLine(const QString& line, QChar delimiter);

@@ -1,7 +1,6 @@
 #include "refbooks/docedit_fill.h"
 
 #include <QSet>
-#include <QStringDecoder>
 #include <cmath>
 
 #include "core/datamodule.h"
@@ -10,7 +9,6 @@
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "core/ref_codes.h"
-#include "core/xml_cp1251.h"
 #include "refbooks/rests.h"
 #include "services/show_messages.h"
 
@@ -280,42 +278,7 @@ QString DocImportRefusal(const TDocImportSettings& s) {
   return QString();
 }
 
-QStringList SplitImportLine(const QString& line, QChar delimiter) {
-  QStringList fields;
-  QString field;
-  bool quoted = false;
-  for (int i = 0; i < line.size(); ++i) {
-    const QChar c = line[i];
-    if (c == QLatin1Char('"')) {
-      // "" inside a quoted field is one quote character.
-      if (quoted && i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-        field += c;
-        ++i;
-      } else {
-        quoted = !quoted;
-      }
-    } else if (c == delimiter && !quoted) {
-      fields << field;
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  fields << field;
-  return fields;
-}
-
 namespace {
-
-QStringList ReadTextLines(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) text = DecodeCp1251(bytes);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QStringList lines = text.split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the file's last line break
-  return lines;
-}
 
 // The first goods whose column holds the code; an empty code finds none
 // (goods without that code would all match it).
@@ -335,7 +298,7 @@ bool ImportDocLines(const QString& path, const TDocImportSettings& s, TDocRows& 
     ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл!") : refusal);
     return false;
   }
-  const QStringList lines = ReadTextLines(bytes);
+  const QStringList lines = ImportedTextLines(bytes);
   const QChar delimiter = s.delimiter.isEmpty() ? QLatin1Char(';') : s.delimiter[0];
   const int needed = std::max({s.kol, s.alc, s.bar, s.kod, s.price, s.sum});
   for (int n = 1; n <= lines.size(); ++n) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/imported_file.h"  // SplitImportLine
 #include "core/settings.h"
 #include "refbooks/doc_settings.h"
 #include "refbooks/docedit.h"
@@ -64,10 +65,6 @@ void SaveDocImportSettings(const TDocImportSettings& s);
 QString DocImpSettingsRefusal(const TDocImportSettings& s);
 // Why an import cannot start with s; empty when it can.
 QString DocImportRefusal(const TDocImportSettings& s);
-
-// The fields of one line. A field enclosed in double quotes is taken without
-// them and may hold the delimiter.
-QStringList SplitImportLine(const QString& line, QChar delimiter);
 
 // Appends a line to rows for every good line of the file (UTF-8, or
 // windows-1251 when it is not valid UTF-8); every bad line is added to the

@@ -161,10 +161,18 @@ bool InputQuantityPrice(QString& quantity, QString& price) {
   return true;
 }
 
-QString OpenFileName(const QString& title, const QString& filter) {
+namespace {
+
+QString AskFileName(const char* kind, const QString& title, const QString& filter) {
   QVariant value = QString();
-  const TValueRequest request{QStringLiteral("OpenFile"), title, QString(),
+  const TValueRequest request{QString::fromLatin1(kind), title, QString(),
                               QVariantMap{{QStringLiteral("Filter"), filter}}};
   if (!UI().AskValue(request, value)) return QString();
   return value.toString();
 }
+
+}  // namespace
+
+QString OpenFileName(const QString& title, const QString& filter) { return AskFileName("OpenFile", title, filter); }
+
+QString NewFileName(const QString& title, const QString& filter) { return AskFileName("NewFile", title, filter); }

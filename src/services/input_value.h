@@ -34,6 +34,9 @@ bool InputQuantityPrice(QString& quantity, QString& price);
 // The open-file dialog (request "OpenFile", Params "Filter" in Qt's form,
 // "XML files (*.xml)"): the path of an existing file, empty when cancelled.
 QString OpenFileName(const QString& title, const QString& filter);
+// The same dialog that also takes the name of a file yet to be made (request
+// "NewFile"); it asks nothing about a file that exists.
+QString NewFileName(const QString& title, const QString& filter);
 
 // Checks shared by the dialogs and the scripted path.
 // The width of InputText: 700 for a default longer than 50 bytes of UTF-8.

@@ -185,6 +185,33 @@ TEST(MarksList, IndexesFollowKeyOrderThroughChanges) {
   EXPECT_EQ(m.Count(), 0);
 }
 
+// One mark goes from one group; a mark held by an earlier group and a later
+// one is then found under the later one, and an emptied group stays.
+TEST(MarksList, DeleteMarkKeepsTheIndex) {
+  TMarksList m;
+  m.AddMark("A", "m1");
+  m.AddMark("A", "m2");
+  m.AddMark("B", "M1");
+  EXPECT_FALSE(m.DeleteMark("A", "m3"));
+  EXPECT_FALSE(m.DeleteMark("missing", "m1"));
+  EXPECT_TRUE(m.DeleteMark("a", "M1"));
+  EXPECT_EQ(m.GetMarks("A")->Items(), QStringList{"m2"});
+  EXPECT_EQ(m.FindKeyOfMark("m1"), "B");
+  EXPECT_TRUE(m.DeleteMark("B", "m1"));
+  EXPECT_EQ(m.FindKeyOfMark("m1"), "");
+  EXPECT_EQ(m.CountOf("B"), 0);
+  EXPECT_NE(m.GetMarks("B"), nullptr);
+  EXPECT_TRUE(m.AddMark("B", "m1"));
+  EXPECT_EQ(m.FindKeyOfMark("m1"), "B");
+  // A copied group holding a mark twice keeps finding the second.
+  m.AddMarks("C", TMyStringList{"x", "x"});
+  EXPECT_TRUE(m.DeleteMark("C", "x"));
+  EXPECT_EQ(m.FindKeyOfMark("x"), "C");
+  EXPECT_TRUE(m.DeleteMark("C", "x"));
+  EXPECT_EQ(m.FindKeyOfMark("x"), "");
+  EXPECT_EQ(m.Count(), 2);
+}
+
 TEST(CompareStringLists, ThreeWayDifference) {
   TMyStringList onlyA, onlyB, both;
   const TMyStringList a{QStringLiteral("y"), QStringLiteral("x"), QStringLiteral("y")};

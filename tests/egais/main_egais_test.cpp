@@ -506,7 +506,7 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
   dm->ExecSQL("UPDATE utm_ttn SET data='без разметки'; UPDATE utm_doc SET data='без разметки'", true);
   QTableWidget* grid = page->DocGrids[elTtn];
   grid->setRowCount(2);
-  const QStringList rows[] = {{"01.01.1970", "R-1", TUTM::GetVidName(1), "", "5", "1"},
+  const QStringList rows[] = {{"01.01.1970", "R-1", TUTM::GetVidName(2), "", "5", "1"},
                               {"02.01.1970", "ТН-1", TUTM::GetVidName(99), "", "1", "1"}};
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
@@ -631,6 +631,47 @@ TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
   DialogExec = previous;
   EXPECT_EQ(opened, QStringList{"FormTTN_egais"});
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1"), "0");
+}
+
+TEST_F(EgaisPageDocs, RegistrationsTicketsAndAnswersOpenReadOnly) {
+  auto fixture = [](const char* name) {
+    QFile f(FixturePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray answer =
+      "<?xml version=\"1.0\"?><ns:Documents xmlns:ns=\"n\" xmlns:wt=\"w\"><ns:Owner><ns:FSRAR_ID>1</ns:FSRAR_ID>"
+      "</ns:Owner><ns:Document><ns:ConfirmTicket><wt:Header><wt:IsConfirm>Accepted</wt:IsConfirm><wt:TicketNumber>7"
+      "</wt:TicketNumber><wt:TicketDate>2024-03-04</wt:TicketDate><wt:WBRegId>R</wt:WBRegId></wt:Header>"
+      "</ns:ConfirmTicket></ns:Document></ns:Documents>";
+  dm->ExecSQLFmt("INSERT INTO utm_doc (id, org, ttn, vid, num, date, new, url, data) VALUES "
+                 "(50, %s, 1, 1, 'R-2', 1, 1, 'http://u/opt/out/FORM2REGINFO/2', %s), "
+                 "(51, %s, 1, 6, 'К-1', 1, 1, 'http://u/opt/out/Ticket/3', %s), "
+                 "(52, %s, 1, 7, 'О-1', 1, 1, 'http://u/opt/out/WayBillTicket/4', %s)",
+                 {org, SqlArg::Blob(fixture("egais/form2reginfo.xml")), org, SqlArg::Blob(fixture("egais/ticket.xml")),
+                  org, SqlArg::Blob(answer)},
+                 true);
+  QStringList opened;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName() + ":" + d.windowTitle().section(" от", 0, 0);
+    return int(QDialog::Rejected);
+  };
+  QTableWidget* grid = page->DocGrids[elTtn];
+  const QStringList rows[] = {{"01.01.1970", "R-2", TUTM::GetVidName(1), "", "50", "1"},
+                              {"01.01.1970", "К-1", TUTM::GetVidName(6), "", "51", "1"},
+                              {"01.01.1970", "О-1", TUTM::GetVidName(7), "", "52", "1"}};
+  grid->setRowCount(3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  for (int r = 0; r < 3; ++r) {
+    grid->setCurrentCell(r, 0);
+    page->OpenUtmDoc(elTtn, grid);
+  }
+  DialogExec = previous;
+  EXPECT_EQ(opened, (QStringList{"FormFB_egais:Справка 2 к ТТН № ТН-1", "FormTicket_egais:Квитанция к ТТН № ТН-1",
+                                 "FormCticket_egais:К акту расхождений по ТТН № ТН-1"}));
+  EXPECT_EQ(Value("SELECT group_concat(new, '') FROM utm_doc WHERE id>=50"), "000");
+  EXPECT_EQ(grid->item(2, TPageEgais::dcNew)->text(), "0");
 }
 
 }  // namespace

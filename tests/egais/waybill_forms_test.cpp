@@ -19,6 +19,7 @@
 #include "egais/forms/ttn_egais.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
+#include "support/egais_docs.h"
 #include "support/test_env.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
@@ -26,11 +27,9 @@
 
 namespace {
 
-const QString kMark1 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
-const QString kMark2 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000002";
-const QString kMark3 =
-    "236303383456180322001005SGQHM3OTRSGWGHBOFE3BQ65FSBGZLRKA3BEGOMPEONJIHYB6BIKVMGHMLPKOLJHJHBLT6LXPVIJGR66JIYK7U3"
-    "GEIBNP7XDSBVBIDHR7NKDKAFMYXGYAJGXQJEGKCQ";
+const QString& kMark1 = kWaybillMark1;
+const QString& kMark2 = kWaybillMark2;
+const QString& kMark3 = kWaybillMark3;
 
 QByteArray Fixture(const QString& name) {
   QFile f(FixturePath(QStringLiteral("egais/") + name));
@@ -44,17 +43,6 @@ class RecordingSound : public TSoundOutput {
   void Exclamation() override {}
   void PlayWave(const QByteArray&) override { ++beeps; }
 };
-
-// The mark typed on the Russian keyboard layout: each Latin capital becomes
-// the Cyrillic letter of its key.
-QString RussianLayout(const QString& mark) {
-  const QString latin = "QWERTYUIOPASDFGHJKLZXCVBNM";
-  const QString cyrillic = "ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬ";
-  QString out = mark;
-  for (QChar& c : out)
-    if (const qsizetype i = latin.indexOf(c); i >= 0) c = cyrillic[i];
-  return out;
-}
 
 class WaybillForms : public ::testing::Test {
  protected:

@@ -372,7 +372,7 @@ TEST_F(DocFillTest, ImportSettingsDialogRefusesAnIncompleteLayout) {
     EXPECT_NE(f, nullptr);
     f->show();
     EXPECT_EQ(f->windowTitle(), "Настройки импорта");
-    EXPECT_EQ(f->edDelimiter->text(), ";");  // the default
+    EXPECT_EQ(f->edDiv->text(), ";");  // the default
     struct Case {
       QString delimiter;
       int kol, alc, bar, kod;
@@ -383,21 +383,39 @@ TEST_F(DocFillTest, ImportSettingsDialogRefusesAnIncompleteLayout) {
         {";", 2, 0, 0, 0, "Не указана ни одна из колонок идентификатора товара!"},
     };
     for (const Case& c : cases) {
-      f->edDelimiter->setText(c.delimiter);
-      f->edKol->setValue(c.kol);
-      f->edAlc->setValue(c.alc);
-      f->edBar->setValue(c.bar);
-      f->edKod->setValue(c.kod);
+      f->edDiv->setText(c.delimiter);
+      f->udKol->setValue(c.kol);
+      f->udAlc->setValue(c.alc);
+      f->udBar->setValue(c.bar);
+      f->udKod->setValue(c.kod);
       f->findChild<QPushButton*>("btnOk")->click();
       EXPECT_TRUE(f->isVisible()) << c.refusal.toStdString();
       EXPECT_EQ(p.ui.LastText(), c.refusal);
+      // The field at fault takes the focus.
+      if (c.delimiter.isEmpty()) {
+        EXPECT_EQ(f->focusWidget(), f->edDiv);
+      } else if (c.kol == 0) {
+        EXPECT_EQ(f->focusWidget(), f->udKol);
+      }
     }
+    EXPECT_EQ(f->udKod->maximum(), 100);
     EXPECT_EQ(TSettings::GetValue("DOC", "IMPORT", "KOL", "none"), "none");  // nothing stored
-    f->edDelimiter->setText(",");
-    f->edKod->setValue(4);
-    f->edSum->setValue(6);
+    f->edDiv->setText(",");
+    f->udKod->setValue(4);
+    f->udSum->setValue(6);
     f->findChild<QPushButton*>("btnOk")->click();
     EXPECT_FALSE(f->isVisible());
+    return f->result();
+  };
+  FormDocEdit()->btnImport1Click();
+  // "Закрыть" stores nothing.
+  DialogExec = [](QDialog& d) {
+    auto* f = qobject_cast<TFormDocImpSettings*>(&d);
+    f->show();
+    f->udKol->setValue(9);
+    QPushButton* close = f->findChild<QPushButton*>("btnCancel");
+    EXPECT_EQ(close->text(), "Закрыть");
+    close->click();
     return f->result();
   };
   FormDocEdit()->btnImport1Click();

@@ -32,3 +32,18 @@ QByteArray ShopWriteOffXml(const QStringList& marks) {
           positions + "</awr:Content></ns:ActWriteOffShop_v2></ns:Document></ns:Documents>")
       .toUtf8();
 }
+
+const QString kWaybillMark1 = QStringLiteral("22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001");
+const QString kWaybillMark2 = QStringLiteral("22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000002");
+const QString kWaybillMark3 = QStringLiteral(
+    "236303383456180322001005SGQHM3OTRSGWGHBOFE3BQ65FSBGZLRKA3BEGOMPEONJIHYB6BIKVMGHMLPKOLJHJHBLT6LXPVIJGR66JIYK7U3"
+    "GEIBNP7XDSBVBIDHR7NKDKAFMYXGYAJGXQJEGKCQ");
+
+QString RussianLayout(const QString& mark) {
+  const QString latin = QStringLiteral("QWERTYUIOPASDFGHJKLZXCVBNM");
+  const QString cyrillic = QStringLiteral("ЙЦУКЕНГШЩЗФЫВАПРОЛДЯЧСМИТЬ");
+  QString out = mark;
+  for (QChar& c : out)
+    if (const qsizetype i = latin.indexOf(c); i >= 0) c = cyrillic[i];
+  return out;
+}

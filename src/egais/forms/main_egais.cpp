@@ -24,6 +24,9 @@
 #include "core/misc_dates.h"
 #include "egais/forms/act_egais.h"
 #include "egais/forms/cheque_egais.h"
+#include "egais/forms/cticket_egais.h"
+#include "egais/forms/formb_egais.h"
+#include "egais/forms/ticket_egais.h"
 #include "egais/forms/ttn_egais.h"
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
@@ -369,6 +372,23 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
       if (OpenDifferenceAct(this, Utm(), id)) RefreshEgaisDataset(list);
       return;
     }
+  }
+  // Registrations, tickets and answers to our acts open read-only.
+  const bool ticket = kind == vidActTicket || kind == vidTtnTicket ||
+                      (kind >= vidTtnReceipt && kind <= vidShopWriteOffTicket) ||
+                      (kind >= vidFixBarCodeTicket && kind <= vidUnFixBarCodeReceipt);
+  if (kind == vidForm2Reg || kind == vidConfirmTicket || ticket) {
+    if (kind == vidForm2Reg)
+      OpenForm2Reg(this, id);
+    else if (kind == vidConfirmTicket)
+      OpenConfirmTicket(this, id);
+    else
+      OpenTicket(this, id);
+    if (unread) {
+      markRead();
+      MarkUtmDocRead(list, id);
+    }
+    return;
   }
   // The other documents' own windows come with their forms; until then each
   // is shown as its XML, which marks a document read.

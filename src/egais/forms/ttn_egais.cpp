@@ -9,13 +9,16 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "core/datamodule.h"
+#include "core/imported_file.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
@@ -27,12 +30,16 @@
 #include "core/settings.h"
 #include "core/sound.h"
 #include "egais/egais_refs.h"
+#include "egais/forms/ttnimpsettings.h"
 #include "egais/marks.h"
+#include "egais/ttn_marks_file.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/scanner_hook.h"
 #include "utm/nodes_utm.h"
 #include "services/forms/sheet_export_forms.h"
 #include "services/input_value.h"
+#include "services/mouse_cursor.h"
+#include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/utm_int.h"
 
@@ -168,8 +175,11 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   btnTara = MakeNamedButton(this, "btnTara", QStringLiteral("Тара"));
   btnSverka = MakeNamedButton(this, "btnSverka", QStringLiteral("Начать сверку марок"));
   btnHelp = MakeNamedButton(this, "btnHelp", QStringLiteral("Информация"));
+  btnExport = MakeNamedButton(this, "btnExport", QStringLiteral("Выгрузить"));
+  btnImport = MakeNamedButton(this, "btnImport", QStringLiteral("Загрузить"));
+  btnSet = MakeNamedButton(this, "btnSet", QStringLiteral("Настройка"));
   for (QWidget* w : std::initializer_list<QWidget*>{btnFind, sbFindNext, btnBarCode, btnBC_set, btnTara, btnSverka,
-                                                     btnHelp})
+                                                     btnHelp, btnExport, btnImport, btnSet})
     tools->addWidget(w);
   tools->addStretch(1);
   root->addLayout(tools);
@@ -259,6 +269,9 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   connect(btnSverka, &QPushButton::clicked, this, &TFormTTN_egais::btnSverkaClick);
   connect(btnHelp, &QPushButton::clicked, this,
           [] { ShellOpen(VendorSiteUrl + QStringLiteral("/help/marks_check")); });
+  connect(btnExport, &QPushButton::clicked, this, &TFormTTN_egais::btnExportClick);
+  connect(btnImport, &QPushButton::clicked, this, &TFormTTN_egais::btnImportClick);
+  connect(btnSet, &QPushButton::clicked, this, &TFormTTN_egais::btnSetClick);
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
@@ -445,6 +458,8 @@ void TFormTTN_egais::FormShow() {
 
 void TFormTTN_egais::SetCheckState(int state) {
   checkState_ = state;
+  // The marks file belongs to a check in progress.
+  for (QPushButton* b : {btnExport, btnImport, btnSet}) b->setVisible(state == 2);
   if (state == 1) {
     btnHelp->show();
     btnSverka->show();
@@ -481,6 +496,12 @@ void TFormTTN_egais::btnSverkaClick() {
 }
 
 void TFormTTN_egais::ShowMarkColumn() { grid->setColumnHidden(colMarksReal, false); }
+
+void TFormTTN_egais::RefreshMarkCounts() {
+  for (int r = 1; r <= grid->rowCount(); ++r)
+    SetCell(r, colMarksReal, QString::number(scannedMarks_.CountOf(QString::number(r))));
+  ShowMarkColumn();
+}
 
 void TFormTTN_egais::ConfirmAllScanned() {
   if (checkState_ == 2 && docMarks_.Count() > 0 && scannedMarks_.Count() >= docMarks_.Count()) {
@@ -643,6 +664,76 @@ void TFormTTN_egais::sbFindNextClick() {
 }
 
 void TFormTTN_egais::btnBarCodeClick() { AddScannedCode(InputText(QStringLiteral("Сканируйте марку"), QString())); }
+
+void TFormTTN_egais::btnExportClick() {
+  const TTtnFileSettings s = LoadTtnFileSettings();
+  if (std::max({s.marka, s.name, s.kol, s.alc, s.price, s.sum}) == 0) {
+    ShowMsg(QStringLiteral("Не указано ни одно поле для выгрузки. Необходимо настроить формат файла выгрузки!"));
+    return;
+  }
+  const QString path = NewFileName(QStringLiteral("Выгрузить"), QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
+  if (path.isEmpty()) return;
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    ShowMsg(QStringLiteral("Невозможно записать в выбранный файл!"));
+    return;
+  }
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  QList<TTtnFileRow> rows;
+  for (int r = 1; r <= grid->rowCount(); ++r) {
+    TTtnFileRow row;
+    row.name = Cell(r, colName);
+    row.quantity = Cell(r, colQuantity);
+    row.price = Cell(r, colPrice);
+    row.sum = Cell(r, colSum);
+    const TNode* pos = Position(r);
+    const TNode* product = pos ? pos->FindNode(QStringLiteral("Product")) : nullptr;
+    if (product) row.alccode = product->GetValue(QStringLiteral("AlcCode"));
+    if (const TMyStringList* marks = docMarks_.GetMarks(QString::number(r))) row.marks = marks->Items();
+    rows << row;
+  }
+  if (file.write(BuildTtnMarksFile(s, rows)) < 0 || !file.commit()) {
+    cursor.reset();
+    ShowMsg(QStringLiteral("Невозможно записать в выбранный файл!"));
+    return;
+  }
+  cursor.reset();
+  ShowMsg(QStringLiteral("Выгрузка завершена!"));
+}
+
+void TFormTTN_egais::btnImportClick() {
+  const TTtnFileSettings s = LoadTtnFileSettings();
+  if (s.marka == 0) {
+    ShowMsg(QStringLiteral("Не указан номер колонки марки. Необходимо настроить формат файла загрузки!"));
+    return;
+  }
+  const QString path = OpenFileName(QStringLiteral("Загрузить"), QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
+  if (path.isEmpty()) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  ClearMessages();
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(path, kImportTextMaxBytes, bytes, refusal)) {
+    cursor.reset();
+    ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл!") : refusal);
+    return;
+  }
+  if (ImportTtnMarks(ImportedTextLines(bytes), s, docMarks_, scannedMarks_) > 0) {
+    modified_ = true;
+    RefreshMarkCounts();
+    ConfirmAllScanned();
+    Repaint();
+  }
+  cursor.reset();
+  ShowMessages(QStringLiteral("Загрузка завершена!"));
+}
+
+void TFormTTN_egais::btnSetClick() {
+  TFormTTNImpSettings dialog(this);
+  ExecDialog(dialog);
+}
 
 void TFormTTN_egais::gridClick() {
   const int row = grid->currentRow() + 1;

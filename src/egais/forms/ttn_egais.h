@@ -57,13 +57,18 @@ class TFormTTN_egais : public QDialog {
   void btnFindClick();
   void sbFindNextClick();
   void btnBarCodeClick();
+  // The marks file: the positions and listed marks written out, a file of
+  // collected marks read into the check, and the file's layout.
+  void btnExportClick();
+  void btnImportClick();
+  void btnSetClick();
   void gridClick();
   // Registration columns only in a wide grid; the name takes the rest.
   void gridResize();
 
   QLineEdit *edShipper, *edBuyer, *edTransport, *edShippingDate, *edVid;
-  QPushButton *btnFind, *btnBarCode, *btnBC_set, *btnTara, *btnGrid, *btnExcel, *btnSverka, *btnHelp, *btnOk,
-      *Button4;
+  QPushButton *btnFind, *btnBarCode, *btnBC_set, *btnTara, *btnGrid, *btnExcel, *btnSverka, *btnHelp, *btnExport,
+      *btnImport, *btnSet, *btnOk, *Button4;
   QToolButton* sbFindNext;
   QTableWidget *grid, *BoxGrid;
   QWidget *GoodsView, *BoxView, *InfoPanel;
@@ -83,6 +88,7 @@ class TFormTTN_egais : public QDialog {
   QString Cell(int row, int col) const;  // row from 1
   void SetCell(int row, int col, const QString& text);
   void ShowMarkColumn();
+  void RefreshMarkCounts();
   void ConfirmAllScanned();
   void Repaint();
   TNode* Position(int row) const;  // row from 1

@@ -1,6 +1,5 @@
 #include "refbooks/forms/docimpsettings.h"
 
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,37 +8,33 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/forms/misc_forms.h"
 #include "core/misc.h"
+#include "services/forms/ui_utils.h"
 
 TFormDocImpSettings::TFormDocImpSettings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormDocImpSettings"));
   setWindowTitle(QStringLiteral("Настройки импорта"));
   auto* l = new QVBoxLayout(this);
   auto* f = new QFormLayout();
-  edDelimiter = new QLineEdit(this);
-  edDelimiter->setObjectName(QStringLiteral("edDelimiter"));
-  edDelimiter->setMaxLength(1);
-  f->addRow(QStringLiteral("Разделитель полей"), edDelimiter);
+  edDiv = new QLineEdit(this);
+  edDiv->setObjectName(QStringLiteral("edDiv"));
+  f->addRow(QStringLiteral("Разделитель"), edDiv);
   auto column = [&](QSpinBox*& box, const char* name, const QString& caption) {
-    box = new QSpinBox(this);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(0, 999);
+    box = MakeColumnCounter(this, name);
     f->addRow(caption, box);
   };
-  column(edKol, "edKol", QStringLiteral("Колонка количества"));
-  column(edAlc, "edAlc", QStringLiteral("Колонка алкокода"));
-  column(edBar, "edBar", QStringLiteral("Колонка штрихкода"));
-  column(edKod, "edKod", QStringLiteral("Колонка кода товара"));
-  column(edPrice, "edPrice", QStringLiteral("Колонка цены"));
-  column(edSum, "edSum", QStringLiteral("Колонка суммы"));
+  column(udKol, "udKol", QStringLiteral("Колонка количества"));
+  column(udAlc, "udAlc", QStringLiteral("Колонка алкокода"));
+  column(udBar, "udBar", QStringLiteral("Колонка штрихкода"));
+  column(udKod, "udKod", QStringLiteral("Колонка кода"));
+  column(udSum, "udSum", QStringLiteral("Колонка суммы"));
+  column(udPrice, "udPrice", QStringLiteral("Колонка цены"));
   l->addLayout(f);
   l->addWidget(new QLabel(QStringLiteral("Колонки нумеруются с 1; 0 - колонки нет"), this));
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOk"));
-  box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-  connect(box, &QDialogButtonBox::accepted, this, &TFormDocImpSettings::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  l->addWidget(box);
+  QPushButton *ok, *cancel;
+  l->addLayout(MakeOkCancelRow(this, ok, cancel));
+  cancel->setText(QStringLiteral("Закрыть"));
 }
 
 void TFormDocImpSettings::showEvent(QShowEvent* e) {
@@ -49,24 +44,24 @@ void TFormDocImpSettings::showEvent(QShowEvent* e) {
 
 void TFormDocImpSettings::FormShow() {
   const TDocImportSettings s = LoadDocImportSettings();
-  edDelimiter->setText(s.delimiter);
-  edKol->setValue(s.kol);
-  edAlc->setValue(s.alc);
-  edBar->setValue(s.bar);
-  edKod->setValue(s.kod);
-  edPrice->setValue(s.price);
-  edSum->setValue(s.sum);
+  edDiv->setText(s.delimiter);
+  udKol->setValue(s.kol);
+  udAlc->setValue(s.alc);
+  udBar->setValue(s.bar);
+  udKod->setValue(s.kod);
+  udPrice->setValue(s.price);
+  udSum->setValue(s.sum);
 }
 
 TDocImportSettings TFormDocImpSettings::Settings() const {
   TDocImportSettings s;
-  s.delimiter = edDelimiter->text();
-  s.kol = edKol->value();
-  s.alc = edAlc->value();
-  s.bar = edBar->value();
-  s.kod = edKod->value();
-  s.price = edPrice->value();
-  s.sum = edSum->value();
+  s.delimiter = edDiv->text();
+  s.kol = udKol->value();
+  s.alc = udAlc->value();
+  s.bar = udBar->value();
+  s.kod = udKod->value();
+  s.price = udPrice->value();
+  s.sum = udSum->value();
   return s;
 }
 
@@ -75,6 +70,11 @@ void TFormDocImpSettings::accept() {
   const QString refusal = DocImpSettingsRefusal(s);
   if (!refusal.isEmpty()) {
     ShowMsg(refusal);
+    // The field the refusal names takes the focus.
+    if (s.delimiter.isEmpty())
+      edDiv->setFocus();
+    else if (s.kol <= 0)
+      udKol->setFocus();
     return;
   }
   SaveDocImportSettings(s);

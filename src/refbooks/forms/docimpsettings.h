@@ -14,13 +14,8 @@ class TFormDocImpSettings : public QDialog {
  public:
   explicit TFormDocImpSettings(QWidget* parent = nullptr);
 
-  QLineEdit* edDelimiter;
-  QSpinBox* edKol;
-  QSpinBox* edAlc;
-  QSpinBox* edBar;
-  QSpinBox* edKod;
-  QSpinBox* edPrice;
-  QSpinBox* edSum;
+  QLineEdit* edDiv;
+  QSpinBox *udKol, *udAlc, *udBar, *udKod, *udSum, *udPrice;
 
   void FormShow();  // the stored settings into the inputs
   TDocImportSettings Settings() const;

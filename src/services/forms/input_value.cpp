@@ -137,10 +137,10 @@ bool AskValueQt(const TValueRequest& request, QVariant& value) {
     ShowMessagesWindow(request.Prompt, request.Params.value("Lines").toStringList());
     return true;
   }
-  if (request.Kind == u"OpenFile") {
+  if (request.Kind == u"OpenFile" || request.Kind == u"NewFile") {
     QFileDialog dialog(QApplication::activeWindow(), request.Caption, QString(),
                        request.Params.value(QStringLiteral("Filter")).toString());
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFileMode(request.Kind == u"NewFile" ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     value = dialog.selectedFiles().first();

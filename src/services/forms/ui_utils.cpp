@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -44,6 +46,15 @@ void ResetKGrid(QTableWidget* grid) {
     if (grid->rowSpan(fixed, c) > 1 || grid->columnSpan(fixed, c) > 1) grid->setSpan(fixed, c, 1, 1);
     delete grid->takeItem(fixed, c);
   }
+}
+
+QSpinBox* MakeColumnCounter(QWidget* parent, const char* name) {
+  auto* box = new QSpinBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setRange(0, 100);
+  // The number is not typed: the arrows keep it inside the range.
+  if (auto* edit = box->findChild<QLineEdit*>()) edit->setReadOnly(true);
+  return box;
 }
 
 int CountChecked(QWidget* group) {

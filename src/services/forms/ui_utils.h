@@ -9,6 +9,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QSpinBox;
 class QTableView;
 class QTableWidget;
 class QWidget;
@@ -25,6 +26,9 @@ void MarkDBGridSortColumn(QTableView* grid, const QString& fieldName);
 // first rows; the property "FixedRows" holds their number (0 when unset).
 // The grid keeps them and one empty row.
 void ResetKGrid(QTableWidget* grid);
+// The counter of a file column (0 to 100, 0: no such column) whose number
+// moves only by its arrows.
+QSpinBox* MakeColumnCounter(QWidget* parent, const char* name);
 // Ticked check boxes inside the group.
 int CountChecked(QWidget* group);
 // Makes (col, row) the current cell unless it is already.
