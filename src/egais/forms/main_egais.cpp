@@ -21,10 +21,14 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/nodes.h"
 #include "egais/forms/act_egais.h"
+#include "egais/forms/queryfilter.h"
 #include "egais/forms/ttn_egais.h"
+#include "egais/forms/utm_rest.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
+#include "services/mouse_cursor.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -94,7 +98,18 @@ TPageEgais::TPageEgais(TPageContext& context)
 
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
-  new QVBoxLayout(TabQueries);
+  auto* ql = new QVBoxLayout(TabQueries);
+  {
+    // The views of the stored replies until the tab has its list of queries.
+    QFrame* panel = MakePanel(TabQueries, "pnlQueryViews");
+    QPushButton* rests = AddButton(panel, "btnEgaisRests", QStringLiteral("Общие остатки ЕГАИС"));
+    QPushButton* filter = AddButton(panel, "btnQueryFilter", QStringLiteral("Проверка марок на остатках ЕГАИС"));
+    connect(filter, &QPushButton::clicked, this, [this] { ShowQueryFilter(Utm(), this, QString()); });
+    static_cast<QHBoxLayout*>(panel->layout())->addStretch(1);
+    ql->addWidget(panel);
+    ql->addStretch(1);
+    connect(rests, &QPushButton::clicked, this, [this] { ShowLastEgaisRests(); });
+  }
   PageControlEgais->addTab(TabQueries, QStringLiteral("Запросы в ЕГАИС"));
 
   TabUTM = new QWidget(this);
@@ -348,4 +363,17 @@ void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {
 void RegisterEgaisPages() {
   RegisterMainPage({QStringLiteral("tpEgais"), 11, [](TPageContext& c) { return new TPageEgais(c); }});
   RegisterMenuRow({15, "tpEgais", "Label_egais", "btn_egais2", "btn_egais1", "ЕГАИС", "egais", GroupEgais, nullptr, 0});
+}
+
+void TPageEgais::ShowLastEgaisRests() {
+  std::unique_ptr<TNode> reg1, reg2;
+  {
+    IAutoCursor cursor;
+    CreateAutoCursor(crHourGlass, cursor);
+    Utm().FindLastRestsReply(reg1, false);
+    Utm().FindLastRestsReply(reg2, true);
+  }
+  TNode* n1 = reg1 ? reg1->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2")) : nullptr;
+  TNode* n2 = reg2 ? reg2->FindNode(QStringLiteral("ns:Document/ns:ReplyRestsShop_v2")) : nullptr;
+  ShowEgaisRests(Utm(), this, n1, n2);
 }

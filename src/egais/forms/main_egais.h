@@ -53,6 +53,8 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void OpenTtn(TEgaisList list);
   void OpenUtmDoc(TEgaisList list, QTableWidget* grid);
   void ShowUtmDocXml(TEgaisList list, QTableWidget* grid);
+  // The EGAIS rests view over the newest rests replies of both registers.
+  void ShowLastEgaisRests();
 
  protected:
   void PodrChosen(const QString& id) override;

@@ -1,0 +1,3 @@
+#include "egais/forms/product_card.h"
+
+std::function<void(TNode*)> ShowProductCard;
