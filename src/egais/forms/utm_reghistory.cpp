@@ -17,7 +17,6 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
-#include "egais/egais_refs.h"
 #include "egais/forms/product_card.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
@@ -45,15 +44,6 @@ void SetRow(QTableWidget* g, int row, const QStringList& cells) {
   for (int c = 0; c < cells.size(); ++c) g->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
-// A product field whose button opens the card.
-QLineEdit* ProductEdit(QWidget* parent, const std::function<void()>& click) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QStringLiteral("edGoods"));
-  e->setReadOnly(true);
-  QObject::connect(e->addAction(QIcon(), QLineEdit::TrailingPosition), &QAction::triggered, parent, click);
-  return e;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -63,7 +53,7 @@ TFormRegHistory::TFormRegHistory(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Движения между регистрами"));
   auto* root = new QVBoxLayout(this);
   auto* head = new QFormLayout;
-  edGoods = ProductEdit(this, [this] { edGoodsButtonClick(); });
+  edGoods = MakeProductEdit(this, [this] { edGoodsButtonClick(); });
   head->addRow(QStringLiteral("Товар"), edGoods);
   root->addLayout(head);
   grid = ListGrid(this, "grid",
@@ -73,13 +63,7 @@ TFormRegHistory::TFormRegHistory(QWidget* parent) : QDialog(parent) {
   grid->setColumnHidden(5, true);
   FitGridColumns(grid, 0);
   root->addWidget(grid, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  QPushButton* close = MakeNamedButton(this, "btnClose", QStringLiteral("Закрыть"));
-  bottom->addWidget(close);
-  root->addLayout(bottom);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  SetButtonGlyphs(this, {{"edGoods", "edit_btn"}});
+  AddCloseRow(this);
   resize(860, 460);
 }
 
@@ -91,10 +75,7 @@ void TFormRegHistory::FormShow() {
                         {GetMonthName(r->GetValue(QStringLiteral("monthReport")).toInt(), QLatin1Char('i')),
                          r->GetValue(QStringLiteral("yearReport"))}));
   const QString alccode = r->GetValue(QStringLiteral("AlcCode"));
-  if (LoadUtmProduct(alccode, ProductCard))
-    edGoods->setText(ProductCard->GetValue(QStringLiteral("FullName")));
-  else
-    edGoods->setText(alccode);
+  ShowProductName(edGoods, alccode, ProductCard);
   const QList<TNode*> data = ChildrenNamed(r->FindNode(QStringLiteral("History")), QStringLiteral("DocData"));
   grid->setRowCount(int(data.size()));
   for (int i = 0; i < data.size(); ++i) {

@@ -118,8 +118,12 @@ bool TFormRest::eventFilter(QObject* watched, QEvent* event) {
       edFastChoiceExit();
     }
   }
-  if (event->type() == QEvent::WindowActivate && watched == this) ShowHintPage(20, false);
   return QDialog::eventFilter(watched, event);
+}
+
+void TFormRest::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) ShowHintPage(20, false);
 }
 
 void TFormRest::FormShow() {

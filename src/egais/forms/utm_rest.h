@@ -57,6 +57,7 @@ class TFormRest : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   TUTM& utm_;

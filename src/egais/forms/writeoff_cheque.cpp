@@ -1,18 +1,15 @@
 #include "egais/forms/writeoff_cheque.h"
 
-#include <QAction>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/forms/misc_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
-#include "egais/egais_refs.h"
 #include "egais/forms/product_card.h"
 
 TFormWriteOffCheque::TFormWriteOffCheque(QWidget* parent) : QDialog(parent) {
@@ -26,9 +23,7 @@ TFormWriteOffCheque::TFormWriteOffCheque(QWidget* parent) : QDialog(parent) {
     e->setReadOnly(true);
     return e;
   };
-  edGoods = edit("edGoods");
-  connect(edGoods->addAction(QIcon(), QLineEdit::TrailingPosition), &QAction::triggered, this,
-          [this] { edGoodsButtonClick(); });
+  edGoods = MakeProductEdit(this, [this] { edGoodsButtonClick(); });
   edPeriod = edit("edPeriod");
   edSales = edit("edSales");
   edReturns = edit("edReturns");
@@ -37,24 +32,14 @@ TFormWriteOffCheque::TFormWriteOffCheque(QWidget* parent) : QDialog(parent) {
   f->addRow(QStringLiteral("Чеков продаж"), edSales);
   f->addRow(QStringLiteral("Чеков возвратов"), edReturns);
   root->addLayout(f);
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  QPushButton* close = MakeNamedButton(this, "btnClose", QStringLiteral("Закрыть"));
-  bottom->addWidget(close);
-  root->addLayout(bottom);
-  connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  SetButtonGlyphs(this, {{"edGoods", "edit_btn"}});
+  AddCloseRow(this);
   resize(560, 0);
 }
 
 TFormWriteOffCheque::~TFormWriteOffCheque() = default;
 
 void TFormWriteOffCheque::FormShow() {
-  const QString alccode = Reply->GetValue(QStringLiteral("AlcCode"));
-  if (LoadUtmProduct(alccode, Product))
-    edGoods->setText(Product->GetValue(QStringLiteral("FullName")));
-  else
-    edGoods->setText(alccode);
+  ShowProductName(edGoods, Reply->GetValue(QStringLiteral("AlcCode")), Product);
   edPeriod->setText(GetMonthName(Reply->GetValue(QStringLiteral("monthReport")).toInt(), QLatin1Char('i')) +
                     QLatin1Char(' ') + Reply->GetValue(QStringLiteral("yearReport")));
   edSales->setText(Reply->GetValue(QStringLiteral("WriteOffCh")));
