@@ -11,11 +11,13 @@
 #include <QTableWidget>
 
 #include "core/containers.h"
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/sound.h"
 #include "egais/egais_refs.h"
 #include "egais/forms/act_egais.h"
+#include "egais/forms/markinfo.h"
 #include "egais/forms/ttn_egais.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
@@ -260,6 +262,47 @@ TEST_F(WaybillForms, ScansDuringTheChecks) {
   EXPECT_TRUE(form->btnSverka->isHidden());
   form->done(QDialog::Accepted);
   EXPECT_EQ(CheckRows(), "3:3");
+}
+
+TEST_F(WaybillForms, MarkViewOfAPositionFindsMarksForTheCheck) {
+  auto form = OpenWayBill();
+  form->btnSverkaClick();
+  const auto previous = DialogExec;
+  QStringList shown;
+  QString title;
+  DialogExec = [&](QDialog& d) {
+    auto& view = static_cast<TFormMarkInfo&>(d);
+    title = view.windowTitle();
+    for (int r = 0; r < view.Grid->rowCount(); ++r) shown << view.Grid->item(r, 2)->text();
+    view.FindScannedMark(kMark2);
+    return int(QDialog::Rejected);
+  };
+  // A click on the picture column of the first position.
+  form->grid->cellClicked(0, TFormTTN_egais::colPic);
+  EXPECT_EQ(title, "Марки к справке 2 FB-000000098765432");
+  EXPECT_EQ(shown, QStringList({kMark1, kMark2, kMark3}));
+  EXPECT_EQ(form->ScannedMarks().CountOf("1"), 1);
+  EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colMarksReal)->text(), "1");
+  EXPECT_TRUE(form->Modified());
+
+  // From the boxes table: the box's marks only; the last two finish the check.
+  form->btnTaraClick();
+  shown.clear();
+  DialogExec = [&](QDialog& d) {
+    auto& view = static_cast<TFormMarkInfo&>(d);
+    for (int r = 0; r < view.Grid->rowCount(); ++r) shown << view.Grid->item(r, 2)->text();
+    view.FindScannedMark(kMark1);
+    view.FindScannedMark(kMark3);  // in another box: not found here
+    return int(QDialog::Rejected);
+  };
+  form->BoxGrid->cellClicked(0, TFormTTN_egais::bcolPic);
+  DialogExec = previous;
+  EXPECT_EQ(shown, QStringList({kMark1, kMark2}));
+  EXPECT_EQ(p.ui.LastText(), "Такой марки в списке нет!");
+  EXPECT_EQ(form->ScannedMarks().CountOf("1"), 2);
+  EXPECT_EQ(form->BoxGrid->item(0, TFormTTN_egais::bcolReal)->text(), "2");
+  form->AddScannedCode(kMark3);
+  EXPECT_EQ(form->CheckState(), 3);
 }
 
 TEST_F(WaybillForms, CheckResumedCancelledAndFailedSave) {

@@ -449,7 +449,8 @@ TEST_F(DocFillTest, NewFillingSettingsMayEmptyTheLinesOfACorrection) {
     auto* f = qobject_cast<TFormDocSettings*>(&d);
     EXPECT_NE(f, nullptr);
     f->rbAmount[2]->setChecked(true);
-    return int(QDialog::Accepted);
+    f->accept();  // "ОК" saves the choice in the close check
+    return f->result();
   };
   p.ui.answers = {1};
   e->btnAutoOptionClick();

@@ -22,18 +22,22 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/nodes.h"
 #include "egais/forms/act_egais.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/cticket_egais.h"
 #include "egais/forms/formb_egais.h"
+#include "egais/forms/queryfilter.h"
 #include "egais/forms/ticket_egais.h"
 #include "egais/forms/ttn_egais.h"
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
+#include "egais/forms/utm_rest.h"
 #include "egais/forms/utm_restsinfo.h"
 #include "egais/forms/utm_restshop.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
+#include "services/mouse_cursor.h"
 #include "services/show_messages.h"
 #include "utm/utm_int.h"
 
@@ -114,8 +118,8 @@ TPageEgais::TPageEgais(TPageContext& context)
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
   auto* ql = new QVBoxLayout(TabQueries);
-  // The newest replies of the rests and counterparty queries, until the
-  // queries list opens every reply.
+  // The newest replies of the rests and counterparty queries, and the
+  // views of the stored replies, until the queries list opens every reply.
   QFrame* replies = MakePanel(TabQueries, "PanelReplies");
   connect(AddButton(replies, "btnRestsReg1", QStringLiteral("Остатки (регистр 1)")), &QPushButton::clicked, this,
           [this] { OpenLastRests(Utm(), false); });
@@ -125,6 +129,13 @@ TPageEgais::TPageEgais(TPageContext& context)
           [this] { OpenLastClientReply(Utm()); });
   static_cast<QHBoxLayout*>(replies->layout())->addStretch(1);
   ql->addWidget(replies);
+  QFrame* views = MakePanel(TabQueries, "pnlQueryViews");
+  connect(AddButton(views, "btnEgaisRests", QStringLiteral("Общие остатки ЕГАИС")), &QPushButton::clicked, this,
+          [this] { ShowLastEgaisRests(); });
+  connect(AddButton(views, "btnQueryFilter", QStringLiteral("Проверка марок на остатках ЕГАИС")),
+          &QPushButton::clicked, this, [this] { ShowQueryFilter(Utm(), this, QString()); });
+  static_cast<QHBoxLayout*>(views->layout())->addStretch(1);
+  ql->addWidget(views);
   ql->addStretch(1);
   PageControlEgais->addTab(TabQueries, QStringLiteral("Запросы в ЕГАИС"));
 
@@ -470,4 +481,17 @@ void TPageEgais::SendTtsDocument(const QString& id) {
 void RegisterEgaisPages() {
   RegisterMainPage({QStringLiteral("tpEgais"), 11, [](TPageContext& c) { return new TPageEgais(c); }});
   RegisterMenuRow({15, "tpEgais", "Label_egais", "btn_egais2", "btn_egais1", "ЕГАИС", "egais", GroupEgais, nullptr, 0});
+}
+
+void TPageEgais::ShowLastEgaisRests() {
+  std::unique_ptr<TNode> reg1, reg2;
+  {
+    IAutoCursor cursor;
+    CreateAutoCursor(crHourGlass, cursor);
+    Utm().FindLastRestsReply(reg1, false);
+    Utm().FindLastRestsReply(reg2, true);
+  }
+  TNode* n1 = reg1 ? reg1->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2")) : nullptr;
+  TNode* n2 = reg2 ? reg2->FindNode(QStringLiteral("ns:Document/ns:ReplyRestsShop_v2")) : nullptr;
+  ShowEgaisRests(Utm(), this, n1, n2);
 }

@@ -57,6 +57,8 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void OpenTtn(TEgaisList list);
   void OpenUtmDoc(TEgaisList list, QTableWidget* grid);
   void ShowUtmDocXml(TEgaisList list, QTableWidget* grid);
+  // The EGAIS rests view over the newest rests replies of both registers.
+  void ShowLastEgaisRests();
   // A transfer to the hall from the current incoming waybill ("В зал").
   void btnTTN_to_TTSClick();
   // A stored transfer of the trading-hall list opened (double click).

@@ -30,6 +30,7 @@
 #include "core/settings.h"
 #include "core/sound.h"
 #include "egais/egais_refs.h"
+#include "egais/forms/markinfo.h"
 #include "egais/forms/ttnimpsettings.h"
 #include "egais/marks.h"
 #include "egais/ttn_marks_file.h"
@@ -275,6 +276,16 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
+  connect(grid, &QTableWidget::cellClicked, this, [this](int row, int col) {
+    if (col == colPic && Cell(row + 1, colHasMarks) == QLatin1String("1")) ShowMarks(row + 1, QString(), false);
+  });
+  connect(BoxGrid, &QTableWidget::cellClicked, this, [this](int row, int col) {
+    auto text = [this, row](int c) {
+      const QTableWidgetItem* item = BoxGrid->item(row, c);
+      return item ? item->text() : QString();
+    };
+    if (col == bcolPic) ShowMarks(text(bcolRow).toInt(), text(bcolBox), true);
+  });
   grid->viewport()->installEventFilter(this);
 
   resize(1100, 640);
@@ -733,6 +744,30 @@ void TFormTTN_egais::btnImportClick() {
 void TFormTTN_egais::btnSetClick() {
   TFormTTNImpSettings dialog(this);
   ExecDialog(dialog);
+}
+
+void TFormTTN_egais::ShowMarks(int row, const QString& box, bool fromBoxes) {
+  const TNode* pos = Position(row);
+  if (!pos) return;
+  const QString key = QString::number(row);
+  QStringList checked;
+  if (const TMyStringList* marks = scannedMarks_.GetMarks(key)) checked = marks->Items();
+  ShowPositionMarks(this, pos, checkState_, checked, box);
+  if (checked.size() != scannedMarks_.CountOf(key)) {
+    modified_ = true;
+    TMyStringList found;
+    for (const QString& m : checked) found.Add(m);
+    scannedMarks_.AddMarks(key, found);
+    if (fromBoxes) {
+      for (const QString& k : scannedMarks_.Keys()) SetCell(k.toInt(), colMarksReal, QString::number(scannedMarks_.CountOf(k)));
+      btnTaraClick();
+    } else {
+      SetCell(row, colMarksReal, QString::number(scannedMarks_.CountOf(key)));
+    }
+    ShowMarkColumn();
+    Repaint();
+  }
+  ConfirmAllScanned();
 }
 
 void TFormTTN_egais::gridClick() {

@@ -63,6 +63,9 @@ class TFormTTN_egais : public QDialog {
   void btnImportClick();
   void btnSetClick();
   void gridClick();
+  // The mark view of the position in row (from 1), at box when given; the
+  // marks found in it during the mark check join ScannedMarks.
+  void ShowMarks(int row, const QString& box, bool fromBoxes);
   // Registration columns only in a wide grid; the name takes the rest.
   void gridResize();
 

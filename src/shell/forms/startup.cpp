@@ -32,6 +32,7 @@
 #include "services/forms/input_value.h"
 #include "services/program_run.h"
 #include "shell/forms/main.h"
+#include "egais/forms/utm_rest.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/mode_choice.h"
 #include "shell/forms/sqlcon.h"
@@ -47,6 +48,20 @@ void RegisterMainPages() {
   RegisterReportPages();
   RegisterEgaisPages();
 }
+
+namespace {
+// A new correction of rests built from EGAIS rests replies in the editor.
+void OpenRestsCorrection(const TOrg& org, const QString& podrId, TNode* reg1, TNode* reg2) {
+  TFormDocEdit* editor = FormDocEdit();
+  editor->DocId.clear();
+  editor->Org = org;
+  if (!podrId.isEmpty()) editor->PodrId = podrId;
+  editor->Tip = DocCorrection;
+  editor->RestsNode1 = reg1;
+  editor->RestsNode2 = reg2;
+  ExecDialog(*editor);
+}
+}  // namespace
 
 void InstallFormHooks() {
   TQtUserInterface::ValueDialog = AskValueQt;
@@ -71,15 +86,8 @@ void InstallFormHooks() {
     chosen = choice.Kontr;
     return true;
   };
-  ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
-    TFormDocEdit* editor = FormDocEdit();
-    editor->DocId.clear();
-    editor->Org = org;
-    editor->Tip = DocCorrection;
-    editor->RestsNode1 = reg1;
-    editor->RestsNode2 = reg2;
-    ExecDialog(*editor);
-  };
+  ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) { OpenRestsCorrection(org, QString(), reg1, reg2); };
+  TFormRest::OpenCorrection = OpenRestsCorrection;
 }
 
 namespace {
