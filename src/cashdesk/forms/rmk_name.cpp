@@ -103,6 +103,8 @@ void TFormRMKname::SpeedButton2Click() {
   }
   Memo->setEnabled(true);
   Memo->setFocus();
+  // Corrections mostly add to the end of the name.
+  Memo->moveCursor(QTextCursor::End);
   SetCaption(SpeedButton1, kKeyConfirm, QStringLiteral("СОХРАНИТЬ"));
   SetCaption(SpeedButton3, kKeyReject, QStringLiteral("ОТМЕНИТЬ"));
   SpeedButton2->setEnabled(false);
