@@ -257,9 +257,14 @@ namespace {
 // The text under which keys and marks are indexed: Latin letters folded, as
 // the string list compares them.
 QString FoldLatin(const QString& text) {
+  // Marks are mostly capitals already: such a text is shared, not copied.
+  const QChar* chars = text.constData();
+  qsizetype i = 0;
+  while (i < text.size() && !(chars[i].unicode() >= u'a' && chars[i].unicode() <= u'z')) ++i;
+  if (i == text.size()) return text;
   QString out = text;
-  for (QChar& c : out)
-    if (c.unicode() >= u'a' && c.unicode() <= u'z') c = QChar(c.unicode() - 32);
+  for (QChar* c = out.data() + i; c != out.data() + out.size(); ++c)
+    if (c->unicode() >= u'a' && c->unicode() <= u'z') *c = QChar(c->unicode() - 32);
   return out;
 }
 

@@ -209,18 +209,7 @@ QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
   if (format != DisplayFormats.constEnd()) {
     bool ok = false;
     double d = v.toDouble(&ok);
-    if (ok) {
-      const int dot = format->indexOf(QLatin1Char('.'));
-      QString t = QLocale::c().toString(d, 'f', dot < 0 ? 0 : int(format->size() - dot - 1));
-      // "#" decimals are shown only where they are not trailing zeros ("0.###").
-      if (dot >= 0 && format->endsWith(QLatin1Char('#'))) {
-        const int optional = int(format->mid(dot).count(QLatin1Char('#')));
-        int cut = 0;
-        while (cut < optional && t.endsWith(QLatin1Char('0'))) t.chop(1), ++cut;
-        if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-      }
-      return t;
-    }
+    if (ok) return FormatDisplayNumber(*format, d);
   }
   if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);
   if (v.typeId() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());

@@ -313,6 +313,8 @@ const TIndexText kIndexes[] = {
     {"utm_mu", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_mu_list ON utm_mu(org, podr, date, id)"},
     // The marks of a form-2 record, as the register's list of them is applied.
     {"marks_f2", "f2", "CREATE INDEX IF NOT EXISTS ix_marks_f2_f2 ON marks_f2(f2)"},
+    // The mark check of a waybill is read and rewritten by its waybill.
+    {"ttn_marks", "ttn", "CREATE INDEX IF NOT EXISTS ix_ttn_marks_ttn ON ttn_marks(ttn)"},
 };
 
 }  // namespace

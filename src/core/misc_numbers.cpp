@@ -171,6 +171,28 @@ QString FormatNumberGrouped(int decimals, double value) {
   return fraction.isEmpty() ? grouped : grouped + QLatin1Char(',') + fraction;
 }
 
+QString FormatDisplayNumber(const QString& format, double value) {
+  const qsizetype dot = format.indexOf(QLatin1Char('.'));
+  QString t = FormatNumberGrouped(dot < 0 ? 0 : int(format.size() - dot - 1), value);
+  // "#" decimals show only where they are not trailing zeros.
+  if (dot >= 0 && format.endsWith(QLatin1Char('#'))) {
+    const qsizetype optional = format.mid(dot).count(QLatin1Char('#'));
+    for (qsizetype cut = 0; cut < optional && t.endsWith(QLatin1Char('0')); ++cut) t.chop(1);
+    if (t.endsWith(QLatin1Char(','))) t.chop(1);
+  }
+  return t;
+}
+
+QString MoneyDisplayText(const QString& stored) {
+  double value = 0;
+  if (!TryTextToFloat(stored, value)) return stored;
+  int decimals = 0;
+  qsizetype k = 0;
+  while (k < stored.size() && stored[k] != QLatin1Char('.') && stored[k] != QLatin1Char(',')) ++k;
+  for (++k; k < stored.size() && IsAsciiDigit(stored[k]); ++k) ++decimals;
+  return FormatNumberGrouped(qMax(2, decimals), value);
+}
+
 bool TruncToInt64(double value, qint64& result) {
   // 2^63 is exact as a double; NaN fails both comparisons.
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;

@@ -40,6 +40,13 @@ QString IntToStrZeroPad(qint64 value, qint64 width);
 QString FloatToStr2(double value);
 // Digits grouped by three with spaces, a decimal comma: "3 000 000 000,00".
 QString FormatNumberGrouped(int decimals, double value);
+// How grids and totals show numbers and money, one format for the whole
+// program: grouped as FormatNumberGrouped, with the decimals of a display
+// format ("0.00": two; "0.###": up to three, trailing zeros dropped).
+QString FormatDisplayNumber(const QString& format, double value);
+// A stored amount of money ("660.5", "1234.015") as shown: at least two
+// decimals, never fewer than it has; a text that is no number stays as is.
+QString MoneyDisplayText(const QString& stored);
 // The integer part of value when it lies in the 64-bit range; false for
 // NaN, the infinities and anything beyond, whose conversion is undefined.
 [[nodiscard]] bool TruncToInt64(double value, qint64& result);

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "services/show_messages.h"
 #include "services/vendor_client.h"
+#include "utm/docs/waybills.h"
 
 namespace {
 
@@ -20,6 +21,46 @@ QString FirstValue(const QString& tmpl, const QList<SqlArg>& args) {
 }
 
 }  // namespace
+
+bool GetOrgName(const TNode* node, QString& name, bool onlyName) {
+  if (!node) return false;
+  const TNode* org = node;
+  QString text = node->GetValue(QStringLiteral("ShortName"));
+  if (text.isEmpty()) text = node->GetValue(QStringLiteral("FullName"));
+  if (text.isEmpty()) {
+    org = GetOrgNode(const_cast<TNode*>(node));
+    if (!org) return false;
+    text = org->GetValue(QStringLiteral("ShortName"));
+    if (text.isEmpty()) text = org->GetValue(QStringLiteral("FullName"));
+  }
+  if (!onlyName) {
+    const QString inn = org->GetValue(QStringLiteral("INN")), kpp = org->GetValue(QStringLiteral("KPP"));
+    if (!kpp.isEmpty())
+      text = Format(QStringLiteral("%s ИНН %s КПП %s"), {text, inn, kpp});
+    else if (!inn.isEmpty())
+      text = Format(QStringLiteral("%s ИНН %s"), {text, inn});
+  }
+  name = text;
+  return true;
+}
+
+void LoadTtnMarks(const QString& ttnId, QStringList& marks) {
+  marks.clear();
+  TQueryPtr q = dm->OpenSQLFmt(
+      "SELECT new_marks.marka FROM ttn_marks INNER JOIN new_marks ON ttn_marks.marka=new_marks.id "
+      "WHERE ttn_marks.ttn=%s",
+      {ttnId});
+  for (q->First(); !q->Eof(); q->Next()) marks.append(q->Field(0).AsString());
+}
+
+void ReadInformF2Marks(const TNode& position, QStringList& marks) {
+  using utmdoc::ChildrenNamed;
+  marks.clear();
+  const TNode* markInfo = position.FindNode(QStringLiteral("InformF2/MarkInfo"));
+  for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
+    for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
+      for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) marks.append(amc->Text);
+}
 
 bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product) {
   product.reset();

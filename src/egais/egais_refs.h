@@ -5,6 +5,7 @@
 // Each row written here is committed at once; inside a caller's unit of work
 // it waits for that unit's own commit.
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "utm/nodes_utm.h"  // GetOrgNode, GetOrgShortName
@@ -28,6 +29,17 @@ bool UtmGoodsExists(const QString& alccode);
 bool F2HasMarks150(const QString& f2);
 // The name of an alccode: its EGAIS card's, else the goods', else empty.
 QString GetAlccodeName(const QString& alccode);
+
+// An organisation for display: its short name, else its full name (from the
+// names' node, GetOrgNode, when the node itself has neither), followed by
+// " ИНН x КПП y" or " ИНН x" as far as it has them, or the name alone with
+// onlyName. False, name untouched, when no node carries the names.
+bool GetOrgName(const TNode* node, QString& name, bool onlyName = false);
+
+// The marks confirmed by the mark check of a received waybill (ttn_marks).
+void LoadTtnMarks(const QString& ttnId, QStringList& marks);
+// The marks a waybill position lists in its form-2 part, in document order.
+void ReadInformF2Marks(const TNode& position, QStringList& marks);
 
 // An organisation by its FSRAR id: the producers and suppliers first (unless
 // registryOnly), then the vendor's registry, which also gives the address.

@@ -21,7 +21,15 @@
 #include "utm/utm_codes.h"
 
 class QTimer;
+class TMarksList;
 class TNamedStringList;
+
+// One line of a discrepancy act as its form holds it.
+struct TDiffActLine {
+  QString Identity;      // the waybill position's Identity
+  QString RealQuantity;  // what really came, as typed
+  QString F2RegId;       // the position's form-2 registration number
+};
 
 // "1" once the register has been told that we read waybills of format 4.
 inline constexpr TSettingKey kSettingUtmV4{"SYSTEM", "UTM", "V4"};
@@ -369,6 +377,24 @@ class TUTM {
   // storing failed.
   void StoreCheque(const QString& num, const QString& shift, QString& id, const QByteArray& stream,
                    const QDateTime& date, const QString& url);
+
+  // ---- Our acts on a received waybill (docs/acts.cpp)
+  // Acceptance or rejection (actNumber: the waybill's own number): built,
+  // posted and, once posted, stored on the waybill; its version follows the
+  // waybill's. False, with the reason in the message log, when the waybill
+  // has no registration number or the post failed (nothing stored then).
+  bool AcceptWayBill(const QString& ttnId, const QString& actNumber);
+  bool RejectWayBill(const QString& ttnId, const QString& actNumber);
+  bool SendWayBillAct(const QString& ttnId, const QString& actNumber, bool accept);
+  // A discrepancy act of version 4, 3 or else 2, stored unsent (actId empty:
+  // a new row). Line r (from 1) takes the marks that missingMarks holds
+  // under the key "r" (versions 3 and 4). header: the waybill's Header.
+  bool SaveDifferenceAct(const TNode& header, const QString& actId, const QString& ttnId, const QString& wbRegId,
+                         const QList<TDiffActLine>& lines, const QString& note, int version,
+                         const TMarksList* missingMarks);
+  // Posts a stored discrepancy act unchanged and records the posting; raises
+  // Exception when there is no such act.
+  bool SendStoredAct(const QString& actId);
 
   // ---- Names of the utm_doc codes (utm_int_tables.cpp)
   static QString GetVidName(int vid);

@@ -128,6 +128,24 @@ TEST(Numbers, FormatNumberGrouped) {
   EXPECT_EQ(FormatNumberGrouped(2, -0.001), "0,00");
 }
 
+// Grids and totals show numbers one way: grouped, with a decimal comma.
+TEST(Numbers, DisplayedNumbersAndMoney) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* shown;
+  } formats[] = {{"0.00", 660, "660,00"},     {"0.00", 1234.5, "1 234,50"}, {"0.###", 0.5, "0,5"},
+                 {"0.###", 1500, "1 500"},    {"0.###", 0.0004, "0"},       {"0.###", -0.0004, "0"},
+                 {"0.###", 12.3456, "12,346"}, {"0", 2.4, "2"}};
+  for (const auto& c : formats) EXPECT_EQ(FormatDisplayNumber(c.format, c.value), c.shown) << c.format << " " << c.value;
+  struct Money {
+    const char* stored;
+    const char* shown;
+  } money[] = {{"660", "660,00"},        {"660.00", "660,00"}, {"1234.5", "1 234,50"}, {"1.015", "1,015"},
+               {"12,5", "12,50"},        {"-3", "-3,00"},      {"", ""},                {"?", "?"}};
+  for (const auto& m : money) EXPECT_EQ(MoneyDisplayText(m.stored), m.shown) << m.stored;
+}
+
 TEST(Numbers, TruncToInt64KeepsToTheRange) {
   struct {
     double value;

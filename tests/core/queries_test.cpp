@@ -251,7 +251,7 @@ TEST(NamedQueries, CalculatedFieldsShowNameTablesAndDates) {
   EXPECT_EQ(dm->ListQuery("sqDoc").FieldNames().mid(dm->ListQuery("sqDoc").FieldCount()), (QStringList{"tip_name", "date_p"}));
   EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "tip_name"), (QStringList{"Продажа", "Неверный тип"}));
   EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "date_p"), (QStringList{"05.03.2024 01:00:00", "05.03.2024"}));
-  EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "itogo"), (QStringList{"12.50", "3.00"}));
+  EXPECT_EQ(Column(dm->ListQuery("sqDoc"), "itogo"), (QStringList{"12,50", "3,00"}));
 
   Insert("INSERT INTO decl (org, tip, period, korr) VALUES (%s, \"11\", 20243, 0)", {org});
   dm->ListQuery("sqDecl").SetParam("org", org);

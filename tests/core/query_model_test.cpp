@@ -31,7 +31,7 @@ TEST(QueryModel, ShowsColumnsByNameWithCalculatedTexts) {
   ASSERT_EQ(model.rowCount(), 1);
   EXPECT_EQ(model.columnCount(), 3);
   EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Возврат покупателя");
-  EXPECT_EQ(model.data(model.index(0, 1)).toString(), "7.00");
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), "7,00");
   EXPECT_EQ(model.data(model.index(0, 1), Qt::EditRole).toDouble(), 7.0);
   EXPECT_EQ(model.data(model.index(0, 2)).toString(), "01.01.1970");
   EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Сумма");

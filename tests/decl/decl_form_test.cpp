@@ -1,5 +1,6 @@
 // The declaration editor of forms 11 and 12, driven as its user would:
-// the header's save rules, and the section-1 grid's cells and totals.
+// the header's save rules, the section-1 grid's heading, cells and totals,
+// and the invoices of section 2.
 #include "decl/forms/decl_11_12_form.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,13 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
+#include <QTableWidget>
 
 #include "core/datamodule.h"
 #include "core/forms/ui_qt.h"
 #include "decl/decl_11_12.h"
 #include "decl/decl_grid.h"
+#include "decl/forms/invoiceedit.h"
 #include "decl_world.h"
 #include "support/test_env.h"
 
@@ -140,6 +143,25 @@ TEST_F(DeclForm, SectionOneCellsAndRunningTotals) {
   EXPECT_EQ(f->Tab_list1_code->tabText(1), "Добавить...");
   ASSERT_TRUE(f->Panel_list1_grid->isVisibleTo(f.get()));
 
+  // The two heading rows stay above the data: a view of their own, hidden in the scrolling one.
+  auto* head = f->KGrid1->findChild<QTableView*>("FrozenHead");
+  ASSERT_NE(head, nullptr);
+  EXPECT_TRUE(f->KGrid1->isRowHidden(0) && f->KGrid1->isRowHidden(1));
+  EXPECT_FALSE(f->KGrid1->isRowHidden(2));
+  EXPECT_EQ(head->rowSpan(0, 11), 2);
+  EXPECT_EQ(head->rowSpan(0, 3), 1);
+  EXPECT_TRUE(head->isColumnHidden(0));
+  f->KGrid1->setColumnWidth(5, 133);
+  EXPECT_EQ(head->columnWidth(5), 133);
+  // A long producer text makes its block higher as the column narrows.
+  const int rowHeight = f->KGrid1->rowHeight(2);
+  f->Grid1()->SetCell(1, 2,
+                      "Общество с ограниченной ответственностью «Ликёро-водочный завод Северная столица», "
+                      "7800000001/780001001");
+  f->KGrid1->setColumnWidth(1, 120);
+  EXPECT_GT(f->KGrid1->rowHeight(2), rowHeight);
+  EXPECT_EQ(f->KGrid1->rowHeight(3), f->KGrid1->rowHeight(2));
+
   // Which cells a user types into, form 11.
   const struct {
     int col, row;
@@ -220,3 +242,66 @@ TEST_F(DeclForm, FormTwelveGridAndReadOnlyMode) {
   EXPECT_TRUE(f->btnClose->isEnabled());
   EXPECT_FALSE(f->btnAdd1->isEnabled());
 }
+
+TEST_F(DeclForm, InvoicesRefusedDuplicatedAndLineEditsDropped) {
+  dm->ExecSQL("INSERT INTO postav (id, name, inn, kpp, vid) VALUES (3, 'Без лицензии', '4000000005', '400001001', 0)",
+              false);
+  auto f = Open(11);
+  Check(f->clPodr, 0, true);
+  Check(f->clLic, 0, true);
+  p.ui.answers = {1};
+  f->TabControl->setCurrentIndex(1);
+  ASSERT_EQ(f->Notebook->currentIndex(), 1) << p.ui.Texts().join('\n').toStdString();
+  // The invoice dialogue answers with the supplier and number of the case.
+  QString postav, ttn;
+  DialogExec = [&](QDialog& d) {
+    auto* edit = qobject_cast<TFormInvoiceEdit*>(&d);
+    if (!edit) return int(QDialog::Rejected);
+    edit->Postav.ID = postav;
+    edit->Invoice.Ttn = ttn;
+    edit->Invoice.DateZak = At(2020, 11, 5);
+    return int(QDialog::Accepted);
+  };
+  const struct {
+    QString postav, ttn, message;
+    int suppliers;
+    bool changed;
+  } adds[] = {
+      {"3", "Н-1", "У поставщика нет подходящей лицензии. Занесите данные о лицензии в справочник Поставщиков!", 0,
+       false},
+      {"1", "Н-1", "", 1, true},
+      {"1", "Н-1", "Такая накладная уже есть в декларации!", 1, true},
+  };
+  for (const auto& a : adds) {
+    p.ui.Clear();
+    postav = a.postav, ttn = a.ttn;
+    f->SetTable2Changed(false);
+    f->btnAddDocClick();
+    EXPECT_EQ(p.ui.Texts(), a.message.isEmpty() ? QStringList{} : QStringList{a.message}) << a.postav.toStdString();
+    EXPECT_EQ(f->PostavGrid->rowCount(), a.suppliers) << a.postav.toStdString();
+    EXPECT_EQ(f->Table2Changed, a.changed) << a.postav.toStdString();
+    if (a.message.isEmpty()) {  // the new invoice gets a line, saved
+      f->btnAddLineClick();
+      TDeclGrid& lines = *f->Lines();
+      lines.SetCell(0, 1, "200");
+      lines.SetCell(5, 1, kProizvA);
+      lines.SetCell(2, 1, "1.5");
+      ASSERT_TRUE(f->SaveTable2IfChanged(false)) << p.ui.Texts().join('\n').toStdString();
+    }
+  }
+  EXPECT_EQ(f->InvoiceGrid->rowCount(), 1);
+  EXPECT_EQ(f->InvoiceGrid->currentRow(), 0);
+
+  // Нет to "Сохранить изменения?" drops the edited volume.
+  p.ui.Clear();
+  f->Lines()->SetCell(2, 1, "3");
+  f->SetTable2Changed(true);
+  p.ui.answers = {2};
+  f->PostavGridClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+  EXPECT_FALSE(f->Table2Changed);
+  EXPECT_EQ(f->Lines()->Cell(2, 1), "1.5");
+  EXPECT_EQ(f->InvoiceGrid->item(0, 2)->text(), "1.5");
+  EXPECT_EQ(Rows("SELECT volume FROM decl_11_2"), QStringList{"150000"});  // five decimals
+}
+

@@ -17,6 +17,7 @@
 #include "core/datamodule.h"
 #include "core/dbase.h"
 #include "core/forms/query_model.h"
+#include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "egais/forms/main_egais.h"
 #include "services/forms/hint.h"
@@ -519,6 +520,68 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
   page->OpenUtmDoc(elTtn, grid);
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1") + Value("SELECT new FROM utm_doc WHERE id=5"), "00");
   EXPECT_EQ(grid->item(1, TPageEgais::dcNew)->text(), "0");
+}
+
+TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
+  // The waybill of the exchange's fixture, with a stored act on it and a
+  // placeholder waybill whose act has no form.
+  QFile f(FixturePath("egais/waybill_v4.xml"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s, url='http://u/opt/out/waybill_v4/1' WHERE id=1",
+                 {SqlArg::Blob(f.readAll())}, true);
+  const QByteArray act =
+      "<?xml version=\"1.0\"?><ns:Documents xmlns:ns=\"n\" xmlns:wa=\"w\"><ns:Owner><ns:FSRAR_ID>1</ns:FSRAR_ID>"
+      "</ns:Owner><ns:Document><ns:WayBillAct_v4><wa:Header><wa:IsAccept>Differences</wa:IsAccept><wa:ACTNUMBER>1"
+      "</wa:ACTNUMBER><wa:ActDate>2024-01-01</wa:ActDate><wa:WBRegId>R</wa:WBRegId></wa:Header></ns:WayBillAct_v4>"
+      "</ns:Document></ns:Documents>";
+  dm->ExecSQLFmt("INSERT INTO utm_ttn (id, org, inout, num, date, data) VALUES (3, %s, 0, 'П-1', 5, '<a/>')", {org},
+                 true);
+  dm->ExecSQLFmt("INSERT INTO utm_doc (id, org, ttn, vid, num, date, new, data) VALUES (6, %s, 1, 43, 'А-1', 2, 1, "
+                 "%s), (7, %s, 3, 43, 'А-2', 2, 1, '<c')",
+                 {org, SqlArg::Blob(act), org}, true);
+  QStringList opened;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName() + ":" + d.windowTitle().section(" от", 0, 0);
+    return int(QDialog::Rejected);
+  };
+  p.ui.Clear();
+  QTableWidget* grid = page->DocGrids[elTtn];
+  const QStringList rows[] = {{"02.01.1970", "ТН-1", TUTM::GetVidName(100), "", "1", "1"},
+                              {"01.01.1970", "А-1", TUTM::GetVidName(43), "", "6", "1"},
+                              {"01.01.1970", "А-2", TUTM::GetVidName(43), "", "7", "1"}};
+  grid->setRowCount(3);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  for (int r = 0; r < 3; ++r) {
+    grid->setCurrentCell(r, 0);
+    page->OpenUtmDoc(elTtn, grid);
+  }
+  DialogExec = previous;
+    // The act on the placeholder has no form: its XML (none here) is shown.
+  EXPECT_EQ(opened, QStringList({"FormTTN_egais:ТТН № ТН-1", "FormAct_egais:Акт расхождений к ТТН № ТН-1"}));
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Некорректный XML!"});
+  EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1") + Value("SELECT new FROM utm_doc WHERE id=6") +
+                Value("SELECT new FROM utm_doc WHERE id=7"),
+            "000");
+
+  // A double click on the list of received waybills opens the current one,
+  // read from then on; a placeholder opens nothing.
+  dm->ExecSQL("UPDATE utm_ttn SET new=1 WHERE id=1", true);
+  page->RefreshEgaisDataset(elTtn);
+  opened.clear();
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName();
+    return int(QDialog::Rejected);
+  };
+  QTableView* list = page->ListGrids[elTtn];
+  for (int r = 0; r < list->model()->rowCount(); ++r) {
+    list->setCurrentIndex(list->model()->index(r, 0));
+    Q_EMIT list->doubleClicked(list->currentIndex());
+  }
+  DialogExec = previous;
+  EXPECT_EQ(opened, QStringList{"FormTTN_egais"});
+  EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1"), "0");
 }
 
 }  // namespace

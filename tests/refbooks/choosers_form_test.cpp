@@ -58,7 +58,7 @@ TEST_F(ChoosersFormTest, GoodsChooserBarcodeLimitationAndRestsMode) {
   EXPECT_TRUE(f.cbOnlyRest->isVisible());
   EXPECT_FALSE(f.DBGridGoods->isColumnHidden(f.Model->ColumnOf("samount")));
   ASSERT_EQ(f.Model->rowCount(), 1);
-  EXPECT_EQ(f.Model->data(f.Model->index(0, f.Model->ColumnOf("samount"))).toString(), "7.5");
+  EXPECT_EQ(f.Model->data(f.Model->index(0, f.Model->ColumnOf("samount"))).toString(), "7,5");
   f.btnOK->click();
   EXPECT_EQ(f.ChosenGoods.ID, "2");
   EXPECT_EQ(f.result(), QDialog::Accepted);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -297,11 +298,19 @@ TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
     e.grid->item(0, dcAmount)->setText("1");
     EXPECT_EQ(e.grid->item(0, dcSum)->text(), "120");
     EXPECT_EQ(e.stItogo->text(), "120,00");
+    // Money shows one way: the cells as the total, the stored text unchanged.
+    for (int c : {dcPrice, dcSum}) {
+      const QModelIndex cell = e.grid->model()->index(0, c);
+      auto* shown = qobject_cast<QStyledItemDelegate*>(e.grid->itemDelegateForIndex(cell));
+      EXPECT_EQ(shown ? shown->displayText(cell.data(), QLocale::c()) : QString(), "120,00") << c;
+    }
     return Ok(e);
   });
   page->btnEditDocClick();
   EXPECT_EQ(Val("SELECT amount || '|' || price || '|' || sum FROM doc_table"), "1.0|120|120");
   EXPECT_EQ(Val("SELECT itogo FROM doc"), "120");
+  // The journal shows the sum as the editor did (it showed "120.00").
+  EXPECT_EQ(page->Model->index(0, page->Model->ColumnOf("itogo")).data().toString(), "120,00");
   EXPECT_DOUBLE_EQ(Rest(""), 1);
 
   // Deleting it takes the rest back.

@@ -431,12 +431,12 @@ TEST_F(GoodsPageTest, ColumnLayoutSurvivesARestart) {
   SaveListOrders(*dm);
   EXPECT_EQ(TSettings::GetValue(kSettingGoodsOrder), "barcode");
   page->CurrentGroupId.clear();
-  // Volumes with at most three decimals, prices as stored.
+  // Volumes with at most three decimals, prices as money: in the one display format.
   dm->ExecSQL("UPDATE goods SET volume=0.5, price='120.50' WHERE name='Спички'", true);
   page->Refresh();
   const int r = int(Names().indexOf("Спички"));
-  EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("volume"))).toString(), "0.5");
-  EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(), "120.50");
+  EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("volume"))).toString(), "0,5");
+  EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(), "120,50");
 }
 
 }  // namespace

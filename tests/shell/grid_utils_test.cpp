@@ -1,8 +1,13 @@
-// Grid helpers: finding a code, sorting, numbering, report cells, pictures.
+// Grid helpers: finding a code, sorting, numbering, report cells, pictures,
+// column widths and money cells.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "core/datamodule.h"
@@ -145,3 +150,120 @@ TEST(GridUtils, ReadStreamText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid of four titled columns at the narrow widths a page gives them.
+struct TFitGrid {
+  TFitGrid() {
+    model.setHorizontalHeaderLabels({"№", "Наименование", "Подразделение", "дата окончания"});
+    model.setRowCount(3);
+    grid.setModel(&model);
+    grid.verticalHeader()->hide();
+    for (int c = 0; c < 4; ++c) grid.setColumnWidth(c, kNarrow);
+    grid.resize(900, 200);
+  }
+  int Width(int c) const { return grid.columnWidth(c); }
+  int Title(int c) const { return ColumnTitleWidth(&grid, c); }
+  int Sum() const {
+    int s = 0;
+    for (int c = 0; c < 4; ++c) s += grid.columnWidth(c);
+    return s;
+  }
+  // Drags column c's edge to width as the user does: between a press and a
+  // release on the titles.
+  void DragTo(int c, int width) {
+    QWidget* titles = grid.horizontalHeader()->viewport();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), titles->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), titles->mapToGlobal(QPointF(1, 1)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(titles, &press);
+    grid.horizontalHeader()->resizeSection(c, width);
+    QCoreApplication::sendEvent(titles, &release);
+  }
+  static constexpr int kNarrow = 30;
+  QStandardItemModel model;
+  QTableView grid;
+};
+
+}  // namespace
+
+// Without the fit the titles are cut beside spare room; with it every column
+// shows its title and the name column takes the rest, from the titles alone.
+TEST(GridUtils, ColumnsAreNeverNarrowerThanTheirTitlesAndTheNameTakesTheSpare) {
+  TFitGrid g;
+  g.grid.show();
+  ASSERT_LT(g.Width(2), g.Title(2));  // the fault: "Подразделение" cut
+  FitGridColumns(&g.grid, 1);
+  for (int c = 0; c < 4; ++c) EXPECT_GE(g.Width(c), g.Title(c)) << c;
+  EXPECT_EQ(g.Sum(), g.grid.viewport()->width());  // no room left over, none lacking
+  EXPECT_EQ(g.Width(3), g.Title(3));              // the last column does not stretch
+  // The name column gives the room back when the window shrinks and takes it
+  // again when it grows, never below its title.
+  const int wide = g.Width(1);
+  g.grid.resize(600, 200);
+  EXPECT_EQ(g.Sum(), g.grid.viewport()->width());
+  EXPECT_LT(g.Width(1), wide);
+  g.grid.resize(100, 200);
+  EXPECT_EQ(g.Width(1), g.Title(1));
+  g.grid.resize(900, 200);
+  EXPECT_EQ(g.Width(1), wide);
+  // Hiding a column hands its room to the name column.
+  const int third = g.Width(2);
+  g.grid.setColumnHidden(2, true);
+  EXPECT_EQ(g.Width(1), wide + third);
+  g.grid.setColumnHidden(2, false);
+  EXPECT_EQ(g.Width(1), wide);
+  // The program narrowing a column does not cut its title.
+  g.grid.setColumnWidth(3, 10);
+  EXPECT_EQ(g.Width(3), g.Title(3));
+  // The user may: a column narrowed by hand stays so, the name column fills in.
+  g.DragTo(3, 40);
+  EXPECT_EQ(g.Width(3), 40);
+  EXPECT_EQ(g.Sum(), g.grid.viewport()->width());
+  // The name column's own width is stored, not the spare it was given.
+  EXPECT_EQ(ColumnWidthToStore(&g.grid, 1), g.Title(1));
+  g.DragTo(1, 700);
+  EXPECT_EQ(ColumnWidthToStore(&g.grid, 1), 700);
+  EXPECT_EQ(ColumnWidthToStore(&g.grid, 3), 40);
+}
+
+// A stored width wins, unless it is the program's old narrow default saved
+// along with another column: that one gives way to the title.
+TEST(GridUtils, StoredWidthsWinExceptTheOldDefaultBelowTheTitle) {
+  TFitGrid g;
+  FitGridColumns(&g.grid, 1);
+  SetStoredColumnWidth(&g.grid, 2, TFitGrid::kNarrow);  // the old default: raised
+  SetStoredColumnWidth(&g.grid, 3, 40);                 // narrowed by hand: kept
+  SetStoredColumnWidth(&g.grid, 0, 150);                // wider than the title: kept
+  EXPECT_EQ(g.Width(2), g.Title(2));
+  EXPECT_EQ(g.Width(3), 40);
+  EXPECT_EQ(g.Width(0), 150);
+  g.grid.setColumnWidth(3, 35);  // and it stays a column the user sized
+  EXPECT_EQ(g.Width(3), 35);
+  // Only a change that is not the fit's own counts as a change of the layout.
+  int changes = 0;
+  OnColumnResized(&g.grid, &g.grid, [&changes] { ++changes; });
+  g.grid.resize(500, 200);
+  g.grid.show();
+  g.grid.resize(700, 200);
+  EXPECT_EQ(changes, 0);
+  g.grid.setColumnWidth(0, 160);
+  EXPECT_GE(changes, 1);
+}
+
+// Money cells show the one money format; an editor gets the stored text.
+TEST(GridUtils, MoneyColumnsShowTheMoneyFormat) {
+  QTableWidget grid(1, 2);
+  grid.setItem(0, 0, new QTableWidgetItem("1234.5"));
+  grid.setItem(0, 1, new QTableWidgetItem("1234.5"));
+  ShowMoneyColumns(&grid, {1});
+  auto shown = [&](int c) {
+    auto* d = qobject_cast<QStyledItemDelegate*>(grid.itemDelegateForIndex(grid.model()->index(0, c)));
+    return d->displayText(grid.item(0, c)->data(Qt::DisplayRole), QLocale::c());
+  };
+  EXPECT_EQ(shown(0), "1234.5");
+  EXPECT_EQ(shown(1), "1 234,50");
+  EXPECT_EQ(grid.item(0, 1)->text(), "1234.5");
+}

@@ -1,9 +1,11 @@
 // The main window's stored layout and the report grids' headers.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFrame>
 #include <QHeaderView>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include "reports/forms/report_grid.h"
 #include "shell/forms/main_layout.h"
 #include "shell/forms/main.h"
+#include "services/forms/grid_utils.h"
+#include "services/hint.h"
 #include "services/main_layout.h"
 #include "support/test_env.h"
 
@@ -249,6 +253,37 @@ TEST_F(MainLayoutTest, ListGridColumnsKeepTheirOrderAndWidths) {
             (QStringList{"itogo", "num", "tip_name", "date_p", "podr_name", "postav_name", "ttn"}));
   // The widths were not touched in that run: the stored ones stay.
   EXPECT_EQ(TSettings::GetValueList("MainForm", "GRID_DOC_COL_WIDTH"), QStringList{"123"});
+}
+
+// On a shown window every list grid shows its titles whole ("Подразделение"
+// of the journal, "дата окончания" of the licences were cut beside spare
+// room) and its name column ends at the grid's right edge.
+TEST_F(MainLayoutTest, ListGridsShowTheirTitlesAndTheNameColumnTakesTheSpare) {
+  Hints().ShownHints = {4, 19};  // the hint pages are modal
+  TMainForm f;
+  f.resize(1280, 800);
+  f.show();
+  int grids = 0;
+  for (const char* page : {"tpRekvizity", "tpDocs", "tpGoods", "tpPostav"}) {
+    f.SetPageIndex(TMainForm::PageNames().indexOf(page));
+    QCoreApplication::processEvents();
+    for (QTableView* grid : f.Notebook->currentWidget()->findChildren<QTableView*>()) {
+      if (!grid->isVisible()) continue;
+      ++grids;
+      const QHeaderView* h = grid->horizontalHeader();
+      int sum = 0;
+      for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c)) continue;
+        sum += h->sectionSize(c);
+        EXPECT_GE(h->sectionSize(c), ColumnTitleWidth(grid, c))
+            << page << " " << grid->objectName().toStdString() << " "
+            << grid->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+      }
+      EXPECT_GE(sum, grid->viewport()->width()) << page << " " << grid->objectName().toStdString();
+    }
+  }
+  EXPECT_EQ(grids, 5);  // subdivisions, licences, documents, goods, suppliers
+  Close(f);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
@@ -23,6 +24,7 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/containers.h"
@@ -40,12 +42,14 @@
 #include "decl/forms/invoiceedit.h"
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/forms/search.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 
 namespace {
 
 const QColor kComputedBrush(245, 245, 240);  // 0xF0F5F5
 const QColor kCurrentHeader(0, 64, 128);     // 0x804000
+const QColor kPanelColor(254, 252, 252);     // 0xFCFCFE
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& text) {
   return MakeNamedButton(parent, name, text);
@@ -61,8 +65,7 @@ QTableWidget* MakeListGrid(QWidget* parent, const char* name, const QStringList&
   auto* g = Named(new QTableWidget(0, int(titles.size()), parent), name);
   g->setHorizontalHeaderLabels(titles);
   for (int i = 0; i < widths.size(); ++i) g->setColumnWidth(i, widths[i]);
-  // The first column takes the width the others leave.
-  g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  FitGridColumns(g, 0);  // the first column takes the width the others leave
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -81,6 +84,79 @@ class TLoading {
  private:
   bool& flag_;
   bool was_;
+};
+
+// A table whose first rows (its heading) stay in place above the scrolling
+// data: a second view over the same model draws them in the place of the
+// column header, which stays underneath for resizing the columns by their
+// borders. The main view hides those rows.
+class TFrozenHeadTable : public QTableView {
+ public:
+  TFrozenHeadTable(int rows, QWidget* parent) : QTableView(parent), rows_(rows), head_(new QTableView(horizontalHeader())) {
+    head_->setObjectName(QStringLiteral("FrozenHead"));
+    head_->setFocusPolicy(Qt::NoFocus);
+    head_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    head_->verticalHeader()->hide();
+    head_->horizontalHeader()->hide();
+    head_->setFrameShape(QFrame::NoFrame);
+    head_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    head_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    head_->setHorizontalScrollMode(ScrollPerPixel);
+    head_->setSelectionMode(NoSelection);
+    head_->setEditTriggers(NoEditTriggers);
+    setHorizontalScrollMode(ScrollPerPixel);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->installEventFilter(this);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, head_->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, head_,
+            [this](int col, int, int width) { head_->setColumnWidth(col, width); });
+  }
+  void setModel(QAbstractItemModel* model) override {
+    QTableView::setModel(model);
+    head_->setModel(model);
+    SyncHead();
+  }
+  QTableView* Head() const { return head_; }
+  // Takes the heading's spans, the hidden columns, the widths and the delegate.
+  void SyncHead() {
+    QAbstractItemModel* m = model();
+    if (!m) return;
+    head_->setItemDelegate(itemDelegate());
+    head_->clearSpans();
+    int height = 0;
+    for (int r = 0; r < rows_ && r < m->rowCount(); ++r) {
+      setRowHidden(r, true);
+      height += head_->rowHeight(r);
+      for (int c = 0; c < m->columnCount(); ++c) {
+        const QSize span = m->span(m->index(r, c));
+        if (span.width() > 1 || span.height() > 1) head_->setSpan(r, c, span.height(), span.width());
+      }
+    }
+    for (int c = 0; c < m->columnCount(); ++c) {
+      head_->setColumnHidden(c, isColumnHidden(c));
+      head_->setColumnWidth(c, columnWidth(c));
+    }
+    horizontalHeader()->setFixedHeight(height);
+    head_->viewport()->update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == horizontalHeader() && event->type() == QEvent::Resize) {
+      head_->setGeometry(horizontalHeader()->rect());
+      head_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+    }
+    return QTableView::eventFilter(watched, event);
+  }
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+    QTableView::currentChanged(current, previous);
+    head_->viewport()->update();  // the current column's heading is drawn bold
+  }
+
+ private:
+  int rows_;
+  QTableView* head_;
 };
 
 QString VolumeText(TFixed5 v) { return v == 0 ? QString() : Fixed5Text(v); }
@@ -191,6 +267,13 @@ TFormDecl::TFormDecl(QWidget* parent) : QDialog(parent) {
   for (const char* t : {"Шапка", "Таблица 2", "Таблица 1"}) TabControl->addTab(QString::fromUtf8(t));
   root->addWidget(TabControl);
   Notebook = Named(new QStackedWidget(this), "Notebook");
+  {
+    // The pages' light panel colour reaches every panel on them.
+    QPalette pal = Notebook->palette();
+    pal.setColor(QPalette::Window, kPanelColor);
+    Notebook->setPalette(pal);
+    Notebook->setAutoFillBackground(true);
+  }
   root->addWidget(Notebook, 1);
   auto* shapka = Named(new QWidget(this), "PageShapka");
   auto* list2 = Named(new QWidget(this), "PageList2");
@@ -267,21 +350,36 @@ void TFormDecl::BuildHeader(QWidget* page) {
   Memo1 = Named(new QPlainTextEdit(page), "Memo1");
   Memo1->setMaximumHeight(48);
   lay->addWidget(Memo1, 4, 1);
-  lay->addWidget(new QLabel(QStringLiteral("Список \nподразделений,\nвключаемых \nв декларацию"), page), 5, 0,
-                 Qt::AlignTop);
-  clPodr = Named(new QListWidget(page), "clPodr");
-  lay->addWidget(clPodr, 5, 1);
-  Panel6 = Named(new QWidget(page), "Panel6");
-  auto* licLay = new QHBoxLayout(Panel6);
-  licLay->setContentsMargins(0, 0, 0, 0);
-  auto* licLabel = new QLabel(QStringLiteral("Список лицензий,\nвключаемых \nв декларацию"), Panel6);
-  licLabel->setMinimumWidth(110);
-  licLay->addWidget(licLabel, 0, Qt::AlignTop);
-  clLic = Named(new QListWidget(Panel6), "clLic");
-  licLay->addWidget(clLic, 1);
-  lay->addWidget(Panel6, 6, 0, 1, 2);
+  // The two lists share the height left by the fields and the buttons (PageShapkaResize).
+  ListsArea = Named(new QWidget(page), "ListsArea");
+  ListsArea->installEventFilter(this);
+  // A list panel: its label on the left, its check list taking the rest.
+  auto listPanel = [this](const char* name, const char* listName, const QString& caption, QListWidget*& list,
+                          QLabel*& label) {
+    auto* panel = Named(new QWidget(ListsArea), name);
+    auto* panelLay = new QHBoxLayout(panel);
+    panelLay->setContentsMargins(0, 0, 0, 0);
+    label = new QLabel(caption, panel);
+    panelLay->addWidget(label, 0, Qt::AlignTop);
+    list = Named(new QListWidget(panel), listName);
+    panelLay->addWidget(list, 1);
+    return panel;
+  };
+  QLabel *podrLabel, *licLabel;
+  Panel7 = listPanel("Panel7", "clPodr", QStringLiteral("Список \nподразделений,\nвключаемых \nв декларацию"), clPodr,
+                     podrLabel);
+  Panel6 = listPanel("Panel6", "clLic", QStringLiteral("Список лицензий,\nвключаемых \nв декларацию"), clLic, licLabel);
+  // The lists' labels line up with the field labels of the column on the left.
+  int labelWidth = std::max(podrLabel->sizeHint().width(), licLabel->sizeHint().width());
+  for (int r = 0; r < lay->rowCount(); ++r)
+    if (QLayoutItem* item = lay->itemAtPosition(r, 0); item && qobject_cast<QLabel*>(item->widget()))
+      labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+  lay->setColumnMinimumWidth(0, labelWidth);
+  podrLabel->setFixedWidth(labelWidth);
+  licLabel->setFixedWidth(labelWidth);
+  for (QWidget* panel : {Panel7, Panel6}) panel->layout()->setSpacing(lay->horizontalSpacing());
+  lay->addWidget(ListsArea, 5, 0, 1, 2);
   lay->setRowStretch(5, 1);
-  lay->setRowStretch(6, 1);
   lay->setColumnStretch(1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -289,7 +387,7 @@ void TFormDecl::BuildHeader(QWidget* page) {
   btnClose = Button(page, "btnClose", QStringLiteral("Закрыть"));
   buttons->addWidget(btnSave);
   buttons->addWidget(btnClose);
-  lay->addLayout(buttons, 7, 0, 1, 2);
+  lay->addLayout(buttons, 6, 0, 1, 2);
 
   connect(cbKvartal, &QComboBox::currentIndexChanged, this, [this] { if (!loading_) cbKvartalChange(); });
   connect(cbKorr, &QComboBox::currentIndexChanged, this, [this] { if (!loading_) cbKvartalChange(); });
@@ -416,11 +514,11 @@ void TFormDecl::BuildList1(QWidget* page) {
   Panel_list1_grid = Named(new QWidget(page), "Panel_list1_grid");
   auto* gridLay = new QVBoxLayout(Panel_list1_grid);
   gridLay->setContentsMargins(0, 0, 0, 0);
-  KGrid1 = Named(new QTableView(Panel_list1_grid), "KGrid1");
-  KGrid1->setModel(grid1_);
+  auto* frozen = new TFrozenHeadTable(2, Panel_list1_grid);
+  KGrid1 = Named(frozen, "KGrid1");
   KGrid1->setItemDelegate(new TGrid1Delegate(this));
-  KGrid1->verticalHeader()->hide();
-  KGrid1->horizontalHeader()->hide();
+  KGrid1->setModel(grid1_);
+  KGrid1->setWordWrap(true);
   KGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   KGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
@@ -465,8 +563,9 @@ void TFormDecl::BuildList1(QWidget* page) {
   connect(KGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     if (i.column() == 1 && i.row() >= 2) ChooseRowProducer();
   });
-  connect(KGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+  connect(KGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col) {
     if (!loading_) ColWidthsChanged = true;
+    if (col == 1) FitBlockHeights();
   });
 }
 
@@ -501,6 +600,7 @@ void TFormDecl::FormShow() {
   TabControl->setCurrentIndex(0);
   shownTab_ = 0;
   Panel6->setVisible(FormNo == 11);
+  PageShapkaResize();
   cbLicPostav->setVisible(FormNo == 11);
   cbLicPostav->setChecked(FormNo == 11);
   // The section-1 page: kind codes of the form, the grid's header.
@@ -543,7 +643,28 @@ void TFormDecl::FormShow() {
   SetHeaderChanged(false);
   SetTable1Changed(false);
   SetTable2Changed(false);
-  ShowHintPage(cbReadOnly->isChecked() ? 1 : 0, false);
+  FormActivate();
+}
+
+void TFormDecl::PageShapkaResize() {
+  // Form 11: half of the free height (rounded) to the licences, the rest to the units.
+  const int free = ListsArea->height(), width = ListsArea->width();
+  const int lic = FormNo == 11 ? qRound(free / 2.0) : 0;
+  const int gap = lic > 0 ? 6 : 0;
+  Panel7->setGeometry(0, 0, width, std::max(0, free - lic - gap));
+  Panel6->setGeometry(0, free - lic, width, lic);
+}
+
+void TFormDecl::FormActivate() { ShowHintPage(cbReadOnly->isChecked() ? 1 : 0, false); }
+
+bool TFormDecl::event(QEvent* event) {
+  const bool done = QDialog::event(event);
+  // Every activation, as the user comes back to the window; a hint shows once a run.
+  if (event->type() == QEvent::WindowActivate)
+    QTimer::singleShot(0, this, [this] {
+      if (Decl && isVisible()) FormActivate();
+    });
+  return done;
 }
 
 void TFormDecl::UpdateCaption() {
@@ -980,7 +1101,6 @@ void TFormDecl::SetupTable1Grid() {
   }
   for (int c : {0, 1, 2, ClosingCol()}) g.SetSpan(c, 0, 1, 2);
   KGrid1->clearSpans();
-  for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(0, c, 2, 1);
   TLoading loading(loading_);
   KGrid1->setColumnHidden(0, true);
   KGrid1->setColumnWidth(1, 147);
@@ -993,6 +1113,7 @@ void TFormDecl::SetupTable1Grid() {
     const int w = TSettings::GetInt(QStringLiteral("GRID1_COL_WIDTH"), QString::number(FormNo), QString::number(c), 0);
     if (w != 0) KGrid1->setColumnWidth(c, w);
   }
+  static_cast<TFrozenHeadTable*>(KGrid1)->SyncHead();
   ColWidthsChanged = false;
   connect(KGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFormDecl::KGrid1SelectCell,
           Qt::UniqueConnection);
@@ -1040,6 +1161,7 @@ void TFormDecl::LinesGridKeyEnter(int col, int row) {
 }
 
 bool TFormDecl::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListsArea && event->type() == QEvent::Resize) PageShapkaResize();
   if (watched == LinesGrid && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     const QModelIndex cur = LinesGrid->currentIndex();
@@ -1111,10 +1233,8 @@ void TFormDecl::Tab_list1_codeChange() {
   Panel_list1_grid->setVisible(true);
   SetupTable1Grid();
   Decl->LoadTable1ForCode(Decl->Codes.Get(i));
-  for (int r = 2; r + 1 < grid1_->RowCount(); r += 2)
-    for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(r, c, 2, 1);
-  const int merged = FormNo == 12 ? 7 : 9, count = FormNo == 12 ? 3 : 2;
-  for (int r = 3; r < grid1_->RowCount(); r += 2) KGrid1->setSpan(r, merged, 1, count);
+  for (int r = 2; r + 1 < grid1_->RowCount(); r += 2) SpanBlock(r);
+  FitBlockHeights();
   KGrid1->setCurrentIndex(grid1_->index(2, 1));
   Panel_list1_gridResize();
 }
@@ -1193,8 +1313,7 @@ void TFormDecl::KGrid1KeyEnter(int col, int row) {
   if (IsOddRow(row) && col == LastIssuesCol() && row == grid1_->RowCount() - 1 && !ReadOnlyMode) {
     Decl->AddGridRows();
     const int r = grid1_->RowCount() - 2;
-    for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(r, c, 2, 1);
-    KGrid1->setSpan(r + 1, FormNo == 12 ? 7 : 9, 1, FormNo == 12 ? 3 : 2);
+    SpanBlock(r);
     KGrid1->setCurrentIndex(grid1_->index(r, 1));
     ChooseRowProducer();
     KGrid1->setCurrentIndex(grid1_->index(r, 2));
@@ -1214,7 +1333,26 @@ void TFormDecl::ChooseRowProducer() {
   const int r = PairFirstRow(cur.row());
   grid1_->SetCell(0, r, choice.Kontr.ID);
   grid1_->SetCell(1, r, KontrToText(choice.Kontr));
+  FitBlockHeights();
   SetTable1Changed(true);
+}
+
+void TFormDecl::SpanBlock(int row) {
+  for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(row, c, 2, 1);
+  KGrid1->setSpan(row + 1, FormNo == 12 ? 7 : 9, 1, FormNo == 12 ? 3 : 2);
+}
+
+void TFormDecl::FitBlockHeights() {
+  // A long producer text wraps inside its block: both rows share the height it needs.
+  const int base = KGrid1->verticalHeader()->defaultSectionSize();
+  const int width = std::max(20, KGrid1->columnWidth(1) - 8);
+  const QFontMetrics fm(KGrid1->font());
+  for (int r = 2; r + 1 < grid1_->RowCount(); r += 2) {
+    const int need = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, grid1_->Cell(1, r)).height() + 8;
+    const int each = std::max(base, (need + 1) / 2);
+    KGrid1->setRowHeight(r, each);
+    KGrid1->setRowHeight(r + 1, each);
+  }
 }
 
 void TFormDecl::btnAdd1Click() {
@@ -1222,8 +1360,7 @@ void TFormDecl::btnAdd1Click() {
   if (!grid1_->Cell(0, last).isEmpty()) {
     Decl->AddGridRows();
     const int r = grid1_->RowCount() - 2;
-    for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(r, c, 2, 1);
-    KGrid1->setSpan(r + 1, FormNo == 12 ? 7 : 9, 1, FormNo == 12 ? 3 : 2);
+    SpanBlock(r);
   }
   const int r = grid1_->RowCount() - 2;
   KGrid1->setCurrentIndex(grid1_->index(r, 1));
@@ -1247,16 +1384,16 @@ void TFormDecl::btnDelete1Click() {
 
 void TFormDecl::btnSearch1Click() {
   TFormInputSearchGridInfo* dlg = FormInputSearchGridInfo();
+  dlg->SetHasSelection(false);  // only the producer column is searched
   if (ExecDialog(*dlg) != QDialog::Accepted) return;
   const QString what = dlg->GridSearchText.toUpper();
-  const QString direction = dlg->cbPosition->itemText(dlg->GridSearchPosition);
   const int cur = std::max(2, KGrid1->currentIndex().row());
   int from, to, step;
-  if (direction == QLatin1String("с начала")) {
+  if (dlg->GridSearchPosition == sdFromStart) {
     from = 2, to = grid1_->RowCount(), step = 1;
-  } else if (direction == QLatin1String("ниже")) {
+  } else if (dlg->GridSearchPosition == sdBelow) {
     from = cur + 1, to = grid1_->RowCount(), step = 1;
-  } else if (direction == QLatin1String("выше")) {
+  } else if (dlg->GridSearchPosition == sdAbove) {
     from = cur - 1, to = 1, step = -1;
   } else {
     ShowMsg(QStringLiteral("Значение не найдено!"));
@@ -1265,7 +1402,7 @@ void TFormDecl::btnSearch1Click() {
   for (int r = from; r != to; r += step)
     if (grid1_->Cell(1, r).toUpper().contains(what)) {
       KGrid1->setCurrentIndex(grid1_->index(r, 1));
-      dlg->SetPosition(1);
+      dlg->SetPosition(sdBelow);
       return;
     }
   ShowMsg(QStringLiteral("Значение не найдено!"));

@@ -56,6 +56,8 @@ class TFormDecl : public QDialog {
   QPushButton* btnRests2;
   QPlainTextEdit* Memo1;
   QListWidget* clPodr;
+  QWidget* ListsArea;  // the units' list (Panel7) above the licences' (Panel6)
+  QWidget* Panel7;
   QWidget* Panel6;
   QListWidget* clLic;
   QPushButton* btnSave;
@@ -87,6 +89,10 @@ class TFormDecl : public QDialog {
 
   // --- what the window's controls run (tests call them as the user would)
   void FormShow();
+  // The hint of the header: hint 1 for a read-only declaration, else 0.
+  void FormActivate();
+  // Splits the lists' height: half to the licences on form 11.
+  void PageShapkaResize();
   bool TabControlChanging();
   void TabControlChange();
   void cbKvartalChange();
@@ -141,6 +147,7 @@ class TFormDecl : public QDialog {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -162,6 +169,10 @@ class TFormDecl : public QDialog {
   int ClosingCol() const;
   QString CurrentCode() const;
   void RefillPodrTabs(QTabBar* tabs);
+  // The view's spans of the block from row: its merged cells and the blank issues cells.
+  void SpanBlock(int row);
+  // Rows as high as their producer texts need.
+  void FitBlockHeights();
 
   TDeclGrid* grid1_;
   TDeclGrid* lines_;

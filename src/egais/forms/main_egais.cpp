@@ -21,6 +21,9 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "egais/forms/act_egais.h"
+#include "egais/forms/ttn_egais.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
 #include "utm/utm_int.h"
 
@@ -147,12 +150,10 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
   // The waybills' other party takes the room left; the status stays narrow.
-  if (list == elTtn || list == elTtnR) {
-    grid->horizontalHeader()->setStretchLastSection(false);
-    grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
-  }
+  FitGridColumns(grid, list == elTtn || list == elTtnR ? 2 : -1);
   ListGrids[list] = grid;
   ListModels[list] = model;
+  if (list == elTtn) connect(grid, &QTableView::doubleClicked, this, [this] { OpenTtn(elTtn); });
   if (docIndex < 0) {
     l->addWidget(grid, 1);
     return tab;
@@ -274,19 +275,55 @@ void TPageEgais::ShowTtnXml(TEgaisList list) {
   MarkTtnRead(list);
 }
 
+void TPageEgais::OpenTtn(TEgaisList list) {
+  TListQuery& q = EgaisList(list);
+  // A placeholder waybill has no document to show.
+  if (q.IsEmpty() || q.Eof() || q.FieldByName(QStringLiteral("inout")).AsInteger() == 0) return;
+  const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[list] = id;
+  MarkTtnRead(list);
+  (void)OpenIncomingWayBill(this, id);
+  RefreshEgaisDataset(list);
+}
+
 void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   const int row = grid->currentRow();
   if (row < 0 || row >= grid->rowCount()) return;
   auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
   const int kind = TUTM::GetVidByName(cell(dcVid));
   const QString id = cell(dcId);
-  const bool unreadWaybill = (kind == 99 || kind == 100) && cell(dcNew) == QLatin1String("1");
-  // The documents' own windows come with their forms; until then each
-  // document is shown as its XML, which marks a document read. A waybill row
-  // is the waybill's own flag, not a document's.
-  ShowUtmDocXml(list, grid);
-  if (unreadWaybill) {
+  const bool unread = cell(dcNew) == QLatin1String("1");
+  auto markRead = [&] {
     if (QTableWidgetItem* flag = grid->item(row, dcNew)) flag->setText(QStringLiteral("0"));
+  };
+  // A supplier's waybill and a discrepancy act on a real waybill open in
+  // their forms, which mark them read; a form that saved refreshes the list.
+  // A waybill row is the waybill's own flag, not a document's.
+  if (kind == vidListReceivedTtn) {
+    if (unread) {
+      markRead();
+      MarkWaybillRead(list, id);
+    }
+    if (OpenIncomingWayBill(this, id)) RefreshEgaisDataset(list);
+    return;
+  }
+  if (kind == vidReceivedAct || kind == vidDiffActV2 || kind == vidDiffActV3 || kind == vidDiffActV4) {
+    const QString inout = dm->GetFirstValueFmt(
+        QStringLiteral("SELECT inout FROM utm_ttn WHERE id=(SELECT ttn FROM utm_doc WHERE id=%s)"), {id}, QString());
+    if (!inout.isEmpty() && inout != QLatin1String("0") && inout != QLatin1String("3")) {
+      if (unread) {
+        markRead();
+        MarkUtmDocRead(list, id);
+      }
+      if (OpenDifferenceAct(this, Utm(), id)) RefreshEgaisDataset(list);
+      return;
+    }
+  }
+  // The other documents' own windows come with their forms; until then each
+  // is shown as its XML, which marks a document read.
+  ShowUtmDocXml(list, grid);
+  if (unread && kind == vidListOutgoingTtn) {
+    markRead();
     MarkWaybillRead(list, id);
   }
 }

@@ -49,6 +49,8 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // Shows or hides a document grid by whether it has rows.
   void ShowDocGrid(TEgaisList list);
   void ShowTtnXml(TEgaisList list);
+  // The current received waybill in its form (a double click on the list).
+  void OpenTtn(TEgaisList list);
   void OpenUtmDoc(TEgaisList list, QTableWidget* grid);
   void ShowUtmDocXml(TEgaisList list, QTableWidget* grid);
 

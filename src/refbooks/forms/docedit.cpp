@@ -32,6 +32,7 @@
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/scanner_hook.h"
 #include "services/input_value.h"
@@ -161,6 +162,9 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   grid->setColumnWidth(dcNum, 40);
   grid->setColumnHidden(dcId, true);
   grid->setColumnHidden(dcVid, true);
+  grid->setColumnWidth(dcName, 120);
+  FitGridColumns(grid, dcName);
+  ShowMoneyColumns(grid, {dcPrice, dcSum});
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
@@ -384,7 +388,6 @@ void TFormDocEdit::ApplyKind() {
       Tip == DocCorrection ||
       ((Tip == DocSale || Tip == DocOtherIncome || Tip == DocOtherOutcome || Tip == DocTransfer) && grid->rowCount() == 0);
   for (QPushButton* b : {btnAuto, btnAutoInfo, btnAutoOption}) b->setVisible(autoFill);
-  gridResize();
 }
 
 void TFormDocEdit::FormClose() {
@@ -649,13 +652,6 @@ void TFormDocEdit::gridSelection() {
   if (q->IsEmpty()) return;
   q->First();
   for (int i = 0; i < 9; ++i) Edit[i]->setText(q->Field(i).AsString());
-}
-
-void TFormDocEdit::gridResize() {
-  int others = 0;
-  for (int c = 0; c < DocColumnCount; ++c)
-    if (c != dcName && !grid->isColumnHidden(c)) others += grid->columnWidth(c);
-  grid->setColumnWidth(dcName, std::max(120, grid->viewport()->width() - others));
 }
 
 // ---------------------------------------------------------------------------

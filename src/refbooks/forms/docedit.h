@@ -100,7 +100,6 @@ class TFormDocEdit : public QDialog {
   void btnImport1Click();
   void gridButtonClick();
   void gridSelection();
-  void gridResize();
 
   void AddByScan(const QString& code);
   void AddRow(const QString& barcodeFilter);

@@ -30,6 +30,7 @@
 #include "refbooks/lists.h"
 #include "refbooks/search.h"
 #include "services/errorreport.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/scanner_hook.h"
 #include "services/scanner.h"
 
@@ -97,11 +98,13 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   Model = new TQueryModel(dm->ListQuery(ListName::sqGoods1), this);
   dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
   dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
+  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "samount"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Остаток"});
   BindQueryView(DBGridGoods, Model);
   const int widths[] = {40, 85, 30, 152, 60, 60, 60};
   for (int i = 0; i < 7; ++i) DBGridGoods->setColumnWidth(i, widths[i]);
+  FitGridColumns(DBGridGoods, Model->ColumnOf(QStringLiteral("name")));
   rl->addWidget(DBGridGoods, 1);
 
   GoodsButtons = new QWidget(right);
@@ -156,7 +159,7 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   connect(DBGridGoods->horizontalHeader(), &QHeaderView::sectionClicked, this,
           &TFormGoodsChoice::DBGridGoodsTitleClick);
   connect(DBGridGoods->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { ColumnsMoved = true; });
-  connect(DBGridGoods->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { WidthsChanged = true; });
+  OnColumnResized(DBGridGoods, this, [this] { WidthsChanged = true; });
   connect(DBGridGoods->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFormGoodsChoice::ShowDetails);
   connect(Model, &QAbstractItemModel::modelReset, this, &TFormGoodsChoice::ShowDetails);
   connect(btnFindGoods, &QPushButton::clicked, this, &TFormGoodsChoice::btnFindGoodsClick);
@@ -181,7 +184,7 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   }
   for (int c = 0; c < Model->columnCount(); ++c) {
     const QString w = TSettings::GetValue(objectName(), kColWidth, Model->Columns()[c], QString());
-    if (!w.isEmpty()) DBGridGoods->setColumnWidth(c, qMax(1, w.toInt()));
+    if (!w.isEmpty()) SetStoredColumnWidth(DBGridGoods, c, qMax(1, w.toInt()));
   }
   ColumnsMoved = WidthsChanged = false;
   ChosenGoods.ID.clear();
@@ -210,7 +213,7 @@ void TFormGoodsChoice::SaveLayout() {
   }
   if (WidthsChanged)
     for (int c = 0; c < Model->columnCount(); ++c)
-      TSettings::SetValue(objectName(), kColWidth, Model->Columns()[c], QString::number(DBGridGoods->columnWidth(c)));
+      TSettings::SetValue(objectName(), kColWidth, Model->Columns()[c], QString::number(ColumnWidthToStore(DBGridGoods, c)));
   TSettings::SetValue("SYSTEM", "GOODS", "ONLY_RESTS", cbOnlyRest->isChecked() ? "1" : "0");
   ColumnsMoved = WidthsChanged = false;
 }

@@ -14,6 +14,7 @@
 #include "core/misc.h"
 #include "refbooks/lists.h"
 #include "refbooks/search.h"
+#include "services/forms/grid_utils.h"
 
 TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, QWidget* parent)
     : QDialog(parent), table_(table) {
@@ -64,7 +65,6 @@ TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, Q
   DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid1->verticalHeader()->hide();
-  DBGrid1->horizontalHeader()->setStretchLastSection(true);
   DBGrid1->installEventFilter(this);
   Model = new TQueryModel(*Query, this);
   if (proizv)
@@ -72,6 +72,7 @@ TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, Q
   else
     Model->SetColumns({"inn", "kpp", "name"}, {"ИНН", "КПП", "Наименование"});
   BindQueryView(DBGrid1, Model);
+  FitGridColumns(DBGrid1, Model->ColumnOf(QStringLiteral("name")));
   connect(DBGrid1, &QTableView::doubleClicked, this, [this] { done(QDialog::Accepted); });
   connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TFormKontrChoice::DBGrid1TitleClick);
   root->addWidget(DBGrid1);

@@ -18,6 +18,7 @@
 #include "refbooks/lists.h"
 #include "refbooks/orgs.h"
 #include "refbooks/search.h"
+#include "services/forms/grid_utils.h"
 #include "services/users.h"
 
 namespace {
@@ -40,12 +41,12 @@ TFormOrgChoice::TFormOrgChoice(QWidget* parent) : QDialog(parent), sqOrg(dm->Lis
   dbgOrg->setSelectionMode(QAbstractItemView::SingleSelection);
   dbgOrg->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgOrg->verticalHeader()->hide();
-  dbgOrg->horizontalHeader()->setStretchLastSection(true);
   dbgOrg->installEventFilter(this);
   model_ = new TQueryModel(sqOrg, this);
   model_->SetColumns({"name", "inn", "kpp"}, {"Наименование", "ИНН", "КПП"});
   BindQueryView(dbgOrg, model_);
   dbgOrg->setColumnWidth(0, 300);
+  FitGridColumns(dbgOrg, model_->ColumnOf(QStringLiteral("name")));
   connect(dbgOrg, &QTableView::doubleClicked, this, &TFormOrgChoice::btnSelectClick);
   root->addWidget(dbgOrg);
 

@@ -97,9 +97,10 @@ TPageDocs::TPageDocs(TPageContext& context) : TMainPage(context, QStringLiteral(
   const int widths[] = {120, -1, 60, 94, 94, 94, 146};
   for (int c = 0; c < 7; ++c)
     if (widths[c] > 0) DBGridDoc->setColumnWidth(c, widths[c]);
+  FitGridColumns(DBGridDoc, Model->ColumnOf(QStringLiteral("postav_name")));
   connect(DBGridDoc, &QTableView::doubleClicked, this, &TPageDocs::btnEditDocClick);
   connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { DocColsMoved = true; });
-  connect(DBGridDoc->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { DocColsSized = true; });
+  OnColumnResized(DBGridDoc, this, [this] { DocColsSized = true; });
   l->addWidget(DBGridDoc, 1);
   // One filter dialog for the run; it brings the stored choices.
   FilterParams = new TFormFilterParams(this);

@@ -147,6 +147,7 @@ TPageGoods::TPageGoods(TPageContext& context) : TMainPage(context, QStringLitera
   DBGridGoods = new QTableView(right);
   DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
   dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+  dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
   Model = new TQueryModel(dm->ListQuery(ListName::sqGoods), this);
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
@@ -159,9 +160,9 @@ TPageGoods::TPageGoods(TPageContext& context) : TMainPage(context, QStringLitera
   DBGridGoods->setWordWrap(false);
   DBGridGoods->verticalHeader()->setDefaultSectionSize(DBGridGoods->fontMetrics().height() + 6);
   DBGridGoods->horizontalHeader()->setSectionsMovable(true);
-  DBGridGoods->horizontalHeader()->setStretchLastSection(true);
   const int widths[] = {70, 110, 45, 300, 60, 70};
   for (int c = 0; c < 6; ++c) DBGridGoods->setColumnWidth(c, widths[c]);
+  FitGridColumns(DBGridGoods, Model->ColumnOf(QStringLiteral("name")));
   DBGridGoods->installEventFilter(this);
   DBGridGoods->viewport()->installEventFilter(this);
   connect(DBGridGoods, &QTableView::doubleClicked, this, &TPageGoods::btnEditGoodsClick);

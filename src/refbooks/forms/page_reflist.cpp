@@ -93,9 +93,9 @@ TPageRefList::TPageRefList(TPageContext& context, const QString& kind)
   Grid->verticalHeader()->hide();
   Grid->setWordWrap(false);
   Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 6);
-  Grid->horizontalHeader()->setStretchLastSection(true);
   Grid->setColumnWidth(0, 120);
   Grid->setColumnWidth(1, 100);
+  FitGridColumns(Grid, Model->ColumnOf(QStringLiteral("name")));
   Grid->installEventFilter(this);
   connect(Grid, &QTableView::doubleClicked, this, &TPageRefList::btnEditClick);
   connect(Grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &TPageRefList::GridTitleClick);

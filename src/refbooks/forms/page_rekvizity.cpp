@@ -169,15 +169,8 @@ TPageRekvizity::TPageRekvizity(TPageContext& context) : TMainPage(context, QStri
   for (const auto& [grid, widths] : {std::pair{DBGridPodr, QList<int>{90, 232, 233}},
                                      std::pair{DBGridLic, QList<int>{177, 100, 100, 178}}})
     for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
-  // The widths are set again whenever a list reopens with its columns.
-  connect(modelPodr, &QAbstractItemModel::modelReset, this, [this] {
-    const QList<int> w{90, 232, 233};
-    for (int i = 0; i < w.size(); ++i) DBGridPodr->setColumnWidth(i, w[i]);
-  });
-  connect(modelLic, &QAbstractItemModel::modelReset, this, [this] {
-    const QList<int> w{177, 100, 100, 178};
-    for (int i = 0; i < w.size(); ++i) DBGridLic->setColumnWidth(i, w[i]);
-  });
+  FitGridColumns(DBGridPodr, modelPodr->ColumnOf(QStringLiteral("name")));
+  FitGridColumns(DBGridLic, modelLic->ColumnOf(QStringLiteral("vidano")));
   DBGridPodr->installEventFilter(this);
   DBGridLic->installEventFilter(this);
   connect(DBGridPodr, &QTableView::doubleClicked, this, &TPageRekvizity::DBGridPodrDblClick);

@@ -21,6 +21,7 @@
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/forms/licpostavedit.h"
 #include "refbooks/lists.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/mouse_cursor.h"
 
@@ -74,10 +75,10 @@ TFormPostavEdit::TFormPostavEdit(QWidget* parent) : QDialog(parent) {
   DBGrid3->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGrid3->verticalHeader()->hide();
-  DBGrid3->horizontalHeader()->setStretchLastSection(true);
   LicModel = new TQueryModel(dm->ListQuery(ListName::sqPostavLic), this);
   LicModel->SetColumns({"ser", "begin_p", "end_p", "vidano"}, {"номер", "дата выдачи", "дата окончания", "выдана"});
   BindQueryView(DBGrid3, LicModel);
+  FitGridColumns(DBGrid3, LicModel->ColumnOf(QStringLiteral("vidano")));
   connect(DBGrid3, &QTableView::doubleClicked, this, &TFormPostavEdit::btnEditLicClick);
   lic->addWidget(DBGrid3);
   auto* licButtons = new QHBoxLayout;

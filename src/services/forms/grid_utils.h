@@ -1,12 +1,16 @@
 #pragma once
-// Finding a code in a grid, and the cache of embedded pictures that cell
-// drawing uses (each picture decoded once per run).
+// Finding a code in a grid, the cache of embedded pictures that cell drawing
+// uses (each picture decoded once per run), column widths, money cells and
+// stored column layouts.
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 
+class QAbstractItemView;
 class QObject;
 class QWidget;
+class QTableView;
 class QTableWidget;
 
 // Enter (VK_RETURN) in a list grid opens the current row like a double
@@ -29,6 +33,28 @@ int GetCachedPictureWidth(const QString& name);
 int GetCachedPictureHeight(const QString& name);
 // How many pictures were decoded so far (the cache's size).
 int CachedPictureCount();
+
+// How every grid sizes its columns, from the titles alone (never from the
+// rows, which may not be loaded): a column is never narrower than its title
+// unless the user narrowed it by hand, and nameColumn (logical; -1 for none)
+// takes the width the other columns leave free, giving it back when the view
+// shrinks. Call once the columns have their default widths.
+void FitGridColumns(QTableView* grid, int nameColumn = -1);
+// The width a column's title needs.
+int ColumnTitleWidth(const QTableView* grid, int logical);
+// Gives a column the width of a stored layout. A width below the title that
+// is not the program's old default was set by hand and is kept; the old
+// default, saved along with another column's change, gives way to the title.
+void SetStoredColumnWidth(QTableView* grid, int logical, int width);
+// The width to store: the name column's own, without the spare it was given.
+int ColumnWidthToStore(const QTableView* grid, int logical);
+// Calls resized (while context lives) when a column's width changes, except
+// by the fit itself: a layout is not changed by the window's size.
+void OnColumnResized(QTableView* grid, QObject* context, const std::function<void()>& resized);
+
+// Cells of columns holding stored money texts show them as MoneyDisplayText
+// does; an editor opened on such a cell still gets the stored text.
+void ShowMoneyColumns(QAbstractItemView* grid, const QList<int>& columns);
 
 // A list grid's stored columns (named by its model's fields): moves them to
 // their stored positions and gives them their stored widths; later moves and

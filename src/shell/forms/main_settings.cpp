@@ -28,6 +28,7 @@
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"
 #include "shell/import_rests.h"
+#include "services/forms/grid_utils.h"
 #include "services/mouse_cursor.h"
 #include "services/scanner.h"
 #include "services/update.h"
@@ -216,6 +217,7 @@ QTableWidget* TSettingsForm::MakeGrid(const char* name, const QStringList& title
   g->verticalHeader()->setDefaultSectionSize(22);
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  FitGridColumns(g);
   return g;
 }
 

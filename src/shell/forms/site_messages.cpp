@@ -96,7 +96,7 @@ TFormSiteMessages::TFormSiteMessages(QWidget* parent)
   StringGrid1->setColumnWidth(0, 24);
   StringGrid1->setColumnWidth(1, 100);
   StringGrid1->setColumnWidth(2, 533);
-  StringGrid1->horizontalHeader()->setStretchLastSection(true);
+  FitGridColumns(StringGrid1, model_->ColumnOf(QStringLiteral("theme")));
   connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this] { StringGrid1SelectCell(); });
   connect(StringGrid1, &QTableView::clicked, this, [this] { StringGrid1SelectCell(); });

@@ -1,13 +1,16 @@
 // Acts on a waybill, repeal requests and their answers: the other side's,
 // received through the exchange, and ours, recorded when they are stored
 // and sent.
+#include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
+#include "core/myxmlwrite.h"
 #include "core/nodes.h"
 #include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_envelope.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -199,6 +202,119 @@ bool TUTM::MarkActSent(const QString& actId, const QString& replyId) {
       }))
     return false;
   if (!ttnId.isEmpty()) (void)SetTTNStatus(ttnId, QString::number(ttnStDiffSent));
+  return true;
+}
+
+namespace {
+
+// The act's document type of a version: "WayBillAct" or "WayBillAct_vN".
+QString ActType(int version) {
+  return version <= 1 ? QStringLiteral("WayBillAct") : QStringLiteral("WayBillAct_v%1").arg(version);
+}
+
+// Opens the act of a version up to and including its wa:Header.
+void OpenAct(TXMLWrite& xml, TUTM& utm, int version) {
+  OpenUtmEnvelope(xml, ActType(version), utm.GetFsrarId());
+  xml.OpenNode(QStringLiteral("ns:") + ActType(version));
+  xml.OpenNode(QStringLiteral("wa:Header"));
+}
+
+// Closes the act: the regulator wants the unchanged ownership in version 4.
+void CloseAct(TXMLWrite& xml, int version) {
+  if (version == 4) {
+    xml.OpenNode(QStringLiteral("wa:Transport"));
+    xml.WriteNode(QStringLiteral("wa:ChangeOwnership"), QStringLiteral("NotChange"));
+  }
+  xml.Close(QStringLiteral("ns:Documents"));
+}
+
+QDateTime Today() { return QDateTime(QDate::currentDate(), QTime(0, 0)); }
+
+}  // namespace
+
+bool TUTM::AcceptWayBill(const QString& ttnId, const QString& actNumber) {
+  return SendWayBillAct(ttnId, actNumber, true);
+}
+
+bool TUTM::RejectWayBill(const QString& ttnId, const QString& actNumber) {
+  return SendWayBillAct(ttnId, actNumber, false);
+}
+
+bool TUTM::SendWayBillAct(const QString& ttnId, const QString& actNumber, bool accept) {
+  const QString wbRegId = GetWBRegId(ttnId);
+  if (wbRegId.isEmpty()) {
+    AddMessage(QStringLiteral("Не найдена справка 2 к ТТН!"));
+    return false;
+  }
+  QString source = dm->GetFirstValueFmt("SELECT url FROM utm_ttn WHERE id=%s", {ttnId}, QString());
+  if (source.isEmpty()) source = dm->GetFirstValueFmt("SELECT identity FROM utm_ttn WHERE id=%s", {ttnId}, QString());
+  const int version = GetDocVersion(source);
+  const QDateTime actDate = Today();
+
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenAct(xml, *this, version);
+  xml.WriteNode(QStringLiteral("wa:IsAccept"), accept ? QStringLiteral("Accepted") : QStringLiteral("Rejected"));
+  xml.WriteNode(QStringLiteral("wa:ACTNUMBER"), actNumber);
+  xml.WriteNode(QStringLiteral("wa:ActDate"), FormatUtmDate(actDate));
+  xml.WriteNode(QStringLiteral("wa:WBRegId"), wbRegId);
+  xml.WriteNode(QStringLiteral("wa:Note"), QString());
+  xml.Close(QStringLiteral("wa:Header"));
+  xml.WriteNode(QStringLiteral("wa:Content"), QString());
+  CloseAct(xml, version);
+
+  const QByteArray document = xml.Bytes();
+  QString replyId;
+  if (!SendXml(document, GetURL(QStringLiteral("opt/in/") + ActType(version)), replyId,
+               ActType(version) + QStringLiteral(".xml")))
+    return false;
+  if (!StoreAct(ttnId, accept ? vidAcceptAct : vidRejectAct, replyId, document, actDate))
+    AddMessage(QStringLiteral("Не удалось сохранить акт в базе данных!"));
+  return true;
+}
+
+bool TUTM::SaveDifferenceAct(const TNode& header, const QString& actId, const QString& ttnId,
+                             const QString& wbRegId, const QList<TDiffActLine>& lines, const QString& note,
+                             int version, const TMarksList* missingMarks) {
+  if (version != 4 && version != 3) version = 2;
+  const QDateTime actDate = Today();
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenAct(xml, *this, version);
+  xml.WriteNode(QStringLiteral("wa:IsAccept"), QStringLiteral("Differences"));
+  xml.WriteNode(QStringLiteral("wa:ACTNUMBER"), header.GetValue(QStringLiteral("NUMBER")));
+  xml.WriteNode(QStringLiteral("wa:ActDate"), FormatUtmDate(actDate));
+  xml.WriteNode(QStringLiteral("wa:WBRegId"), wbRegId);
+  xml.WriteNode(QStringLiteral("wa:Note"), note);
+  xml.Close(QStringLiteral("wa:Header"));
+  xml.OpenNode(QStringLiteral("wa:Content"));
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const TDiffActLine& line = lines[i];
+    xml.OpenNode(QStringLiteral("wa:Position"));
+    xml.WriteNode(QStringLiteral("wa:Identity"), line.Identity);
+    xml.WriteNode(QStringLiteral("wa:InformF2RegId"), line.F2RegId);
+    xml.WriteNode(QStringLiteral("wa:RealQuantity"), FormatUtmNumber(line.RealQuantity, 4));
+    // A row whose key holds no marks writes none: the regulator refuses an
+    // empty list.
+    if (version > 2 && missingMarks) {
+      if (const TMyStringList* marks = missingMarks->GetMarks(QString::number(i + 1)))
+        WriteMarkList(xml, QStringLiteral("wa:MarkInfo"), QStringLiteral("ce:amc"), marks->Items());
+    }
+    xml.Close(QStringLiteral("wa:Position"));
+  }
+  xml.Close(QStringLiteral("wa:Content"));
+  CloseAct(xml, version);
+  return StoreDifferenceAct(ttnId, xml.Bytes(), version, actId, actDate);
+}
+
+bool TUTM::SendStoredAct(const QString& actId) {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT data, vid FROM utm_doc WHERE id=%s", {actId});
+  if (q->IsEmpty()) throw Exception(QStringLiteral("Не найден акт расхождений с Id:") + actId);
+  const int vid = q->FieldByName(QStringLiteral("vid")).AsInteger();
+  const int version = vid == vidDiffActV4 ? 4 : vid == vidDiffActV3 ? 3 : vid == vidDiffActV2 ? 2 : 1;
+  QString replyId;
+  if (!SendXml(q->FieldByName(QStringLiteral("data")).AsBlob(), GetURL(QStringLiteral("opt/in/") + ActType(version)),
+               replyId, QStringLiteral("TTNAct1.xml")))
+    return false;
+  (void)MarkActSent(actId, replyId);
   return true;
 }
 

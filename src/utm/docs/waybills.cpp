@@ -125,6 +125,12 @@ QList<TNode*> ChildrenNamed(const TNode* node, const QString& name) {
   return out;
 }
 
+QString ValueAt(const TNode* node, const QString& path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  if (node && slash >= 0) node = node->FindNode(path.left(slash));
+  return node ? node->GetValue(path.mid(slash + 1)) : QString();
+}
+
 // The positions of a waybill of format 3 or 4, whichever the tree holds.
 TNode* WayBillContent(const TNode& tree) {
   TNode* content = tree.FindNode(QStringLiteral("Document/WayBill_v4/Content"));

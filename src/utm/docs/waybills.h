@@ -19,6 +19,10 @@ TNode& Need(TNode* node, const QString& path);
 // The children of node (none for no node) named name, prefixes ignored.
 QList<TNode*> ChildrenNamed(const TNode* node, const QString& name);
 
+// The value of the element at path below node ("InformF2/F2RegId"); empty
+// when a part of the path or the node is missing.
+QString ValueAt(const TNode* node, const QString& path);
+
 // The positions of a waybill of format 3 or 4, whichever the tree holds.
 TNode* WayBillContent(const TNode& tree);
 
