@@ -18,6 +18,8 @@ const QString kMark1 = QString("22N00000XYZ1") + QString(138, 'A');
 const QString kMark2 = QString("22N00000XYZ2") + QString(138, 'B');
 // Pack code of the cigarettes: GTIN, serial, price, check part.
 const QString kPackCode = "04600000000039ABC1234AAAA1234";
+// The same with a maximum retail price of 179.90.
+const QString kPackCodePriced = "04600000000039ABC1234AC%.1234";
 // DataMatrix code of the juice.
 const QString kDataMatrix = "0104600000000046215ABCDEFGHIJKL~93abcd";
 
@@ -53,7 +55,7 @@ struct Desk {
   TFormRMK& form() { return f->form; }
   void Step(const QString& step) {
     QString arg = step.mid(5);
-    arg.replace("{M1}", kMark1).replace("{M2}", kMark2).replace("{PACK}", kPackCode).replace("{DM}", kDataMatrix);
+    arg.replace("{M1}", kMark1).replace("{M2}", kMark2).replace("{PACK}", kPackCode).replace("{PACK2}", kPackCodePriced).replace("{DM}", kDataMatrix);
     if (step.startsWith("type:")) {
       form().ActiveEdit->setText(arg);
       form().RunOperation(13);
@@ -172,6 +174,8 @@ TEST(RmkGoods, AddingAndScanning) {
       {"a wrong barcode", {}, {"scan:4600000000016"}, {}, "", 0, "Некорректный штрихкод 4600000000016!"},
       {"an unknown barcode is named", {}, {"scan:4611111111118", "type:Чай чёрный"}, {}, "Чай чёрный|1||1|K1|", 6, ""},
       {"a pack code", {}, {"scan:{PACK}"}, {}, "Сигареты Ява|1|150|5|K2|", 2, ""},
+      {"a pack's maximum retail price", [] { TSettings::SetValue("RMK", "", "USE_MRC", "1"); }, {"scan:{PACK2}"}, {},
+       "Сигареты Ява|1|179.90|5|K2|", 2, ""},
       {"tobacco by its barcode", {}, {"scan:4600000000039"}, {}, "", 0, "Сканируйте марку табачной продукции!"},
       {"a DataMatrix code", {}, {"scan:{DM}"}, {}, "Сок яблочный|1|99.90|4|K1|", 2, ""},
       {"the first goods after a closed cheque starts a new one",

@@ -256,6 +256,9 @@ class TFormRMK : public QMainWindow {
   // The checks of a single device register after the common start.
   bool SetUpDevice(TFR* fr, int type, const QString& label);
   void SetUpCashier(TFR* fr);
+  // Not configured, or configured without a link: says why and offers the
+  // settings form; False when that was not confirmed.
+  bool ConfigureRegister(TFR* fr, int type, const QString& notConfigured, const QString& noLink);
   // A new position at the end of the cheque (the last one when it is still
   // empty); its grid row.
   int AppendPosition();
@@ -263,6 +266,8 @@ class TFormRMK : public QMainWindow {
   // next mode: 2 when priced above 0, else 6.
   void FinishPosition(int row, bool recalc);
   bool RowPriced(int row) const;
+  // With RMK/USE_MRC the pack's maximum retail price becomes the row's.
+  void SetPackPrice(int row, const QString& packCode);
   void AddMarkedCode(const QString& code);
   void AddUnreadableMark(const QString& code);
   void AddBarcode(const QString& code);

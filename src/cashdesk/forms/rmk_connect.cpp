@@ -5,6 +5,7 @@
 #include "cashdesk/forms/rmk_settings.h"
 #include "cashdesk/workplace.h"
 #include "core/datamodule.h"
+#include "core/misc.h"
 #include "fiscal/fr_int.h"
 #include "services/users.h"
 
@@ -57,6 +58,19 @@ TFR* TFormRMK::ConnectSingle(int type, const QString& kind, const QString& name)
   return fr;
 }
 
+bool TFormRMK::ConfigureRegister(TFR* fr, int type, const QString& notConfigured, const QString& noLink) {
+  QString reason;
+  if (!fr->IsConfigured())
+    reason = notConfigured;
+  else if (!fr->Connect())
+    reason = noLink;
+  if (reason.isEmpty()) return true;
+  ShowInfo(reason);
+  if (!OpenRegisterSettings(type)) return false;
+  fr->LoadSettings();
+  return true;
+}
+
 void TFormRMK::SetUpCashier(TFR* fr) {
   QString message;
   const QString text = CashierText(CurrentUser.Name, CurrentUser.Inn, message);
@@ -68,18 +82,10 @@ void TFormRMK::SetUpCashier(TFR* fr) {
 bool TFormRMK::SetUpDevice(TFR* fr, int type, const QString& label) {
   const bool viki = type == frViki;
   if (viki) SetUpCashier(fr);
-  const auto settingsStep = [&] {
-    if (!OpenRegisterSettings(type)) return false;
-    fr->LoadSettings();
-    return true;
-  };
-  if (!fr->IsConfigured()) {
-    ShowInfoFmt(QStringLiteral("Необходимо установить параметры кассы %s!"), label);
-    if (!settingsStep()) return false;
-  } else if (!fr->Connect()) {
-    ShowInfoFmt(QStringLiteral("Не удалось связаться с кассой %s. Необходимо установить параметры кассы!"), label);
-    if (!settingsStep()) return false;
-  }
+  if (!ConfigureRegister(fr, type, Format(QStringLiteral("Необходимо установить параметры кассы %s!"), {label}),
+                         Format(QStringLiteral("Не удалось связаться с кассой %s. Необходимо установить параметры кассы!"),
+                                {label})))
+    return false;
   if (!fr->Connect()) {
     ShowInfoFmt(QStringLiteral("Не удалось связаться с кассой %s!"), label);
     return false;
@@ -178,18 +184,10 @@ bool TFormRMK::ConnectRegisterList() {
     if (fr->TABACCO) TabaccoFR = fr;
     if (fr->PIVO) PivoFR = fr;
     if (fr->DEFAULT) DefaultFR = fr;
-    const auto settingsStep = [&] {
-      if (!OpenRegisterSettings(frList)) return false;
-      fr->LoadSettings();
-      return true;
-    };
-    if (!fr->IsConfigured()) {
-      ShowInfoFmt(QStringLiteral("Необходимо установить параметры кассы № %d!"), n);
-      if (!settingsStep()) return false;
-    } else if (!fr->Connect()) {
-      ShowInfoFmt(QStringLiteral("Не удалось связаться с кассой № %d. Необходимо установить параметры кассы!"), n);
-      if (!settingsStep()) return false;
-    }
+    if (!ConfigureRegister(fr, frList, Format(QStringLiteral("Необходимо установить параметры кассы № %d!"), {n}),
+                           Format(QStringLiteral("Не удалось связаться с кассой № %d. Необходимо установить параметры кассы!"),
+                                  {n})))
+      return false;
     if (fr->Cashier.isEmpty()) fr->SetCashier(Cashier);
     if (!fr->Connect()) {
       ShowInfoFmt(QStringLiteral("Не удалось связаться с кассой № %d!"), n);

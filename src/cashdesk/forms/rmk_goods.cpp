@@ -3,6 +3,7 @@
 // input mode that follows.
 #include <QLineEdit>
 #include <QTableView>
+#include <functional>
 #include <memory>
 
 #include "cashdesk/cheque_items.h"
@@ -56,6 +57,13 @@ bool IsDigits(const QString& text) {
   return true;
 }
 
+// An online lookup under the busy cursor.
+bool FindOnline(const std::function<bool()>& find) {
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  return find();
+}
+
 // The weight in grams as kilograms in plain decimal text.
 QString WeightText(double kilograms) {
   QString text = QString::number(kilograms, 'f', 3);
@@ -72,6 +80,12 @@ QString WeightText(double kilograms) {
 bool TFormRMK::RowPriced(int row) const {
   double price = 0;
   return TryTextToFloat(ActiveCheque->Cell(row, ccPrice), price) && price > 0;
+}
+
+void TFormRMK::SetPackPrice(int row, const QString& packCode) {
+  // A pack without a readable price keeps the price the position has.
+  const QString mrc = UseMrc ? GetPackCodePrice(packCode) : QString();
+  if (!mrc.isEmpty()) ActiveCheque->SetCell(row, ccPrice, mrc);
 }
 
 int TFormRMK::AppendPosition() {
@@ -134,9 +148,7 @@ void TFormRMK::AddGoodsRow(const TGoods& goods, const QString& mark, const QStri
   } else if (IsPackCode(markingCode)) {
     c.SetCell(row, ccGoodsKind, QStringLiteral("5"));
     c.SetCell(row, ccRegister, RegisterName(TabaccoFR));
-    // A pack without a readable price keeps the goods' own.
-    const QString mrc = UseMrc ? GetPackCodePrice(markingCode) : QString();
-    if (!mrc.isEmpty()) c.SetCell(row, ccPrice, mrc);
+    SetPackPrice(row, markingCode);
   } else if (!markingCode.isEmpty()) {
     c.SetCell(row, ccGoodsKind, QStringLiteral("4"));
   } else if (IsDeclKindCode(goods.VID)) {
@@ -299,7 +311,7 @@ bool TFormRMK::AddFoundProduct(const TEAN& product, const QString& markingCode) 
   } else if (IsPackCode(markingCode)) {
     c.SetCell(row, ccGoodsKind, QStringLiteral("5"));
     c.SetCell(row, ccRegister, RegisterName(TabaccoFR));
-    if (UseMrc) c.SetCell(row, ccPrice, GetPackCodePrice(markingCode));
+    SetPackPrice(row, markingCode);
   } else {
     c.SetCell(row, ccGoodsKind, QStringLiteral("4"));
   }
@@ -481,13 +493,7 @@ void TFormRMK::AddMarkedCode(const QString& mark) {
   }
   bool added = false;
   if (!alccode.isEmpty() && OnlineLookup) {
-    bool found = false;
-    {
-      IAutoCursor cursor;
-      CreateAutoCursor(crHourGlass, cursor);
-      found = TGepir::FindByAlccode(alccode);
-    }
-    if (found) {
+    if (FindOnline([&] { return TGepir::FindByAlccode(alccode); })) {
       TALCO product = TGepir::ALCO;
       product.name = ConfirmedName(alccode, product.name);
       if (!product.name.isEmpty()) added = AddAlcoProduct(product, mark);
@@ -535,7 +541,7 @@ void TFormRMK::AddBarcode(const QString& code) {
     c.SetCell(row, ccMarkingCode, markingCode);
     if (kind == ckPackMark) {
       c.SetCell(row, ccGoodsKind, QStringLiteral("5"));
-      if (UseMrc) c.SetCell(row, ccPrice, GetPackCodePrice(markingCode));
+      SetPackPrice(row, markingCode);
     } else if (marked) {
       c.SetCell(row, ccGoodsKind, QStringLiteral("4"));
     }
@@ -588,13 +594,7 @@ void TFormRMK::AddBarcode(const QString& code) {
         return;
       }
       if (OnlineLookup) {
-        bool found = false;
-        {
-          IAutoCursor cursor;
-          CreateAutoCursor(crHourGlass, cursor);
-          found = TGepir::FindByBarcode(barcode);
-        }
-        if (found) {
+        if (FindOnline([&] { return TGepir::FindByBarcode(barcode); })) {
           TEAN product = TGepir::EAN;
           product.name = ConfirmedName(barcode, product.name);
           if (!product.name.isEmpty()) added = AddFoundProduct(product, markingCode);

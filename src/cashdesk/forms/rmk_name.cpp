@@ -32,6 +32,10 @@ TFormRMKname::TFormRMKname(QWidget* parent) : QDialog(parent) {
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   Memo->installEventFilter(this);
+  // While viewing the memo is disabled, yet the name must read as clearly.
+  QPalette pal = Memo->palette();
+  pal.setColor(QPalette::Disabled, QPalette::Text, pal.color(QPalette::Active, QPalette::Text));
+  Memo->setPalette(pal);
 
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
