@@ -408,16 +408,16 @@ void TFormRMK::FormCreate() {
   QList<TKS> table = DefaultKeyTable();
   const QHash<int, std::function<void()>> handlers{
       {5, [this] { OpDown(); }},
-      {13, [this] { EnterInput(); }},
-      {19, [this] { OpChooseGoods(); }},
       {6, [this] { OpUp(); }},
       {10, [this] { OpPoint(); }},
       {11, [this] { OpClear(); }},
       {12, [this] { OpBackspace(); }},
+      {13, [this] { EnterInput(); }},
       {14, [this] { SwitchKeyboardLayout(); }},
       {15, [this] { ToggleMarkInput(); }},
       {17, [this] { CashIncome(); }},
       {18, [this] { CashOutcome(); }},
+      {19, [this] { OpChooseGoods(); }},
       {20, [this] { OpenSettings(); }},
       {21, [this] { ToggleButtonSetup(); }},
       {22, [this] { ToggleScreenKeyboard(); }},
