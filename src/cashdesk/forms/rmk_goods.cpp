@@ -505,6 +505,8 @@ void TFormRMK::AddMarkedCode(const QString& mark) {
 
 void TFormRMK::AddUnreadableMark(const QString& code) {
   if (Ask(QStringLiteral("ВНИМАНИЕ! Считана не акцизная марка! Вы считали qr-код марки по ошибке?"))) return;
+  // The answers waiting in the module may know this mark already.
+  if (UTM) UTM->ProcessReplyBarcode();
   const QString number = code.left(3) + u'-' + code.mid(4, code.startsWith(u'1') ? 12 : 11);
   const QString id =
       dm->GetFirstValueFmt(QStringLiteral("SELECT marka FROM unreadable_marks WHERE number=\"%s\""), {number}, QString());
