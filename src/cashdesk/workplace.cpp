@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/datamodule_records.h"
+#include "core/misc_codes.h"
 #include "core/misc_numbers.h"
 
 TRmkLayout RmkLayoutFor(int resolution, const QSize& screen) {
@@ -60,6 +61,26 @@ bool IsWeightBarcode(const QString& pattern, const QString& code) {
     compared = true;
   }
   return compared;
+}
+
+void SplitWeightBarcode(const QString& pattern, const QString& code, QString& goodsCode, QString& weightDigits) {
+  goodsCode.clear();
+  weightDigits.clear();
+  const QString c = code.trimmed();
+  for (int i = 0; i < pattern.size() && i < c.size(); ++i) {
+    QString* part = pattern[i] == u'G' ? &goodsCode : pattern[i] == u'W' ? &weightDigits : nullptr;
+    if (!part || (part->isEmpty() && c[i] == u'0')) continue;
+    part->append(c[i]);
+  }
+}
+
+QString CashierText(const QString& name, const QString& inn, QString& message) {
+  message.clear();
+  if (inn.isEmpty())
+    message = QStringLiteral("Не указан ИНН кассира. Указать его можно в настройках");
+  else if (inn.size() != 12 || !IsValidINN(inn))
+    message = QStringLiteral("Неверно указан ИНН кассира. Исправить его можно в настройках");
+  return message.isEmpty() ? inn + u'&' + name : name;
 }
 
 bool IsFractionalQuantity(const QString& text) {

@@ -39,6 +39,15 @@ QString WithTrailingSlash(const QString& dir);
 
 // A 13-character code matching every digit of the pattern at its place.
 bool IsWeightBarcode(const QString& pattern, const QString& code);
+// The goods code ("G" places) and the weight digits ("W" places) of a
+// weight barcode, each without leading zeros.
+void SplitWeightBarcode(const QString& pattern, const QString& code, QString& goodsCode, QString& weightDigits);
+
+// The cashier as the registers print it: the INN, "&" and the name for a
+// valid 12-digit INN, else the name alone; message then says what to mend
+// (empty when nothing is wrong).
+QString CashierText(const QString& name, const QString& inn, QString& message);
+
 // A quantity text whose fractional part exceeds 0.001 (goods sold by weight).
 bool IsFractionalQuantity(const QString& text);
 

@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "fiscal/demo_fr.h"
+#include "platform/driver_object.h"
 #include "services/input_value.h"
 
 bool IsSingleRegisterName(const QString& name) {
@@ -60,6 +61,12 @@ TRegisterList& RegisterList() {
 }
 
 void ClearFRList() { RegisterList().Clear(); }
+
+bool IsShtrihDriverInstalled() { return CanCreateDriverObject(QStringLiteral("Addin.DrvFR")); }
+
+bool IsAtolDriverInstalled() {
+  return CanCreateDriverObject(QStringLiteral("AddIn.Fptr10")) || CanCreateDriverObject(QStringLiteral("AddIn.FprnM45"));
+}
 
 namespace {
 

@@ -89,8 +89,8 @@ class TFR {
 
   QString Cashier;  // operator: INN "&" name, or the name alone
   QString UNAME;    // display name
-  TOrg Org;         // organisation of a listed register; empty for single registers
-  QString PODR_ID;  // subdivision of a listed register
+  TOrg Org;         // organisation; a single register's is not in its settings but the workplace's
+  QString PODR_ID;  // subdivision, likewise
   QString Name;     // settings subsection; marks the cheque rows of this register in list mode
   bool ALCO = false;     // prints marked alcohol
   bool TABACCO = false;  // prints marked tobacco
@@ -194,6 +194,10 @@ void SetFRMaker(const QString& kind, TFRMaker maker);
 bool HasFRMaker(const QString& kind);
 // Null when the kind has no maker.
 std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name = QString());
+// Whether the makers' automation drivers are installed: Shtrih-M's
+// "Addin.DrvFR", ATOL's "AddIn.Fptr10" or the older "AddIn.FprnM45".
+bool IsShtrihDriverInstalled();
+bool IsAtolDriverInstalled();
 // Frees every register of RegisterList and empties it.
 void ClearFRList();
 

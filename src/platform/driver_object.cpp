@@ -24,3 +24,5 @@ std::unique_ptr<TDriverObject> CreateDriverObject(const QString& progId) {
   if (!object) throw EDriverObjectError(QStringLiteral("Недопустимая строка с указанием класса: %1").arg(progId));
   return object;
 }
+
+bool CanCreateDriverObject(const QString& progId) { return Factories().contains(progId.toLower()); }

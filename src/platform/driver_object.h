@@ -40,3 +40,5 @@ void RegisterDriverObject(const QString& progId, TDriverObjectFactory factory);
 // A new object of progId; raises EDriverObjectError when none is registered
 // (the maker's software is not installed).
 std::unique_ptr<TDriverObject> CreateDriverObject(const QString& progId);
+// Whether an object of progId can be made (the maker's software is installed).
+bool CanCreateDriverObject(const QString& progId);

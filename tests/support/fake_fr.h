@@ -21,6 +21,10 @@ class TFakeFR : public TFR {
   QHash<QString, bool> results;  // operation -> result; true when not scripted
   QString errorText;             // given by the next GetErrorText, then cleared
   QString modeText;
+  // What the workplace's set-up reads.
+  bool configured = true;
+  QString inn;
+  bool shiftExpired = false;
 
   bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
   bool CashIncome(double sum) override { return Call(QStringLiteral("CashIncome"), QString::number(sum)); }
@@ -44,12 +48,16 @@ class TFakeFR : public TFR {
   bool OpenDrawer() override { return Call(QStringLiteral("OpenDrawer")); }
   bool OpenShift(bool) override { return Call(QStringLiteral("OpenShift")); }
   bool PrintEgaisSlip(const TNode&, bool) override { return Call(QStringLiteral("PrintEgaisSlip")); }
-  void LoadSettings() override {}
+  void SetCashier(const QString& text) override {
+    TFR::SetCashier(text);
+    calls << QStringLiteral("SetCashier ") + text;
+  }
+  void LoadSettings() override { calls << QStringLiteral("LoadSettings"); }
   void SaveSettings() override {}
   bool CheckPrinterState() override { return Call(QStringLiteral("CheckPrinterState")); }
-  bool IsConfigured() override { return true; }
-  QString GetINN() override { return QString(); }
-  bool IsShiftExpired() override { return false; }
+  bool IsConfigured() override { return configured; }
+  QString GetINN() override { return inn; }
+  bool IsShiftExpired() override { return shiftExpired; }
   bool SetDateTime(const QDateTime&) override { return true; }
   int GetShiftNumber() override { return 0; }
   QString GetModeText() override { return modeText; }

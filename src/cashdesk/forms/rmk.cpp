@@ -412,10 +412,12 @@ void TFormRMK::FormCreate() {
       {10, [this] { OpPoint(); }},
       {11, [this] { OpClear(); }},
       {12, [this] { OpBackspace(); }},
+      {13, [this] { EnterInput(); }},
       {14, [this] { SwitchKeyboardLayout(); }},
       {15, [this] { ToggleMarkInput(); }},
       {17, [this] { CashIncome(); }},
       {18, [this] { CashOutcome(); }},
+      {19, [this] { OpChooseGoods(); }},
       {20, [this] { OpenSettings(); }},
       {21, [this] { ToggleButtonSetup(); }},
       {22, [this] { ToggleScreenKeyboard(); }},
@@ -591,7 +593,7 @@ void TFormRMK::FormShow() {
   }
 
   Scanner = std::make_unique<TScanner>(
-      this, [](const QString&) {},
+      this, [this](const QString& code) { AddScannedCode(code); },
       [this](QObject*, int& key, Qt::KeyboardModifiers modifiers) { FormKeyDown(key, modifiers); });
   if (TCPanel::IsJoined() && UTM) SyncControlPanel(*UTM);
   ApplySettings();
@@ -750,78 +752,6 @@ void TFormRMK::closeEvent(QCloseEvent* event) {
   Scanner.reset();
   QMainWindow::closeEvent(event);
   Q_EMIT Closed();
-}
-
-// ---------------------------------------------------------------------------
-// Register set-up
-
-bool TFormRMK::ConnectByType(int type) {
-  switch (type) {
-    case frDemo: return ConnectDemo();
-    case frShtrih: return ConnectShtrih();
-    case frViki: return ConnectViki();
-    case frAtol: return ConnectAtol();
-    case frWinPrinter: return ConnectWinPrinter();
-    case frList: return ConnectRegisterList();
-    default: return false;
-  }
-}
-
-bool TFormRMK::ConnectSingle(int type, const QString& kind, const QString& name) {
-  FrType = type;
-  TRegisterList& list = RegisterList();
-  TFR* fr = list.value(0);
-  std::unique_ptr<TFR> made = MakeFR(kind, name);
-  if (!made) return false;
-  // A register of the same class keeps its link and state between shows.
-  if (!fr || typeid(*fr) != typeid(*made)) {
-    if (!list.IsEmpty()) {
-      // Slot 0 is replaced; a list of several belongs to list mode and goes.
-      list.Clear();
-    }
-    fr = list.Add(std::move(made));
-  }
-  AlcoFR = TabaccoFR = PivoFR = DefaultFR = fr;
-  fr->Org = Org;
-  fr->PODR_ID = PodrId;
-  return true;
-}
-
-bool TFormRMK::ConnectDemo() { return ConnectSingle(frDemo, kDemoFrKind, QString()); }
-
-// The device set-ups come with their drivers; until one is built in, its
-// register type cannot start.
-bool TFormRMK::ConnectShtrih() {
-  if (!HasFRMaker(kShtrihFrName)) {
-    FrType = frShtrih;
-    ShowInfo(QStringLiteral("Не установлен драйвер Штрих-М!"));
-    return false;
-  }
-  return false;
-}
-
-bool TFormRMK::ConnectViki() {
-  FrType = frViki;
-  return false;
-}
-
-bool TFormRMK::ConnectAtol() {
-  if (!HasFRMaker(kAtolFrName)) {
-    FrType = frAtol;
-    ShowInfo(QStringLiteral("Не установлен драйвер Атол!"));
-    return false;
-  }
-  return false;
-}
-
-bool TFormRMK::ConnectWinPrinter() {
-  FrType = frWinPrinter;
-  return false;
-}
-
-bool TFormRMK::ConnectRegisterList() {
-  FrType = frList;
-  return false;
 }
 
 bool OpenRmk(const TOrg& org, TUTM* utm) {

@@ -27,6 +27,9 @@ class TFR;
 class TKeySetting;
 class TScanner;
 class TUTM;
+class TNode;
+struct TEAN;
+struct TALCO;
 
 class TFormRMK : public QMainWindow {
   Q_OBJECT
@@ -99,7 +102,7 @@ class TFormRMK : public QMainWindow {
   bool SetupConfirmed = false;
   int ConfiguredOperation = -1;  // the operation whose key is being set (mode 13)
   QString NamedBarcode;          // the barcode being named (mode 8)
-  QString NamingText;            // the second naming buffer
+  QString NamingText;            // the marking code of the goods being named (mode 8)
   QString CustomerContact;       // the buyer's e-mail or phone
   bool ReturnCheque = false;     // the current cheque is a return
   QString FreePriceMarker;       // the grid header's free-price marker
@@ -128,6 +131,21 @@ class TFormRMK : public QMainWindow {
   bool ConnectAtol();
   bool ConnectWinPrinter();
   bool ConnectRegisterList();
+  QString Cashier;  // the cashier text handed to the registers
+
+  // ---- Adding goods and scanned codes
+  void EnterInput();
+  void AddGoodsByCode(const QString& code);
+  void AddGoodsRow(const TGoods& goods, const QString& mark, const QString& markingCode);
+  void AddNamedGoods(const QString& name);
+  void AssignQuickCode();
+  void AddWeightGoods(const QString& barcode);
+  bool AddFoundProduct(const TEAN& product, const QString& markingCode);
+  bool AddAlcoProduct(const TALCO& product, const QString& mark);
+  void AddEgaisProduct(TNode& product, const QString& mark);
+  void OpChooseGoods();
+  bool CheckTaxSystem(const QString& taxSystem);
+  void AddScannedCode(const QString& code);
 
   // ---- Message layer: the large window on the large page, the common box otherwise.
   void ShowInfo(const QString& text);
@@ -232,7 +250,32 @@ class TFormRMK : public QMainWindow {
   // The register of a report or cash operation: chosen in list mode, else the
   // only one; null when the choice was cancelled.
   TFR* ChooseOperationRegister(const QString& caption);
-  bool ConnectSingle(int type, const QString& kind, const QString& name);
+  // Slot 0 of the register list holding a register of kind; null when the
+  // kind has no driver.
+  TFR* ConnectSingle(int type, const QString& kind, const QString& name);
+  // The checks of a single device register after the common start.
+  bool SetUpDevice(TFR* fr, int type, const QString& label);
+  void SetUpCashier(TFR* fr);
+  // Not configured, or configured without a link: says why and offers the
+  // settings form; False when that was not confirmed.
+  bool ConfigureRegister(TFR* fr, int type, const QString& notConfigured, const QString& noLink);
+  // A new position at the end of the cheque (the last one when it is still
+  // empty); its grid row.
+  int AppendPosition();
+  // Selects the row, recomputes its sum when priced and parks it after the
+  // next mode: 2 when priced above 0, else 6.
+  void FinishPosition(int row, bool recalc);
+  bool RowPriced(int row) const;
+  // With RMK/USE_MRC the pack's maximum retail price becomes the row's.
+  void SetPackPrice(int row, const QString& packCode);
+  void AddMarkedCode(const QString& code);
+  void AddUnreadableMark(const QString& code);
+  void AddBarcode(const QString& code);
+  // The online lookup's product name, confirmed by the cashier when
+  // RMK/GEPIR/CONFIRM asks so; empty when rejected.
+  QString ConfirmedName(const QString& code, const QString& name);
+  TFR* singleFr_ = nullptr;  // the register ConnectSingle made
+  QString singleKind_;
   void CashOperation(bool income);
   bool resizeAttached_ = true;
   bool ownUtm_ = false;  // the workplace is the main window and owns UTM
