@@ -18,13 +18,16 @@
 #include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "egais/forms/act_egais.h"
 #include "egais/forms/ttn_egais.h"
+#include "egais/forms/tts_egais.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -131,6 +134,12 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
     connect(AddButton(action, readButton, QStringLiteral("Загрузить")), &QPushButton::clicked, this,
             &TPageEgais::btnReadUTMClick);
   head->addWidget(action);
+  if (list == elTtn) {
+    QFrame* top = MakePanel(tab, "Panel49");
+    connect(AddButton(top, "btnTTN_to_TTS", QStringLiteral("В зал")), &QPushButton::clicked, this,
+            &TPageEgais::btnTTN_to_TTSClick);
+    head->addWidget(top);
+  }
   head->addStretch(1);
   QFrame* podr = MakePanel(tab, podrPanel);
   auto* box = new QComboBox(podr);
@@ -154,6 +163,7 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   ListGrids[list] = grid;
   ListModels[list] = model;
   if (list == elTtn) connect(grid, &QTableView::doubleClicked, this, [this] { OpenTtn(elTtn); });
+  if (list == elTts) connect(grid, &QTableView::doubleClicked, this, &TPageEgais::OpenTtsTransfer);
   if (docIndex < 0) {
     l->addWidget(grid, 1);
     return tab;
@@ -292,6 +302,10 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
   const int kind = TUTM::GetVidByName(cell(dcVid));
   const QString id = cell(dcId);
+  if (kind == vidListToShop || kind == vidListFromShop) {
+    if (RunTransferForm(TransferForm(id))) RefreshEgaisDataset(kind == vidListToShop ? elTtn : elTtnR);
+    return;
+  }
   const bool unread = cell(dcNew) == QLatin1String("1");
   auto markRead = [&] {
     if (QTableWidgetItem* flag = grid->item(row, dcNew)) flag->setText(QStringLiteral("0"));
@@ -343,6 +357,57 @@ void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {
     grid->item(row, dcNew)->setText(QStringLiteral("0"));
     MarkUtmDocRead(list, id);
   }
+}
+
+TFormTTS_egais* TPageEgais::TransferForm(const QString& id) {
+  TFormTTS_egais* f = FormTTS_egais();
+  f->Id = id;
+  f->Kind = 0;
+  f->SourceTtnId.clear();
+  f->SourceTtsId.clear();
+  f->Reg1Reply = nullptr;
+  f->Reg2Reply = nullptr;
+  f->Utm = &Context().Utm();
+  return f;
+}
+
+bool TPageEgais::RunTransferForm(TFormTTS_egais* form) {
+  const bool ok = ExecDialog(*form) == QDialog::Accepted;
+  if (ok) {
+    Remembered[elTts] = form->Id;
+    if (form->SendOnClose) SendTtsDocument(form->Id);
+  }
+  RefreshEgaisDataset(elTts);
+  return ok;
+}
+
+void TPageEgais::btnTTN_to_TTSClick() {
+  TListQuery& q = EgaisList(elTtn);
+  if (q.IsEmpty() || q.Eof()) return;
+  if (!AskYesNo(QStringLiteral("Создать Перемещение в торговый зал?"))) return;
+  const QString ttnId = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[elTtn] = ttnId;
+  TFormTTS_egais* f = TransferForm(QString());
+  f->SourceTtnId = ttnId;
+  if (RunTransferForm(f)) PageControlEgais->setCurrentWidget(TabTTS);
+}
+
+void TPageEgais::OpenTtsTransfer() {
+  TListQuery& q = EgaisList(elTts);
+  if (q.IsEmpty() || q.Eof()) return;
+  // Acts and re-gradings open in forms of their own.
+  const int vid = q.FieldByName(QStringLiteral("vid")).AsInteger();
+  if (vid != ttsToShop && vid != ttsFromShop) return;
+  const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[elTts] = id;
+  RunTransferForm(TransferForm(id));
+}
+
+void TPageEgais::SendTtsDocument(const QString& id) {
+  ClearMessages();
+  Remembered[elTts] = id;
+  ShowMessages(Utm().SendStoredTTS(id) ? QStringLiteral("Документ отправлен в ЕГАИС!")
+                                      : QStringLiteral("Не удалось отправить документ в ЕГАИС!"));
 }
 
 void RegisterEgaisPages() {
