@@ -117,7 +117,7 @@ class TVedomostFiller {
   TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
       : o_(o), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
 
-  // Reads every row; false when there was none.
+  // Reads every row; false when there was none (over groups: none shown).
   bool Fill(TPreparedSQL& q) {
     const TRow r(q);
     std::optional<qint64> goods;
@@ -156,7 +156,7 @@ class TVedomostFiller {
     for (int i = 0; i < 15; ++i) total.Cells[4 + i] = FloatToStrOrEmpty(sums_[i]);
     total.Marker = QStringLiteral("5");
     out_(total);
-    return any;
+    return shown_;
   }
 
  private:
@@ -207,6 +207,7 @@ class TVedomostFiller {
       }
     }
     out_(line_);
+    shown_ = true;
     for (const TDocFigures& f : docs_) DocumentRow(f);
     line_.Cells[0].clear();
   }
@@ -262,6 +263,7 @@ class TVedomostFiller {
   TGroup groupRow_;
   QList<TGroup> pending_;
   double sums_[15] = {};
+  bool shown_ = false;
   QHash<qint64, QString> dates_;  // the document dates' texts
 };
 

@@ -416,7 +416,7 @@ QStringList LineTexts(const QList<TVedomostLine>& lines, bool documents) {
   QStringList out;
   for (const TVedomostLine& l : lines)
     if (documents || l.kind != TVedomostLine::Document)
-      out << QStringLiteral("%1|%2|%3").arg(l.kind).arg(l.Marker, QStringList(l.Cells, l.Cells + 19).join('|'));
+      out << QStringLiteral("%1|%2|%3").arg(int(l.kind)).arg(l.Marker, QStringList(l.Cells, l.Cells + 19).join('|'));
   return out;
 }
 
@@ -440,9 +440,10 @@ TEST_F(VedomostTest, TheSheetGivesTheLinesOfThePlainQuery) {
         TPreparedSQL q(*dm, plain);
         q.Open({});
         QList<TVedomostLine> expected;
-        FillVedomost(q, o, [&](const TVedomostLine& l) { expected << l; });
+        const bool any = FillVedomost(q, o, [&](const TVedomostLine& l) { expected << l; });
         lines += int(expected.size());
         const QString what = QStringLiteral("%1, %2%3").arg(s.what, gs.what, docs ? ", documents" : "");
+        EXPECT_EQ(MakeVedomost(*dm, o, [](const TVedomostLine&) {}), any) << what.toStdString();
         // Documents of one day may come in either order in the plain query.
         EXPECT_EQ(LineTexts(fast, false), LineTexts(expected, false)) << what.toStdString();
         QStringList a = LineTexts(fast, true), b = LineTexts(expected, true);
