@@ -137,3 +137,11 @@ TChequeCellLook ChequeCellLook(int gridRow, int column, bool storno) {
   if (storno) look.text = QColor(255, 0, 0);
   return look;
 }
+
+QList<TEgaisChequeLine> EgaisChequeLines(const TChequeModel& cheque) {
+  QList<TEgaisChequeLine> lines;
+  for (int row = 1; row < cheque.GridRowCount(); ++row)
+    lines.append({row, cheque.Cell(row, ccBarcode), cheque.Cell(row, ccPrice), cheque.Cell(row, ccExciseMark),
+                  cheque.Cell(row, ccStorno) == QLatin1String("1")});
+  return lines;
+}

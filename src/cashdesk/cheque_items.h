@@ -7,6 +7,7 @@
 #include <array>
 
 #include "fiscal/fr_int.h"
+#include "utm/egais_cheque_line.h"
 
 // Columns of the cheque grid (its model rows are the positions; the header
 // row is the model's header).
@@ -59,6 +60,10 @@ class TChequeModel : public QAbstractTableModel {
 // Every row whose quantity and price read as numbers, cancelled ones too
 // (TFR::ChequeItems leaves those out); an item's row is its grid row.
 QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid);
+
+// The positions as the EGAIS cheque sender (TUTM::SendChequeRMK) reads
+// them: price, the cancelled flag, the excise mark and the EAN barcode.
+QList<TEgaisChequeLine> EgaisChequeLines(const TChequeModel& cheque);
 
 // Quantity × price with two decimals, grouped; "?" when either is no number.
 QString RowSumText(const QString& quantity, const QString& price);

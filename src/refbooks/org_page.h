@@ -7,10 +7,9 @@
 
 #include "core/datamodule_records.h"
 #include "core/settings.h"
+#include "services/program_settings.h"
 
-// The cash workplace's KPP (empty for an individual entrepreneur) and the
-// register type (5: a list of registers).
-inline constexpr TSettingKey kSettingRmkKpp{"RMK", "", "KPP"};
+// The register type (5: a list of registers).
 inline constexpr TSettingKey kSettingFrType{"FR", "", "TYPE"};
 constexpr int kFrTypeList = 5;
 

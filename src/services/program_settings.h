@@ -11,6 +11,8 @@
 // read; the transport module's are in utm/utm_int.h, the start mode's in
 // services/program_run.h, the spreadsheet's and the sale time's in
 // core/settings.h.
+// The cash workplace's KPP (empty for an individual entrepreneur).
+inline constexpr TSettingKey kSettingRmkKpp{"RMK", "", "KPP"};
 inline constexpr TSettingKey kSettingGoodsGridVariant{"SYSTEM", "", "GOODS_GRID_VARIANT"};  // "0".."2"
 inline constexpr TSettingKey kSettingGepir{"SYSTEM", "", "GEPIR"};    // product lookup in the cash workplace
 inline constexpr TSettingKey kSettingGepir1{"SYSTEM", "", "GEPIR1"};  // product lookup in the goods card

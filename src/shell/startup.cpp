@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "decl/lists.h"
 #include "decl/nodes_decl.h"
+#include "egais/cheque_egais.h"
 #include "egais/egais_refs.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
@@ -46,6 +47,7 @@ void InstallModelHooks() {
   Tdm::ErrorReportHook = SendErrorReport;
   Tdm::AddTablesHook(CreateRestsIndexes);
   SetMarkAlccodeLookup(GetMarkAlccode);
+  SetChequeGoodsRest(GetGoodsRest);
   SetEgaisProductImport([](TNode* product, bool format2, bool quiet, bool overwrite) {
     int factor = 1;
     QString goodsId;

@@ -11,16 +11,9 @@
 #include <QList>
 #include <QString>
 
-#include "core/settings.h"
+#include "services/program_settings.h"  // the switches NEGAIS, NEGAIS_RET, DONT_REGISTER_MARK
 
 class TNamedStringList;
-
-// "1": retail cheques are checked with the service.
-inline constexpr TSettingKey kSettingNegais{"SYSTEM", "", "NEGAIS"};
-// "1": the check covers returns too.
-inline constexpr TSettingKey kSettingNegaisRet{"SYSTEM", "", "NEGAIS_RET"};
-// "1": the marks of received waybills are not uploaded.
-inline constexpr TSettingKey kSettingDontRegisterMark{"SYSTEM", "EGAIS", "DONT_REGISTER_MARK"};
 
 // Set when the user switched the cheque checks off or the service refused
 // them; stays set until the program ends.

@@ -18,6 +18,7 @@
 #include "core/http.h"
 #include "core/nodes.h"
 #include "core/settings.h"
+#include "utm/egais_cheque_line.h"
 #include "utm/utm_codes.h"
 
 class QTimer;
@@ -37,6 +38,11 @@ inline constexpr TSettingKey kSettingUtmV4{"SYSTEM", "UTM", "V4"};
 inline constexpr TSettingKey kSettingDontCleanUtm{"SYSTEM", "", "DONT_CLEAN_UTM"};
 // The number of the last mark-number query the module accepted.
 inline constexpr TSettingKey kSettingQueryBarcodeNum{"SYSTEM", "QUERYBARCODE", "NUM"};
+
+// The shop's details that the retail cheque carries (the receipt settings).
+inline constexpr TSettingKey kSettingChequeShopName{"SYSTEM", "CHEQUE", "SHOP_NAME"};
+inline constexpr TSettingKey kSettingChequeShopAddress{"SYSTEM", "CHEQUE", "SHOP_ADDRESS"};
+inline constexpr TSettingKey kSettingChequeKkmNum{"SYSTEM", "CHEQUE", "KKM_NUM"};
 
 // Documents waiting in opt/out, by kind.
 struct TIncomingCounts {
@@ -398,6 +404,28 @@ class TUTM {
   bool StoreDifferenceAct(const QString& ttnId, const QByteArray& stream, int version, const QString& actId,
                           const QDateTime& date);
   bool MarkActSent(const QString& actId, const QString& replyId);
+  // ---- Retail cheques (docs/cheques.cpp). Each registers the cheque with
+  // the mark-duplicate service, posts it, confirms or cancels that
+  // registration and stores the cheque; nothing is stored when the module
+  // refused it (the reasons are in the message log). id is the stored row,
+  // "-1" when storing failed (the result stays True then).
+  // The EGAIS cheque form: the receipt is printed through PrintSlip; a
+  // cheque without marks is stored only (url empty).
+  bool SendChequeEgais(const QString& number, const QString& shift, bool isReturn,
+                       const QList<TEgaisChequeLine>& lines, const QDateTime& chequeDate, QString& id);
+  // The cash workplace: the receipt is handed to the caller to print.
+  bool SendChequeRMK(const QString& kassa, const QString& number, const QString& shift,
+                     const QList<TEgaisChequeLine>& lines, bool isReturn, QString& id,
+                     std::unique_ptr<TNode>& receipt);
+  // Files the marks of every ReplyBarcode waiting in opt/out under their
+  // printed numbers; the answers stay in the module.
+  void ProcessReplyBarcode();
+  // Prints the receipt of a registered cheque (installed by the forms; the
+  // receipt, INN, KPP, cheque and shift numbers); False when it was not
+  // printed. Unset: nothing is printed.
+  using TSlipPrinter = std::function<bool(const TNode& receipt, const QString& inn, const QString& kpp,
+                                          const QString& number, const QString& shift)>;
+  static TSlipPrinter PrintSlip;
   // A retail cheque sent (docs/cheques.cpp): id is the new row, "-1" when
   // storing failed.
   void StoreCheque(const QString& num, const QString& shift, QString& id, const QByteArray& stream,

@@ -23,6 +23,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "egais/forms/act_egais.h"
+#include "egais/forms/cheque_egais.h"
 #include "egais/forms/ttn_egais.h"
 #include "egais/forms/tts_egais.h"
 #include "services/forms/grid_utils.h"
@@ -86,6 +87,15 @@ TPageEgais::TPageEgais(TPageContext& context)
   TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
   PageControlEgais->addTab(TabCheque, QStringLiteral("Чеки"));
+  if (auto* panel = TabCheque->findChild<QFrame*>(QStringLiteral("Panel81"))) {
+    connect(AddButton(panel, "btnNewCheque", QStringLiteral("Новый")), &QPushButton::clicked, this,
+            [this] { NewCheque(false); });
+    connect(AddButton(panel, "btnNewCheque1", QStringLiteral("Возврат")), &QPushButton::clicked, this,
+            [this] { NewCheque(true); });
+    connect(AddButton(panel, "btnOpenCheque", QStringLiteral("Открыть")), &QPushButton::clicked, this,
+            &TPageEgais::btnOpenChequeClick);
+  }
+  connect(ListGrids[elCheque], &QTableView::doubleClicked, this, &TPageEgais::btnOpenChequeClick);
   TabTTS = BuildDocTab(elTts, "TabTTS", "cbPodr9", nullptr, "Panel83", "btnGetTTN2",
                        {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
                        {220, 100, 100, 220}, 2);
@@ -217,6 +227,18 @@ void TPageEgais::Refresh() {
   Context().Utm().Org = Context().Org();
   SetEgaisPodr(QString());
   ReadUtm(false);
+}
+
+void TPageEgais::NewCheque(bool isReturn) {
+  OpenNewChequeEgais(Context().Utm(), isReturn, this);
+  RefreshEgaisDataset(elCheque);
+}
+
+void TPageEgais::btnOpenChequeClick() {
+  TListQuery& q = EgaisList(elCheque);
+  const int row = ListGrids[elCheque]->currentIndex().row();
+  if (q.IsEmpty() || row < 0) return;
+  OpenChequeEgais(Context().Utm(), q.ValueAt(row, q.FieldIndex(QStringLiteral("id"))).toString(), this);
 }
 
 void TPageEgais::btnReadUTMClick() {

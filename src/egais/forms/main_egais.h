@@ -44,6 +44,9 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // The document grid's columns.
   enum { dcDate, dcNum, dcVid, dcStatus, dcId, dcNew };
 
+  // The cheques tab: a new sale or return, and the current cheque.
+  void NewCheque(bool isReturn);
+  void btnOpenChequeClick();
   void btnReadUTMClick();
   void btnClearUTMClick();
   void cbPodrChange(TEgaisList list, int index);

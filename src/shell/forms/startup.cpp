@@ -14,8 +14,11 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
+#include "egais/forms/cheque_egais.h"
+#include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
@@ -49,6 +52,11 @@ void InstallFormHooks() {
   InstallMergeHooks();
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
   TSettingsForm::ImportTTN = ImportWayBillFolder;
+  TUTM::PrintSlip = PrintEgaisSlip;
+  TFormChequeEgais::ChooseGoods = [](const QString& barcode, const QString& org, const QString& podr, TGoods& goods) {
+    goods = TGoods();
+    return ChooseGoodsEx(goods, barcode, true, org, podr);
+  };
   // The settings window is an administrator's; the console asks again, as
   // typed SQL can change anything in the database.
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
