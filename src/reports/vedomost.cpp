@@ -100,123 +100,171 @@ struct TRow {
   const TPreparedSQL& q;
 };
 
+// A document's figures of the goods being read.
+struct TDocFigures {
+  QString doc, num;
+  qint64 date = 0;
+  int tip = 0;
+  double d = 0, k = 0;
+};
+
+// The query gives per goods its rests row (no document) and, with
+// documents, a row per document; the goods row adds them up here, so the
+// query groups once. Rows whose figures are all zero stay out, as do the
+// goods with nothing left, except for one goods asked for by name.
 class TVedomostFiller {
  public:
   TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
-      : o_(o), out_(out) {}
+      : o_(o), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
 
-  // The goods row; its figures, columns 4 to 18, for the total. Keeps the
-  // goods' volume and price for its document rows.
-  void GoodsRow(const TRow& r, double* figures) {
-    TVedomostLine l;
-    l.kind = TVedomostLine::Goods;
-    l.Cells[0] = QLatin1Char('%') + r.S(cId);
-    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
-    if (o_.CodeIndex >= 0 && o_.CodeIndex < 4) l.Cells[1] = r.S(codeColumns[o_.CodeIndex]);
-    l.Cells[2] = r.S(cName);
-    l.Cells[3] = r.S(cVolume);
-    const double b = r.N(cB), d = r.N(cD), k = r.N(cK), e = r.N(cE);
-    const double q[] = {b, d, k, b + d - k, e};
-    if (!TryTextToFloat(l.Cells[3], volume_)) volume_ = 0;
-    if (!TryTextToFloat(r.S(cPrice), price_)) price_ = 0;
-    for (int i = 0; i < 5; ++i) {
-      const double f[] = {q[i], q[i] * volume_, q[i] * price_};
-      for (int j = 0; j < 3; ++j) {
-        figures[3 * i + j] = f[j];
-        l.Cells[4 + 3 * i + j] = FloatToStrOrEmpty(f[j]);
-      }
-    }
-    if (o_.ByDocs) l.Marker = QStringLiteral("4");
-    out_(l);
-  }
-
-  // A document row of the goods of the last goods row.
-  void DocumentRow(const TRow& r) {
-    if (!o_.ByDocs || r.q.IsNull(cDoc)) return;
-    const QString doc = r.S(cDoc);
-    if (doc.isEmpty()) return;
-    TVedomostLine l;
-    l.kind = TVedomostLine::Document;
-    l.Cells[0] = doc;
-    const int tip = int(r.N(cTip));
-    const QStringList& names = DocTipNames();
-    // A month's documents fall on a few dozen days.
-    const qint64 date = qint64(r.N(cDate));
-    auto day = dates_.constFind(date);
-    if (day == dates_.constEnd()) day = dates_.insert(date, UnixToDateTimeText(date));
-    l.Cells[1] = (tip >= 0 && tip < names.size() ? names[tip] : names.last()) + QStringLiteral(" № ") + r.S(cNum) +
-                 QStringLiteral(" от ") + *day;
-    const double d = r.N(cD), k = r.N(cK);
-    const double f[] = {d, d * volume_, d * price_, k, k * volume_, k * price_};
-    for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(f[j]);
-    out_(l);
-  }
-
-  bool Goods(TPreparedSQL& q) {
-    if (!q.Next()) return false;
+  // Reads every row; false when there was none (over groups: none shown).
+  bool Fill(TPreparedSQL& q) {
     const TRow r(q);
-    double figures[15];
-    GoodsRow(r, figures);
-    DocumentRow(r);
-    while (q.Next()) DocumentRow(r);
-    return true;
-  }
-
-  bool Groups(TPreparedSQL& q) {
-    struct TPending {
-      QString id, name, parent, level;
-    };
-    QList<TPending> pending;
-    // Ids compare as integers; before the first row the group is none, so
-    // the goods without a group get no header.
-    qint64 group = TRow::kNull;
     std::optional<qint64> goods;
     bool any = false;
-    double sums[15] = {};
-    const TRow r(q);
     while (q.Next()) {
       any = true;
-      // Goods without a group (no id) come first and get no header.
-      if (const qint64 groupKey = r.Key(cGroupId); groupKey != group) {
-        group = groupKey;
-        const QString parent = r.S(cGroupParent);
-        while (!pending.isEmpty() && pending.last().id != parent) pending.removeLast();
-        // Levels 1 to 4 have their colours; deeper groups stay plain.
-        const int level = int(r.N(cLevel));
-        pending.append({r.S(cGroupId), r.S(cGroupName), parent,
-                        level >= 1 && level <= 4 ? QString::number(level) : QString()});
-      }
-      if (r.q.IsNull(cId)) continue;
       if (const qint64 id = r.Key(cId); id != goods) {
+        Flush();
         goods = id;
-        for (const TPending& h : pending) {
-          TVedomostLine l;
-          l.kind = TVedomostLine::GroupHeader;
-          l.Cells[1] = h.name;
-          l.Marker = h.level;
-          out_(l);
-        }
-        pending.clear();
-        double figures[15];
-        GoodsRow(r, figures);
-        for (int i = 0; i < 15; ++i) sums[i] += figures[i];
+        Start(r);
       }
-      DocumentRow(r);
+      if (r.q.IsNull(cDoc)) {
+        b_ += r.N(cB);
+        e_ += r.N(cE);
+        d_ += r.N(cD);
+        k_ += r.N(cK);
+        continue;
+      }
+      TDocFigures f;
+      f.d = r.N(cD);
+      f.k = r.N(cK);
+      d_ += f.d;
+      k_ += f.k;
+      if (!o_.ByDocs || (!everyRow_ && f.d == 0 && f.k == 0)) continue;
+      f.doc = r.S(cDoc);
+      f.num = r.S(cNum);
+      f.date = qint64(r.N(cDate));
+      f.tip = int(r.N(cTip));
+      docs_.append(f);
     }
+    Flush();
+    if (everyRow_) return any;
     TVedomostLine total;
     total.kind = TVedomostLine::Total;
     total.Cells[1] = QStringLiteral("Итого");
-    for (int i = 0; i < 15; ++i) total.Cells[4 + i] = FloatToStrOrEmpty(sums[i]);
+    for (int i = 0; i < 15; ++i) total.Cells[4 + i] = FloatToStrOrEmpty(sums_[i]);
     total.Marker = QStringLiteral("5");
     out_(total);
-    return any;
+    return shown_;
   }
 
  private:
+  // The goods' own columns and its group, from its first row.
+  void Start(const TRow& r) {
+    line_ = TVedomostLine();
+    line_.kind = TVedomostLine::Goods;
+    line_.Cells[0] = QLatin1Char('%') + r.S(cId);
+    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
+    if (o_.CodeIndex >= 0 && o_.CodeIndex < 4) line_.Cells[1] = r.S(codeColumns[o_.CodeIndex]);
+    line_.Cells[2] = r.S(cName);
+    line_.Cells[3] = r.S(cVolume);
+    if (!TryTextToFloat(line_.Cells[3], volume_)) volume_ = 0;
+    if (!TryTextToFloat(r.S(cPrice), price_)) price_ = 0;
+    if (o_.ByDocs) line_.Marker = QStringLiteral("4");
+    groupKey_ = r.Key(cGroupId);
+    if (groupKey_ != group_) {
+      // Level and names read only where the group changes.
+      const int level = int(r.N(cLevel));
+      groupRow_ = {r.S(cGroupId), r.S(cGroupName), r.S(cGroupParent),
+                   level >= 1 && level <= 4 ? QString::number(level) : QString()};
+    }
+    b_ = d_ = k_ = e_ = 0;
+    docs_.clear();
+  }
+
+  // The goods row, the headers of the groups it opens, its document rows.
+  void Flush() {
+    if (line_.Cells[0].isEmpty()) return;
+    double q4[] = {b_, d_, k_, e_};
+    if (!everyRow_ && b_ == 0 && d_ == 0 && k_ == 0 && e_ == 0) {
+      // A goods whose figures cancel out: its first document row stands in
+      // for its own, as the rows of the sheet are filtered one by one.
+      if (docs_.isEmpty()) {
+        line_.Cells[0].clear();
+        return;
+      }
+      q4[1] = docs_.first().d;
+      q4[2] = docs_.first().k;
+    }
+    if (!everyRow_) Headers();
+    const double q[] = {q4[0], q4[1], q4[2], q4[0] + q4[1] - q4[2], q4[3]};
+    for (int i = 0; i < 5; ++i) {
+      const double f[] = {q[i], q[i] * volume_, q[i] * price_};
+      for (int j = 0; j < 3; ++j) {
+        sums_[3 * i + j] += f[j];
+        line_.Cells[4 + 3 * i + j] = FloatToStrOrEmpty(f[j]);
+      }
+    }
+    out_(line_);
+    shown_ = true;
+    for (const TDocFigures& f : docs_) DocumentRow(f);
+    line_.Cells[0].clear();
+  }
+
+  // Goods without a group (no id) come first and get no header; a group's
+  // header comes with its first goods shown, after those of the groups
+  // above it that have not had theirs.
+  void Headers() {
+    if (groupKey_ != group_) {
+      group_ = groupKey_;
+      while (!pending_.isEmpty() && pending_.last().id != groupRow_.parent) pending_.removeLast();
+      pending_.append(groupRow_);
+    }
+    for (const TGroup& h : pending_) {
+      TVedomostLine l;
+      l.kind = TVedomostLine::GroupHeader;
+      l.Cells[1] = h.name;
+      l.Marker = h.level;
+      out_(l);
+    }
+    pending_.clear();
+  }
+
+  void DocumentRow(const TDocFigures& f) {
+    if (f.doc.isEmpty()) return;
+    TVedomostLine l;
+    l.kind = TVedomostLine::Document;
+    l.Cells[0] = f.doc;
+    const QStringList& names = DocTipNames();
+    // A month's documents fall on a few dozen days.
+    auto day = dates_.constFind(f.date);
+    if (day == dates_.constEnd()) day = dates_.insert(f.date, UnixToDateTimeText(f.date));
+    l.Cells[1] = (f.tip >= 0 && f.tip < names.size() ? names[f.tip] : names.last()) + QStringLiteral(" № ") +
+                 f.num + QStringLiteral(" от ") + *day;
+    const double v[] = {f.d, f.d * volume_, f.d * price_, f.k, f.k * volume_, f.k * price_};
+    for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(v[j]);
+    out_(l);
+  }
+
+  struct TGroup {
+    QString id, name, parent, level;
+  };
   const TVedomostOptions& o_;
   const std::function<void(const TVedomostLine&)>& out_;
-  double volume_ = 0, price_ = 0;  // of the goods of the last goods row
-  QHash<qint64, QString> dates_;    // the document dates' texts
+  const bool everyRow_;  // one goods asked for: shown whatever its figures
+  TVedomostLine line_;   // the goods being read; no id before the first
+  double volume_ = 0, price_ = 0;
+  double b_ = 0, d_ = 0, k_ = 0, e_ = 0;
+  QList<TDocFigures> docs_;
+  // Ids compare as integers; before the first row the group is none, so
+  // the goods without a group get no header.
+  qint64 group_ = TRow::kNull, groupKey_ = TRow::kNull;
+  TGroup groupRow_;
+  QList<TGroup> pending_;
+  double sums_[15] = {};
+  bool shown_ = false;
+  QHash<qint64, QString> dates_;  // the document dates' texts
 };
 
 // The ids of a GetGroupIds list as an IN list of integers (nothing else
@@ -255,24 +303,15 @@ TSqlText VedomostQuery(const TVedomostOptions& o) {
   AddRests(b, o, false);
   b << QStringLiteral("), mvd AS (");
   AddMoves(b, o);
-  b << QStringLiteral("), ");
-  const QString rests = QStringLiteral("SELECT goods, b, 0 AS d, 0 AS k, e FROM rb UNION ALL ");
-  const QString totals = QStringLiteral(
-      "SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, NULL AS doc, NULL AS num, "
-      "NULL AS date, NULL AS tip FROM (");
-  if (o.ByDocs) {
-    // Each document's lines of a goods fold into one row; the goods' own row
-    // (no document) carries the rests and the sums of all its documents.
-    b << QStringLiteral(
-             "bydoc AS MATERIALIZED (SELECT goods, TOTAL(d) AS d, TOTAL(k) AS k, doc, num, date, tip FROM mvd "
-             "GROUP BY goods, doc), mv AS (")
-      << totals << rests
-      << QStringLiteral(
-             "SELECT goods, 0, d, k, 0 FROM bydoc) GROUP BY goods UNION ALL SELECT goods, 0, d, k, 0, doc, num, "
-             "date, tip FROM bydoc)");
-  } else {
-    b << QStringLiteral("mv AS (") << totals << rests << QStringLiteral("SELECT goods, 0, d, k, 0 FROM mvd) GROUP BY goods)");
-  }
+  // The rests and the movements fold in one grouping: by goods, and with
+  // documents by goods and document, the rests then on a row of their own
+  // (no document). The goods' sums are added up by the filler.
+  b << QStringLiteral(
+           "), mv AS (SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, doc, num, date, tip "
+           "FROM (SELECT goods, b, 0 AS d, 0 AS k, e, NULL AS doc, NULL AS num, NULL AS date, NULL AS tip FROM rb "
+           "UNION ALL SELECT goods, 0, d, k, 0, ")
+    << (o.ByDocs ? QStringLiteral("doc, num, date, tip") : QStringLiteral("NULL, NULL, NULL, NULL"))
+    << QStringLiteral(" FROM mvd) GROUP BY goods") << (o.ByDocs ? QStringLiteral(", doc)") : QStringLiteral(")"));
   // With documents the rows are many: they sort by the goods' place in the
   // name order, read once off the name index, rather than by comparing
   // names (by the collation) row against row.
@@ -299,7 +338,7 @@ TSqlText VedomostQuery(const TVedomostOptions& o) {
              ", CASE WHEN gg.id IS NULL THEN 0 ELSE gg.num END AS group_num FROM mv JOIN goods g ON g.id=mv.goods "
              "LEFT JOIN goods_group gg ON gg.id=g.parent")
       << (o.ByDocs ? QStringLiteral(" JOIN rk ON rk.id=g.id") : QString())
-      << QStringLiteral(" WHERE (mv.b<>0 OR mv.d<>0 OR mv.k<>0 OR mv.e<>0) AND ");
+      << QStringLiteral(" WHERE ");
     if (o.GoodsScope == TVedomostOptions::Group) {
       const QString ids = IntIdList(o.GroupIds);
       b << QStringLiteral("gg.id IN (") << (ids.isEmpty() ? QStringLiteral("NULL") : ids) << QStringLiteral(")");
@@ -312,10 +351,14 @@ TSqlText VedomostQuery(const TVedomostOptions& o) {
   return TSqlText(b.sql, b.params);
 }
 
+bool FillVedomost(TPreparedSQL& q, const TVedomostOptions& o,
+                  const std::function<void(const TVedomostLine&)>& out) {
+  return TVedomostFiller(o, out).Fill(q);
+}
+
 bool MakeVedomost(Tdm& db, const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out) {
   const TSqlText sql = VedomostQuery(o);
   TPreparedSQL q(db, sql.Sql);
   q.Open(sql.Params);
-  TVedomostFiller fill(o, out);
-  return o.GoodsScope == TVedomostOptions::Goods ? fill.Goods(q) : fill.Groups(q);
+  return FillVedomost(q, o, out);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class TPreparedSQL;
 class Tdm;
 struct TSqlText;
 
@@ -40,9 +41,14 @@ struct TVedomostLine {
 void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
                      const QString& goodsId, bool renumberGroups);
 
-// The sheet's query: one row per goods (and per goods and document with
-// ByDocs), ordered as the sheet lists them.
+// The sheet's query: per goods its rests and movements (with ByDocs its
+// rests, then a row per document), ordered as the sheet lists them.
 TSqlText VedomostQuery(const TVedomostOptions& options);
+
+// The lines of the sheet from the open query's rows, the goods rows adding
+// up a goods' rows. False when there was no row.
+bool FillVedomost(TPreparedSQL& query, const TVedomostOptions& options,
+                  const std::function<void(const TVedomostLine&)>& out);
 
 // Makes the lines of the sheet after the ledger is prepared. False when the
 // query gave no rows (the group sheet still gives its total line). A

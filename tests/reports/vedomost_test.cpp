@@ -411,45 +411,57 @@ QString PlainQuery(const TVedomostOptions& o) {
          mv + " ON mv.goods=goods.id WHERE (b<>0 OR d<>0 OR k<>0 OR e<>0) ORDER BY group_num, name, goods.id" + order;
 }
 
-// The rows as texts; the document columns only where they mean something.
-QStringList RowTexts(TQuery& q, bool docs) {
-  QStringList rows;
-  for (q.First(); !q.Eof(); q.Next()) {
-    QStringList t;
-    for (int c = 0; c < (docs ? 20 : 16); ++c) {
-      const QVariant v = q.Field(c).Value();
-      t << (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong
-                ? QString::number(v.toDouble(), 'g', 12)
-                : q.Field(c).AsString());
-    }
-    rows << t.join('|');
-  }
-  return rows;
+// The lines as texts.
+QStringList LineTexts(const QList<TVedomostLine>& lines, bool documents) {
+  QStringList out;
+  for (const TVedomostLine& l : lines)
+    if (documents || l.kind != TVedomostLine::Document)
+      out << QStringLiteral("%1|%2|%3").arg(int(l.kind)).arg(l.Marker, QStringList(l.Cells, l.Cells + 19).join('|'));
+  return out;
 }
 
-TEST_F(VedomostTest, TheQueryGivesTheRowsOfThePlainQuery) {
+TEST_F(VedomostTest, TheSheetGivesTheLinesOfThePlainQuery) {
   // A goods without figures stays out of both.
   dm->ExecSQL("INSERT INTO goods (id, name, parent, price) VALUES (6, 'Сок', NULL, '1')", true);
-  int rows = 0;
+  int lines = 0;
   for (const TScope& s : kScopes)
-    for (const TGoodsScope& gs : kGoodsScopes)
+    for (const TGoodsScope& gs : kGoodsScopes) {
+      QStringList withoutDocs;
       for (bool docs : {false, true}) {
         const TVedomostOptions o = ScopeOptions(s, gs, docs);
-        Make(o);
-        TQueryPtr fast = dm->OpenSQL(VedomostQuery(o));
-        TQueryPtr plain = dm->OpenSQL(TSqlText(PlainQuery(o)));
-        const QStringList a = RowTexts(*fast, docs), b = RowTexts(*plain, docs);
-        rows += int(b.size());
+        const QList<TVedomostLine> fast = Make(o);
+        // The plain query's goods row holds the goods' sums; the filler adds
+        // them up from the document rows, so there it gives the rests alone.
+        const QString plain = docs ? "SELECT group_id, group_name, group_parent, level, id, code, barcode, alccode, "
+                                     "vid, name, volume, price, b, CASE WHEN doc IS NULL THEN 0 ELSE d END, CASE "
+                                     "WHEN doc IS NULL THEN 0 ELSE k END, e, doc, num, date, tip FROM (" +
+                                         PlainQuery(o) + ")"
+                                   : PlainQuery(o);
+        TPreparedSQL q(*dm, plain);
+        q.Open({});
+        QList<TVedomostLine> expected;
+        const bool any = FillVedomost(q, o, [&](const TVedomostLine& l) { expected << l; });
+        lines += int(expected.size());
+        const QString what = QStringLiteral("%1, %2%3").arg(s.what, gs.what, docs ? ", documents" : "");
+        EXPECT_EQ(MakeVedomost(*dm, o, [](const TVedomostLine&) {}), any) << what.toStdString();
         // Documents of one day may come in either order in the plain query.
-        QStringList sa = a, sb = b;
-        sa.sort();
-        sb.sort();
-        EXPECT_EQ(sa, sb) << s.what << ", " << gs.what << (docs ? ", documents" : "");
-        if (!docs) {
-          EXPECT_EQ(a, b) << s.what << ", " << gs.what;
-        }
+        EXPECT_EQ(LineTexts(fast, false), LineTexts(expected, false)) << what.toStdString();
+        QStringList a = LineTexts(fast, true), b = LineTexts(expected, true);
+        a.sort();
+        b.sort();
+        EXPECT_EQ(a, b) << what.toStdString();
+        // The goods rows add up to the plain query's sums: those of the sheet
+        // without documents, which holds them as they are.
+        QList<TVedomostLine> goodsLines = fast;
+        for (TVedomostLine& l : goodsLines)
+          if (l.kind == TVedomostLine::Goods) l.Marker.clear();
+        if (!docs)
+          withoutDocs = LineTexts(goodsLines, false);
+        else
+          EXPECT_EQ(LineTexts(goodsLines, false), withoutDocs) << what.toStdString();
       }
-  EXPECT_GT(rows, 100);
+    }
+  EXPECT_GT(lines, 100);
 }
 
 // ---- the page ----
