@@ -177,9 +177,9 @@ TEST_F(EgaisPage, MainRoadThroughTheMainWindow) {
                                 "Удалять данные из УТМ в случае успешной загрузки?", "Загрузка завершена!"}));
   const QAbstractItemModel* grid = egais->findChild<QTableView*>("TTNGrid")->model();
   ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_EQ(grid->index(0, 0).data().toString(), "01.03.2024");
-  EXPECT_EQ(grid->index(0, 1).data().toString(), "ТН-0042");
-  EXPECT_EQ(grid->index(0, 2).data().toString(), "Винный склад");
+  EXPECT_EQ(grid->index(0, 2).data().toString(), "01.03.2024");
+  EXPECT_EQ(grid->index(0, 3).data().toString(), "ТН-0042");
+  EXPECT_EQ(grid->index(0, 4).data().toString(), "Винный склад");
   EXPECT_TRUE(fake.Documents("out").isEmpty());
 
   p.ui.Clear();

@@ -72,9 +72,12 @@ TPageEgais::TPageEgais(TPageContext& context)
   PageControlEgais->setObjectName(QStringLiteral("PageControlEgais"));
   l->addWidget(PageControlEgais);
 
+  // The pictures of the status, the mark check and the purchase take
+  // columns without a field.
   TabTTN = BuildDocTab(elTtn, "TabTTN", "cbPodr5", "Panel60", "Panel57", "btnReadUTM",
-                       {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Поставщик", "Статус ЕГАИС"},
-                       {90, 120, 300, 220}, 0);
+                       {"", "", "st_date", "num", "sender", "st_egais", ""},
+                       {" ", "", "Дата", "Номер", "Поставщик", "Статус ЕГАИС", " "}, {24, 24, 90, 120, 300, 100, 24},
+                       0);
   PageControlEgais->addTab(TabTTN, QStringLiteral("ТТН входящие"));
   TabTTNR = BuildDocTab(elTtnR, "TabTTNR", "cbPodr6", "Panel61", "Panel58", "btnGetTTN1",
                         {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Получатель", "Статус ЕГАИС"},
@@ -84,8 +87,8 @@ TPageEgais::TPageEgais(TPageContext& context)
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
   PageControlEgais->addTab(TabCheque, QStringLiteral("Чеки"));
   TabTTS = BuildDocTab(elTts, "TabTTS", "cbPodr9", nullptr, "Panel83", "btnGetTTN2",
-                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
-                       {220, 100, 100, 220}, 2);
+                       {"", "st_vid", "st_date", "num", "st_egais"}, {"", "Документ", "Дата", "Номер", "Статус ЕГАИС"},
+                       {24, 220, 100, 100, 220}, 2);
   PageControlEgais->addTab(TabTTS, QStringLiteral("Торговый зал"));
   TabMU = BuildDocTab(elMu, "TabMU", "cbPodr10", nullptr, "Panel92", "btnGetTTN3",
                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
@@ -116,6 +119,8 @@ TPageEgais::TPageEgais(TPageContext& context)
   UTMGrid->verticalHeader()->hide();
   ul->addWidget(UTMGrid, 1);
   PageControlEgais->addTab(TabUTM, QStringLiteral("УТМ"));
+  BuildTtnTab();
+  BuildTtsTab();
 }
 
 QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,
@@ -150,10 +155,9 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
   // The waybills' other party takes the room left; the status stays narrow.
-  FitGridColumns(grid, list == elTtn || list == elTtnR ? 2 : -1);
+  FitGridColumns(grid, list == elTtn ? 4 : list == elTtnR ? 2 : -1);
   ListGrids[list] = grid;
   ListModels[list] = model;
-  if (list == elTtn) connect(grid, &QTableView::doubleClicked, this, [this] { OpenTtn(elTtn); });
   if (docIndex < 0) {
     l->addWidget(grid, 1);
     return tab;
@@ -247,6 +251,8 @@ void TPageEgais::ListRefreshed(TEgaisList list) {
   if (list == elCheque)
     EnableWidgets(this, {"btnOpenCheque", "btnXMLCheque", "btnGoCheque", "btnSaveCheque", "btnSaveCheque2", "btnFindBottle"},
                   !q.IsEmpty());
+  if (list == elTtn) TTNGridClick();
+  if (list == elTts) TTSGridClick();
   ShowDocGrid(list);
 }
 

@@ -16,6 +16,7 @@
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
+#include "egais/egais_tabs.h"
 #include "egais/forms/main_egais.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
@@ -54,6 +55,7 @@ void InstallFormHooks() {
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
     if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
   };
+  InstallEgaisPageWindows();
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) {
     TFormDocEdit* editor = FormDocEdit();
     editor->DocId.clear();
@@ -62,6 +64,26 @@ void InstallFormHooks() {
     editor->RestsNode1 = reg1;
     editor->RestsNode2 = reg2;
     ExecDialog(*editor);
+  };
+}
+
+void InstallEgaisPageWindows() {
+  TEgaisPageWindows& w = TPageEgais::Windows();
+  w.SearchTtn = SearchUtmTtn;
+  w.SearchTts = SearchUtmTts;
+  w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
+    TFormDocEdit* editor = FormDocEdit();
+    editor->DocId = r.DocId;
+    editor->Tip = r.Tip;
+    if (r.Org) editor->Org = *r.Org;
+    editor->PodrId = r.PodrId;
+    editor->TtnId = r.TtnId;
+    editor->ChargeOnActId = r.ChargeOnActId;
+    editor->ShopWriteOffActId = r.ShopWriteOffActId;
+    editor->AutoConfirm = r.Batch;
+    // The editor keeps the id of what it saved; a run closed without a save
+    // of a new document leaves it empty.
+    return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
   };
 }
 
@@ -128,6 +150,8 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
     ShowMsg(QStringLiteral("Не удалось обновить базу данных. Работа программы будет прекращена!"));
     return 0;
   }
+  // Mark ids made by older versions are recomputed once per database.
+  RehashMarkIdsOnce();
   // A row written by another tool would stop the main window at its key.
   (void)GiveOrgsMissingKeys();
 
