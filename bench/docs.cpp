@@ -88,6 +88,43 @@ void BM_OpenDocsBareSQL100k(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocsBareSQL100k)->Unit(benchmark::kMillisecond);
 
+// (c) The first screen of the journal: the list opened and the texts of its
+// first 40 rows read as the grid paints them, against the same statement's
+// first row.
+void BM_DocsFirstScreen100k(benchmark::State& state) {
+  Setup();
+  TListQuery& q = dm->ListQuery("sqDoc");
+  TQueryModel model(q);
+  model.SetColumns({"tip_name", "date_p", "num", "podr_name", "postav_name", "ttn", "itogo"});
+  for (auto _ : state) {
+    state.PauseTiming();
+    q.Close();
+    state.ResumeTiming();
+    OpenDocJournal(q, 0, "1", TDocJournalFilter());
+    for (int r = 0; r < 40 && r < model.rowCount(); ++r)
+      for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+  }
+  state.counters["rows"] = model.rowCount();
+  state.counters["rows_read"] = q.FetchedCount();
+  q.Close();
+}
+BENCHMARK(BM_DocsFirstScreen100k)->Unit(benchmark::kMillisecond);
+
+void BM_DocsFirstRowBareSQL100k(benchmark::State& state) {
+  Setup();
+  TListQuery& q = dm->ListQuery("sqDoc");
+  OpenDocJournal(q, 0, "1", TDocJournalFilter());
+  const TSqlText sql = q.BuildSql();
+  q.Close();
+  for (auto _ : state) {
+    TPreparedSQL st(*dm, sql.Sql);
+    st.Open(sql.Params);
+    if (st.Next())
+      for (int c = 0; c < 9; ++c) benchmark::DoNotOptimize(st.Value(c));
+  }
+}
+BENCHMARK(BM_DocsFirstRowBareSQL100k)->Unit(benchmark::kMillisecond);
+
 // (b) A 1,000-line sale saved through the editor's path: its checks, its lines
 // from the grid's texts, the document and the rests; then edited, alternately.
 void BM_SaveDocument1000LinesEditor(benchmark::State& state) {
@@ -132,5 +169,6 @@ BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_OpenDocsPage100k_First", "BM_OpenDocsBareSQL100k"},
-                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"}});
+                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"},
+                         {"BM_DocsFirstScreen100k", "BM_DocsFirstRowBareSQL100k"}});
 }

@@ -41,12 +41,7 @@ BENCHMARK(BM_GoodsChoiceFastFilter)->Unit(benchmark::kMillisecond);
 
 void BM_GoodsChoiceFastFilterBareSql(benchmark::State& state) {
   Setup();
-  const TSqlText sql(
-      "SELECT goods.id, goods.code, goods.barcode, goods.vid, goods.name AS name, goods.volume, goods.price, "
-      "goods.alccode, goods.not_alco, goods.gradus, goods.nds, goods.taxs, proizv.name AS proizv_name, "
-      "proizv.inn AS proizv_inn, proizv.kpp AS proizv_kpp FROM goods LEFT JOIN proizv ON goods.proizv=proizv.id "
-      "WHERE (lower(goods.name) LIKE ? OR goods.code = ? OR goods.barcode = ?) ORDER BY +goods.name, goods.id",
-      {"%товар \"4321%", "товар \"4321", "товар \"4321"});
+  const TSqlText sql = GoodsChoiceFastFilterBareSql("товар \"4321");
   for (auto _ : state) benchmark::DoNotOptimize(dm->OpenSQL(sql)->RecordCount());
 }
 BENCHMARK(BM_GoodsChoiceFastFilterBareSql)->Unit(benchmark::kMillisecond);

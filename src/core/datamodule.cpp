@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/datamodule_records.h"
 #include "core/misc.h"
@@ -310,28 +312,87 @@ TSqlText Tdm::FormatSQL(const QString& tmpl, const QList<SqlArg>& values) const 
 // ---------------------------------------------------------------------------
 // Result sets
 
+namespace {
+
+// Rows read at a time from a result read on demand: a screen and then some.
+constexpr int kFetchPage = 256;
+
+QVariant ColumnValue(sqlite3_stmt* st, int col);
+
+}  // namespace
+
+TQuery::~TQuery() { StopReading(); }
+
 QVariant TQuery::Current(int col) const {
-  if (pos_ < 0 || pos_ >= rows_.size())
-    throw EDatabaseError(QStringLiteral("Нет текущей записи"));
+  if (!HasRow(pos_)) throw EDatabaseError(QStringLiteral("Нет текущей записи"));
   if (col < 0 || col >= columns_.size())
     throw EDatabaseError(QStringLiteral("Поле не найдено: ") + QString::number(col));
   return rows_[pos_][col];
 }
 
 QVariant TQuery::ValueAt(int row, int col) const {
-  if (row < 0 || row >= rows_.size() || col < 0 || col >= columns_.size()) return QVariant();
+  if (col < 0 || col >= columns_.size() || !HasRow(row)) return QVariant();
   return rows_[row][col];
 }
 
 int TQuery::RowOf(const QString& field, const QString& text) const {
   const int col = FieldIndex(field);
   if (col < 0) return -1;
-  for (int row = 0; row < rows_.size(); ++row)
+  for (int row = 0; HasRow(row); ++row)
     if (rows_[row][col].toString() == text) return row;
   return -1;
 }
 
+int TQuery::RecordCount() const {
+  if (!reading_) return rows_.size();
+  if (count_ < 0) {
+    // Counted by the engine without building the rows; a statement that
+    // cannot be counted that way is read whole.
+    try {
+      count_ = readingDb_->CountRows(sql_);
+    } catch (const EDatabaseError&) {
+      ReadAll();
+      return rows_.size();
+    }
+  }
+  return reading_ ? qMax(count_, int(rows_.size())) : int(rows_.size());
+}
+
+bool TQuery::ReadTo(int row) const {
+  if (!reading_) return false;
+  const int cols = columns_.size();
+  const int until = (row / kFetchPage + 1) * kFetchPage;
+  while (rows_.size() < until) {
+    const int rc = sqlite3_step(reading_);
+    if (rc == SQLITE_ROW) {
+      QVector<QVariant> values(cols);
+      for (int c = 0; c < cols; ++c) values[c] = ColumnValue(reading_, c);
+      rows_.append(std::move(values));
+      continue;
+    }
+    const QString msg = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(reading_)));
+    StopReading();
+    if (rc != SQLITE_DONE) throw EDatabaseError(msg, rc);
+    break;
+  }
+  return row < rows_.size();
+}
+
+void TQuery::ReadAll() const {
+  while (reading_) ReadTo(rows_.size());
+}
+
+void TQuery::StopReading() const {
+  if (!reading_) return;
+  sqlite3_finalize(reading_);
+  reading_ = nullptr;
+  if (readingDb_) readingDb_->reading_.removeOne(this);
+  readingDb_ = nullptr;
+  count_ = -1;
+}
+
 void TQuery::Close() {
+  StopReading();
   active_ = false;
   pos_ = 0;
   columns_.clear();
@@ -471,19 +532,6 @@ void SqlLower(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
 }
 
-class TStatement {
- public:
-  TStatement(sqlite3* db, const QByteArray& sql, const char** tail) {
-    rc_ = sqlite3_prepare_v2(db, sql.constData(), sql.size(), &stmt_, tail);
-  }
-  ~TStatement() { sqlite3_finalize(stmt_); }
-  int rc() const { return rc_; }
-  sqlite3_stmt* get() const { return stmt_; }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-  int rc_;
-};
 
 void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
   int count = sqlite3_bind_parameter_count(st);
@@ -519,6 +567,40 @@ void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
   }
 }
 
+// True for a statement that changes data this connection reads: a write,
+// and a rollback (which SQLite counts as read-only).
+bool ChangesData(sqlite3_stmt* st, const Tdm::TTouched& touched) {
+  if (touched.All || !touched.Written.isEmpty() || !sqlite3_stmt_readonly(st)) return true;
+  const QByteArray text = QByteArray(sqlite3_sql(st)).trimmed().left(8).toUpper();
+  return text == "ROLLBACK";
+}
+
+void AddTable(QStringList& tables, const char* name) {
+  const QString t = QString::fromUtf8(name ? name : "").toLower();
+  if (!tables.contains(t)) tables << t;
+}
+
+// A statement prepared with what it touches noted.
+class TTouchingStatement {
+ public:
+  TTouchingStatement(Tdm& db, Tdm::TTouched*& slot, const QByteArray& sql, const char** tail)
+      : slot_(slot) {
+    slot_ = &touched;
+    rc_ = sqlite3_prepare_v2(db.Handle(), sql.constData(), int(sql.size()), &stmt_, tail);
+    slot_ = nullptr;
+  }
+  ~TTouchingStatement() { sqlite3_finalize(stmt_); }
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return stmt_; }
+  sqlite3_stmt* release() { return std::exchange(stmt_, nullptr); }
+  Tdm::TTouched touched;
+
+ private:
+  Tdm::TTouched*& slot_;
+  sqlite3_stmt* stmt_ = nullptr;
+  int rc_;
+};
+
 QVariant ColumnValue(sqlite3_stmt* st, int col) {
   switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, col)));
@@ -544,6 +626,8 @@ Tdm::Tdm() { CreateListQueries(); }
 Tdm::~Tdm() { Close(); }
 
 void Tdm::Close() {
+  // Results still being read keep the rows read so far.
+  while (!reading_.isEmpty()) reading_.first()->StopReading();
   if (!db_) return;
   // Work that nobody committed is discarded at the end of the run.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -625,6 +709,7 @@ void Tdm::RegisterFunctions() {
   sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
                              nullptr, nullptr, nullptr);
   RegisterDocKindFunctions(db_);
+  sqlite3_set_authorizer(db_, &Tdm::Authorize, this);
 }
 
 bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
@@ -653,7 +738,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
   bool first = true;
   while (cur < end) {
     const char* tail = nullptr;
-    TStatement st(db_, QByteArray::fromRawData(cur, int(end - cur)), &tail);
+    TTouchingStatement st(*this, touched_, QByteArray::fromRawData(cur, int(end - cur)), &tail);
     if (st.rc() != SQLITE_OK) throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_)), st.rc());
     cur = tail ? tail : end;
     if (!st.get()) continue;  // whitespace or a comment
@@ -664,11 +749,23 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     } else if (sqlite3_bind_parameter_count(st.get()) > 0) {
       throw EDatabaseError(QStringLiteral("Параметры допускаются только в первом операторе запроса"));
     }
+    if (!reading_.isEmpty() && ChangesData(st.get(), st.touched)) FinishReading(&st.touched);
     int cols = sqlite3_column_count(st.get());
     if (into && cols > 0) {
+      into->StopReading();
       into->columns_.clear();
       into->rows_.clear();
       for (int c = 0; c < cols; ++c) into->columns_ << QString::fromUtf8(sqlite3_column_name(st.get(), c));
+      // A list of one reading statement keeps it and reads on demand.
+      if (into->FetchOnDemand && sqlite3_stmt_readonly(st.get()) &&
+          QByteArray::fromRawData(cur, int(end - cur)).trimmed().isEmpty()) {
+        into->reading_ = st.release();
+        into->readingDb_ = this;
+        into->readingTables_ = st.touched.Read;
+        reading_.append(into);
+        into->ReadTo(0);
+        break;
+      }
     }
     for (;;) {
       int rc = sqlite3_step(st.get());
@@ -683,6 +780,105 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
   }
   if (first && !sql.Params.isEmpty())
     throw EDatabaseError(QStringLiteral("Запрос без оператора получил параметры"));
+}
+
+int Tdm::Authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
+  TTouched* t = static_cast<Tdm*>(self)->touched_;
+  if (!t) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_READ: AddTable(t->Read, a1); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: AddTable(t->Written, a1); break;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE: break;
+    case SQLITE_TRANSACTION:  // BEGIN, COMMIT, ROLLBACK
+    case SQLITE_SAVEPOINT:    // BEGIN, RELEASE, ROLLBACK
+      if (qstrcmp(a1, "ROLLBACK") == 0) t->All = true;
+      break;
+    default: t->All = true;  // schema, pragmas, attachments: anything may change
+  }
+  return SQLITE_OK;
+}
+
+void Tdm::FinishReading(const TTouched* change) {
+  for (int i = 0; i < reading_.size();) {
+    const TQuery* q = reading_[i];
+    const bool altered = !change || change->All || change->Written.isEmpty() ||
+                         std::any_of(change->Written.begin(), change->Written.end(),
+                                     [q](const QString& t) { return q->readingTables_.contains(t); });
+    if (!altered) {
+      ++i;
+      continue;
+    }
+    try {
+      q->ReadAll();  // leaves the list
+    } catch (const std::exception& e) {
+      // The list keeps the rows it read; the change goes ahead.
+      ReportError(e, q->SQL().Sql);
+    }
+  }
+}
+
+namespace {
+
+// The statement without an ORDER BY that ends it, for counting its rows: an
+// ordered subquery is not flattened into the count, so it would be sorted
+// in full. Parentheses, quotes and comments are skipped; an ORDER BY
+// followed by LIMIT stays.
+QString WithoutFinalOrder(const QString& sql) {
+  const int n = int(sql.size());
+  int depth = 0, order = -1;
+  bool limitAfter = false;
+  auto wordAt = [&](int i, QLatin1String w) {
+    return sql.mid(i, w.size()).compare(w, Qt::CaseInsensitive) == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber()) &&
+           (i + w.size() >= n || !sql[i + w.size()].isLetterOrNumber());
+  };
+  for (int i = 0; i < n; ++i) {
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      const int j = int(sql.indexOf(close, i + 1));
+      if (j < 0) return sql;
+      i = j;
+    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
+      const int j = int(sql.indexOf(QLatin1Char('\n'), i));
+      if (j < 0) break;
+      i = j;
+    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
+      const int j = int(sql.indexOf(QLatin1String("*/"), i + 2));
+      if (j < 0) return sql;
+      i = j + 1;
+    } else if (c == QLatin1Char('(')) {
+      ++depth;
+    } else if (c == QLatin1Char(')')) {
+      --depth;
+    } else if (depth == 0 && wordAt(i, QLatin1String("order"))) {
+      int j = i + 5;
+      while (j < n && sql[j].isSpace()) ++j;
+      if (wordAt(j, QLatin1String("by"))) {
+        order = i;
+        limitAfter = false;
+      }
+    } else if (depth == 0 && order >= 0 && wordAt(i, QLatin1String("limit"))) {
+      limitAfter = true;
+    }
+  }
+  // A value bound in the order stays: the values are bound by position.
+  return order < 0 || limitAfter || sql.indexOf(QLatin1Char('?'), order) >= 0 ? sql : sql.left(order);
+}
+
+}  // namespace
+
+int Tdm::CountRows(const TSqlText& sql) {
+  QString body = sql.Sql.trimmed();
+  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+  body = WithoutFinalOrder(body);
+  TQuery count;
+  RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + body + QStringLiteral("\n)"), sql.Params),
+               &count);
+  return int(count.ValueAt(0, 0).toLongLong());
 }
 
 QString Tdm::GetTableSQL(const QString& name) { return TableCreateSQL(name); }
@@ -905,6 +1101,7 @@ void Tdm::CommitPending() {
 void Tdm::Rollback() {
   PendingCommit = false;
   if (!db_ || sqlite3_get_autocommit(db_)) return;
+  FinishReading();
   char* err = nullptr;
   const int rc = sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
@@ -920,20 +1117,24 @@ void Tdm::Rollback() {
 TPreparedSQL::TPreparedSQL(Tdm& db, const QString& sql) : db_(db) {
   if (!db_.Handle()) throw EDatabaseError(QStringLiteral("База данных не открыта"));
   const QByteArray text = sql.toUtf8();
+  db_.touched_ = &touched_;
   const int rc = sqlite3_prepare_v3(db_.Handle(), text.constData(), int(text.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
+  db_.touched_ = nullptr;
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db_.Handle())), rc);
   }
   if (!stmt_) throw EDatabaseError(QStringLiteral("Пустой запрос"));
+  changesData_ = ChangesData(stmt_, touched_);
 }
 
 TPreparedSQL::~TPreparedSQL() { sqlite3_finalize(stmt_); }
 
 void TPreparedSQL::Open(const QList<QVariant>& params) {
   db_.EnsureTransaction();
+  if (changesData_) db_.FinishReading(&touched_);
   sqlite3_reset(stmt_);
   sqlite3_clear_bindings(stmt_);
   BindParams(stmt_, params);
@@ -993,6 +1194,7 @@ TUnitOfWork::~TUnitOfWork() {
   --db_.openUnits_;
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
+  db_.FinishReading();
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
   sqlite3_exec(db_.Handle(), undo.constData(), nullptr, nullptr, nullptr);
 }

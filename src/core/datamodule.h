@@ -81,6 +81,7 @@ struct TSqlText {
 };
 
 class TQuery;
+class Tdm;
 
 // One column of the current row of a query.
 class TField {
@@ -100,26 +101,37 @@ class TField {
   int col_;
 };
 
-// A result set. Opening reads all rows; it can be positioned on its first
-// row, tells whether it is past the last one, and moves forward. The rows stay
-// readable after a commit or rollback of the transaction.
+// A result set. Opening reads all rows, or, with FetchOnDemand (the lists),
+// only a first page: the rest is read as rows are asked for, and RecordCount
+// counts the rows apart, so a long list costs what is shown of it. It can be
+// positioned on its first row, tells whether it is past the last one, and
+// moves forward. A result still being read is read to its end before this
+// connection changes any data, so its rows are those of the moment it was
+// opened; they stay readable after a commit or rollback of the transaction.
 class TQuery {
  public:
   TQuery() = default;
+  ~TQuery();
+  TQuery(const TQuery&) = delete;
+  TQuery& operator=(const TQuery&) = delete;
   bool Active() const { return active_; }
   void Close();
   void First() { pos_ = 0; }
   void Next() {
-    if (pos_ < rows_.size()) ++pos_;
+    if (HasRow(pos_)) ++pos_;
   }
   void Prior() {
     if (pos_ > 0) --pos_;
   }
-  bool Eof() const { return pos_ >= rows_.size(); }
-  bool IsEmpty() const { return rows_.isEmpty(); }
-  int RecordCount() const { return rows_.size(); }
+  bool Eof() const { return !HasRow(pos_); }
+  bool IsEmpty() const { return !HasRow(0); }
+  int RecordCount() const;
   int RecNo() const { return pos_; }        // 0-based row position
   void MoveTo(int row) { pos_ = row; }
+  // True when the row exists; reads up to it when it is not read yet.
+  bool HasRow(int row) const { return row >= 0 && (row < rows_.size() || ReadTo(row)); }
+  // The rows read so far.
+  int FetchedCount() const { return rows_.size(); }
   int FieldCount() const { return columns_.size(); }
   QString FieldNameAt(int col) const { return columns_.value(col); }
   int FieldIndex(const QString& name) const;  // -1 when there is no such column
@@ -131,15 +143,27 @@ class TQuery {
   int RowOf(const QString& field, const QString& text) const;
   const TSqlText& SQL() const { return sql_; }
 
+  // Read rows as they are asked for (set before opening).
+  bool FetchOnDemand = false;
+
  private:
   friend class Tdm;
   friend class TField;
   QVariant Current(int col) const;
+  bool ReadTo(int row) const;  // reads whole pages until row is read or the result ends
+  void ReadAll() const;
+  void StopReading() const;  // the statement finished; the rows read stay
   bool active_ = false;
   int pos_ = 0;
   TSqlText sql_;
   QStringList columns_;
-  QVector<QVector<QVariant>> rows_;
+  mutable QVector<QVector<QVariant>> rows_;
+  // While the result is being read: its statement, the module that keeps it
+  // in its list of results being read, and the counted rows (-1 not counted).
+  mutable sqlite3_stmt* reading_ = nullptr;
+  mutable Tdm* readingDb_ = nullptr;
+  mutable int count_ = -1;
+  QStringList readingTables_;  // the tables its statement reads
 };
 
 using TQueryPtr = std::unique_ptr<TQuery>;
@@ -214,6 +238,13 @@ class Tdm {
   // Statements run through this module so far (not those of TPreparedSQL),
   // so a test can tell how often a list's statement ran.
   quint64 StatementsRun() const { return statementsRun_; }
+  // The tables a statement reads and writes, as the engine tells them while
+  // it prepares the statement; All: it changes more than rows of tables
+  // (a rollback, a schema change).
+  struct TTouched {
+    QStringList Read, Written;
+    bool All = false;
+  };
   const QString& DatabasePath() const { return path_; }
   bool InTransaction() const;
 
@@ -267,8 +298,15 @@ class Tdm {
  private:
   friend class TUnitOfWork;
   friend class TPreparedSQL;
+  friend class TQuery;
   void EnsureTransaction();
   void RunStatement(const TSqlText& sql, TQuery* into);
+  static int Authorize(void* self, int action, const char* a1, const char* a2, const char* a3,
+                       const char* a4);
+  // Reads to their end the results still being read that change would alter
+  // (every one when change is null), before it runs on the connection.
+  void FinishReading(const TTouched* change = nullptr);
+  int CountRows(const TSqlText& sql);
   void RegisterFunctions();
   void Close();
   void RunTablesHooks();
@@ -277,6 +315,8 @@ class Tdm {
   void ReportError(const std::exception& e, const QString& message);
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
+  QList<const TQuery*> reading_;  // results opened with FetchOnDemand, not read to their end
+  TTouched* touched_ = nullptr;    // filled by Authorize while a statement is prepared
   sqlite3* db_ = nullptr;
   int openUnits_ = 0;  // units of work not yet released or rolled back
   quint64 statementsRun_ = 0;
@@ -337,6 +377,8 @@ class TPreparedSQL {
  private:
   Tdm& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  bool changesData_ = false;
+  Tdm::TTouched touched_;
 };
 
 // The creation texts of CreateTables: a table's CREATE TABLE statement, the

@@ -106,6 +106,7 @@ QString WithColon(const QString& name) {
 
 Tdm::TListQuery::TListQuery(Tdm& db, QString name, QString dataSource, const QString& sql)
     : db_(db), name_(std::move(name)), dataSource_(std::move(dataSource)) {
+  FetchOnDemand = true;  // a grid shows a screen of it at a time
   SetSQL(sql);
 }
 
@@ -194,13 +195,13 @@ bool Tdm::TListQuery::IsCalcField(const QString& name) const {
 }
 
 QVariant Tdm::TListQuery::FieldValue(int row, const QString& name) const {
-  if (row < 0 || row >= RecordCount()) return QVariant();
+  if (!HasRow(row)) return QVariant();
   if (IsCalcField(name)) return OnCalcFields ? QVariant(OnCalcFields(*this, row, name.toLower())) : QVariant(QString());
   return ValueAt(row, FieldIndex(name));
 }
 
 QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
-  if (row < 0 || row >= RecordCount()) return QString();
+  if (!HasRow(row)) return QString();
   auto handler = OnGetText.constFind(name.toLower());
   if (handler != OnGetText.constEnd()) return (*handler)(*this, row);
   const QVariant v = FieldValue(row, name);

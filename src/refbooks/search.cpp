@@ -183,7 +183,7 @@ class TListLocator {
     if (!index_) {
       // The common case, the list holding every candidate, needs no index.
       if (tries_++ == 0) {
-        for (int r = 0; r < list_.RecordCount(); ++r)
+        for (int r = 0; list_.HasRow(r); ++r)
           if (list_.ValueAt(r, idCol_).toLongLong() == id) return r;
         return -1;
       }

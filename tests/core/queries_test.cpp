@@ -376,3 +376,142 @@ TEST(NameTables, SqlDocKindFunctionsAgreeWithTheCode) {
   EXPECT_TRUE(IsIncomeDocTip(DocPurchase) && IsOutcomeDocTip(DocSale));
   EXPECT_FALSE(IsIncomeDocTip(DocTransfer) || IsOutcomeDocTip(DocTransfer));
 }
+
+namespace {
+
+// 3,000 organisations "Орг 0000" ... "Орг 2999", committed.
+void AddManyOrgs() {
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+              "INSERT INTO org (name, inn) SELECT printf('Орг %04d', i), i FROM n",
+              true);
+}
+
+}  // namespace
+
+TEST(LazyLists, ReadWhatIsAskedForAndCountApart) {
+  TTestProgram p;
+  AddManyOrgs();
+  TListQuery& q = dm->ListQuery("sqOrg");
+  q.Open();
+  const int firstPage = q.FetchedCount();
+  EXPECT_GT(firstPage, 0);
+  EXPECT_LT(firstPage, 3000);
+  EXPECT_EQ(q.RecordCount(), 3000);  // before any scrolling
+  EXPECT_EQ(q.FetchedCount(), firstPage);
+  // A row far down by value, by position, and the last one by walking.
+  EXPECT_EQ(q.RowOf("name", "Орг 2500"), 2500);
+  q.MoveTo(2900);
+  EXPECT_EQ(q.FieldByName("name").AsString(), "Орг 2900");
+  int walked = 0;
+  for (q.First(); !q.Eof(); q.Next()) ++walked;
+  EXPECT_EQ(walked, 3000);
+  EXPECT_EQ(q.DisplayText(2999, "name"), "Орг 2999");
+  EXPECT_EQ(q.DisplayText(3000, "name"), "");
+  EXPECT_EQ(q.RowOf("name", "нет такой"), -1);
+  // Closing keeps nothing; a list that fits its first page is read whole.
+  q.Close();
+  EXPECT_EQ(q.FetchedCount(), 0);
+  dm->ExecSQL("DELETE FROM org WHERE id > 10", true);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), 10);
+  EXPECT_EQ(q.FetchedCount(), 10);
+}
+
+TEST(LazyLists, CountIsTheNumberOfRowsWhateverTheStatementsShape) {
+  TTestProgram p;
+  AddManyOrgs();
+  const struct {
+    const char* sql;
+    int rows;
+  } cases[] = {
+      {"SELECT * FROM org ORDER BY name", 3000},
+      {"SELECT * FROM org WHERE CAST(inn AS INTEGER) < ? ORDER BY name;", 1000},
+      {"SELECT * FROM org ORDER BY name LIMIT 700", 700},
+      {"SELECT * FROM org ORDER BY name LIMIT -1 OFFSET 2500", 500},
+      {"SELECT * FROM org ORDER BY iif(CAST(inn AS INTEGER) < ?, 0, 1), name", 3000},
+      {"SELECT name AS \"order by\", 'ORDER BY x' FROM org -- ORDER BY\n", 3000},
+      {"SELECT inn % 1000, max(name) FROM org GROUP BY inn % 1000 ORDER BY 1", 1000},
+      {"SELECT name, row_number() OVER (ORDER BY name DESC) FROM org ORDER BY 2", 3000},
+      {"SELECT name FROM org UNION ALL SELECT name FROM org ORDER BY 1 DESC", 6000},
+  };
+  for (const auto& c : cases) {
+    TQuery q;
+    q.FetchOnDemand = true;
+    const QString sql = QString::fromUtf8(c.sql);
+    dm->OpenSQLIn(q, TSqlText(sql, sql.contains('?') ? QList<QVariant>{1000} : QList<QVariant>{}));
+    EXPECT_EQ(q.RecordCount(), c.rows) << c.sql;
+    EXPECT_LE(q.FetchedCount(), 256) << c.sql;  // counted, not read
+  }
+}
+
+TEST(LazyLists, RowsAreThoseOfTheOpeningWhateverChangesAfter) {
+  // Each change runs while the list has read only its first page; the rows
+  // it shows later are still those of the moment it was opened. A change of
+  // another table leaves it reading as it is shown.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool readsWhole;
+  } cases[] = {
+      {"update", [] { dm->ExecSQL("UPDATE org SET name = 'Новое'", false); }, true},
+      {"delete and commit", [] { dm->ExecSQL("DELETE FROM org", true); }, true},
+      {"prepared write",
+       [] {
+         TPreparedSQL st(*dm, "UPDATE org SET name = ? WHERE id > 5");
+         st.Exec({"Иное"});
+       },
+       true},
+      {"rollback",
+       [] {
+         dm->ExecSQL("UPDATE postav SET name = 'Новое'", false);
+         dm->Rollback();
+       },
+       true},
+      {"unit of work undone",
+       [] {
+         TUnitOfWork work;
+         dm->ExecSQL("DELETE FROM postav", false);
+       },
+       true},
+      {"schema change", [] { dm->ExecSQL("CREATE INDEX ix_test ON org(inn)", false); }, true},
+      {"another table",
+       [] {
+         dm->ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('A', '', 'B', 'C')", true);
+         TPreparedSQL st(*dm, "DELETE FROM postav WHERE id = ?");
+         st.Exec({1});
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    TTestProgram p;
+    AddManyOrgs();
+    TListQuery& q = dm->ListQuery("sqOrg");
+    q.Open();
+    const int firstPage = q.FetchedCount();
+    ASSERT_LT(firstPage, 3000) << c.what;
+    c.change();
+    EXPECT_EQ(q.FetchedCount() == 3000, c.readsWhole) << c.what;
+    EXPECT_EQ(q.RecordCount(), 3000) << c.what;
+    EXPECT_EQ(q.DisplayText(2999, "name"), "Орг 2999") << c.what;
+    q.Close();
+  }
+}
+
+TEST(LazyLists, RowsChangedWhileWalkingAreEachVisitedOnce) {
+  // Renaming each row as it is walked moves it down the name index; a
+  // result still read from the engine would meet the renamed rows again.
+  TTestProgram p;
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+              "INSERT INTO goods (name, not_alco) SELECT printf('Товар %04d', i), 1 FROM n",
+              true);
+  TQuery q;
+  q.FetchOnDemand = true;
+  dm->OpenSQLIn(q, "SELECT id, name FROM goods WHERE name > '' ORDER BY name");
+  int visited = 0;
+  for (q.First(); !q.Eof(); q.Next()) {
+    dm->ExecSQLFmt("UPDATE goods SET name = 'Я ' || name WHERE id=%s", {q.FieldByName("id").AsString()}, false);
+    ++visited;
+  }
+  EXPECT_EQ(visited, 3000);
+  dm->Commit();
+}

@@ -75,3 +75,30 @@ TEST(QueryModel, RefreshAfterCommitKeepsTheRowAndFollowsQueryChanges) {
   model.Refresh();
   EXPECT_EQ(model.rowCount(), 3);
 }
+
+TEST(QueryModel, LongListShowsItsCountAndReturnsToARowFarDown) {
+  TTestProgram p;
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<4999) "
+              "INSERT INTO org (name, inn) SELECT printf('Орг %04d', i), i FROM n",
+              true);
+  TListQuery& q = dm->ListQuery("sqOrg");
+  TQueryModel model(q);
+  QTableView view;
+  view.resize(400, 300);
+  BindQueryView(&view, &model);
+  model.Open();
+  view.show();
+  const int nameCol = model.ColumnOf("name");
+  EXPECT_EQ(model.rowCount(), 5000);  // the whole list, though a screen of it was read
+  EXPECT_LT(q.FetchedCount(), 1000);
+  EXPECT_EQ(model.data(model.index(4999, nameCol)).toString(), "Орг 4999");
+
+  const QString far = model.IdAt(4321);
+  view.setCurrentIndex(model.index(4321, nameCol));
+  AddOrg("А");  // sorts first
+  model.Refresh();
+  EXPECT_EQ(model.rowCount(), 5001);
+  EXPECT_EQ(model.CurrentId(), far);
+  EXPECT_EQ(view.currentIndex().row(), 4322);
+  EXPECT_EQ(q.FieldByName("name").AsString(), "Орг 4321");
+}
