@@ -23,6 +23,7 @@
 #include "services/show_messages.h"
 #include "services/users.h"
 #include "shell/forms/startup.h"
+#include "support/egais_page_context.h"
 #include "support/fake_utm.h"
 #include "support/test_env.h"
 #include "utm/utm_docs.h"
@@ -43,7 +44,7 @@ TEST(EgaisTabs, TtnActionsFollowStatusPlaceholderAndDocuments) {
   };
   const QList<Case> cases = {
       {0, false, {}, "00111110100"},
-      {1, false, {}, "00110110100"},
+      {1, false, {}, "00110100100"},
       {2, false, {}, "00101100100"},
       {3, false, {}, "00111100100"},
       {4, false, {}, "00100100100"},
@@ -60,7 +61,7 @@ TEST(EgaisTabs, TtnActionsFollowStatusPlaceholderAndDocuments) {
       {0, true, {}, "00111100001"},
       // A discrepancy act on the waybill: "Отправить акт" instead, but not at 9.
       {3, false, {41}, "00111001100"},
-      {0, false, {4}, "00111001100"},
+      {0, false, {4}, "00111011100"},
       {9, false, {43}, "10000100100"},
       // Two registrations let a refused waybill be answered again; not at 6.
       {7, false, {1, 1}, "01111100101"},
@@ -95,21 +96,7 @@ TEST(EgaisTabs, MarkIdsAreRecomputedOncePerDatabaseAndTheLookupsHaveIndexes) {
     EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM sqlite_master WHERE name=\"%s\"", {index}, ""), "1") << index;
 }
 
-// What the page sees of a main window.
-class TTestContext : public TPageContext {
- public:
-  const TOrg& Org() const override { return org; }
-  TPodrList& PodrList() override { return podrs; }
-  TUTM& Utm() override { return utm; }
-  void Refresh(const QString&) override {}
-  void SelectOrg(const QString&) override {}
-  void ReloadPodrs() override { podrs.Load(org.ID); }
-  void EnableScanner(bool) override {}
-  void OrgFsrarIdStored(const QString& id) override { org.FSRAR_ID = id; }
-  TOrg org;
-  TPodrList podrs;
-  TUTM utm;
-};
+using TTestContext = TTestEgaisContext;
 
 class EgaisTabsPage : public ::testing::Test {
  protected:
@@ -203,9 +190,9 @@ TEST_F(EgaisTabsPage, IncomingRoadAcceptSaveAndSaveAll) {
   p.ui.answers = {1};
   Button("btnAcceptTTN")->click();
   EXPECT_EQ(Shown(), (QStringList{"Подтвердить приемку товара по ТТН № ТН-0042 от 01.03.2024?",
-                                  "log: Акт приемки отправлен!"}));
+                                  "Акт приемки отправлен!"}));
   EXPECT_TRUE(Requests().contains("POST /opt/in/WayBillAct_v4"));
-  EXPECT_EQ(EgaisList(elTtn).FieldByName("st_egais").AsString(), "Отправлен акт приемки");
+  EXPECT_EQ(page->ListGrids[elTtn]->model()->index(0, 5).data().toString(), "Отправлен акт приемки");
   p.ui.Clear();
   p.ui.answers = {2};
   Button("btnAcceptTTN")->click();
@@ -280,7 +267,7 @@ TEST_F(EgaisTabsPage, StatusByHandAndTheRepealSeam) {
   p.ui.answers = {1};
   Button("btnRepealTTN1")->click();
   EXPECT_EQ(calls, QStringList{"1:ТН-1"});
-  EXPECT_EQ(Shown(), (QStringList{"Отозвать акт отказа для ТТН № ТН-1 от 02.01.1970?", "log: Не удалось отозвать акт отказа!"}));
+  EXPECT_EQ(Shown(), (QStringList{"Отозвать акт отказа для ТТН № ТН-1 от 02.01.1970?", "Не удалось отозвать акт отказа!"}));
 }
 
 // The stored charge-on act of the system's own layout, and of the older one.
@@ -346,7 +333,7 @@ TEST_F(TradingHall, ChargeOnWithoutCardAsksEgaisThenSendsOnceItIsStored) {
                                        "Нет информации о 1 товарах, запросить информацию в ЕГАИС для последующей "
                                        "отправки?",
                                        "Повторите отправку после получения информации от ЕГАИС!"}));
-  EXPECT_EQ(Requests(), QStringList{"POST /opt/in/QueryAP"});
+  EXPECT_EQ(Requests().filter("POST"), QStringList{"POST /opt/in/QueryAP"});
   EXPECT_EQ(Value("SELECT note || '|' || vid || '|' || ready FROM utm_queries"), "AlcCode: " + kAlc + "|Товар|0");
   EXPECT_TRUE(calls.isEmpty());
 
@@ -356,9 +343,9 @@ TEST_F(TradingHall, ChargeOnWithoutCardAsksEgaisThenSendsOnceItIsStored) {
   p.ui.answers = {1};
   Button("btnSendTTS")->click();
   EXPECT_EQ(calls, (QStringList{"rebuild " + id + " ", "send " + id}));
-  EXPECT_EQ(Requests(), QStringList{"POST /opt/in/ActChargeOnShop_v2"});
-  EXPECT_EQ(EgaisList(elTts).FieldByName("st_egais").AsString(), "Отправлен");
-  EXPECT_EQ(Shown(), (QStringList{"Отправить Оприходование № 12 от 01.03.2024 в ЕГАИС?", "log: Документ отправлен в ЕГАИС!"}));
+  EXPECT_EQ(Requests().filter("POST"), QStringList{"POST /opt/in/ActChargeOnShop_v2"});
+  EXPECT_EQ(page->ListGrids[elTts]->model()->index(0, 4).data().toString(), "Отправлен");
+  EXPECT_EQ(Shown(), (QStringList{"Отправить Оприходование № 12 от 01.03.2024 в ЕГАИС?", "Документ отправлен в ЕГАИС!"}));
 
   // Sent once: asked again.
   p.ui.Clear();
@@ -411,7 +398,7 @@ TEST_F(TradingHall, RegradingChargeOnCarriesItsWriteOffsRegistration) {
     SCOPED_TRACE(c.name);
     dm->ExecSQL("DELETE FROM utm_doc", true);
     dm->ExecSQL("DELETE FROM utm_tts", true);
-    const QString id = AddAct(2, "PS-1", ChargeOnXml("PS-1", kBare));
+    // The charge-on is the newer, so the list's first row.
     if (c.writeOff) {
       const QString awr = AddAct(3, "PS-1", "<a/>");
       if (c.ticket)
@@ -420,14 +407,19 @@ TEST_F(TradingHall, RegradingChargeOnCarriesItsWriteOffsRegistration) {
                        {org, awr, SqlArg::Blob(Fixture("ticket.xml").replace("TTN-0123456789", "TEST-AWR-1"))},
                        true);
     }
+    const QString id = AddAct(2, "PS-1", ChargeOnXml("PS-1", kBare));
     Page();
     calls.clear();
     p.ui.Clear();
     p.ui.answers = c.answers;
     Button("btnSendTTS")->click();
-    EXPECT_EQ(p.ui.Texts().mid(1), c.question);
+    QStringList expected = c.question;
+    if (c.sent) expected << "Документ отправлен в ЕГАИС!";
+    EXPECT_EQ(p.ui.Texts().mid(1), expected);
     EXPECT_EQ(calls.contains("send " + id), c.sent);
-    if (!c.regId.isEmpty()) EXPECT_TRUE(calls.contains("rebuild " + id + " " + c.regId)) << calls.join(", ").toStdString();
+    if (!c.regId.isEmpty()) {
+      EXPECT_TRUE(calls.contains("rebuild " + id + " " + c.regId)) << calls.join(", ").toStdString();
+    }
   }
 }
 

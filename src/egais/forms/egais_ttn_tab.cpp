@@ -263,7 +263,7 @@ void TPageEgais::btnChStatusClick() {
   FillTtnStatusNames(names);
   cbStatus->clear();
   cbStatus->addItems(names);
-  cbStatus->setCurrentIndex(names.indexOf(Field("st_egais")));
+  cbStatus->setCurrentIndex(names.indexOf(GetTtnStatusName(IntField("status"))));
   cbStatus->show();
   cbStatus->setFocus();
   Button("btnChStatus")->hide();
@@ -293,38 +293,30 @@ QList<QVariant> NumAndDate() {
 
 }  // namespace
 
-void TPageEgais::btnAcceptTTNClick() {
-  ClearMessages();
-  if (TtnEmpty()) {
-    ShowMessages(QString());
-    return;
-  }
-  const QString question = IntField("status") == ttnStAcceptSent
-                               ? QStringLiteral("Отправить повторно акт приемки по ТТН № %s от %s?")
-                               : QStringLiteral("Подтвердить приемку товара по ТТН № %s от %s?");
-  if (!AskYesNo(Format(question, NumAndDate()))) return;
-  const QString id = CurrentId(elTtn);
-  Remembered[elTtn] = id;
-  const bool ok = Utm().AcceptWayBill(id, Field("num"));
-  ShowMessages(ok ? QStringLiteral("Акт приемки отправлен!") : QStringLiteral("Не удалось отправить акт приемки в ЕГАИС!"));
-  RefreshEgaisDataset(elTtn);
-  ShowMessages(QString());
-}
+void TPageEgais::btnAcceptTTNClick() { AnswerWaybill(true); }
 
-void TPageEgais::btnRejectTTNClick() {
+void TPageEgais::btnRejectTTNClick() { AnswerWaybill(false); }
+
+void TPageEgais::AnswerWaybill(bool accept) {
   ClearMessages();
   if (TtnEmpty()) {
     ShowMessages(QString());
     return;
   }
-  const QString question = IntField("status") == ttnStRejectSent
-                               ? QStringLiteral("Отправить повторно акт отказа по ТТН № %s от %s?")
-                               : QStringLiteral("Отказать в приемке ТТН № %s от %s?");
+  // A second act of the same kind is offered as a repetition.
+  const bool again = IntField("status") == (accept ? ttnStAcceptSent : ttnStRejectSent);
+  const QString question = accept ? (again ? QStringLiteral("Отправить повторно акт приемки по ТТН № %s от %s?")
+                                           : QStringLiteral("Подтвердить приемку товара по ТТН № %s от %s?"))
+                                  : (again ? QStringLiteral("Отправить повторно акт отказа по ТТН № %s от %s?")
+                                           : QStringLiteral("Отказать в приемке ТТН № %s от %s?"));
   if (!AskYesNo(Format(question, NumAndDate()))) return;
   const QString id = CurrentId(elTtn);
   Remembered[elTtn] = id;
-  const bool ok = Utm().RejectWayBill(id, Field("num"));
-  ShowMessages(ok ? QStringLiteral("Акт отказа отправлен!") : QStringLiteral("Не удалось отправить акт отказа в ЕГАИС!"));
+  const bool ok = accept ? Utm().AcceptWayBill(id, Field("num")) : Utm().RejectWayBill(id, Field("num"));
+  if (accept)
+    ShowMessages(ok ? QStringLiteral("Акт приемки отправлен!") : QStringLiteral("Не удалось отправить акт приемки в ЕГАИС!"));
+  else
+    ShowMessages(ok ? QStringLiteral("Акт отказа отправлен!") : QStringLiteral("Не удалось отправить акт отказа в ЕГАИС!"));
   RefreshEgaisDataset(elTtn);
   ShowMessages(QString());
 }

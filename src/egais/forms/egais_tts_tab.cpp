@@ -329,7 +329,7 @@ void TPageEgais::btnChStatus2Click() {
   FillTtsStatusNames(names);
   cbStatus2->clear();
   cbStatus2->addItems(names);
-  cbStatus2->setCurrentIndex(names.indexOf(TtsField("st_egais")));
+  cbStatus2->setCurrentIndex(names.indexOf(GetTtsStatusName(TtsInt("status"))));
   cbStatus2->show();
   cbStatus2->setFocus();
   Button("btnChStatus2")->hide();

@@ -181,6 +181,10 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
                                    QStringLiteral("Статус"), QStringLiteral("id"), QStringLiteral("new")});
   const int docWidths[] = {120, 180, 188, 188};
   for (int c = 0; c < 4; ++c) docs->setColumnWidth(c, docWidths[c]);
+  // A date with its time fits on one line whatever the font.
+  docs->setWordWrap(false);
+  docs->setColumnWidth(dcDate, qMax(docWidths[0], docs->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
+  docs->verticalHeader()->setDefaultSectionSize(docs->fontMetrics().height() + 6);
   docs->setColumnHidden(dcId, true);
   docs->setColumnHidden(dcNew, true);
   docs->setEditTriggers(QAbstractItemView::NoEditTriggers);

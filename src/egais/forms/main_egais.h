@@ -154,6 +154,8 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
                        const char* actionPanel, const char* readButton, const QStringList& fields,
                        const QStringList& titles, const QList<int>& widths, int docIndex);
   void BuildTtnTab();
+  // Acceptance or rejection of the current waybill.
+  void AnswerWaybill(bool accept);
   void BuildTtsTab();
   // The list's rows (unread, placeholders, pictures) and its unread documents.
   void InstallGridDrawing(TEgaisList list);
