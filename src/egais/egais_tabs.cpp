@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 
 #include <QDateTime>
+#include <algorithm>
 #include <memory>
 
 #include "core/datamodule.h"
@@ -131,21 +132,28 @@ bool ReplaceProducts(xmlNode* node, const QByteArray& tag, QString& missing) {
 }  // namespace
 
 QList<TEgaisDocRow> TtnDocRows(const QString& org, const QString& podr, const QString& ttnId) {
-  // One statement per table keeps each on its index; the union is ordered
-  // as one list.
-  static const QString sql = QStringLiteral(
-      "SELECT date, num, vid, status, id, new FROM utm_doc WHERE org=?1 AND podr IS ?2 AND ttn=?3 "
-      "UNION SELECT date, num, 99, status, id, new FROM utm_ttn WHERE org=?1 AND podr IS ?2 AND ttn=?3 "
-      "UNION SELECT date, CAST(num AS VARCHAR(50)), 101, status, id, 0 FROM utm_tts "
-      "WHERE org=?1 AND podr IS ?2 AND ttn=?3 ORDER BY date, id");
-  TPreparedSQL q(*dm, sql);
-  return DocRows(q, {org.toLongLong(), PodrValue(podr), ttnId.toLongLong()});
+  // Each table read on its index by waybill (the unary + keeps the planner
+  // off the lists' organisation index, which would walk every row of the
+  // organisation), then ordered as one list by date and id.
+  static const char* const sql[] = {
+      "SELECT date, num, vid, status, id, new FROM utm_doc WHERE ttn=? AND +org=? AND +podr IS ?",
+      "SELECT date, num, 99, status, id, new FROM utm_ttn WHERE ttn=? AND +org=? AND +podr IS ?",
+      "SELECT date, CAST(num AS VARCHAR(50)), 101, status, id, 0 FROM utm_tts WHERE ttn=? AND +org=? AND +podr IS ?"};
+  QList<TEgaisDocRow> rows;
+  for (const char* text : sql) {
+    TPreparedSQL q(*dm, QString::fromLatin1(text));
+    rows += DocRows(q, {ttnId.toLongLong(), org.toLongLong(), PodrValue(podr)});
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const TEgaisDocRow& a, const TEgaisDocRow& b) {
+    return a.Date != b.Date ? a.Date < b.Date : a.Id.toLongLong() < b.Id.toLongLong();
+  });
+  return rows;
 }
 
 QList<TEgaisDocRow> TtsDocRows(const QString& org, const QString& podr, const QString& ttsId) {
   TPreparedSQL q(*dm, QStringLiteral("SELECT date, num, vid, status, id, new FROM utm_doc "
-                                     "WHERE org=? AND podr IS ? AND tts=? ORDER BY date, id"));
-  return DocRows(q, {org.toLongLong(), PodrValue(podr), ttsId.toLongLong()});
+                                     "WHERE tts=? AND +org=? AND +podr IS ? ORDER BY date, id"));
+  return DocRows(q, {ttsId.toLongLong(), org.toLongLong(), PodrValue(podr)});
 }
 
 TTtnActions TtnActions(int s, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs) {

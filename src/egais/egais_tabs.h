@@ -67,8 +67,7 @@ struct TTtsSenders {
 };
 TTtsSenders& TtsSenders();
 
-// The kind of a stored act's tree, and its parsing (nullptr when the data
-// does not parse).
+// Charge-ons and write-offs: the kinds whose products are checked.
 bool IsTtsAct(int vid);
 
 // Sends a trading-hall document (kinds 2 and 3 after their product checks

@@ -122,8 +122,8 @@ void TPageEgais::TTSGridClick() {
   ShowDocGrid(elTts);
 }
 
-void TPageEgais::TtsFormClosed(const TEgaisFormResult& result, int kind, bool mayRemember) {
-  if (!result.Ok || !mayRemember) return;
+void TPageEgais::TtsFormClosed(const TEgaisFormResult& result, int kind) {
+  if (!result.Ok) return;
   Remembered[elTts] = result.Id;
   if (result.SendNow) SendTtsDocument(result.Id, kind);
 }

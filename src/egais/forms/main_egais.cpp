@@ -1,6 +1,7 @@
 #include "egais/forms/main_egais.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -183,7 +184,9 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   for (int c = 0; c < 4; ++c) docs->setColumnWidth(c, docWidths[c]);
   // A date with its time fits on one line whatever the font.
   docs->setWordWrap(false);
-  docs->setColumnWidth(dcDate, qMax(docWidths[0], docs->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
+  QFont bold = docs->font();
+  bold.setBold(true);  // unread documents are drawn bold
+  docs->setColumnWidth(dcDate, qMax(docWidths[0], QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
   docs->verticalHeader()->setDefaultSectionSize(docs->fontMetrics().height() + 6);
   docs->setColumnHidden(dcId, true);
   docs->setColumnHidden(dcNew, true);

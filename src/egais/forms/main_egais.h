@@ -165,7 +165,7 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // Fills a document grid and its caption.
   void FillDocGrid(TEgaisList list, const QList<TEgaisDocRow>& rows, const QString& caption);
   // A new trading-hall document saved by its form: remembered, sent when asked.
-  void TtsFormClosed(const TEgaisFormResult& result, int kind, bool mayRemember = true);
+  void TtsFormClosed(const TEgaisFormResult& result, int kind);
   // Offers the newest rests reply of a register; the reply when taken.
   bool OfferRests(bool shop, const QString& what, std::unique_ptr<TNode>& reply, const QString& noRestsText,
                   const QString& askQueryText);
