@@ -8,14 +8,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "utm/nodes_utm.h"  // GetOrgNode, GetOrgShortName
+#include "utm/nodes_utm.h"  // GetOrgNode, GetOrgShortName, LoadUtmProduct
 
 class TNode;
-
-// The stored product card of an alccode (utm_goods), read as a format-2
-// card or else a format-1 one. False, and no node, when there is no row or
-// neither format gives a valid tree.
-bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product);
 
 // The card of the first alccode of a register-2 id (f2_alccodes).
 bool LoadProductByF2(const QString& f2, std::unique_ptr<TNode>& product);

@@ -261,7 +261,10 @@ bool RepairTtsProducts(TUTM& utm, const QString& ttsId) {
 }
 
 TTtsSenders& TtsSenders() {
-  static TTtsSenders senders;
+  static TTtsSenders senders{
+      [](TUTM& utm, const QString& id, const QString& regId) { return utm.RebuildActChargeOnShop(id, regId); },
+      [](TUTM& utm, const QString& id) { return utm.RebuildActWriteOffShop(id); },
+      [](TUTM& utm, const QString& id) { return utm.SendStoredTTS(id); }};
   return senders;
 }
 

@@ -58,8 +58,7 @@ void RehashMarkIdsOnce();
 // True when the act was stored.
 bool RepairTtsProducts(TUTM& utm, const QString& ttsId);
 
-// The trading-hall senders that the transport client offers; tests and the
-// start-up set them.
+// The trading-hall senders of the transport client; tests replace them.
 struct TTtsSenders {
   std::function<bool(TUTM&, const QString& ttsId, const QString& writeOffRegId)> RebuildChargeOn;
   std::function<bool(TUTM&, const QString& ttsId)> RebuildWriteOff;

@@ -6,6 +6,7 @@
 // group registers the common classes it refers to.
 #include <QList>
 #include <QString>
+#include <memory>
 
 class TNode;
 
@@ -48,3 +49,8 @@ QList<TNode*> GetMarkNodes(const TNode* list, QList<bool>* beerCode = nullptr);
 // (the short name is optional in EGAIS), else (a vehicle) its id; empty for
 // no node.
 QString GetOrgShortName(const TNode* org);
+
+// The stored product card of an alccode (utm_goods), read as a format-2
+// card or else a format-1 one. False, and no node, when there is no row or
+// neither format gives a valid tree.
+bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product);

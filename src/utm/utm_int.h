@@ -69,6 +69,10 @@ struct TQueuedQuery {
   qint64 date = 0;
 };
 
+// The data rows of a document form's string grid, each row's cells from
+// column 0 on, as the builders of the stored documents read them.
+using TUtmGridRows = QList<QStringList>;
+
 class TUTM {
  public:
   // Loads the query queue (with a database open) and starts its timer.
@@ -357,6 +361,27 @@ class TUTM {
   bool SaveTTS(QString& id, int vid, const QString& sourceTtnId, const QByteArray& stream, const QDateTime& date,
                const QString& num, const QString& identity);
   bool MarkTTSSent(const QString& ttsId, const QString& replyId);
+  // Builders of the trading-hall documents from their forms' lines
+  // (TUtmGridRows): a given id is rewritten keeping its identity, an empty
+  // one inserts and gets the new id. A transfer's kind 0 is to the hall, any
+  // other back; ttnId is the waybill a new transfer was made from. The acts
+  // write quantities as typed; regrading: the re-grading form's layout.
+  bool SaveTransfer(QString& id, int kind, const QString& number, const QDateTime& date, const QString& note,
+                    const TUtmGridRows& grid, const QString& ttnId);
+  bool SaveActWriteOffShop(QString& id, const QString& number, const QString& kind, const QString& note,
+                           const QDateTime& date, const TUtmGridRows& grid, bool regrading);
+  bool SaveActChargeOnShop(QString& id, const QString& number, const QString& kind, const QString& note,
+                           const QString& writeOffRegId, const QDateTime& date, const TUtmGridRows& grid,
+                           bool regrading);
+  // Both acts of a re-grading ("PS" before the number) or neither.
+  bool SaveRegrading(const QString& chargeOnId, const QString& writeOffId, const QString& number,
+                     const QString& note, const QDateTime& date, const TUtmGridRows& grid);
+  // A stored act with the product cards known now in place of bare
+  // alccodes; False, leaving the row, while a card is still missing.
+  bool RebuildActWriteOffShop(const QString& id);
+  bool RebuildActChargeOnShop(const QString& id, const QString& writeOffRegId);
+  // Posts a stored trading-hall document unchanged; a missing row raises.
+  bool SendStoredTTS(const QString& id);
   // Marking documents (docs/marking.cpp); StoreMUAct: our repeal request
   // of a register-1 write-off.
   bool SaveMU(QString& id, int vid, const QByteArray& stream, const QDateTime& date, const QString& num,

@@ -132,3 +132,20 @@ bool TUTM::CheckSoldMarks(const QString& mark, int lineNo, QString& message) {
   }
   return true;
 }
+
+bool LoadUtmProduct(const QString& alccode, std::unique_ptr<TNode>& product) {
+  product.reset();
+  TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM utm_goods WHERE id=\"%s\"", {alccode});
+  if (q->IsEmpty()) return false;
+  q->First();
+  const QByteArray data = q->Field(0).AsBlob();
+  for (const char* cls : {"TN_PRODUCT_V2", "TN_PRODUCT"}) {
+    try {
+      product = TNode::CreateFromBlob(TNodeClass(cls), data, false, false);
+      return true;
+    } catch (const Exception&) {
+      // the other format, or no card at all
+    }
+  }
+  return false;
+}

@@ -104,6 +104,7 @@ class EgaisTabsPage : public ::testing::Test {
     ASSERT_TRUE(fake.Listening());
     RegisterUtmDocNodes();
     CurrentUser.Reset();
+    savedHints = Hints().ShownHints;
     Hints().ShownHints = {4, 8, 10, 18, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     TSettings::SetValue(kSettingUtmV4, "1");
@@ -121,7 +122,8 @@ class EgaisTabsPage : public ::testing::Test {
   void TearDown() override {
     DialogExec = [](QDialog& d) { return d.exec(); };
     TPageEgais::Windows() = TEgaisPageWindows();
-    TtsSenders() = TTtsSenders();
+    TtsSenders() = savedSenders;
+    Hints().ShownHints = savedHints;
     ClearMessages();
   }
   TPageEgais& Page() {
@@ -149,6 +151,8 @@ class EgaisTabsPage : public ::testing::Test {
   TTestProgram p;
   TFakeUtm fake;
   TTestContext ctx;
+  TTtsSenders savedSenders = TtsSenders();
+  decltype(Hints().ShownHints) savedHints;
   QString org;
   std::unique_ptr<TPageEgais> page;
 };

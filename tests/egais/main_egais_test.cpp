@@ -19,7 +19,9 @@
 #include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
+#include "core/forms/ui_qt.h"
 #include "egais/forms/main_egais.h"
+#include "egais/forms/tts_egais.h"
 #include "services/forms/hint.h"
 #include "services/hint.h"
 #include "services/program_settings.h"
@@ -515,6 +517,53 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
   // The refreshed list filled the grid again from what is stored.
   ASSERT_EQ(grid->rowCount(), 1);
   EXPECT_EQ(grid->item(0, TPageEgais::dcNew)->text(), "0");
+}
+
+// The transfer form is reached from the incoming waybills ("В зал"), the
+// trading-hall list and the documents of a waybill; "Отправить" posts it.
+TEST_F(EgaisPageDocs, TransferToTheHallFromAWaybill) {
+  dm->ExecSQLFmt("UPDATE utm_ttn SET url='http://x/opt/out/waybill_v4/1', data=%s WHERE id=1",
+                 {SqlArg::Blob(Fixture("waybill_v4.xml"))}, true);
+  dm->ExecSQL("DELETE FROM utm_doc", true);  // no registration notice
+  page->RefreshEgaisDataset(elTtn);
+  int shown = 0;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    auto& f = dynamic_cast<TFormTTS_egais&>(d);
+    f.show();
+    ++shown;
+    if (f.ReadOnly()) {
+      f.hide();
+      return int(QDialog::Rejected);
+    }
+    for (int r = 0; r < f.grid->rowCount(); ++r) f.grid->item(r, tcF2)->setText("FB-" + QString::number(r));
+    f.edNum->setText("7");
+    f.btnSend->click();
+    return f.result();
+  };
+  p.ui.answers = {1};
+  page->btnTTN_to_TTSClick();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Создать Перемещение в торговый зал?",
+                                       "Не найдена справка 2 к ТТН. Справки Б нужно будет заполнить самостоятельно!",
+                                       "Документ отправлен в ЕГАИС!"}));
+  ASSERT_EQ(shown, 1);
+  const QString id = Value("SELECT id FROM utm_tts WHERE ttn=1 AND vid=0 AND num='7'");
+  EXPECT_EQ(fake.LastRequest().Path, "/opt/in/TransferToShop");
+  EXPECT_EQ(Value("SELECT status FROM utm_tts WHERE id=" + id), "1");
+  EXPECT_EQ(page->PageControlEgais->currentWidget(), page->TabTTS);
+  EXPECT_EQ(EgaisList(elTts).FieldByName("id").AsString(), id);
+
+  // Opened again from the list, and as a document of its waybill.
+  dm->ExecSQL("UPDATE utm_tts SET status=3", true);
+  page->OpenTtsTransfer();
+  QTableWidget* docs = page->DocGrids[elTtn];
+  docs->setRowCount(1);
+  const QStringList row = {"05.03.2024", "7", TUTM::GetVidName(101), "", id, "0"};
+  for (int c = 0; c < 6; ++c) docs->setItem(0, c, new QTableWidgetItem(row[c]));
+  docs->setCurrentCell(0, 0);
+  page->OpenUtmDoc(elTtn, docs);
+  DialogExec = previous;
+  EXPECT_EQ(shown, 3);
 }
 
 TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {

@@ -480,15 +480,6 @@ void TPageEgais::btnReturnTTNClick() {
   PageControlEgais->setCurrentWidget(TabTTNR);
 }
 
-void TPageEgais::btnTTN_to_TTSClick() {
-  if (TtnEmpty() || !AskYesNo(QStringLiteral("Создать Перемещение в торговый зал?")) || !Windows().Transfer) return;
-  const QString id = CurrentId(elTtn);
-  Remembered[elTtn] = id;
-  TtsFormClosed(Windows().Transfer(this, ttsToShop, QString(), id, QString(), nullptr), ttsToShop);
-  RefreshEgaisDataset(elTts);
-  PageControlEgais->setCurrentWidget(TabTTS);
-}
-
 void TPageEgais::btnDeleteTTNClick() { DeleteTtn(elTtn); }
 
 void TPageEgais::btnSearchTTNClick() {

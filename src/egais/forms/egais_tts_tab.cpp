@@ -220,7 +220,8 @@ void TPageEgais::btnOpenTTSClick() {
   Remembered[elTts] = id;
   TEgaisFormResult result;
   if (vid == ttsToShop || vid == ttsFromShop) {
-    if (Windows().Transfer) result = Windows().Transfer(this, vid, id, QString(), QString(), nullptr);
+    OpenTtsTransfer();
+    return;
   } else if (IsTtsAct(vid)) {
     if (!PrepareTtsActForOpening(Utm(), id, vid)) {
       RefreshEgaisDataset(elTts);

@@ -19,13 +19,16 @@
 #include "core/datamodule_records.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "egais/forms/act_egais.h"
 #include "egais/forms/ttn_egais.h"
+#include "egais/forms/tts_egais.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
+#include "services/show_messages.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -305,6 +308,10 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   auto cell = [&](int col) { return grid->item(row, col) ? grid->item(row, col)->text() : QString(); };
   const int kind = TUTM::GetVidByName(cell(dcVid));
   const QString id = cell(dcId);
+  if (kind == vidListToShop || kind == vidListFromShop) {
+    if (RunTransferForm(TransferForm(id))) RefreshEgaisDataset(kind == vidListToShop ? elTtn : elTtnR);
+    return;
+  }
   const bool unread = cell(dcNew) == QLatin1String("1");
   auto markRead = [&] {
     if (QTableWidgetItem* flag = grid->item(row, dcNew)) flag->setText(QStringLiteral("0"));
@@ -357,6 +364,52 @@ void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {
     MarkUtmDocRead(list, id);
   }
 }
+
+TFormTTS_egais* TPageEgais::TransferForm(const QString& id) {
+  TFormTTS_egais* f = FormTTS_egais();
+  f->Id = id;
+  f->Kind = 0;
+  f->SourceTtnId.clear();
+  f->SourceTtsId.clear();
+  f->Reg1Reply = nullptr;
+  f->Reg2Reply = nullptr;
+  f->Utm = &Context().Utm();
+  return f;
+}
+
+bool TPageEgais::RunTransferForm(TFormTTS_egais* form) {
+  const bool ok = ExecDialog(*form) == QDialog::Accepted;
+  if (ok) {
+    Remembered[elTts] = form->Id;
+    if (form->SendOnClose) SendTtsDocument(form->Id);
+  }
+  RefreshEgaisDataset(elTts);
+  return ok;
+}
+
+void TPageEgais::btnTTN_to_TTSClick() {
+  TListQuery& q = EgaisList(elTtn);
+  if (q.IsEmpty() || q.Eof()) return;
+  if (!AskYesNo(QStringLiteral("Создать Перемещение в торговый зал?"))) return;
+  const QString ttnId = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[elTtn] = ttnId;
+  TFormTTS_egais* f = TransferForm(QString());
+  f->SourceTtnId = ttnId;
+  if (RunTransferForm(f)) PageControlEgais->setCurrentWidget(TabTTS);
+}
+
+void TPageEgais::OpenTtsTransfer() {
+  TListQuery& q = EgaisList(elTts);
+  if (q.IsEmpty() || q.Eof()) return;
+  // Acts and re-gradings open in forms of their own.
+  const int vid = q.FieldByName(QStringLiteral("vid")).AsInteger();
+  if (vid != ttsToShop && vid != ttsFromShop) return;
+  const QString id = q.FieldByName(QStringLiteral("id")).AsString();
+  Remembered[elTts] = id;
+  RunTransferForm(TransferForm(id));
+}
+
+void TPageEgais::SendTtsDocument(const QString& id) { SendTtsDocument(id, ttsToShop); }
 
 void RegisterEgaisPages() {
   RegisterMainPage({QStringLiteral("tpEgais"), 11, [](TPageContext& c) { return new TPageEgais(c); }});

@@ -58,6 +58,7 @@ struct TEgaisPageWindows {
   // The repeal request of a received waybill.
   std::function<bool(TUTM&, const QString& ttnId, const QString& num)> RepealWaybill;
 };
+class TFormTTS_egais;
 
 // tpEgais: the transport module's documents of the current organisation on
 // seven tabs. Each document tab has its list, its subdivision box, its
@@ -95,6 +96,17 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void OpenTtn(TEgaisList list);
   void OpenUtmDoc(TEgaisList list, QTableWidget* grid);
   void ShowUtmDocXml(TEgaisList list, QTableWidget* grid);
+  // A transfer to the hall from the current incoming waybill ("В зал").
+  void btnTTN_to_TTSClick();
+  // A stored transfer of the trading-hall list opened (double click).
+  void OpenTtsTransfer();
+  // Posts a stored transfer and shows how it went.
+  void SendTtsDocument(const QString& id);
+  // The transfer form for a new document (its inputs cleared) or a stored one.
+  TFormTTS_egais* TransferForm(const QString& id);
+  // Shows the prepared form; after OK the trading-hall list goes to its
+  // document, sent when the form asks. True after OK.
+  bool RunTransferForm(TFormTTS_egais* form);
 
   static TEgaisPageWindows& Windows();
 
@@ -115,7 +127,6 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void btnSaveTTNClick();
   void btnSaveAllTTNClick();
   void btnReturnTTNClick();
-  void btnTTN_to_TTSClick();
   void btnDeleteTTNClick();
   void btnSearchTTNClick();
   void btnExcelTTNClick();

@@ -1,8 +1,12 @@
 // Charge-on acts of the trading hall (utm_tts, kind ttsChargeOn).
+#include "core/datamodule.h"
+#include "core/myxmlwrite.h"
 #include "core/nodes.h"
+#include "utm/docs/transfers.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_codes.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_int.h"
 
 namespace {
 
@@ -35,4 +39,43 @@ const TUtmDocFamily& ChargeOnDocs() {
       .TicketKinds = {{"actchargeonshop_v2", vidChargeOnTicket}},
   };
   return family;
+}
+
+bool TUTM::SaveActChargeOnShop(QString& id, const QString& number, const QString& kind, const QString& note,
+                               const QString& writeOffRegId, const QDateTime& date, const TUtmGridRows& grid,
+                               bool regrading) {
+  QString identity;
+  if (!TtsIdentity(id, identity)) return false;
+  const int productCol = regrading ? 4 : 5, quantityCol = regrading ? 3 : 4;
+  // Only a re-grading names the write-off it pairs with.
+  const QString link = kind == QStringLiteral("Пересортица") ? writeOffRegId : QString();
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenTtsAct(*this, xml, kTtsChargeOnAct, identity, number, date, kind, QStringLiteral("ActWriteOff"), link, note);
+  for (const QStringList& row : grid) {
+    xml.OpenNode(QStringLiteral("ainp:Position"));
+    xml.WriteNode(QStringLiteral("ainp:Identity"), row.value(0));
+    WriteTtsProduct(xml, QStringLiteral("ainp:Product"), row.value(productCol));
+    xml.WriteNode(QStringLiteral("ainp:Quantity"), row.value(quantityCol));
+    xml.Close(QStringLiteral("ainp:Position"));
+  }
+  xml.Close(QStringLiteral("ns:Documents"));
+  return SaveTTS(id, ttsChargeOn, QString(), xml.Bytes(), date, number, identity);
+}
+
+bool TUTM::RebuildActChargeOnShop(const QString& id, const QString& writeOffRegId) {
+  return RebuildTtsAct(*this, id, kTtsChargeOnAct, QStringLiteral("ActWriteOff"), writeOffRegId);
+}
+
+bool TUTM::SaveRegrading(const QString& chargeOnId, const QString& writeOffId, const QString& number,
+                         const QString& note, const QDateTime& date, const TUtmGridRows& grid) {
+  const QString num = number.startsWith(QLatin1String("PS")) ? number : QStringLiteral("PS") + number;
+  const QString kind = QStringLiteral("Пересортица");
+  QString chargeOn = chargeOnId, writeOff = writeOffId;
+  // Both acts or neither: a charge-on kept alone would be stored again,
+  // unpaired, by the next save, as the caller never learns its id.
+  TUnitOfWork work;
+  if (!SaveActChargeOnShop(chargeOn, num, kind, note, QString(), date, grid, true)) return false;
+  if (!SaveActWriteOffShop(writeOff, num, kind, note, date, grid, true)) return false;
+  work.Commit();
+  return true;
 }

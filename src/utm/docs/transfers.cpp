@@ -7,10 +7,13 @@
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
 #include "core/misc_dates.h"
+#include "core/myxmlwrite.h"
 #include "core/nodes.h"
+#include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_envelope.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
 
@@ -125,6 +128,162 @@ bool TUTM::SaveTTS(QString& id, int vid, const QString& sourceTtnId, const QByte
   });
   if (saved && id.isEmpty()) id = newId;
   return saved;
+}
+
+bool TtsIdentity(const QString& id, QString& identity) {
+  if (id.isEmpty()) {
+    identity = dm->NewUuidHex();
+    return true;
+  }
+  TQueryPtr row = dm->OpenSQLFmt("SELECT identity FROM utm_tts WHERE id=%s", {id});
+  if (row->IsEmpty()) {
+    // Rewriting a row that is gone would store nothing and report success.
+    AddMessage(QStringLiteral("Не найден документ с Id:") + id);
+    return false;
+  }
+  identity = row->Field(0).AsString();
+  return true;
+}
+
+bool WriteTtsProduct(TXMLWrite& xml, const QString& cardName, const QString& alccode) {
+  std::unique_ptr<TNode> card;
+  if (LoadUtmProduct(alccode, card)) {
+    xml.WriteRaw(card->ToXml(cardName));
+    return true;
+  }
+  xml.WriteNode(QStringLiteral("AlcCode"), alccode);
+  return false;
+}
+
+const TTtsActLayout kTtsWriteOffAct{"TN_AWR", "ActWriteOffShop_v2", "awr:", "ActNumber", "TypeWriteOff",
+                                    ttsWriteOff, true};
+const TTtsActLayout kTtsChargeOnAct{"TN_ACS", "ActChargeOnShop_v2", "ainp:", "Number", "TypeChargeOn", ttsChargeOn,
+                                    false};
+
+void OpenTtsAct(TUTM& utm, TXMLWrite& xml, const TTtsActLayout& act, const QString& identity, const QString& number,
+                const QDateTime& date, const QString& kind, const QString& linkName, const QString& link,
+                const QString& note) {
+  const QString p = QLatin1String(act.Prefix);
+  OpenUtmEnvelope(xml, QLatin1String(act.DocType), utm.GetFsrarId());
+  xml.OpenNode(QStringLiteral("ns:") + QLatin1String(act.DocType));
+  xml.WriteNode(p + QStringLiteral("Identity"), identity);
+  xml.OpenNode(p + QStringLiteral("Header"));
+  xml.WriteNode(p + QLatin1String(act.NumberName), number);
+  xml.WriteNode(p + QStringLiteral("ActDate"), FormatUtmDate(date));
+  xml.WriteNode(p + QLatin1String(act.KindName), kind);
+  if (!linkName.isEmpty() && !link.isEmpty()) xml.WriteNode(p + linkName, link);
+  xml.WriteNode(p + QStringLiteral("Note"), note);
+  xml.Close(p + QStringLiteral("Header"));
+  xml.OpenNode(p + QStringLiteral("Content"));
+}
+
+bool RebuildTtsAct(TUTM& utm, const QString& id, const TTtsActLayout& act, const QString& linkName,
+                   const QString& link) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT identity, num, date, data FROM utm_tts WHERE id=%s", {id});
+  if (row->IsEmpty()) {
+    AddMessage(QStringLiteral("Не найден документ с Id:") + id);
+    return false;
+  }
+  RegisterUtmDocNodes();
+  std::unique_ptr<TNode> tree;
+  try {
+    tree = TNode::CreateFromBlob(TNodeClass(act.NodeClass), row->Field(3).AsBlob(), false, false);
+  } catch (const Exception& e) {
+    AddMessage(e.Message());
+    return false;
+  }
+  const QString p = QLatin1String(act.Prefix);
+  const QString identity = row->Field(0).AsString(), num = row->Field(1).AsString();
+  const QDateTime date = UnixToDateTime(row->Field(2).AsLargeInt());
+  const TNode* doc = tree->FindNode(QStringLiteral("Document/") + QLatin1String(act.DocType));
+  const TNode* header = doc ? doc->FindNode(QStringLiteral("Header")) : nullptr;
+  const QString kind = header ? header->GetValue(QLatin1String(act.KindName)) : QString();
+  const QString note = header ? header->GetValue(QStringLiteral("Note")) : QString();
+
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenTtsAct(utm, xml, act, identity, num, date, kind, linkName, link, note);
+  bool complete = true;
+  for (const TNode* position : utmdoc::ChildrenNamed(doc ? doc->FindNode(QStringLiteral("Content")) : nullptr,
+                                                     QStringLiteral("Position"))) {
+    xml.OpenNode(p + QStringLiteral("Position"));
+    xml.WriteNode(p + QStringLiteral("Identity"), position->GetValue(QStringLiteral("Identity")));
+    if (position->CountNodes(QStringLiteral("AlcCode")) > 0) {
+      if (!WriteTtsProduct(xml, p + QStringLiteral("Product"), position->GetValue(QStringLiteral("AlcCode"))))
+        complete = false;
+    } else if (const TNode* product = position->FindNode(QStringLiteral("Product"))) {
+      xml.WriteRaw(product->ToXml(p + QStringLiteral("Product")));
+    }
+    xml.WriteNode(p + QStringLiteral("Quantity"), position->GetValue(QStringLiteral("Quantity")));
+    if (act.Marks) {
+      // A rebuild keeps the sale sum the act was written with.
+      if (position->CountNodes(QStringLiteral("SumSale")) > 0)
+        xml.WriteNode(p + QStringLiteral("SumSale"), position->GetValue(QStringLiteral("SumSale")));
+      if (const TNode* info = position->FindNode(QStringLiteral("MarkCodeInfo")))
+        WriteMarkList(xml, p + QStringLiteral("MarkCodeInfo"), QStringLiteral("MarkCode"),
+                      {info->GetValue(QStringLiteral("MarkCode"))});
+    }
+    xml.Close(p + QStringLiteral("Position"));
+  }
+  if (!complete) return false;
+  xml.Close(QStringLiteral("ns:Documents"));
+  QString rowId = id;
+  return utm.SaveTTS(rowId, act.Vid, QString(), xml.Bytes(), date, num, identity);
+}
+
+bool TUTM::SaveTransfer(QString& id, int kind, const QString& number, const QDateTime& date, const QString& note,
+                        const TUtmGridRows& grid, const QString& ttnId) {
+  QString identity;
+  if (!TtsIdentity(id, identity)) return false;
+  const bool toShop = kind == ttsToShop;
+  const QString type = toShop ? QStringLiteral("TransferToShop") : QStringLiteral("TransferFromShop");
+  const QString p = toShop ? QStringLiteral("tts:") : QStringLiteral("tfs:");
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenUtmEnvelope(xml, type, GetFsrarId());
+  xml.OpenNode(QStringLiteral("ns:") + type);
+  xml.WriteNode(p + QStringLiteral("Identity"), identity);
+  xml.OpenNode(p + QStringLiteral("Header"));
+  xml.WriteNode(p + QStringLiteral("TransferNumber"), number);
+  xml.WriteNode(p + QStringLiteral("TransferDate"), FormatUtmDate(date));
+  xml.WriteNode(p + QStringLiteral("Note"), note);
+  xml.Close(p + QStringLiteral("Header"));
+  xml.OpenNode(p + QStringLiteral("Content"));
+  for (const QStringList& row : grid) {
+    xml.OpenNode(p + QStringLiteral("Position"));
+    xml.WriteNode(p + QStringLiteral("Identity"), row.value(0));
+    xml.WriteNode(p + QStringLiteral("ProductCode"), row.value(6));
+    xml.WriteNode(p + QStringLiteral("Quantity"), FormatUtmNumber(row.value(4), 4));
+    xml.OpenNode(p + QStringLiteral("InformF2"));
+    xml.WriteNode(QStringLiteral("pref:F2RegId"), row.value(5));
+    xml.Close(p + QStringLiteral("Position"));
+  }
+  xml.Close(QStringLiteral("ns:Documents"));
+  return SaveTTS(id, kind, ttnId, xml.Bytes(), date, number, identity);
+}
+
+bool TUTM::SendStoredTTS(const QString& id) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT vid, data FROM utm_tts WHERE id=%s", {id});
+  if (row->IsEmpty()) throw Exception(QStringLiteral("Не найден документ с Id:") + id);
+  static const struct {
+    const char* vid;
+    const char* type;
+    const char* file;
+  } kPosts[] = {
+      {"0", "TransferToShop", "TransferToShop.xml"},
+      {"1", "TransferFromShop", "TransferFromShop.xml"},
+      {"2", "ActChargeOnShop_v2", "ActChargeOnShop.xml"},
+      {"3", "ActWriteOffShop_v2", "ActWriteOffShop.xml"},
+  };
+  const QString vid = row->Field(0).AsString();
+  for (const auto& post : kPosts) {
+    if (vid != QLatin1String(post.vid)) continue;
+    QString replyId;
+    if (!SendXml(row->Field(1).AsBlob(), GetURL(QStringLiteral("opt/in/") + QLatin1String(post.type)), replyId,
+                 QString::fromLatin1(post.file)))
+      return false;
+    MarkTTSSent(id, replyId);
+    return true;
+  }
+  return false;
 }
 
 bool TUTM::MarkTTSSent(const QString& ttsId, const QString& replyId) {

@@ -1,9 +1,13 @@
 // Write-off acts: of the trading hall (utm_tts, kind ttsWriteOff) and of
 // register 1 (utm_mu, kind muWriteOff).
+#include "core/myxmlwrite.h"
 #include "core/nodes.h"
+#include "utm/docs/transfers.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_codes.h"
 #include "utm/utm_docs.h"
+#include "utm/utm_envelope.h"
+#include "utm/utm_int.h"
 
 namespace {
 
@@ -62,4 +66,33 @@ const TUtmDocFamily& WriteOffDocs() {
       .TicketKinds = {{"actwriteoffshop_v2", vidShopWriteOffTicket}, {"actwriteoff_v3", vidWriteOffTicket}},
   };
   return family;
+}
+
+bool TUTM::SaveActWriteOffShop(QString& id, const QString& number, const QString& kind, const QString& note,
+                               const QDateTime& date, const TUtmGridRows& grid, bool regrading) {
+  QString identity;
+  if (!TtsIdentity(id, identity)) return false;
+  const int quantityCol = regrading ? 3 : 4, productCol = 5, markCol = 6, sumCol = 7;
+  const bool sale = kind == QStringLiteral("Реализация");
+  const bool marked = kind == QStringLiteral("Проверки") || kind == QStringLiteral("Арест");
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenTtsAct(*this, xml, kTtsWriteOffAct, identity, number, date, kind, QString(), QString(), note);
+  for (const QStringList& row : grid) {
+    xml.OpenNode(QStringLiteral("awr:Position"));
+    xml.WriteNode(QStringLiteral("awr:Identity"), row.value(0));
+    WriteTtsProduct(xml, QStringLiteral("awr:Product"), row.value(productCol));
+    xml.WriteNode(QStringLiteral("awr:Quantity"), row.value(quantityCol));
+    if (sale && !row.value(sumCol).isEmpty())
+      xml.WriteNode(QStringLiteral("awr:SumSale"), FormatUtmNumber(row.value(sumCol), 2));
+    // An empty mark writes no list: the register's schema refuses one.
+    if (marked || (sale && !row.value(markCol).isEmpty()))
+      WriteMarkList(xml, QStringLiteral("awr:MarkCodeInfo"), QStringLiteral("MarkCode"), {row.value(markCol)});
+    xml.Close(QStringLiteral("awr:Position"));
+  }
+  xml.Close(QStringLiteral("ns:Documents"));
+  return SaveTTS(id, ttsWriteOff, QString(), xml.Bytes(), date, number, identity);
+}
+
+bool TUTM::RebuildActWriteOffShop(const QString& id) {
+  return RebuildTtsAct(*this, id, kTtsWriteOffAct, QString(), QString());
 }
