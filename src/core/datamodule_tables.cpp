@@ -305,6 +305,11 @@ const TIndexText kIndexes[] = {
     {"utm_ttn", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_uuid ON utm_ttn(uuid)"},
     {"utm_tts", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_tts_uuid ON utm_tts(uuid)"},
     {"utm_mu", "uuid", "CREATE INDEX IF NOT EXISTS ix_utm_mu_uuid ON utm_mu(uuid)"},
+    // The EGAIS documents of a waybill or a trading-hall document: its
+    // returns, its transfers and its tickets.
+    {"utm_ttn", "ttn", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_ttn ON utm_ttn(ttn)"},
+    {"utm_tts", "ttn", "CREATE INDEX IF NOT EXISTS ix_utm_tts_ttn ON utm_tts(ttn)"},
+    {"utm_doc", "tts", "CREATE INDEX IF NOT EXISTS ix_utm_doc_tts ON utm_doc(tts)"},
     // The EGAIS page's lists: one organisation's and subdivision's rows,
     // newest first, read along the index without a sort.
     {"utm_ttn", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_list ON utm_ttn(org, podr, date, id)"},

@@ -18,6 +18,8 @@ QString EgaisDutyUrl() { return TSettings::GetValue(kSettingEgaisDutyUrl, QStrin
 
 QString UtmVideoUrl() { return TSettings::GetValue(kSettingUtmVideoUrl, VendorSiteUrl + QStringLiteral("/zorny/video/utm")); }
 
+QString HelpSiteUrl() { return TSettings::GetValue(kSettingHelpSiteUrl, VendorSiteUrl + QStringLiteral("/help")); }
+
 TListQuery& EgaisList(TEgaisList list) {
   static const char* const names[elCount] = {ListName::sqUtm_ttn, ListName::sqUtm_ttn_r, ListName::sqUtm_tts,
                                              ListName::sqUtm_cheque, ListName::sqUtm_mu};

@@ -19,8 +19,10 @@ struct TOrg;
 // module cannot be reached or does not tell its FSRAR id.
 inline constexpr TSettingKey kSettingEgaisDutyUrl{"SYSTEM", "EGAIS", "DUTY_URL"};
 inline constexpr TSettingKey kSettingUtmVideoUrl{"SYSTEM", "EGAIS", "UTM_VIDEO_URL"};
+inline constexpr TSettingKey kSettingHelpSiteUrl{"SYSTEM", "", "HELP_URL"};
 QString EgaisDutyUrl();
 QString UtmVideoUrl();
+QString HelpSiteUrl();
 // The first-run offers, asked once per FSRAR id: EGAIS/TTN_INIT/<id>, EGAIS/RESTS_INIT/<id>.
 extern const char kEgaisTtnInit[];
 extern const char kEgaisRestsInit[];

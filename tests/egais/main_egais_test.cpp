@@ -28,6 +28,7 @@
 #include "services/show_messages.h"
 #include "services/users.h"
 #include "shell/forms/main.h"
+#include "support/egais_page_context.h"
 #include "support/fake_utm.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
@@ -45,21 +46,7 @@ QByteArray Fixture(const QString& name) {
   return f.readAll();
 }
 
-// What the page sees of a main window.
-class TTestContext : public TPageContext {
- public:
-  const TOrg& Org() const override { return org; }
-  TPodrList& PodrList() override { return podrs; }
-  TUTM& Utm() override { return utm; }
-  void Refresh(const QString&) override {}
-  void SelectOrg(const QString&) override {}
-  void ReloadPodrs() override { podrs.Load(org.ID); }
-  void EnableScanner(bool) override {}
-  void OrgFsrarIdStored(const QString& id) override { org.FSRAR_ID = id; }
-  TOrg org;
-  TPodrList podrs;
-  TUTM utm;
-};
+using TTestContext = TTestEgaisContext;
 
 // The page with its browser calls recorded.
 class TTestPage : public TPageEgais {
@@ -179,9 +166,9 @@ TEST_F(EgaisPage, MainRoadThroughTheMainWindow) {
                                 "Удалять данные из УТМ в случае успешной загрузки?", "Загрузка завершена!"}));
   const QAbstractItemModel* grid = egais->findChild<QTableView*>("TTNGrid")->model();
   ASSERT_EQ(grid->rowCount(), 1);
-  EXPECT_EQ(grid->index(0, 0).data().toString(), "01.03.2024");
-  EXPECT_EQ(grid->index(0, 1).data().toString(), "ТН-0042");
-  EXPECT_EQ(grid->index(0, 2).data().toString(), "Винный склад");
+  EXPECT_EQ(grid->index(0, 2).data().toString(), "01.03.2024");
+  EXPECT_EQ(grid->index(0, 3).data().toString(), "ТН-0042");
+  EXPECT_EQ(grid->index(0, 4).data().toString(), "Винный склад");
   EXPECT_TRUE(fake.Documents("out").isEmpty());
 
   p.ui.Clear();
@@ -288,7 +275,7 @@ TEST_F(EgaisPage, TheModuleChoosesItsSubdivision) {
   EXPECT_EQ(pg.PodrId, shop);
   for (QComboBox* box : pg.PodrBoxes) EXPECT_TRUE(box->currentText().startsWith("Магазин")) << box->objectName().toStdString();
   EXPECT_FALSE(Offline());
-  EXPECT_EQ(pg.ListGrids[elTtn]->model()->index(0, 1).data().toString(), "П-1");
+  EXPECT_EQ(pg.ListGrids[elTtn]->model()->index(0, 3).data().toString(), "П-1");
   EXPECT_EQ(pg.Utm().PodrId, shop);
   EXPECT_EQ(pg.Utm().Org.KPP, "770103001");
 
@@ -296,7 +283,7 @@ TEST_F(EgaisPage, TheModuleChoosesItsSubdivision) {
   pg.cbPodrChange(elTtnR, 0);
   EXPECT_TRUE(pg.PodrId.isEmpty());
   EXPECT_TRUE(Offline());
-  EXPECT_EQ(pg.ListGrids[elTtn]->model()->index(0, 1).data().toString(), "О-1");
+  EXPECT_EQ(pg.ListGrids[elTtn]->model()->index(0, 3).data().toString(), "О-1");
   for (QComboBox* box : pg.PodrBoxes) EXPECT_EQ(box->currentIndex(), 0);
 }
 
@@ -505,11 +492,15 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
   // Documents that do not parse: the viewer only says so.
   dm->ExecSQL("UPDATE utm_ttn SET data='без разметки'; UPDATE utm_doc SET data='без разметки'", true);
   QTableWidget* grid = page->DocGrids[elTtn];
-  grid->setRowCount(2);
-  const QStringList rows[] = {{"01.01.1970", "R-1", TUTM::GetVidName(2), "", "5", "1"},
-                              {"02.01.1970", "ТН-1", TUTM::GetVidName(99), "", "1", "1"}};
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  QStringList rows[] = {{"01.01.1970", "R-1", TUTM::GetVidName(2), "", "5", "1"},
+                        {"02.01.1970", "ТН-1", TUTM::GetVidName(99), "", "1", "1"}};
+  // The grid as a click fills it; an opening refreshes the list, which fills it again.
+  auto fill = [&] {
+    grid->setRowCount(2);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  };
+  fill();
   grid->setCurrentCell(0, 0);
   page->OpenUtmDoc(elTtn, grid);
   EXPECT_EQ(p.ui.Texts(), QStringList{"Некорректный XML!"});
@@ -518,10 +509,14 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
             "001");
   EXPECT_EQ(grid->item(0, TPageEgais::dcNew)->text(), "0");
   // A waybill row is the waybill's own flag.
+  rows[0][5] = "0";
+  fill();
   grid->setCurrentCell(1, 0);
   page->OpenUtmDoc(elTtn, grid);
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1") + Value("SELECT new FROM utm_doc WHERE id=5"), "00");
-  EXPECT_EQ(grid->item(1, TPageEgais::dcNew)->text(), "0");
+  // The refreshed list filled the grid again from what is stored.
+  ASSERT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->item(0, TPageEgais::dcNew)->text(), "0");
 }
 
 // The transfer form is reached from the incoming waybills ("В зал"), the
@@ -599,10 +594,11 @@ TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
   const QStringList rows[] = {{"02.01.1970", "ТН-1", TUTM::GetVidName(100), "", "1", "1"},
                               {"01.01.1970", "А-1", TUTM::GetVidName(43), "", "6", "1"},
                               {"01.01.1970", "А-2", TUTM::GetVidName(43), "", "7", "1"}};
-  grid->setRowCount(3);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
   for (int r = 0; r < 3; ++r) {
+    // Each opening refreshes the list, which fills the grid again.
+    grid->setRowCount(3);
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < 6; ++c) grid->setItem(row, c, new QTableWidgetItem(rows[row][c]));
     grid->setCurrentCell(r, 0);
     page->OpenUtmDoc(elTtn, grid);
   }
@@ -660,10 +656,14 @@ TEST_F(EgaisPageDocs, RegistrationsTicketsAndAnswersOpenReadOnly) {
   const QStringList rows[] = {{"01.01.1970", "R-2", TUTM::GetVidName(1), "", "50", "1"},
                               {"01.01.1970", "К-1", TUTM::GetVidName(6), "", "51", "1"},
                               {"01.01.1970", "О-1", TUTM::GetVidName(7), "", "52", "1"}};
-  grid->setRowCount(3);
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  // The grid as a click fills it; each opening refreshes the list, which fills it again.
+  auto fill = [&] {
+    grid->setRowCount(3);
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 6; ++c) grid->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+  };
   for (int r = 0; r < 3; ++r) {
+    fill();
     grid->setCurrentCell(r, 0);
     page->OpenUtmDoc(elTtn, grid);
   }

@@ -1,6 +1,7 @@
 #include "egais/forms/main_egais.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -86,9 +87,12 @@ TPageEgais::TPageEgais(TPageContext& context)
   PageControlEgais->setObjectName(QStringLiteral("PageControlEgais"));
   l->addWidget(PageControlEgais);
 
+  // The pictures of the status, the mark check and the purchase take
+  // columns without a field.
   TabTTN = BuildDocTab(elTtn, "TabTTN", "cbPodr5", "Panel60", "Panel57", "btnReadUTM",
-                       {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Поставщик", "Статус ЕГАИС"},
-                       {90, 120, 300, 220}, 0);
+                       {"", "", "st_date", "num", "sender", "st_egais", ""},
+                       {" ", "", "Дата", "Номер", "Поставщик", "Статус ЕГАИС", " "}, {24, 24, 90, 120, 300, 100, 24},
+                       0);
   PageControlEgais->addTab(TabTTN, QStringLiteral("ТТН входящие"));
   TabTTNR = BuildDocTab(elTtnR, "TabTTNR", "cbPodr6", "Panel61", "Panel58", "btnGetTTN1",
                         {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Получатель", "Статус ЕГАИС"},
@@ -107,8 +111,8 @@ TPageEgais::TPageEgais(TPageContext& context)
   }
   connect(ListGrids[elCheque], &QTableView::doubleClicked, this, &TPageEgais::btnOpenChequeClick);
   TabTTS = BuildDocTab(elTts, "TabTTS", "cbPodr9", nullptr, "Panel83", "btnGetTTN2",
-                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
-                       {220, 100, 100, 220}, 2);
+                       {"", "st_vid", "st_date", "num", "st_egais"}, {"", "Документ", "Дата", "Номер", "Статус ЕГАИС"},
+                       {24, 220, 100, 100, 220}, 2);
   PageControlEgais->addTab(TabTTS, QStringLiteral("Торговый зал"));
   TabMU = BuildDocTab(elMu, "TabMU", "cbPodr10", nullptr, "Panel92", "btnGetTTN3",
                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
@@ -158,6 +162,8 @@ TPageEgais::TPageEgais(TPageContext& context)
   UTMGrid->verticalHeader()->hide();
   ul->addWidget(UTMGrid, 1);
   PageControlEgais->addTab(TabUTM, QStringLiteral("УТМ"));
+  BuildTtnTab();
+  BuildTtsTab();
 }
 
 QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,
@@ -173,12 +179,6 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
     connect(AddButton(action, readButton, QStringLiteral("Загрузить")), &QPushButton::clicked, this,
             &TPageEgais::btnReadUTMClick);
   head->addWidget(action);
-  if (list == elTtn) {
-    QFrame* top = MakePanel(tab, "Panel49");
-    connect(AddButton(top, "btnTTN_to_TTS", QStringLiteral("В зал")), &QPushButton::clicked, this,
-            &TPageEgais::btnTTN_to_TTSClick);
-    head->addWidget(top);
-  }
   head->addStretch(1);
   QFrame* podr = MakePanel(tab, podrPanel);
   auto* box = new QComboBox(podr);
@@ -198,11 +198,9 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
   // The waybills' other party takes the room left; the status stays narrow.
-  FitGridColumns(grid, list == elTtn || list == elTtnR ? 2 : -1);
+  FitGridColumns(grid, list == elTtn ? 4 : list == elTtnR ? 2 : -1);
   ListGrids[list] = grid;
   ListModels[list] = model;
-  if (list == elTtn) connect(grid, &QTableView::doubleClicked, this, [this] { OpenTtn(elTtn); });
-  if (list == elTts) connect(grid, &QTableView::doubleClicked, this, &TPageEgais::OpenTtsTransfer);
   if (docIndex < 0) {
     l->addWidget(grid, 1);
     return tab;
@@ -226,6 +224,12 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
                                    QStringLiteral("Статус"), QStringLiteral("id"), QStringLiteral("new")});
   const int docWidths[] = {120, 180, 188, 188};
   for (int c = 0; c < 4; ++c) docs->setColumnWidth(c, docWidths[c]);
+  // A date with its time fits on one line whatever the font.
+  docs->setWordWrap(false);
+  QFont bold = docs->font();
+  bold.setBold(true);  // unread documents are drawn bold
+  docs->setColumnWidth(dcDate, qMax(docWidths[0], QFontMetrics(bold).horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
+  docs->verticalHeader()->setDefaultSectionSize(docs->fontMetrics().height() + 6);
   docs->setColumnHidden(dcId, true);
   docs->setColumnHidden(dcNew, true);
   docs->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -308,6 +312,8 @@ void TPageEgais::ListRefreshed(TEgaisList list) {
   if (list == elCheque)
     EnableWidgets(this, {"btnOpenCheque", "btnXMLCheque", "btnGoCheque", "btnSaveCheque", "btnSaveCheque2", "btnFindBottle"},
                   !q.IsEmpty());
+  if (list == elTtn) TTNGridClick();
+  if (list == elTts) TTSGridClick();
   ShowDocGrid(list);
 }
 
@@ -471,12 +477,7 @@ void TPageEgais::OpenTtsTransfer() {
   RunTransferForm(TransferForm(id));
 }
 
-void TPageEgais::SendTtsDocument(const QString& id) {
-  ClearMessages();
-  Remembered[elTts] = id;
-  ShowMessages(Utm().SendStoredTTS(id) ? QStringLiteral("Документ отправлен в ЕГАИС!")
-                                      : QStringLiteral("Не удалось отправить документ в ЕГАИС!"));
-}
+void TPageEgais::SendTtsDocument(const QString& id) { SendTtsDocument(id, ttsToShop); }
 
 void RegisterEgaisPages() {
   RegisterMainPage({QStringLiteral("tpEgais"), 11, [](TPageContext& c) { return new TPageEgais(c); }});

@@ -2,6 +2,8 @@
 // The main window's EGAIS page.
 #include <QString>
 #include <array>
+#include <memory>
+#include <functional>
 
 #include "egais/egais_page.h"
 #include "services/forms/main_page.h"
@@ -16,6 +18,46 @@ class QTableView;
 class QTableWidget;
 class QWidget;
 class TQueryModel;
+class TNode;
+struct TEgaisDocRow;
+
+// A primary document asked of the document editor from an EGAIS document.
+struct TEgaisDocEditRequest {
+  QString DocId;  // a stored document, or empty for a new one
+  int Tip = 0;
+  QString TtnId, ChargeOnActId, ShopWriteOffActId;
+  const TOrg* Org = nullptr;
+  QString PodrId;
+  bool Batch = false;  // saved without waiting for the user
+};
+// What a document form opened from the page gives back: OK, the saved
+// document and whether the user asked to send it at once.
+struct TEgaisFormResult {
+  bool Ok = false;
+  QString Id;
+  bool SendNow = false;
+};
+// The windows of other subsystems that the page opens; the start-up
+// installs them, tests script them. An unset one leaves its button idle.
+struct TEgaisPageWindows {
+  // The document editor: the document id after the run (empty: none saved).
+  std::function<QString(QWidget*, const TEgaisDocEditRequest&)> EditDocument;
+  std::function<bool(Tdm::TListQuery&)> SearchTtn, SearchTts;
+  // Trading-hall transfer (kind 0 to the hall, 1 back): a stored one, or a
+  // new one based on a waybill, a transfer or a rests reply.
+  std::function<TEgaisFormResult(QWidget*, int kind, const QString& id, const QString& baseTtnId,
+                                 const QString& baseTtsId, TNode* rests)>
+      Transfer;
+  std::function<TEgaisFormResult(QWidget*, const QString& id)> ChargeOn;
+  std::function<TEgaisFormResult(QWidget*, const QString& id, bool copy)> WriteOff;
+  std::function<TEgaisFormResult(QWidget*, const QString& id, TNode* rests)> Regrading;
+  // A new return waybill to the supplier based on an incoming waybill.
+  std::function<TEgaisFormResult(QWidget*, const QString& baseTtnId)> ReturnWaybill;
+  // The waybill query's variant (0 cancel, 1 by number, 2 unanswered, 3 by rests).
+  std::function<int(QWidget*, QString& regNumber)> AskTtnQuery;
+  // The repeal request of a received waybill.
+  std::function<bool(TUTM&, const QString& ttnId, const QString& num)> RepealWaybill;
+};
 class TFormTTS_egais;
 
 // tpEgais: the transport module's documents of the current organisation on
@@ -71,6 +113,51 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // document, sent when the form asks. True after OK.
   bool RunTransferForm(TFormTTS_egais* form);
 
+  static TEgaisPageWindows& Windows();
+
+  // ---- "ТТН входящие"
+  QComboBox* cbStatus = nullptr;
+  QLabel* st_TTN_Name = nullptr;
+  void TTNGridClick();
+  void btnOpenTTNClick();
+  void btnXMLUtmTTNClick();
+  void btnChStatusClick();
+  void cbStatusChange();
+  void btnAcceptTTNClick();
+  void btnRejectTTNClick();
+  void btnRepealTTNClick();
+  void btnCreateActClick();
+  void btnSendActClick();
+  void btnAskTTNClick();
+  void btnSaveTTNClick();
+  void btnSaveAllTTNClick();
+  void btnReturnTTNClick();
+  void btnDeleteTTNClick();
+  void btnSearchTTNClick();
+  void btnExcelTTNClick();
+
+  // ---- "Торговый зал"
+  QComboBox* cbStatus2 = nullptr;
+  QLabel* st_TTN_Name2 = nullptr;
+  void TTSGridClick();
+  void btnCreateTTSClick();
+  void btnCreateRetTTSClick();
+  void btnCreateBalanceTTSClick();
+  void btnCreateWriteOffClick();
+  void btnCreateCopyAWRClick();
+  void btnCreatePeresortClick();
+  void btnOpenTTSClick();
+  void btnSendTTSClick();
+  void SendTtsDocument(const QString& id, int vid);
+  void btnSaveTTSClick();
+  void btnDeleteTTSClick();
+  void btnXMLUtmTTSClick();
+  void btnSearchTTSClick();
+  void btnExcelTTSClick();
+  void btnChStatus2Click();
+  void cbStatus2Change();
+  void btnHelp2Click();
+
  protected:
   void PodrChosen(const QString& id) override;
   void SetEgaisOffline(bool offline) override;
@@ -82,6 +169,22 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   QWidget* BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,
                        const char* actionPanel, const char* readButton, const QStringList& fields,
                        const QStringList& titles, const QList<int>& widths, int docIndex);
+  void BuildTtnTab();
+  // Acceptance or rejection of the current waybill.
+  void AnswerWaybill(bool accept);
+  void BuildTtsTab();
+  // The list's rows (unread, placeholders, pictures) and its unread documents.
+  void InstallGridDrawing(TEgaisList list);
+  QPushButton* Button(const char* name) const;
+  // The tab's current row id; empty for an empty list.
+  QString CurrentId(TEgaisList list) const;
+  // Fills a document grid and its caption.
+  void FillDocGrid(TEgaisList list, const QList<TEgaisDocRow>& rows, const QString& caption);
+  // A new trading-hall document saved by its form: remembered, sent when asked.
+  void TtsFormClosed(const TEgaisFormResult& result, int kind);
+  // Offers the newest rests reply of a register; the reply when taken.
+  bool OfferRests(bool shop, const QString& what, std::unique_ptr<TNode>& reply, const QString& noRestsText,
+                  const QString& askQueryText);
 };
 
 // Registers the page above and its menu row with the main window.

@@ -75,20 +75,6 @@ bool WholeNumber(const QString& text, int& value) {
   return ok;
 }
 
-// The picture centred in a cell, made smaller when the cell is.
-void DrawPicture(QPainter* painter, const QRect& cell, const QString& name) {
-  const QPixmap& picture = GetCachedPicture(name);
-  QSize size = picture.size();
-  if (size.width() > cell.width() - 4 || size.height() > cell.height() - 4)
-    size.scale(cell.size() - QSize(4, 4), Qt::KeepAspectRatio);
-  const QRect target(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2,
-                     size.width(), size.height());
-  painter->save();
-  painter->setRenderHint(QPainter::SmoothPixmapTransform);
-  painter->drawPixmap(target, picture);
-  painter->restore();
-}
-
 }  // namespace
 
 // Draws the counted goods rows and the mark pictures of both grids.
@@ -103,7 +89,7 @@ class TTtnGridDelegate : public QStyledItemDelegate {
     if (boxes_) {
       QStyledItemDelegate::paint(painter, option, index);
       if (index.column() == TFormTTN_egais::bcolPic)
-        DrawPicture(painter, option.rect,
+        DrawCellPicture(painter, option.rect,
                     checking && text(TFormTTN_egais::bcolReal) != text(TFormTTN_egais::bcolCount)
                         ? QStringLiteral("qr-code_err")
                         : QStringLiteral("qr-code"));
@@ -113,7 +99,7 @@ class TTtnGridDelegate : public QStyledItemDelegate {
     if (index.column() == F::colPic) {
       QStyledItemDelegate::paint(painter, option, index);
       if (form_->Version() >= 3 && text(F::colHasMarks) == QLatin1String("1"))
-        DrawPicture(painter, option.rect,
+        DrawCellPicture(painter, option.rect,
                     checking && text(F::colMarksReal) != text(F::colMarks) ? QStringLiteral("qr-code_err")
                                                                            : QStringLiteral("qr-code"));
       return;

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QHash>
+#include <QPainter>
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
@@ -62,6 +63,19 @@ const QPixmap& GetCachedPicture(const QString& name) {
 
 int GetCachedPictureWidth(const QString& name) { return GetCachedPicture(name).width(); }
 int GetCachedPictureHeight(const QString& name) { return GetCachedPicture(name).height(); }
+void DrawCellPicture(QPainter* painter, const QRect& cell, const QString& name) {
+  const QPixmap& picture = GetCachedPicture(name);
+  QSize size = picture.size();
+  if (size.width() > cell.width() - 4 || size.height() > cell.height() - 4)
+    size.scale(cell.size() - QSize(4, 4), Qt::KeepAspectRatio);
+  const QRect target(cell.x() + (cell.width() - size.width()) / 2, cell.y() + (cell.height() - size.height()) / 2,
+                     size.width(), size.height());
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawPixmap(target, picture);
+  painter->restore();
+}
+
 int CachedPictureCount() { return int(Cache().pictures.size()); }
 
 void GridEnterOpensRow(QObject* grid, int& key) {

@@ -8,6 +8,8 @@
 #include <functional>
 
 class QAbstractItemView;
+class QPainter;
+class QRect;
 class QObject;
 class QWidget;
 class QTableView;
@@ -33,6 +35,9 @@ int GetCachedPictureWidth(const QString& name);
 int GetCachedPictureHeight(const QString& name);
 // How many pictures were decoded so far (the cache's size).
 int CachedPictureCount();
+// Draws the cached picture centred in a grid cell, made smaller when the
+// cell is.
+void DrawCellPicture(QPainter* painter, const QRect& cell, const QString& name);
 
 // How every grid sizes its columns, from the titles alone (never from the
 // rows, which may not be loaded): a column is never narrower than its title

@@ -17,6 +17,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
+#include "egais/egais_tabs.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
@@ -79,6 +80,7 @@ void InstallFormHooks() {
   TSettingsForm::OpenSqlConsole = [](QWidget*) {
     if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
   };
+  InstallEgaisPageWindows();
   TFormOrgInfo::ChoosePostav = [](TKontr& chosen) {
     TFormPostavChoice choice;
     choice.Kontr = TKontr();
@@ -88,6 +90,26 @@ void InstallFormHooks() {
   };
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) { OpenRestsCorrection(org, QString(), reg1, reg2); };
   TFormRest::OpenCorrection = OpenRestsCorrection;
+}
+
+void InstallEgaisPageWindows() {
+  TEgaisPageWindows& w = TPageEgais::Windows();
+  w.SearchTtn = SearchUtmTtn;
+  w.SearchTts = SearchUtmTts;
+  w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
+    TFormDocEdit* editor = FormDocEdit();
+    editor->DocId = r.DocId;
+    editor->Tip = r.Tip;
+    if (r.Org) editor->Org = *r.Org;
+    editor->PodrId = r.PodrId;
+    editor->TtnId = r.TtnId;
+    editor->ChargeOnActId = r.ChargeOnActId;
+    editor->ShopWriteOffActId = r.ShopWriteOffActId;
+    editor->AutoConfirm = r.Batch;
+    // The editor keeps the id of what it saved; a run closed without a save
+    // of a new document leaves it empty.
+    return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
+  };
 }
 
 namespace {
@@ -153,6 +175,8 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
     ShowMsg(QStringLiteral("Не удалось обновить базу данных. Работа программы будет прекращена!"));
     return 0;
   }
+  // Mark ids made by older versions are recomputed once per database.
+  RehashMarkIdsOnce();
   // A row written by another tool would stop the main window at its key.
   (void)GiveOrgsMissingKeys();
 

@@ -4,6 +4,8 @@
 
 // The value dialogs for the Qt user interface (core/forms/ui_qt.h).
 void InstallFormHooks();
+// The windows of other subsystems that the EGAIS page opens (part of the above).
+void InstallEgaisPageWindows();
 
 // Each subsystem registers its main-window pages and menu rows; runs before
 // the main window is built (again: the rows are replaced, not repeated).

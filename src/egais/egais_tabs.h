@@ -1,0 +1,82 @@
+#pragma once
+// The incoming-waybill and trading-hall tabs of the EGAIS page without a
+// window: the EGAIS documents of a row, which actions fit a waybill, the
+// pictures of the rows, the once-per-database mark-id repair, and sending a
+// trading-hall document with its product checks and the repair of acts
+// stored in the older layout.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class TUTM;
+
+// One row of a page's document grid.
+struct TEgaisDocRow {
+  qint64 Date = 0;
+  QString Num;
+  int Vid = 0;
+  int Status = 0;
+  QString Id;
+  QString New;
+};
+// A waybill's EGAIS documents, the return waybills made from it (kind 99)
+// and its transfers to the hall (kind 101), oldest first. podr empty: the
+// organisation itself.
+QList<TEgaisDocRow> TtnDocRows(const QString& org, const QString& podr, const QString& ttnId);
+// The tickets of a trading-hall document, oldest first.
+QList<TEgaisDocRow> TtsDocRows(const QString& org, const QString& podr, const QString& ttsId);
+
+// What the incoming tab offers for a waybill.
+struct TTtnActions {
+  bool Repeal = false, Repeal1 = false;
+  bool AcceptVisible = true, AcceptEnabled = false, RejectEnabled = false;
+  bool CreateActVisible = true, CreateActEnabled = false;
+  bool SendActVisible = false, SendActEnabled = false;
+  bool Open = false;   // open, XML, purchase
+  bool Based = false;  // return to the supplier, transfer to the hall
+  bool Delete = false;
+  QString SaveCaption;
+};
+// status, whether the row is a placeholder (inout 0) and saved, and the
+// documents of the waybill as TtnDocRows gives them.
+TTtnActions TtnActions(int status, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs);
+
+// The pictures of the lists' rows; empty for none.
+QString TtnStatusPicture(int status);
+QString TtnMarksPicture(int mstatus);
+QString TtsStatusPicture(int status);
+
+// Recomputes the stored marks' ids once per database (setting
+// EGAIS//FIXMARKAREGISTER); the start-up runs it after the upgrade.
+void RehashMarkIdsOnce();
+
+// A charge-on or write-off act stored in the older layout, where a position
+// holds the whole product: each "acs:Product" (kind 2) or "awr:Product"
+// (kind 3) becomes an "Alccode" with its AlcCode. The act is stored only
+// when every block gave an alccode and the result reads back as a valid
+// act; otherwise it stays as it was and the reason goes to the message log.
+// True when the act was stored.
+bool RepairTtsProducts(TUTM& utm, const QString& ttsId);
+
+// The trading-hall senders of the transport client; tests replace them.
+struct TTtsSenders {
+  std::function<bool(TUTM&, const QString& ttsId, const QString& writeOffRegId)> RebuildChargeOn;
+  std::function<bool(TUTM&, const QString& ttsId)> RebuildWriteOff;
+  std::function<bool(TUTM&, const QString& ttsId)> SendStored;
+};
+TTtsSenders& TtsSenders();
+
+// Charge-ons and write-offs: the kinds whose products are checked.
+bool IsTtsAct(int vid);
+
+// Sends a trading-hall document (kinds 2 and 3 after their product checks
+// and rebuild); the message log is shown with the outcome. Raises Exception
+// when there is no such document. True when the stored act was repaired
+// instead (the user repeats the operation).
+bool SendTtsDocument(TUTM& utm, const QString& org, const QString& podr, const QString& ttsId, int vid);
+
+// Opening an act: the missing product cards are asked of the replies and
+// the act rebuilt from the cards. False when the act was repaired instead.
+bool PrepareTtsActForOpening(TUTM& utm, const QString& ttsId, int vid);
+// The other act of a re-grading pair (same PS number and date), or empty.
+QString RegradingPair(const QString& org, const QString& podr, const QString& ttsId);
