@@ -21,6 +21,8 @@
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
+#include "egais/forms/markslist.h"
+#include "egais/forms/rests_base.h"
 #include "egais/forms/utm_orginfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
@@ -81,6 +83,19 @@ void InstallFormHooks() {
     if (HasRight(RightAdmin)) ExecDialog(*FormSQLCon());
   };
   InstallEgaisPageWindows();
+  // The rests views show or pick a batch's marks in the marks list.
+  TFormRestsBase::ShowMarksList = [](const QString& key, const QStringList& marks, bool choose, QString& chosen) {
+    TMarksList list;
+    TMyStringList items;
+    for (const QString& m : marks) items.Add(m);
+    list.AddMarks(key, items);
+    QString picked;
+    const bool ok = ShowMarksList(nullptr, list, key, choose ? TFormMarksList::modeChoose : TFormMarksList::modeSearch,
+                                  &picked);
+    if (!choose) return ok;
+    chosen = picked;
+    return ok && !picked.isEmpty();
+  };
   TFormOrgInfo::ChoosePostav = [](TKontr& chosen) {
     TFormPostavChoice choice;
     choice.Kontr = TKontr();
