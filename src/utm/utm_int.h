@@ -253,6 +253,10 @@ class TUTM {
   // opt/out, newest by the send time of its query: that time (0 when the
   // query is not recorded) with the reply in node, or -1 when there is none.
   qint64 FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const;
+  // Offer the newest rests reply of register 1 or 2 to the user, or a new
+  // rests query: True with the reply in node when the user took it.
+  bool AskRestsReg1(std::unique_ptr<TNode>& node);
+  bool AskRestsReg2(std::unique_ptr<TNode>& node);
 
   // ---- Incoming exchange (utm_int_incoming.cpp; the types and their
   // handlers come from the document families of utm_docs.h)

@@ -1,6 +1,8 @@
 // The module's two document lists: reading them, deleting from them, the
 // Russian captions of their entries, and the newest rests reply waiting there.
 #include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
@@ -118,3 +120,38 @@ qint64 TUTM::FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const {
   if (!GetNode(bestUrl, "TN_RESTS", node)) return -1;
   return best;
 }
+
+namespace {
+
+void SendRestsQueryAndSay(TUTM& utm, bool shop) {
+  if (shop ? utm.QueryRestsReg2() : utm.QueryRestsReg1())
+    ShowMsg(QStringLiteral("Запрос отправлен. Результат запроса можно видеть на закладке Запросы в ЕГАИС. "
+                           "Повторите операцию после получения ответа от ЕГАИС!"));
+  else
+    ShowMsg(QStringLiteral("Не удалось отправить запрос!"));
+}
+
+bool AskRests(TUTM& utm, std::unique_ptr<TNode>& node, bool shop) {
+  const QString reg = shop ? QStringLiteral("2") : QStringLiteral("1");
+  if (utm.FindLastRestsReply(node, shop) == -1 || !node) {
+    node.reset();
+    if (AskYesNo(QStringLiteral("Нет остатков регистра ") + reg + QStringLiteral(". Сделать запрос остатков?")))
+      SendRestsQueryAndSay(utm, shop);
+    return false;
+  }
+  const QString date = node->GetValue(shop ? QStringLiteral("ns:Document/ns:ReplyRestsShop_v2/rst:RestsDate")
+                                           : QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:RestsDate"));
+  if (AskYesNo(QStringLiteral("Обнаружены остатки регистра ") + reg + QStringLiteral(" по состоянию на ") +
+               FormatXmlDateTime(date) + QStringLiteral(". Использовать эти остатки?")))
+    return true;
+  node.reset();
+  if (AskYesNo(QStringLiteral("Сделать запрос текущих остатков регистра ") + reg + QStringLiteral("?")))
+    SendRestsQueryAndSay(utm, shop);
+  return false;
+}
+
+}  // namespace
+
+bool TUTM::AskRestsReg1(std::unique_ptr<TNode>& node) { return AskRests(*this, node, false); }
+
+bool TUTM::AskRestsReg2(std::unique_ptr<TNode>& node) { return AskRests(*this, node, true); }

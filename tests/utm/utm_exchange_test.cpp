@@ -288,6 +288,35 @@ TEST_F(UtmExchange, NewestRestsReply) {
   EXPECT_EQ(utm.FindLastRestsReply(node, true), -1);
 }
 
+// The user takes the newest reply, or declines it and is offered a query;
+// with none at all only the query is offered and the answer is always False.
+TEST_F(UtmExchange, AskRestsOffersTheReplyOrAQuery) {
+  std::unique_ptr<TNode> node;
+  p.ui.answers = {2};  // "Нет остатков регистра 1": No
+  EXPECT_FALSE(utm.AskRestsReg1(node));
+  EXPECT_FALSE(node);
+  EXPECT_EQ(p.ui.Texts(), QStringList({"Нет остатков регистра 1. Сделать запрос остатков?"}));
+
+  Out("ReplyRestsShop_v2", "4", Fixture("reply_rests_shop_v2.xml"), "q-c");
+  p.ui.Clear();
+  p.ui.answers = {1};
+  EXPECT_TRUE(utm.AskRestsReg2(node));
+  ASSERT_TRUE(node && node->FindNode("Document/ReplyRestsShop_v2"));
+  ASSERT_EQ(p.ui.Texts().size(), 1);
+  EXPECT_TRUE(p.ui.Texts()[0].startsWith("Обнаружены остатки регистра 2 по состоянию на "));
+  EXPECT_TRUE(p.ui.Texts()[0].endsWith(". Использовать эти остатки?"));
+
+  // Declined, then the query is asked for and fails: the reply is dropped.
+  fake.Answer("/opt/in/QueryRestsShop_v2", {.Status = 500});
+  p.ui.Clear();
+  p.ui.answers = {2, 1};
+  EXPECT_FALSE(utm.AskRestsReg2(node));
+  EXPECT_FALSE(node);
+  ASSERT_EQ(p.ui.Texts().size(), 3);
+  EXPECT_EQ(p.ui.Texts()[1], "Сделать запрос текущих остатков регистра 2?");
+  EXPECT_EQ(p.ui.Texts()[2], "Не удалось отправить запрос!");
+}
+
 // The register may name no producer for a product: the reply is read all
 // the same, that product without one.
 TEST_F(UtmExchange, RestsReplyWithAProductWithoutProducer) {
