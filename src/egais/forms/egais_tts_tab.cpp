@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "egais/forms/tts_egais.h"
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -155,28 +156,35 @@ bool TPageEgais::OfferRests(bool shop, const QString& what, std::unique_ptr<TNod
   return false;
 }
 
+// A new transfer to the hall from register-1 rests, or a return from the
+// hall based on a transfer or on register-2 rests.
+void TPageEgais::OpenNewTransfer(int kind, const QString& baseTtsId, TNode* rests) {
+  TFormTTS_egais* f = TransferForm(QString());
+  f->Kind = kind;
+  f->SourceTtsId = baseTtsId;
+  (kind == ttsToShop ? f->Reg1Reply : f->Reg2Reply) = rests;
+  RunTransferForm(f);
+}
+
 void TPageEgais::btnCreateTTSClick() {
   std::unique_ptr<TNode> rests;
   if (OfferRests(false, QStringLiteral("Перемещение"), rests,
                  QStringLiteral("Нет остатков ЕГАИС. Заполнение Перемещения невозможно. Сделать запрос остатков?"),
-                 QStringLiteral("Сделать запрос текущих остатков?")) &&
-      Windows().Transfer)
-    TtsFormClosed(Windows().Transfer(this, ttsToShop, QString(), QString(), QString(), rests.get()), ttsToShop);
+                 QStringLiteral("Сделать запрос текущих остатков?")))
+    OpenNewTransfer(ttsToShop, QString(), rests.get());
   RefreshEgaisDataset(elTts);
 }
 
 void TPageEgais::btnCreateRetTTSClick() {
   if (!TtsEmpty() && TtsInt("vid") == ttsToShop &&
       AskYesNo(Format(QStringLiteral("Создать Возврат на основании Перемещения № %s?"), {TtsField("num")}))) {
-    if (Windows().Transfer)
-      TtsFormClosed(Windows().Transfer(this, ttsFromShop, QString(), QString(), CurrentId(elTts), nullptr), ttsFromShop);
+    OpenNewTransfer(ttsFromShop, CurrentId(elTts), nullptr);
   } else {
     std::unique_ptr<TNode> rests;
     if (OfferRests(true, QStringLiteral("Возврат"), rests,
                    QStringLiteral("Нет остатков регистра 2. Заполнение Возврата невозможно. Сделать запрос остатков?"),
-                   QString()) &&
-        Windows().Transfer)
-      TtsFormClosed(Windows().Transfer(this, ttsFromShop, QString(), QString(), QString(), rests.get()), ttsFromShop);
+                   QString()))
+      OpenNewTransfer(ttsFromShop, QString(), rests.get());
   }
   RefreshEgaisDataset(elTts);
 }

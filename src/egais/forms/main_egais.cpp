@@ -449,7 +449,7 @@ bool TPageEgais::RunTransferForm(TFormTTS_egais* form) {
   const bool ok = ExecDialog(*form) == QDialog::Accepted;
   if (ok) {
     Remembered[elTts] = form->Id;
-    if (form->SendOnClose) SendTtsDocument(form->Id);
+    if (form->SendOnClose) SendTtsDocument(form->Id, form->Kind);
   }
   RefreshEgaisDataset(elTts);
   return ok;

@@ -43,11 +43,6 @@ struct TEgaisPageWindows {
   // The document editor: the document id after the run (empty: none saved).
   std::function<QString(QWidget*, const TEgaisDocEditRequest&)> EditDocument;
   std::function<bool(Tdm::TListQuery&)> SearchTtn, SearchTts;
-  // Trading-hall transfer (kind 0 to the hall, 1 back): a stored one, or a
-  // new one based on a waybill, a transfer or a rests reply.
-  std::function<TEgaisFormResult(QWidget*, int kind, const QString& id, const QString& baseTtnId,
-                                 const QString& baseTtsId, TNode* rests)>
-      Transfer;
   std::function<TEgaisFormResult(QWidget*, const QString& id)> ChargeOn;
   std::function<TEgaisFormResult(QWidget*, const QString& id, bool copy)> WriteOff;
   std::function<TEgaisFormResult(QWidget*, const QString& id, TNode* rests)> Regrading;
@@ -112,6 +107,7 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // Shows the prepared form; after OK the trading-hall list goes to its
   // document, sent when the form asks. True after OK.
   bool RunTransferForm(TFormTTS_egais* form);
+  void OpenNewTransfer(int kind, const QString& baseTtsId, TNode* rests);
 
   static TEgaisPageWindows& Windows();
 

@@ -3,6 +3,7 @@
 #include "shell/forms/startup.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <memory>
 
 #include "cashdesk/forms/rmk.h"
@@ -23,6 +24,7 @@
 #include "egais/forms/main_egais.h"
 #include "egais/forms/markslist.h"
 #include "egais/forms/rests_base.h"
+#include "egais/forms/utm_reghistory.h"
 #include "egais/forms/utm_orginfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
@@ -125,6 +127,7 @@ void InstallEgaisPageWindows() {
     // of a new document leaves it empty.
     return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
   };
+  w.AskTtnQuery = [](QWidget*, QString& regNumber) { return std::max(AskTTNQuery(regNumber), 0); };
 }
 
 namespace {
