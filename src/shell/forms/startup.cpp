@@ -24,6 +24,7 @@
 #include "egais/forms/main_egais.h"
 #include "egais/forms/markslist.h"
 #include "egais/forms/rests_base.h"
+#include "egais/forms/ttn_return_egais.h"
 #include "egais/forms/utm_reghistory.h"
 #include "egais/forms/utm_orginfo.h"
 #include "refbooks/forms/main_refbooks.h"
@@ -128,6 +129,10 @@ void InstallEgaisPageWindows() {
     return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
   };
   w.AskTtnQuery = [](QWidget*, QString& regNumber) { return std::max(AskTTNQuery(regNumber), 0); };
+  w.ReturnWaybill = [](QWidget* parent, const QString& baseTtnId) {
+    auto* page = qobject_cast<TMainPage*>(parent);
+    return OpenReturnWayBill(parent, page ? &page->Context().Utm() : nullptr, QString(), baseTtnId);
+  };
 }
 
 namespace {
