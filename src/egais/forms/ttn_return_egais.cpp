@@ -572,7 +572,8 @@ void TFormTTN_return_egais::ShowProductInfo(const TNode& product) {
   Edit5->setText(product.GetValue(QStringLiteral("AlcVolume")));
   Edit4->setText(product.GetValue(QStringLiteral("ProductVCode")));
   const TNode* producer = GetOrgNode(product.FindNode(QStringLiteral("Producer")));
-  Edit1->setText(producer ? producer->GetValue(QStringLiteral("ShortName")) : QString());
+  // A producer without its optional short name shows its full name.
+  Edit1->setText(GetOrgShortName(producer));
   Edit2->setText(producer ? producer->GetValue(QStringLiteral("INN")) : QString());
   Edit3->setText(producer ? producer->GetValue(QStringLiteral("KPP")) : QString());
   for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->setCursorPosition(0);
