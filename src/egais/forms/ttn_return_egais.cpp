@@ -42,6 +42,7 @@
 #include "services/mouse_cursor.h"
 #include "services/scanner.h"
 #include "services/show_messages.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
@@ -133,14 +134,6 @@ QToolButton* EditButton(QWidget* parent, const char* name) {
 const std::vector<std::unique_ptr<TNode>>& ChildrenOf(const TNode* node) {
   static const std::vector<std::unique_ptr<TNode>> none;
   return node ? node->Children : none;
-}
-
-QList<const TNode*> NodesNamed(const TNode* parent, const char* name) {
-  QList<const TNode*> out;
-  if (parent)
-    for (const auto& c : parent->Children)
-      if (SameNodeName(c->Name, QLatin1String(name))) out << c.get();
-  return out;
 }
 
 QString Product(const TNode* position, const char* name) {
@@ -512,14 +505,9 @@ void TFormTTN_return_egais::FormShow() {
     const QString f1 = DocVersion == 2   ? position->GetValue(QStringLiteral("InformF1/RegId"))
                        : DocVersion == 1 ? position->GetValue(QStringLiteral("InformA/RegId"))
                                          : position->GetValue(QStringLiteral("FARegId"));
-    const auto valueAt = [](const TNode* node, const QString& path) {
-      const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-      const TNode* at = slash < 0 ? node : node->FindNode(path.left(slash));
-      return at ? at->GetValue(path.mid(slash + 1)) : QString();
-    };
     QString f2;
     if (stored) {
-      f2 = valueAt(position, DocVersion == 2   ? QStringLiteral("InformF2/InformF2Item/F2RegId")
+      f2 = utmdoc::ValueAt(position, DocVersion == 2   ? QStringLiteral("InformF2/InformF2Item/F2RegId")
                              : DocVersion == 1 ? QStringLiteral("InformB/InformBItem/BRegId")
                                                : QStringLiteral("InformF2/F2RegId"));
     } else if (registration) {
@@ -533,7 +521,8 @@ void TFormTTN_return_egais::FormShow() {
     AppendLine({QString::number(n), QString(), Product(position, "FullName"), Product(position, "Capacity"), quantity,
                 price, sum, f1, f2, Product(position, "AlcCode"), identity});
     if (DocVersion >= 3)
-      for (const TNode* box : NodesNamed(position->FindNode(QStringLiteral("InformF2/MarkInfo")), "boxpos"))
+      for (const TNode* box :
+           utmdoc::ChildrenNamed(position->FindNode(QStringLiteral("InformF2/MarkInfo")), QStringLiteral("boxpos")))
         for (const TNode* amc : GetMarkNodes(box->FindNode(QStringLiteral("amclist"))))
           if (IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
   }
