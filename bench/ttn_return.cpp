@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTableWidget>
 
 #include "core/containers.h"
 #include "core/datamodule.h"

@@ -331,6 +331,19 @@ TEST_F(TtnReturnForm, AddingAllTheRests) {
       EXPECT_TRUE(log.contains(c.log)) << log.join("\n").toStdString();
     }
   }
+  // The price is the goods' own.
+  dm->ExecSQL("INSERT INTO goods (id, name, alccode, price) VALUES (7, 'Пиво', '0000000000000067890', 95.5), "
+              "(8, 'Пиво 2', '0000000000000067890', 10)",
+              true);
+  auto priced = OpenNew();
+  priced->RestsReply->FindNode("Document/ReplyRests_v2/Products")
+      ->Children[1]
+      ->FindNode("Product")
+      ->SetValue("AlcCode", "0000000000000067890");
+  priced->btnAdd1Click();
+  EXPECT_EQ(Column(*priced, F::colPrice), (QStringList{"", "95.5"}));
+  EXPECT_EQ(Column(*priced, F::colSum), (QStringList{"", "1193.75"}));
+
   // A lot of another supplier is left out once the rests view has named them.
   auto form = OpenNew();
   TNode* products = form->RestsReply->FindNode("Document/ReplyRests_v2/Products");

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSet>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -29,6 +31,7 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
+#include "core/sql_json.h"
 #include "egais/egais_refs.h"
 #include "egais/forms/main_egais.h"
 #include "egais/forms/markslist.h"
@@ -128,6 +131,31 @@ QToolButton* EditButton(QWidget* parent, const char* name) {
   b->setObjectName(QString::fromLatin1(name));
   b->setText(QStringLiteral("…"));
   return b;
+}
+
+// The price of the goods GetGoodsByMarkOrAlccode finds for each lot's
+// alccode, read for all the lots at once: the first goods row of each.
+QHash<QString, QString> GoodsPricesByAlccode(const QList<const TNode*>& lots) {
+  QStringList alccodes;
+  QHash<QString, QString> prices;
+  for (const TNode* lot : lots) {
+    const TNode* product = lot->FindNode(QStringLiteral("Product"));
+    QString code = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
+    if (code.size() == 19) {
+      alccodes << code;
+    } else if (code.size() >= 68) {  // a mark stands for its product's alccode
+      TGoods goods;
+      const QString mark = code;
+      if (GetGoodsByMarkOrAlccode(code, goods)) prices.insert(mark, goods.PRICE);
+    }
+  }
+  if (alccodes.isEmpty()) return prices;
+  TQueryPtr q = dm->OpenSQLFmt("SELECT alccode, price FROM goods WHERE alccode IN (SELECT value FROM "
+                               "json_each(\"%s\")) ORDER BY id",
+                               {JsonTextArray(alccodes)});
+  for (; !q->Eof(); q->Next())
+    if (!prices.contains(q->Field(0).AsString())) prices.insert(q->Field(0).AsString(), q->Field(1).AsString());
+  return prices;
 }
 
 // The children of a node, none for no node.
@@ -342,13 +370,14 @@ QString TFormTTN_return_egais::Cell(int line, int col) const {
 }
 
 void TFormTTN_return_egais::SetCell(int line, int col, const QString& text) {
-  QTableWidgetItem* item = grid->item(line - 1, col);
-  if (!item) {
-    item = new QTableWidgetItem;
-    if (col == colNo || col == colPic) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    grid->setItem(line - 1, col, item);
+  if (QTableWidgetItem* item = grid->item(line - 1, col)) {
+    item->setText(text);
+    return;
   }
-  item->setText(text);
+  if (text.isEmpty()) return;  // a cell without an item reads empty
+  auto* item = new QTableWidgetItem(text);
+  if (col == colNo || col == colPic) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  grid->setItem(line - 1, col, item);
 }
 
 int TFormTTN_return_egais::LineCount() const { return grid->rowCount(); }
@@ -598,7 +627,7 @@ void TFormTTN_return_egais::RecalcTotal() {
 void TFormTTN_return_egais::ShowTotal() { stItogo->setText(FormatNumberGrouped(2, Total)); }
 
 void TFormTTN_return_egais::EditCell(int line, int col, const QString& text) {
-  if (line < 1 || line > LineCount() || IsReadOnly) return;
+  if (line < 1 || line > LineCount() || IsReadOnly || col == colNo || col == colPic) return;
   QString value = text;
   const QString key = Cell(line, colKey);
   if (col == colQuantity && Marks.CountOf(key) > 0 && value != Cell(line, colQuantity)) {
@@ -749,7 +778,11 @@ bool TFormTTN_return_egais::EnsureRests() {
   return Utm && Utm->AskRestsReg1(RestsReply) && RestsReply;
 }
 
-bool TFormTTN_return_egais::AddXmlPosition(const QString& key, const QString& alccode, std::unique_ptr<TNode>& product) {
+bool TFormTTN_return_egais::AddXmlPosition(const QString& key, const QString& alccode,
+                                           std::unique_ptr<TNode>* found) {
+  std::unique_ptr<TNode> own;
+  std::unique_ptr<TNode>& product = found ? *found : own;
+  const bool wanted = found != nullptr;
   product.reset();
   TNode* content =
       DocTree ? DocTree->FindNode(QStringLiteral("ns:Document/ns:WayBill_v%1/wb:Content").arg(DocVersion)) : nullptr;
@@ -771,7 +804,12 @@ bool TFormTTN_return_egais::AddXmlPosition(const QString& key, const QString& al
   auto position = std::make_unique<TNode>();
   position->Name = QStringLiteral("wb:Position");
   position->AddElement(QStringLiteral("wb:Identity"), key);
-  position->AddCopy(*product, QStringLiteral("wb:Product"));
+  if (wanted) {
+    position->AddCopy(*product, QStringLiteral("wb:Product"));
+  } else {
+    product->Name = QStringLiteral("wb:Product");
+    position->AddNode(std::move(product));
+  }
   content->AddNode(std::move(position));
   return true;
 }
@@ -824,8 +862,7 @@ void TFormTTN_return_egais::btnAddClick() {
         TryTextToFloat(pick.Quantity, q) && TryTextToFloat(pick.Price, p) ? FloatToStrG(q * p) : QStringLiteral("?");
     AppendLine({QString::number(LineCount() + 1), QString(), pick.Name, pick.Volume, pick.Quantity, pick.Price, sum,
                 pick.F1, pick.F2, pick.Alccode, key});
-    std::unique_ptr<TNode> product;
-    (void)AddXmlPosition(key, pick.Alccode, product);
+    (void)AddXmlPosition(key, pick.Alccode);
     if (!pick.Mark.isEmpty()) Marks.AddMark(key, pick.Mark);
   }
   RecalcTotal();
@@ -851,10 +888,25 @@ void TFormTTN_return_egais::btnAdd1Click() {
   CreateAutoCursor(crHourGlass, cursor);
   ClearMessages();
   const TNode* products = RestsReply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:Products"));
+  QList<const TNode*> lots;
+  QStringList f2s;
   for (const auto& position : ChildrenOf(products)) {
     if (!SameNodeName(position->Name, QStringLiteral("StockPosition"))) continue;
     const QString sender = position->GetValue(QStringLiteral("sender_id"));
     if (!fsrarId.isEmpty() && !sender.isEmpty() && sender != fsrarId) continue;
+    lots << position.get();
+    f2s << position->GetValue(QStringLiteral("InformF2RegId"));
+  }
+  // The lots with 150-character marks and the goods' prices in one query
+  // each, not one per lot.
+  const QSet<QString> marked = F2sWithMarks150(f2s);
+  const QHash<QString, QString> prices = GoodsPricesByAlccode(lots);
+  grid->setUpdatesEnabled(false);
+  const auto enable = qScopeGuard([this] { grid->setUpdatesEnabled(true); });
+  grid->setRowCount(int(lots.size()));
+  int line = 0;
+  for (const TNode* position : lots) {
+    ++line;
     const TNode* product = position->FindNode(QStringLiteral("Product"));
     const auto productValue = [&](const char* field) {
       return product ? product->GetValue(QLatin1String(field)) : QString();
@@ -865,22 +917,20 @@ void TFormTTN_return_egais::btnAdd1Click() {
     const QString quantityText = position->GetValue(QStringLiteral("Quantity"));
     const bool quantityParses = TryTextToFloat(quantityText, q);
     const QString quantity = quantityParses ? FloatToStrG(q) : quantityText;
-    QString alccode = productValue("AlcCode");
+    const QString alccode = productValue("AlcCode");
     QString price, sum;
-    TGoods goods;
-    QString code = alccode;
-    if (GetGoodsByMarkOrAlccode(code, goods)) {
-      price = goods.PRICE;
+    if (const auto found = prices.constFind(alccode); found != prices.cend()) {
+      price = *found;
       double p = 0;
       sum = quantityParses && TryTextToFloat(price, p) ? FloatToStrG(q * p) : QStringLiteral("?");
     }
     const QString f2 = position->GetValue(QStringLiteral("InformF2RegId"));
     const QString key = NewKey();
-    AppendLine({QString::number(LineCount() + 1), QString(), productValue("FullName"), capacity, quantity, price, sum,
-                position->GetValue(QStringLiteral("InformF1RegId")), f2, alccode, key});
-    std::unique_ptr<TNode> found;
-    (void)AddXmlPosition(key, alccode, found);
-    if (!F2HasMarks150(f2)) continue;
+    const QStringList cells{QString::number(line), QString(), productValue("FullName"), capacity, quantity, price,
+                            sum, position->GetValue(QStringLiteral("InformF1RegId")), f2, alccode, key};
+    for (int c = 0; c < colCount; ++c) SetCell(line, c, cells[c]);
+    (void)AddXmlPosition(key, alccode);
+    if (!marked.contains(f2)) continue;
     QStringList marks;
     TQueryPtr q2 = dm->OpenSQLFmt("SELECT new_marks.marka AS marka FROM marks_f2 INNER JOIN new_marks ON "
                                   "marks_f2.marka=new_marks.id WHERE marks_f2.f2=\"%s\"",
@@ -980,7 +1030,7 @@ void TFormTTN_return_egais::ScanCode(const QString& code) {
       }
   const QString key = NewKey();
   std::unique_ptr<TNode> product;
-  if (!AddXmlPosition(key, alccode, product)) {
+  if (!AddXmlPosition(key, alccode, &product)) {
     ShowMsgFmt(QStringLiteral("Нет информации о товаре с алкокодом %s. Запросите ее на закладке Запросы ЕГАИС и "
                               "повторите после получения ответа"),
                alccode);

@@ -119,9 +119,10 @@ class TFormTTN_return_egais : public QDialog {
   void btnBC_setClick();
   void ScanCode(const QString& code);
   // A position for the line key with the product of alccode (from the rests
-  // reply, else the stored cards) added to the document; the product in
-  // product. False, nothing added, when the product is unknown.
-  bool AddXmlPosition(const QString& key, const QString& alccode, std::unique_ptr<TNode>& product);
+  // reply, else the stored cards) added to the document; a copy of the
+  // product in product when asked. False, nothing added, when the product is
+  // unknown.
+  bool AddXmlPosition(const QString& key, const QString& alccode, std::unique_ptr<TNode>* product = nullptr);
 
   bool CheckDocument();
   bool SaveDocument();
