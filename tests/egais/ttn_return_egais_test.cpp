@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QVariant>
 #include <functional>
 
 #include "core/containers.h"
@@ -252,6 +253,34 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
   p.ui.answers = {2};
   form->done(QDialog::Rejected);
   EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+}
+
+TEST_F(TtnReturnForm, MarksDeletionsAndSearch) {
+  auto form = Open(QString(), ttnId);
+  int shownMode = -1;
+  ReturnWayBillWindows().ShowMarks = [&](TMarksList& marks, const QString& key, int mode) {
+    shownMode = mode;
+    marks.DeleteMark(key, kWaybillMark2);
+  };
+  form->gridMouseUp(1, F::colPic);
+  EXPECT_EQ(shownMode, 5);
+  EXPECT_EQ(form->Cell(1, F::colQuantity), "2");
+  EXPECT_EQ(form->Cell(1, F::colSum), "701");
+
+  p.ui.values = {QVariant("пиво")};
+  form->btnFindClick();
+  EXPECT_EQ(form->CurrentLine(), 2);
+  form->SpeedButton1Click();  // nothing below: back to the top?
+  EXPECT_EQ(p.ui.LastText(), "Позиция пиво ниже не найдена! Вернуться в начало?");
+
+  const QString first = form->Cell(1, F::colKey);
+  form->SetCurrentLine(2);
+  p.ui.answers = {1};
+  form->btnDel1Click();
+  EXPECT_EQ(p.ui.LastText(), "Удалить все строки кроме строки № 2?");
+  EXPECT_EQ(Column(*form, F::colName), QStringList{"Пиво светлое"});
+  EXPECT_EQ(form->Cell(1, F::colNo), "2");
+  EXPECT_EQ(form->Marks.GetMarks(first), nullptr);
 }
 
 TEST_F(TtnReturnForm, FillingFromTheRests) {
