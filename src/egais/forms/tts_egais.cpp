@@ -275,9 +275,7 @@ void TFormTTS_egais::ShowInfo(bool force) {
 }
 
 void TFormTTS_egais::ProductCardClick(int row) {
-  const QString alccode = grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString();
-  std::unique_ptr<TNode> card;
-  if (TtsWindows().ShowProductCard && LoadUtmProduct(alccode, card)) TtsWindows().ShowProductCard(*card);
+  OpenStoredProductCard(Utm, grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString());
 }
 
 void TFormTTS_egais::btnAddClick() {

@@ -20,13 +20,12 @@ class TUTM;
 // The windows of other units the trading-hall forms open: the rests views in
 // their pick modes (the form's transport client, the reply's rests node; the
 // lines picked, cells as the transfer form's columns, or the one product
-// chosen) and the product card. Installed by whoever brings those windows;
-// a command without one does nothing.
+// chosen). The start-up installs them, tests script them; a command without
+// one does nothing.
 struct TTtsWindows {
   std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg1Rests;
   std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg2Rests;
   std::function<bool(TUTM* utm, TNode& rests, QString& name, QString& alccode)> PickReg2Product;
-  std::function<void(TNode& card)> ShowProductCard;
 };
 TTtsWindows& TtsWindows();
 
