@@ -409,6 +409,8 @@ void TFormRMK::FormCreate() {
   const QHash<int, std::function<void()>> handlers{
       {5, [this] { OpDown(); }},
       {6, [this] { OpUp(); }},
+      {8, [this] { OpPayCash(); }},
+      {9, [this] { OpPayCard(); }},
       {10, [this] { OpPoint(); }},
       {11, [this] { OpClear(); }},
       {12, [this] { OpBackspace(); }},
@@ -713,6 +715,7 @@ void TFormRMK::ApplySettings() {
   // The parked cheque comes back; without one the cheque is empty.
   InputMode = -1;
   SetInputMode(LoadParkedCheque() ? 2 : 0);
+  ResumeUnsavedCheque();
 }
 
 void TFormRMK::Timer1Timer() {
