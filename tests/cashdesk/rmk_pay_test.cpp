@@ -39,6 +39,30 @@ const char* const kChildFolder = "ZORNY_TEST_PAY_FOLDER";
 
 QString Val(const QString& sql) { return dm->GetFirstValue(sql, QString()); }
 
+// A position put straight into the grid, its sum computed.
+struct Pos {
+  QString goods, quantity, price, mark, storno, discount, name = "товар", barcode, code, reg;
+};
+void FillCheque(TChequeModel& m, const QList<Pos>& rows) {
+  m.Clear();
+  for (int i = 0; i < rows.size(); ++i) {
+    const Pos& r = rows[i];
+    const int row = i + 1;
+    m.SetCell(row, ccNumber, QString::number(row));
+    m.SetCell(row, ccName, r.name);
+    m.SetCell(row, ccGoodsId, r.goods);
+    m.SetCell(row, ccQuantity, r.quantity);
+    m.SetCell(row, ccPrice, r.price);
+    m.SetCell(row, ccDiscount, r.discount);
+    m.SetCell(row, ccSum, RowSumText(r.quantity, r.price));
+    m.SetCell(row, ccExciseMark, r.mark);
+    m.SetCell(row, ccStorno, r.storno);
+    m.SetCell(row, ccBarcode, r.barcode);
+    m.SetCell(row, ccQuickCode, r.code);
+    m.SetCell(row, ccRegister, r.reg);
+  }
+}
+
 void InsertGoods() {
   dm->ExecSQL(
       "INSERT INTO goods (id, name, code, barcode, price, vid, volume, not_alco, alccode) VALUES "
@@ -144,9 +168,7 @@ TEST(RmkPay, MainRoadOnTheDemoRegister) {
 }
 
 TEST(RmkPay, ChecksBeforeClosing) {
-  struct Row {
-    QString goods, quantity, price, mark, storno;
-  };
+  using Row = Pos;
   const struct {
     const char* what;
     std::function<void()> settings;
@@ -183,19 +205,7 @@ TEST(RmkPay, ChecksBeforeClosing) {
     SCOPED_TRACE(c.what);
     Desk d(frDemo, c.settings);
     dm->ExecSQL("INSERT INTO rests (org, goods, date, amount) VALUES (1, 3, 0, 1)", true);
-    TChequeModel& m = *d.form().ActiveCheque;
-    for (int i = 0; i < c.rows.size(); ++i) {
-      const Row& r = c.rows[i];
-      const int row = i + 1;
-      m.SetCell(row, ccNumber, QString::number(row));
-      m.SetCell(row, ccName, "товар");
-      m.SetCell(row, ccGoodsId, r.goods);
-      m.SetCell(row, ccQuantity, r.quantity);
-      m.SetCell(row, ccPrice, r.price);
-      m.SetCell(row, ccSum, RowSumText(r.quantity, r.price));
-      m.SetCell(row, ccExciseMark, r.mark);
-      m.SetCell(row, ccStorno, r.storno);
-    }
+    FillCheque(*d.form().ActiveCheque, c.rows);
     d.form().SetReturnMode(c.isReturn);
     d.form().SetInputMode(2);
     d.form().ActiveGrid->clearSelection();
@@ -379,29 +389,13 @@ TEST(RmkPay, FailedStoringIsStoredByTheNextScan) {
 TEST(RmkPay, StoringCompletesGoods) {
   Desk d(frShtrih);
   TChequeModel& m = *d.form().ActiveCheque;
-  struct Row {
-    QString name, quantity, price, discount, goods, barcode, code, mark;
-  };
-  const QList<Row> rows = {
-      {"Хлеб Бородинский", "1", "900", "10%", "2", "", "", ""},
-      {"Пельмени домашние", "2", "150", "", "", "4600000000077", "77", ""},
-      {"Сыр весовой", "0.350", "600", "", "", "", "", ""},
-      {"Водка Пшеничная 0,5 л", "1", "110", "", "2", "4600000000088", "", kMark68},
-      {"Хлеб Бородинский", "1", "45.50", "5", "2", "", "", ""},
-  };
-  for (int i = 0; i < rows.size(); ++i) {
-    const Row& r = rows[i];
-    m.SetCell(i + 1, ccNumber, QString::number(i + 1));
-    m.SetCell(i + 1, ccName, r.name);
-    m.SetCell(i + 1, ccQuantity, r.quantity);
-    m.SetCell(i + 1, ccPrice, r.price);
-    m.SetCell(i + 1, ccDiscount, r.discount);
-    m.SetCell(i + 1, ccGoodsId, r.goods);
-    m.SetCell(i + 1, ccBarcode, r.barcode);
-    m.SetCell(i + 1, ccQuickCode, r.code);
-    m.SetCell(i + 1, ccExciseMark, r.mark);
-    m.SetCell(i + 1, ccSum, RowSumText(r.quantity, r.price));
-  }
+  FillCheque(m, {
+                    {.goods = "2", .quantity = "1", .price = "900", .discount = "10%", .name = "Хлеб Бородинский"},
+                    {.quantity = "2", .price = "150", .name = "Пельмени домашние", .barcode = "4600000000077", .code = "77"},
+                    {.quantity = "0.350", .price = "600", .name = "Сыр весовой"},
+                    {.goods = "2", .quantity = "1", .price = "110", .mark = kMark68, .name = "Водка", .barcode = "4600000000088"},
+                    {.goods = "2", .quantity = "1", .price = "45.50", .discount = "5", .name = "Хлеб Бородинский"},
+                });
   ASSERT_TRUE(d.form().SaveCheque(false));
   EXPECT_EQ(Val("SELECT group_concat(num || ':' || goods || ':' || price || ':' || sum || ':' || oplata, ' ') FROM "
                 "(SELECT * FROM doc_table ORDER BY num)").toStdString(),
@@ -417,12 +411,7 @@ TEST(RmkPay, StoringCompletesGoods) {
 
   // With the free-price marker the new goods is sold at a free price.
   d.form().FreePriceMarker = "свободная сумма";
-  m.Clear();
-  m.SetCell(1, ccNumber, "1");
-  m.SetCell(1, ccName, "Пакет");
-  m.SetCell(1, ccQuantity, "1");
-  m.SetCell(1, ccPrice, "5");
-  m.SetCell(1, ccSum, "5,00");
+  FillCheque(m, {{.quantity = "1", .price = "5", .name = "Пакет"}});
   ASSERT_TRUE(d.form().SaveCheque(true));
   EXPECT_EQ(Val("SELECT price FROM goods WHERE name='Пакет'"), "свободная");
 }
@@ -432,18 +421,8 @@ TEST(RmkPay, ListModeTwoDocumentsAndReversal) {
   d.k2->Org.ID = "2";
   dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (2, 'ООО Лоза', '7702000002')", true);
   auto fill = [&] {
-    TChequeModel& m = *d.form().ActiveCheque;
-    m.Clear();
-    const QStringList regs{"K2", "K1"};
-    for (int row = 1; row <= 2; ++row) {
-      m.SetCell(row, ccNumber, QString::number(row));
-      m.SetCell(row, ccName, "товар");
-      m.SetCell(row, ccGoodsId, "2");
-      m.SetCell(row, ccQuantity, "1");
-      m.SetCell(row, ccPrice, "45.50");
-      m.SetCell(row, ccSum, "45,50");
-      m.SetCell(row, ccRegister, regs[row - 1]);
-    }
+    FillCheque(*d.form().ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = "K2"},
+                                        {.goods = "2", .quantity = "1", .price = "45.50", .reg = "K1"}});
     d.form().SetInputMode(2);
   };
   d.k1->recordReads = d.k2->recordReads = true;
@@ -484,18 +463,9 @@ class RmkPayEgais : public ::testing::Test {
     d->k1->recordReads = true;
   }
   void Sell(bool isReturn) {
-    TChequeModel& m = *d->form().ActiveCheque;
-    m.Clear();
-    for (int row = 1; row <= 2; ++row) {
-      m.SetCell(row, ccNumber, QString::number(row));
-      m.SetCell(row, ccName, "Водка Пшеничная 0,5 л");
-      m.SetCell(row, ccGoodsId, "1");
-      m.SetCell(row, ccQuantity, "1");
-      m.SetCell(row, ccPrice, "300");
-      m.SetCell(row, ccSum, "300,00");
-      m.SetCell(row, ccExciseMark, row == 1 ? kMark1 : kMark2);
-      m.SetCell(row, ccBarcode, "4600000000022");
-    }
+    FillCheque(*d->form().ActiveCheque,
+               {{.goods = "1", .quantity = "1", .price = "300", .mark = kMark1, .barcode = "4600000000022"},
+                {.goods = "1", .quantity = "1", .price = "300", .mark = kMark2, .barcode = "4600000000022"}});
     d->form().SetReturnMode(isReturn);
     d->form().SetInputMode(2);
     d->k1->calls.clear();
@@ -583,18 +553,9 @@ TEST_F(RmkPayEgais, FailedPrintAnswersTheRegistration) {
 
 TEST(RmkPay, UnregisteredMarksWithRegistrationOff) {
   Desk d(frShtrih, [] { TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1"); });
-  TChequeModel& m = *d.form().ActiveCheque;
   auto sell = [&] {
-    m.Clear();
-    for (int row = 1; row <= 2; ++row) {
-      m.SetCell(row, ccNumber, QString::number(row));
-      m.SetCell(row, ccName, "Водка");
-      m.SetCell(row, ccGoodsId, "1");
-      m.SetCell(row, ccQuantity, "1");
-      m.SetCell(row, ccPrice, row == 1 ? "300" : "310");
-      m.SetCell(row, ccSum, row == 1 ? "300,00" : "310,00");
-      m.SetCell(row, ccExciseMark, row == 1 ? kMark1 : kMark2);
-    }
+    FillCheque(*d.form().ActiveCheque, {{.goods = "1", .quantity = "1", .price = "300", .mark = kMark1},
+                                        {.goods = "1", .quantity = "1", .price = "310", .mark = kMark2}});
     d.form().SetInputMode(2);
     d.Type("", 9);
   };
