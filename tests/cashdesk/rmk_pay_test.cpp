@@ -159,8 +159,8 @@ TEST(RmkPay, MainRoadOnTheDemoRegister) {
   EXPECT_EQ(Val("SELECT itogo FROM doc"), "300");
   EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-3");
 
+  d.form().RunOperation(3);  // F6
   d.Scan("4600000000022");
-  d.form().SetReturnMode(true);
   d.Type("", 8);
   EXPECT_EQ(Val("SELECT tip || '|' || itogo FROM doc WHERE id<>" + doc), "3|100.0");
   EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-2");
