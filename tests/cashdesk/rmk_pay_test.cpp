@@ -375,6 +375,15 @@ TEST(RmkPay, FailedStoringIsStoredByTheNextScan) {
   d.Type("", 9);
   ASSERT_EQ(d.form().InputMode, 1);
   EXPECT_EQ(Val("SELECT count(*) FROM doc"), "0");
+  // Reopened while storing still fails: said once, the sale shown and kept.
+  d.form().close();
+  d.form_.reset();
+  d.w.p.ui.Clear();
+  d.Open(frShtrih);
+  EXPECT_EQ(d.Texts(), "При сохранении чека в базе данных произошло исключение: диск полон|Не удалось сохранить чек в "
+                       "базе данных!");
+  EXPECT_EQ(d.form().InputMode, 1);
+  EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 3);
   dm->ExecSQL("DROP TRIGGER fail_second", true);
   d.w.p.ui.Clear();
   d.Scan("4600000000015");

@@ -758,6 +758,8 @@ void TFormRMK::AppException(QObject* sender, const std::exception& e) {
 }
 
 void TFormRMK::closeEvent(QCloseEvent* event) {
+  // A cheque left unstored is tried again when the window opens next.
+  UnsavedCheque = false;
   Timer1->stop();
   TimerObmen->stop();
   Scanner.reset();

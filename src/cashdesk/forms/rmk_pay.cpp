@@ -442,7 +442,10 @@ void TFormRMK::ResumeUnsavedCheque() {
     UnsavedCheque = false;
     return;
   }
-  UnsavedCheque = true;
-  (void)SaveUnsavedCheque();
+  // Known already while the window is shown: that attempt said why it failed.
+  if (!UnsavedCheque) {
+    UnsavedCheque = true;
+    (void)SaveUnsavedCheque();
+  }
   SetInputMode(1);
 }
