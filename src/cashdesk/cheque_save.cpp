@@ -15,7 +15,6 @@
 #include "core/ref_codes.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
-#include "fiscal/fr_int.h"
 #include "refbooks/gepir.h"
 #include "refbooks/rests.h"
 

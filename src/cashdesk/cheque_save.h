@@ -37,8 +37,8 @@ struct TChequeSale {
 void SaveSoldCheque(const TChequeModel& cheque, const TChequeSale& sale, const QList<TSaleRegisterPart>& parts,
                     const TParkedCheque& parked);
 
-// The storno-free sum of a document's new lines needs the sum text as the
-// document stores it: a number as plain decimal text, anything else as is.
+// A position's sum as the document line stores it: a number as plain decimal
+// text, anything else as it stands.
 QString StoredSumText(const QString& cell);
 // The undiscounted price of a position sold at price with discount ("d%" or
 // an amount); the price unchanged without a discount or when it is no number.
