@@ -7,25 +7,11 @@
 #include "core/settings.h"
 #include "decl/decl_7_8.h"
 #include "decl_world.h"
-#include "refbooks/rests.h"
 #include "support/test_env.h"
 
 using namespace decltest;
 
 namespace {
-
-// Every beer row's closing rest against the ledger (beer is the only goods
-// of kind 500: producer A, 0.5 l).
-void ExpectBeerClosingEqualsStock(const TDeclLayout& l, const QString& decl) {
-  const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), %1 FROM %2 WHERE decl=%3 AND code='500'")
-                                    .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl));
-  ASSERT_FALSE(rows.isEmpty());
-  for (const QString& row : rows) {
-    const QStringList c = row.split('|');
-    EXPECT_EQ(c[1].toLongLong(), qRound64(GetGoodsRest(kOrg, c[0], QString::number(kBeer)) * 0.5 * 10000))
-        << row.toStdString();
-  }
-}
 
 class DeclMake128 : public ::testing::Test {
  protected:
@@ -48,7 +34,7 @@ TEST_F(DeclMake128, BeerOfAYearBecomesForm12ThenForm8) {
   EXPECT_EQ(Rows("SELECT code FROM decl_12_1"), QStringList{"500"});  // no vodka
   EXPECT_EQ(Rows("SELECT tip, korr, recalc FROM decl"), QStringList{"12|0|0"});
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM decl_lic"), QStringList{"0"});
-  ExpectBeerClosingEqualsStock(Form12Layout(), d12->Id);
+  ExpectClosingEqualsStock(Form12Layout(), d12->Id);
 
   // 2021: 4 back to W, 6 to the subdivision, which sells 2.
   SaveDoc(1, "", At(2021, 1, 20), {{kBeer, 4}}, kW, {}, "W-1", "В-7");
@@ -68,13 +54,13 @@ TEST_F(DeclMake128, BeerOfAYearBecomesForm12ThenForm8) {
   EXPECT_EQ(podr8["p13"], 30000);
   EXPECT_EQ(podr8["p15"], 10000);
   EXPECT_EQ(podr8["p6"], 0);
-  ExpectBeerClosingEqualsStock(Form8Layout(), d8->Id);
+  ExpectClosingEqualsStock(Form8Layout(), d8->Id);
 
   // Mode 2 gives the next correction with the same closing rests.
   auto d8b = TDecl_8::CreateFromDocuments(20211, kOrg, 2);
   ASSERT_FALSE(d8b->Id.isEmpty());
   EXPECT_EQ(d8b->Korr, 1);
-  ExpectBeerClosingEqualsStock(Form8Layout(), d8b->Id);
+  ExpectClosingEqualsStock(Form8Layout(), d8b->Id);
   EXPECT_EQ(Row1("decl_8_1", d8b->Id, "", "500", kProizvA)["p17"], 20000);
 
   // A row put off by hand, and a second row of the same group: the
@@ -86,7 +72,7 @@ TEST_F(DeclMake128, BeerOfAYearBecomesForm12ThenForm8) {
   EXPECT_EQ(AdjustDecl8ToRests(d8->Id), TAdjustResult::Changed);
   EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM decl_8_1 WHERE decl=%1 AND podr=1").arg(d8->Id)),
             QStringList{"1"});
-  ExpectBeerClosingEqualsStock(Form8Layout(), d8->Id);
+  ExpectClosingEqualsStock(Form8Layout(), d8->Id);
   EXPECT_EQ(AdjustDecl8ToRests(d8->Id), TAdjustResult::NothingToChange);
   EXPECT_EQ(AdjustDecl12ToRests(d12->Id), TAdjustResult::NothingToChange);
   EXPECT_TRUE(p.ui.Texts().isEmpty()) << p.ui.Texts().join('\n').toStdString();

@@ -424,20 +424,23 @@ void TPageEgais::btnAskTTNClick() {
   }
 }
 
-void TPageEgais::btnSaveTTNClick() {
-  if (TtnEmpty() || !Windows().EditDocument) return;
-  const QString id = CurrentId(elTtn);
-  Remembered[elTtn] = id;
+void TPageEgais::btnSaveTTNClick() { SaveWaybillDocument(elTtn, DocPurchase); }
+
+void TPageEgais::SaveWaybillDocument(TEgaisList list, int tip) {
+  TListQuery& q = EgaisList(list);
+  if (q.IsEmpty() || q.Eof() || !Windows().EditDocument) return;
+  const QString id = CurrentId(list);
+  Remembered[list] = id;
   TEgaisDocEditRequest r;
-  if (IntField("saved") != 0)
+  if (q.FieldByName(QStringLiteral("saved")).AsInteger() != 0)
     r.DocId = dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM doc WHERE ttn_id=%s ORDER BY id LIMIT 1"), {id}, QString());
   r.TtnId = id;
-  r.Tip = DocPurchase;
+  r.Tip = tip;
   r.Org = &Org();
   r.PodrId = PodrId;
   if (!Windows().EditDocument(this, r).isEmpty())
     dm->ExecSQLFmt(QStringLiteral("UPDATE utm_ttn SET saved=1 WHERE id=%s"), {id}, true);
-  RefreshEgaisDataset(elTtn);
+  RefreshEgaisDataset(list);
 }
 
 void TPageEgais::btnSaveAllTTNClick() {

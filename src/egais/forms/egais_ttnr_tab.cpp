@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -38,10 +39,18 @@ QList<QVariant> NumAndDate() {
   return {TtnRField("num"), UnixToDateText(TtnR().FieldByName(QStringLiteral("date")).AsLargeInt())};
 }
 
-QPushButton* AddTo(QFrame* panel, const char* name, const QString& text) {
-  auto* b = MakeNamedButton(panel, name, text);
-  panel->layout()->addWidget(b);
-  return b;
+struct TTabButton {
+  const char* name;
+  const char* text;
+  void (TPageEgais::*click)();
+};
+
+void AddButtons(QFrame* panel, TPageEgais* page, std::initializer_list<TTabButton> buttons) {
+  for (const TTabButton& b : buttons) {
+    auto* button = MakeNamedButton(panel, b.name, QString::fromUtf8(b.text));
+    panel->layout()->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, page, b.click);
+  }
 }
 
 }  // namespace
@@ -58,20 +67,15 @@ void TPageEgais::BuildTtnRTab() {
   cbStatus1->hide();
   tl->addWidget(cbStatus1);
   connect(cbStatus1, &QComboBox::activated, this, &TPageEgais::cbStatus1Change);
-  const struct {
-    const char* name;
-    const char* text;
-    void (TPageEgais::*click)();
-  } topButtons[] = {{"btnOpenTTN1", "Открыть", &TPageEgais::btnOpenTTN1Click},
-                    {"btnSearchUTM1", "Найти", &TPageEgais::btnSearchUTM1Click},
-                    {"btnDeleteTTN1", "Удалить", &TPageEgais::btnDeleteTTN1Click},
-                    {"btnSaveTTN1", "Сохранить Возврат", &TPageEgais::btnSaveTTN1Click},
-                    {"btnXMLUtmTTN1", "XML", &TPageEgais::btnXMLUtmTTN1Click},
-                    {"btnChStatus1", "Изменить статус", &TPageEgais::btnChStatus1Click},
-                    {"btnExcelTTN1", "В Excel", &TPageEgais::btnExcelTTN1Click},
-                    {"btnTTN_to_TTS1", "Из зала", &TPageEgais::btnTTN_to_TTS1Click}};
-  for (const auto& b : topButtons)
-    connect(AddTo(top, b.name, QString::fromUtf8(b.text)), &QPushButton::clicked, this, b.click);
+  AddButtons(top, this,
+             {{"btnOpenTTN1", "Открыть", &TPageEgais::btnOpenTTN1Click},
+              {"btnSearchUTM1", "Найти", &TPageEgais::btnSearchUTM1Click},
+              {"btnDeleteTTN1", "Удалить", &TPageEgais::btnDeleteTTN1Click},
+              {"btnSaveTTN1", "Сохранить Возврат", &TPageEgais::btnSaveTTN1Click},
+              {"btnXMLUtmTTN1", "XML", &TPageEgais::btnXMLUtmTTN1Click},
+              {"btnChStatus1", "Изменить статус", &TPageEgais::btnChStatus1Click},
+              {"btnExcelTTN1", "В Excel", &TPageEgais::btnExcelTTN1Click},
+              {"btnTTN_to_TTS1", "Из зала", &TPageEgais::btnTTN_to_TTS1Click}});
   tl->addStretch(1);
   auto* help = new QToolButton(top);
   help->setObjectName(QStringLiteral("btnHelp3"));
@@ -82,18 +86,12 @@ void TPageEgais::BuildTtnRTab() {
   layout->insertWidget(0, top);
 
   // "Загрузить" stands first.
-  auto* action = findChild<QFrame*>(QStringLiteral("Panel58"));
-  const struct {
-    const char* name;
-    const char* text;
-    void (TPageEgais::*click)();
-  } actions[] = {{"btnSendTTN1", "Отправить", &TPageEgais::btnSendTTN1Click},
-                 {"btnRejectTTN1", "Отказать", &TPageEgais::btnRejectTTN1Click},
-                 {"btnAcceptTTN1", "Подтвердить", &TPageEgais::btnAcceptTTN1Click},
-                 {"btnAddTTNr", "Создать", &TPageEgais::btnAddTTNrClick},
-                 {"btnRepealTTN2", "Отозвать", &TPageEgais::btnRepealTTN2Click}};
-  for (const auto& b : actions)
-    connect(AddTo(action, b.name, QString::fromUtf8(b.text)), &QPushButton::clicked, this, b.click);
+  AddButtons(findChild<QFrame*>(QStringLiteral("Panel58")), this,
+             {{"btnSendTTN1", "Отправить", &TPageEgais::btnSendTTN1Click},
+              {"btnRejectTTN1", "Отказать", &TPageEgais::btnRejectTTN1Click},
+              {"btnAcceptTTN1", "Подтвердить", &TPageEgais::btnAcceptTTN1Click},
+              {"btnAddTTNr", "Создать", &TPageEgais::btnAddTTNrClick},
+              {"btnRepealTTN2", "Отозвать", &TPageEgais::btnRepealTTN2Click}});
 
   InstallGridDrawing(elTtnR);
   st_TTN_Name1 = DocPanels[elTtnR]->findChild<QLabel*>();
@@ -260,21 +258,7 @@ void TPageEgais::AnswerBuyer(bool accept) {
   ShowMessages(QString());
 }
 
-void TPageEgais::btnSaveTTN1Click() {
-  if (TtnREmpty() || !Windows().EditDocument) return;
-  const QString id = CurrentId(elTtnR);
-  Remembered[elTtnR] = id;
-  TEgaisDocEditRequest r;
-  if (TtnRInt("saved") != 0)
-    r.DocId = dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM doc WHERE ttn_id=%s ORDER BY id LIMIT 1"), {id}, QString());
-  r.TtnId = id;
-  r.Tip = DocReturnToSupplier;
-  r.Org = &Org();
-  r.PodrId = PodrId;
-  if (!Windows().EditDocument(this, r).isEmpty())
-    dm->ExecSQLFmt(QStringLiteral("UPDATE utm_ttn SET saved=1 WHERE id=%s"), {id}, true);
-  RefreshEgaisDataset(elTtnR);
-}
+void TPageEgais::btnSaveTTN1Click() { SaveWaybillDocument(elTtnR, DocReturnToSupplier); }
 
 void TPageEgais::btnTTN_to_TTS1Click() {
   if (TtnREmpty() || !AskYesNo(QStringLiteral("Создать Возврат из торгового зала?"))) return;

@@ -202,6 +202,9 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // Status by hand on a waybill list: the combo shown in place of its button.
   void ShowStatusBox(TEgaisList list, QComboBox* box, const char* button, const char* excel);
   void ChangeStatusFromBox(TEgaisList list, QComboBox* box, const char* button, const char* excel);
+  // The primary document of a waybill (a purchase, or a return to the
+  // supplier) in the document editor; the waybill is marked saved after.
+  void SaveWaybillDocument(TEgaisList list, int tip);
   void BuildTtsTab();
   // The list's rows (unread, placeholders, pictures) and its unread documents.
   void InstallGridDrawing(TEgaisList list);
