@@ -21,7 +21,9 @@
 #include "core/errors.h"
 #include "core/forms/ui_qt.h"
 #include "decl/decl.h"
+#include "decl/forms/main_decl.h"
 #include "decl_world.h"
+#include "support/egais_page_context.h"
 #include "support/test_env.h"
 
 using namespace decltest;
@@ -239,4 +241,24 @@ TEST_F(MakeDecl, MakingThatFailsLeavesNoRowAndNoId) {
   f->Button2->click();
   EXPECT_EQ(p.ui.LastText(), "Декларация успешно сформирована");
   EXPECT_EQ(dm->GetFirstValueFmt("SELECT p12 FROM decl_8_1 WHERE decl=%s", {f->DeclId}, ""), "0");
+}
+
+TEST_F(MakeDecl, DeclarationsPageOpensTheWindowAndShowsWhatItMade) {
+  SaveDoc(0, "", At(2021, 2, 5), {{kBeer, 20}}, kW, {}, "W-1");
+  TTestEgaisContext ctx;
+  dm->GetOrg(kOrg, ctx.org);
+  TPageDecls page(ctx);
+  QStringList headers;
+  DialogExec = [&](QDialog& d) {
+    auto& f = dynamic_cast<TFormMakeDecl&>(d);
+    f.show();
+    headers << f.stHeader->text();
+    f.Button2->click();
+    f.hide();
+    return int(QDialog::Rejected);
+  };
+  page.findChild<QPushButton*>("btnMakeDecl")->click();
+  EXPECT_EQ(headers, QStringList{"Магазин ИНН 7700000001"});
+  EXPECT_EQ(p.ui.LastText(), "Декларация успешно сформирована");
+  EXPECT_EQ(page.DeclLocateId, dm->GetFirstValue("SELECT id FROM decl WHERE tip='8' AND period=20211", "none"));
 }
