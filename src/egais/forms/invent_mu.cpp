@@ -426,6 +426,7 @@ bool TFormInventMU::FormShow() {
   edDiv->setText(s.delimiter);
   udMarka->setValue(s.marka);
   udAlc->setValue(s.alc);
+  btnExcel->setText(TSettings::GetSpreadsheetCaption());
   filling_ = false;
   Modified = false;
   gridChanged_ = false;
