@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "core/forms/ui_qt.h"
+#include "egais/forms/invent_mu.h"
 #include "egais/forms/main_egais.h"
 #include "egais/forms/tts_egais.h"
 #include "services/forms/hint.h"
@@ -564,6 +566,29 @@ TEST_F(EgaisPageDocs, TransferToTheHallFromAWaybill) {
   page->OpenUtmDoc(elTtn, docs);
   DialogExec = previous;
   EXPECT_EQ(shown, 3);
+}
+
+// The mark accounting tab opens a stored inventory of marks in its window;
+// a row of another kind is not opened there.
+TEST_F(EgaisPageDocs, MarkTabOpensAStoredInventory) {
+  const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Documents><Document><Header><Note>Зал</Note>"
+                         "<consistent>0</consistent></Header><Реально/><ЕГАИС/><Недостача/><Излишки/></Document>"
+                         "</Documents>";
+  dm->ExecSQLFmt("INSERT INTO utm_mu (id, org, vid, num, date, status, data) VALUES (9, %s, 1, '4', 86400, 0, %s)",
+                 {org, SqlArg::Blob(doc)}, true);
+  page->RefreshEgaisDataset(elMu);
+  QStringList shown;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    auto& f = dynamic_cast<TFormInventMU&>(d);
+    shown << f.edNum->text() + " " + f.edNote->toPlainText();
+    return int(QDialog::Rejected);
+  };
+  page->btnOpenMUClick();
+  dm->ExecSQL("UPDATE utm_mu SET vid=3", true);
+  page->btnOpenMUClick();
+  DialogExec = previous;
+  EXPECT_EQ(shown, QStringList{"4 Зал"});
 }
 
 TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {

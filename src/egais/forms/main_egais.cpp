@@ -28,6 +28,7 @@
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/cticket_egais.h"
 #include "egais/forms/formb_egais.h"
+#include "egais/forms/invent_mu.h"
 #include "egais/forms/queryfilter.h"
 #include "egais/forms/ticket_egais.h"
 #include "egais/forms/ttn_egais.h"
@@ -118,6 +119,12 @@ TPageEgais::TPageEgais(TPageContext& context)
                       {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
                       {220, 100, 100, 220}, 3);
   PageControlEgais->addTab(TabMU, QStringLiteral("Марочный учет"));
+  if (auto* panel = TabMU->findChild<QFrame*>(QStringLiteral("Panel92"))) {
+    connect(AddButton(panel, "btnInventMU", QStringLiteral("Инвентаризация")), &QPushButton::clicked, this,
+            &TPageEgais::btnInventMUClick);
+    connect(AddButton(panel, "btnOpenMU", QStringLiteral("Открыть")), &QPushButton::clicked, this,
+            &TPageEgais::btnOpenMUClick);
+  }
 
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
@@ -273,6 +280,24 @@ void TPageEgais::btnOpenChequeClick() {
   const int row = ListGrids[elCheque]->currentIndex().row();
   if (q.IsEmpty() || row < 0) return;
   OpenChequeEgais(Context().Utm(), q.ValueAt(row, q.FieldIndex(QStringLiteral("id"))).toString(), this);
+}
+
+void TPageEgais::btnInventMUClick() {
+  QString id;
+  if (!OpenNewMarkInventory(Context().Utm(), this, &id)) return;
+  Remembered[elMu] = id;
+  RefreshEgaisDataset(elMu);
+}
+
+void TPageEgais::btnOpenMUClick() {
+  const QString id = CurrentId(elMu);
+  if (id.isEmpty()) return;
+  // The other kinds have windows of their own.
+  if (dm->GetFirstValueFmt("SELECT vid FROM utm_mu WHERE id=%s", {id}, QString()) != QString::number(muInventory))
+    return;
+  if (!OpenMarkInventory(Context().Utm(), id, this)) return;
+  Remembered[elMu] = id;
+  RefreshEgaisDataset(elMu);
 }
 
 void TPageEgais::btnReadUTMClick() {

@@ -92,6 +92,9 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // The cheques tab: a new sale or return, and the current cheque.
   void NewCheque(bool isReturn);
   void btnOpenChequeClick();
+  // The mark accounting tab: a new inventory of marks, or the one selected.
+  void btnInventMUClick();
+  void btnOpenMUClick();
   void btnReadUTMClick();
   void btnClearUTMClick();
   void cbPodrChange(TEgaisList list, int index);

@@ -49,10 +49,12 @@ void RegisterUtmMarkingDocNodes() {
        {Child("Header", "TN_Invent.Header"), Child("Реально", "TN_Invent.Content"),
         Child("ЕГАИС", "TN_Invent.Content"), Child("Недостача", "TN_Invent.Content"),
         Child("Излишки", "TN_Invent.Content")}},
-      {"TN_Invent.Header", {Elem("consistent"), Elem("Note"), ElemOpt("codes")}},
+      // A position holds marks only when its group has any; a count left
+      // out reads as empty.
+      {"TN_Invent.Header", {Elem("Note"), Elem("consistent"), ElemOpt("codes")}},
       {"TN_Invent.Content", {ChildOpt("Position", "TN_Invent.Position")}},
       {"TN_Invent.Position",
-       {Elem("Identity"), Elem("Alccode"), Elem("Quantity"), Child("MarkCodeInfo", "TN_Invent.MI")}},
+       {Elem("Identity"), Elem("Alccode"), ElemOpt("Quantity"), ChildOpt("MarkCodeInfo", "TN_Invent.MI")}},
       {"TN_Invent.MI", {Child("amc", "TN_Invent.AMC")}},
       {"TN_Invent.AMC", {}},
   });
@@ -143,7 +145,8 @@ bool TUTM::SaveMU(QString& id, int vid, const QByteArray& stream, const QDateTim
                   const QString& identity) {
   const QString failure = vid == muFixBarCode || vid == muUnFixBarCode
                               ? QStringLiteral("Не удалось сохранить Акт фиксации штрихкодов в базе данных: ")
-                              : QStringLiteral("Не удалось сохранить Списание в базе данных: ");
+                          : vid == muInventory ? QStringLiteral("Не удалось сохранить инвентаризацию в базе данных: ")
+                                               : QStringLiteral("Не удалось сохранить Списание в базе данных: ");
   QString newId;
   const bool saved = RecordUtmDoc(failure, [&] {
     const qint64 unix = DateTimeToUnix(date);
