@@ -433,6 +433,10 @@ void OpenLastRests(TUTM& utm, bool shop) {
     ShowMsg(QStringLiteral("Остатков нет!"));
     return;
   }
+  ShowRestsView(utm, rests, shop);
+}
+
+void ShowRestsView(TUTM& utm, TNode* rests, bool shop) {
   TFormRestsBase* view = shop ? static_cast<TFormRestsBase*>(FormRestShop()) : FormRestsInfo();
   view->Rests = rests;
   view->Mode = 0;

@@ -113,6 +113,7 @@ void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
   w.SearchTts = SearchUtmTts;
+  w.SearchCheque = SearchUtmCheque;
   w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
     TFormDocEdit* editor = FormDocEdit();
     editor->DocId = r.DocId;
@@ -123,6 +124,8 @@ void InstallEgaisPageWindows() {
     editor->ChargeOnActId = r.ChargeOnActId;
     editor->ShopWriteOffActId = r.ShopWriteOffActId;
     editor->AutoConfirm = r.Batch;
+    editor->SoldGoods = r.SoldGoods;
+    editor->SaleDate = r.SaleDate;
     // The editor keeps the id of what it saved; a run closed without a save
     // of a new document leaves it empty.
     return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
