@@ -30,9 +30,9 @@ class TFormTransportInfo : public QDialog {
   void FormShow();
   bool FormCloseQuery();
   bool Save();
+  void done(int result) override;
 
  protected:
-  void done(int result) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
