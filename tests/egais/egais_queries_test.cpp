@@ -399,4 +399,53 @@ TEST_F(EgaisChequeDay, UnknownProductsAreAskedOnceAndABadPriceStops) {
   EXPECT_THROW(Collect(false, missing), Exception);
 }
 
+
+TEST_F(EgaisChequeDay, ADayGoesToTheEditorOrItsProductsAreAskedFor) {
+  TTestPage& pg = Page();
+  dm->ExecSQL(TSqlText("INSERT INTO goods (id, name, barcode, alccode) VALUES (7, 'Водка', '4600000000007', ''), "
+                       "(8, 'Сок', '4600000000008', '')"),
+              true);
+  AddCheque("2026-03-10 09:00",
+            "<Bottle price=\"350.00\" barcode=\"" + QByteArray(68, '1') + "\" ean=\"4600000000007\"/>"
+            "<Bottle price=\"0\" barcode=\"" + QByteArray(68, '2') + "\" ean=\"4600000000007\"/>"
+            "<nopdf code=\"1\" price=\"80.00\" bname=\"Сок\" volume=\"1\" ean=\"4600000000008\" count=\"1\"/>");
+  struct TRun {
+    int tip = 0;
+    QStringList entries;
+    QDate date;
+  };
+  QList<TRun> runs;
+  TPageEgais::Windows().EditDocument = [&](QWidget*, const TEgaisDocEditRequest& r) {
+    TRun run{r.Tip, {}, r.SaleDate};
+    for (int i = 0; i < r.SoldGoods->Count(); ++i)
+      run.entries << r.SoldGoods->Get("goods", i) + ":" + r.SoldGoods->Get("price", i);
+    runs << run;
+    return QString();
+  };
+  p.ui.values = {QVariant(QDate(2026, 3, 10))};
+  pg.btnSaveChequeClick();
+  p.ui.values = {QVariant(QDate(2026, 3, 10))};
+  pg.btnSaveCheque2Click();
+  p.ui.values = {QVariant(QDate(2026, 3, 11))};
+  pg.btnSaveChequeClick();
+  TPageEgais::Windows().EditDocument = nullptr;
+  ASSERT_EQ(runs.size(), 2);
+  EXPECT_EQ(runs[0].tip, 2);
+  EXPECT_EQ(runs[0].entries, QStringList({"7:350.00", "8:80.00"}));
+  EXPECT_EQ(runs[0].date, QDate(2026, 3, 10));
+  EXPECT_EQ(runs[1].tip, 3);
+  EXPECT_EQ(runs[1].entries, QStringList({"7:0"}));
+  EXPECT_EQ(p.ui.LastText(), "Данных для формирования документа нет");
+
+  // An unknown product: asked of EGAIS by its code, recorded as a query.
+  AddCheque("2026-03-12 09:00", "<Bottle price=\"120.00\" barcode=\"" + QByteArray(68, '0') + "\" ean=\"1\"/>");
+  p.ui.values = {QVariant(QDate(2026, 3, 12))};
+  p.ui.answers = {1};
+  pg.btnSaveChequeClick();
+  EXPECT_EQ(p.ui.Texts().filter("Обнаружены продажи 1 видов товаров").size(), 1);
+  EXPECT_EQ(p.ui.LastText(), "Запросы отправлены. Повторите эту операцию после получения ответа от ЕГАИС!");
+  EXPECT_EQ(Value("SELECT note || '/' || vid FROM utm_queries"), "AlcCode: 0000000000000000000/Товар");
+  EXPECT_EQ(Requests().filter("POST").value(0), "POST /opt/in/QueryAP_v2");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -169,6 +170,10 @@ void TPageEgais::BuildQueriesTab() {
                             QStringLiteral("Статус"), QStringLiteral("id"), QStringLiteral("Адрес"),
                             QStringLiteral("Title")},
                            {145, 210, 120, 120, 0, 81, 0});
+  // The status and the dates keep to one line whatever the font.
+  const QFontMetrics fm = QueriesGrid->fontMetrics();
+  QueriesGrid->setColumnWidth(qcStatus, qMax(120, fm.horizontalAdvance(QStringLiteral("Ожидание ЕГАИС...")) + 30));
+  QueriesGrid->setColumnWidth(qcDate, qMax(120, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
   QueriesGrid->horizontalHeader()->setStretchLastSection(false);
   QueriesGrid->horizontalHeader()->setSectionResizeMode(qcUrl, QHeaderView::Stretch);
   connect(QueriesGrid, &QTableWidget::cellDoubleClicked, this, &TPageEgais::btnOpenQueryClick);
@@ -191,6 +196,7 @@ void TPageEgais::BuildQueriesTab() {
                          {QStringLiteral("Вид запроса"), QStringLiteral("Параметр"), QStringLiteral("fsrar_id"),
                           QStringLiteral("Дата"), QStringLiteral("uuid")},
                          {140, 180, 100, 120, 136});
+  QueueGrid->setColumnWidth(3, qMax(120, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16));
   QueueGrid->horizontalHeader()->setStretchLastSection(true);
   pl->addWidget(QueueGrid, 1);
   splitter->addWidget(Panel98);
