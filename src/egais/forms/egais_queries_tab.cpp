@@ -35,6 +35,7 @@
 #include "egais/forms/utm_replycards.h"
 #include "egais/forms/writeoff_cheque.h"
 #include "egais/marks.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/xmlviewer.h"
 #include "services/input_value.h"
 #include "services/mouse_cursor.h"
@@ -85,23 +86,6 @@ QPushButton* AddTo(QHBoxLayout* row, QWidget* parent, const char* name, const QS
   QPushButton* b = MakeNamedButton(parent, name, text);
   row->addWidget(b);
   return b;
-}
-
-QTableWidget* StringGrid(QWidget* parent, const char* name, const QStringList& titles, const QList<int>& widths) {
-  auto* g = new QTableWidget(0, int(titles.size()), parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setHorizontalHeaderLabels(titles);
-  for (int c = 0; c < widths.size(); ++c) {
-    g->setColumnWidth(c, widths[c]);
-    if (widths[c] == 0) g->setColumnHidden(c, true);
-  }
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->hide();
-  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
-  g->setWordWrap(false);
-  return g;
 }
 
 void AppendRow(QTableWidget* grid, const QStringList& cells) {
@@ -165,7 +149,7 @@ void TPageEgais::BuildQueriesTab() {
 
   auto* splitter = new QSplitter(Qt::Vertical, TabQueries);
   splitter->setChildrenCollapsible(false);
-  QueriesGrid = StringGrid(splitter, "QueriesGrid",
+  QueriesGrid = MakeStringGrid(splitter, "QueriesGrid",
                            {QStringLiteral("Вид запроса"), QStringLiteral("Описание"), QStringLiteral("Дата запроса"),
                             QStringLiteral("Статус"), QStringLiteral("id"), QStringLiteral("Адрес"),
                             QStringLiteral("Title")},
@@ -192,7 +176,7 @@ void TPageEgais::BuildQueriesTab() {
   connect(AddTo(queueTop, Panel98, "btnClearQueueQuery", QStringLiteral("Удалить все")), &QPushButton::clicked, this,
           &TPageEgais::btnClearQueueQueryClick);
   pl->addLayout(queueTop);
-  QueueGrid = StringGrid(Panel98, "QueueGrid",
+  QueueGrid = MakeStringGrid(Panel98, "QueueGrid",
                          {QStringLiteral("Вид запроса"), QStringLiteral("Параметр"), QStringLiteral("fsrar_id"),
                           QStringLiteral("Дата"), QStringLiteral("uuid")},
                          {140, 180, 100, 120, 136});

@@ -19,6 +19,7 @@
 #include "egais/egais_refs.h"
 #include "egais/forms/utm_orginfo.h"
 #include "egais/forms/utm_productinfo.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/sheet_export_forms.h"
 
 namespace {
@@ -55,15 +56,7 @@ void SetRow(QTableWidget* grid, int row, const QStringList& cells) {
 }
 
 QTableWidget* ListGrid(QWidget* parent, const char* name, const QStringList& titles, const QList<int>& widths) {
-  auto* g = new QTableWidget(0, int(titles.size()), parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setHorizontalHeaderLabels(titles);
-  for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->hide();
-  g->setWordWrap(false);
+  QTableWidget* g = MakeStringGrid(parent, name, titles, widths);
   g->horizontalHeader()->setStretchLastSection(true);
   return g;
 }
