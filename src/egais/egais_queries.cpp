@@ -14,6 +14,7 @@
 #include "services/show_messages.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
+#include "utm/utm_marks.h"
 
 void RecordQuery(const QString& replyId, qint64 date, const QString& note, const QString& vid, bool commit) {
   dm->ExecSQLFmt(QStringLiteral("INSERT INTO utm_queries (id, date, note, ready, vid) VALUES (\"%s\", %s, \"%s\", 0, \"%s\")"),
@@ -132,11 +133,25 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
     if (!TryTextToFloat(text, price)) RaiseNotANumber(text);
     return isReturn ? price <= 0 : price > 0;
   };
-  auto goodsBy = [](const char* column, const QString& value) {
+  // A day repeats few products over many bottles: each lookup runs once.
+  TPreparedSQL byAlccode(*dm, QStringLiteral("SELECT id FROM goods WHERE alccode=? ORDER BY id LIMIT 1"));
+  TPreparedSQL byBarcode(*dm, QStringLiteral("SELECT id FROM goods WHERE barcode=? ORDER BY id LIMIT 1"));
+  TPreparedSQL knownMark(*dm, QStringLiteral("SELECT alccode FROM new_marks WHERE id=?"));
+  QHash<QString, QString> goodsOfAlccode, goodsOfBarcode;
+  auto goodsBy = [](TPreparedSQL& q, QHash<QString, QString>& seen, const QString& value) {
     if (value.isEmpty()) return QString();
-    return dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM goods WHERE %1=\"%s\" ORDER BY id LIMIT 1")
-                                    .arg(QString::fromLatin1(column)),
-                                {value}, QString());
+    auto it = seen.constFind(value);
+    if (it == seen.constEnd()) it = seen.insert(value, q.FirstValue({value}));
+    return *it;
+  };
+  auto alccodeOf = [&](const QString& mark) {
+    auto known = alccodes.constFind(mark);
+    if (known != alccodes.constEnd()) return *known;
+    // The registry of known marks answers most; the rest take the full way.
+    QString code = knownMark.FirstValue({MarkIdValue(FixMarkLayout(mark))});
+    if (code.isEmpty()) code = GetMarkAlccode(mark);
+    alccodes.insert(mark, code);
+    return code;
   };
   for (cheques->First(); !cheques->Eof(); cheques->Next()) {
     const std::unique_ptr<TNode> cheque = TNode::CreateFromBlob("TN_CHEQUE", cheques->Field(0).AsBlob(), false, false);
@@ -144,11 +159,9 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
       const QString price = it.GetValue(QStringLiteral("price"));
       if (!taken(price)) continue;
       const QString mark = it.GetValue(QStringLiteral("barcode"));
-      auto known = alccodes.constFind(mark);
-      if (known == alccodes.constEnd()) known = alccodes.insert(mark, GetMarkAlccode(mark));
-      const QString alccode = *known;
-      QString goods = goodsBy("alccode", alccode);
-      if (goods.isEmpty()) goods = goodsBy("barcode", it.GetValue(QStringLiteral("ean")));
+      const QString alccode = alccodeOf(mark);
+      QString goods = goodsBy(byAlccode, goodsOfAlccode, alccode);
+      if (goods.isEmpty()) goods = goodsBy(byBarcode, goodsOfBarcode, it.GetValue(QStringLiteral("ean")));
       if (!goods.isEmpty())
         entries.Add({goods, price});
       else if (alccode.isEmpty())
@@ -159,7 +172,7 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
     for (TNodeIterator it = cheque->GetIterator(QStringLiteral("nopdf")); it.Next();) {
       const QString price = it.GetValue(QStringLiteral("price"));
       if (!taken(price)) continue;
-      const QString goods = goodsBy("barcode", it.GetValue(QStringLiteral("ean")));
+      const QString goods = goodsBy(byBarcode, goodsOfBarcode, it.GetValue(QStringLiteral("ean")));
       if (!goods.isEmpty()) entries.Add({goods, price});
     }
   }
