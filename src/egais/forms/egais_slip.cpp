@@ -20,18 +20,21 @@ namespace {
 
 constexpr int kA4Width = 1500;
 
+int LineHeight(QPainter& p) { return p.fontMetrics().boundingRect(QStringLiteral("Iу")).height(); }
+
+}  // namespace
+
 // "Courier New" where it is installed, another fixed-width face elsewhere.
 QFont SlipFont(int pointSize) {
+  // Liberation Mono keeps the metrics of "Courier New" where that is missing.
+  QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
   QFont f(QStringLiteral("Courier New"), pointSize);
   f.setStyleHint(QFont::TypeWriter);
   f.setFixedPitch(true);
   return f;
 }
 
-int LineHeight(QPainter& p) { return p.fontMetrics().boundingRect(QStringLiteral("Iу")).height(); }
-
-// The url's QR code filling the square (no quiet zone; the paper is white).
-void DrawQr(QPainter& p, const QRect& box, const QString& text) {
+void DrawQrCode(QPainter& p, const QRect& box, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
   std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
       QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char*>(utf8.constData()), 0, QR_ECLEVEL_M),
@@ -46,7 +49,6 @@ void DrawQr(QPainter& p, const QRect& box, const QString& text) {
         p.fillRect(QRectF(box.left() + x * mx, box.top() + y * my, mx, my), Qt::black);
 }
 
-}  // namespace
 
 int SlipQrSize(int barcodeWidth) { return barcodeWidth == 0 ? 25 : barcodeWidth + 5; }
 
@@ -85,7 +87,7 @@ TEgaisSlipLayout DrawEgaisSlipOn(QPainter& p, const TEgaisSlip& slip, bool a4) {
   const int qw = int(std::lround(device.logicalDpiX() * slip.QrSizeMm / 25.4));
   const int qh = int(std::lround(device.logicalDpiY() * slip.QrSizeMm / 25.4));
   l.Qr = QRect((w - qw) / 2, l.LinesBottom + 10, qw, qh);
-  DrawQr(p, l.Qr, slip.Url);
+  DrawQrCode(p, l.Qr, slip.Url);
 
   p.setBrush(Qt::white);
   p.setFont(SlipFont(6));

@@ -57,3 +57,9 @@ bool PrintEgaisSlip(const TNode& receipt, const QString& inn, const QString& kpp
 bool IsSlipPrinterConfigured();
 // The QR size the stored BARCODE_WIDTH gives: itself + 5 mm, 25 when unset.
 int SlipQrSize(int barcodeWidth);
+
+class QFont;
+// The receipt's and the mark labels' fixed-width font.
+QFont SlipFont(int pointSize);
+// text's QR code (UTF-8) filling box, without quiet zone, on white.
+void DrawQrCode(QPainter& p, const QRect& box, const QString& text);

@@ -129,22 +129,9 @@ TPageEgais::TPageEgais(TPageContext& context)
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
   auto* ql = new QVBoxLayout(TabQueries);
-  // The newest replies of the rests and counterparty queries, and the
-  // views of the stored replies, until the queries list opens every reply.
-  QFrame* replies = MakePanel(TabQueries, "PanelReplies");
-  connect(AddButton(replies, "btnRestsReg1", QStringLiteral("Остатки (регистр 1)")), &QPushButton::clicked, this,
-          [this] { OpenLastRests(Utm(), false); });
-  connect(AddButton(replies, "btnRestsReg2", QStringLiteral("Остатки (регистр 2)")), &QPushButton::clicked, this,
-          [this] { OpenLastRests(Utm(), true); });
-  connect(AddButton(replies, "btnLastClient", QStringLiteral("Контрагент")), &QPushButton::clicked, this,
-          [this] { OpenLastClientReply(Utm()); });
-  static_cast<QHBoxLayout*>(replies->layout())->addStretch(1);
-  ql->addWidget(replies);
   QFrame* views = MakePanel(TabQueries, "pnlQueryViews");
   connect(AddButton(views, "btnEgaisRests", QStringLiteral("Общие остатки ЕГАИС")), &QPushButton::clicked, this,
           [this] { ShowLastEgaisRests(); });
-  connect(AddButton(views, "btnQueryFilter", QStringLiteral("Проверка марок на остатках ЕГАИС")),
-          &QPushButton::clicked, this, [this] { ShowQueryFilter(Utm(), this, QString()); });
   static_cast<QHBoxLayout*>(views->layout())->addStretch(1);
   ql->addWidget(views);
   ql->addStretch(1);
@@ -153,7 +140,7 @@ TPageEgais::TPageEgais(TPageContext& context)
   TabUTM = new QWidget(this);
   TabUTM->setObjectName(QStringLiteral("TabUTM"));
   auto* ul = new QVBoxLayout(TabUTM);
-  QFrame* top = MakePanel(TabUTM, nullptr);
+  QFrame* top = MakePanel(TabUTM, "PanelUTM");
   connect(AddButton(top, "btnClearUTM1", QStringLiteral("Очистить УТМ")), &QPushButton::clicked, this,
           &TPageEgais::btnClearUTMClick);
   static_cast<QHBoxLayout*>(top->layout())->addStretch(1);
@@ -172,6 +159,8 @@ TPageEgais::TPageEgais(TPageContext& context)
   BuildTtnTab();
   BuildTtnRTab();
   BuildTtsTab();
+  BuildQueriesTab();
+  BuildChequesTab();
 }
 
 QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,

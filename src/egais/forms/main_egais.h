@@ -1,5 +1,6 @@
 #pragma once
 // The main window's EGAIS page.
+#include <QDate>
 #include <QString>
 #include <array>
 #include <memory>
@@ -11,6 +12,8 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QTimer;
+class TNamedStringList;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
@@ -29,6 +32,9 @@ struct TEgaisDocEditRequest {
   const TOrg* Org = nullptr;
   QString PodrId;
   bool Batch = false;  // saved without waiting for the user
+  // A day's sales or returns: goods/price entries, one per unit (the caller's).
+  TNamedStringList* SoldGoods = nullptr;
+  QDate SaleDate;
 };
 // What a document form opened from the page gives back: OK, the saved
 // document and whether the user asked to send it at once.
@@ -43,6 +49,8 @@ struct TEgaisPageWindows {
   // The document editor: the document id after the run (empty: none saved).
   std::function<QString(QWidget*, const TEgaisDocEditRequest&)> EditDocument;
   std::function<bool(Tdm::TListQuery&)> SearchTtn, SearchTts;
+  // The cheque search over the cheques list: the found cheque's id or empty.
+  std::function<QString(Tdm::TListQuery&)> SearchCheque;
   std::function<TEgaisFormResult(QWidget*, const QString& id)> ChargeOn;
   std::function<TEgaisFormResult(QWidget*, const QString& id, bool copy)> WriteOff;
   std::function<TEgaisFormResult(QWidget*, const QString& id, TNode* rests)> Regrading;
@@ -185,7 +193,50 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void cbStatus2Change();
   void btnHelp2Click();
 
+  // ---- "Запросы в ЕГАИС" and "УТМ"
+  QComboBox* cbEgaisQueryType = nullptr;
+  QTableWidget *QueriesGrid = nullptr, *QueueGrid = nullptr;
+  QLabel *Timer1Working = nullptr, *stQueue = nullptr;
+  QFrame* Panel98 = nullptr;
+  QTimer *Timer1 = nullptr, *Timer2 = nullptr;
+  int Countdown = 30;  // ticks of Timer1 until the replies are read again
+  void TabQueriesShow();
+  void ShowQueryQueue();
+  void Timer1Timer();
+  void Timer2Timer();
+  void Timer1WorkingClick();
+  void StartTimer1();
+  void StopTimer1();
+  void btnDelQueueQueryClick();
+  void btnClearQueueQueryClick();
+  void btnSendQueryClick();
+  void SendQueryOfKind(int kind);
+  void cbEgaisQueryTypeDropDown();
+  void cbEgaisQueryTypeCloseUp();
+  void btnOpenQueryClick();
+  void OpenQueryReply(const QString& vid, const QString& url, const QString& id);
+  void btnXMLQueryClick();
+  void btnDeleteQueryClick();
+  void btnDeleteAllQueriesClick();
+  void btnFindQueryClick();
+  void TabUTMShow();
+  void btnOpenUTMClick();
+  void btnDeleteUTMClick();
+  // The main window is active with this tab in front (the timers act then only).
+  virtual bool QueriesTabShowing() const;
+
+  // ---- "Чеки"
+  void TabChequeShow();
+  void btnFindBottleClick();
+  void btnGoChequeClick();
+  void btnXMLChequeClick();
+  void btnSaveChequeClick();
+  void btnSaveCheque2Click();
+  // A day's sales (or returns) into a primary document.
+  void SaveChequeDay(bool isReturn);
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void PodrChosen(const QString& id) override;
   void SetEgaisOffline(bool offline) override;
   void ListRefreshed(TEgaisList list) override;
@@ -209,6 +260,13 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // supplier) in the document editor; the waybill is marked saved after.
   void SaveWaybillDocument(TEgaisList list, int tip);
   void BuildTtsTab();
+  void BuildQueriesTab();
+  void BuildChequesTab();
+  void MakeLinkLabel(QLabel* label);
+  void EnableQueryButtons(bool on);
+  void CorrectGoodsQueries();
+  // Positions the cheques list on the grid's row; False when it has none.
+  bool ChequeRow();
   // The list's rows (unread, placeholders, pictures) and its unread documents.
   void InstallGridDrawing(TEgaisList list);
   QPushButton* Button(const char* name) const;

@@ -96,19 +96,6 @@ class TRestsDelegate : public QStyledItemDelegate {
   bool nameButton_;
 };
 
-QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& titles) {
-  auto* g = new QTableWidget(0, titles.size(), parent);
-  g->setObjectName(QString::fromLatin1(name));
-  g->setHorizontalHeaderLabels(titles);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->verticalHeader()->hide();
-  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
-  g->setWordWrap(false);
-  return g;
-}
-
 QToolButton* MakeToolButton(QWidget* parent, const char* name, const QString& picture, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -147,12 +134,12 @@ TFormRestsBase::TFormRestsBase(const QString& name, const QStringList& goodsTitl
   Splitter1 = new QSplitter(Qt::Vertical, this);
   Splitter1->setObjectName(QStringLiteral("Splitter1"));
   Splitter1->setChildrenCollapsible(false);
-  GoodsGrid = MakeGrid(Splitter1, "GoodsGrid", goodsTitles);
+  GoodsGrid = MakeStringGrid(Splitter1, "GoodsGrid", goodsTitles);
   PodborPanel = new QWidget(Splitter1);
   PodborPanel->setObjectName(QStringLiteral("PodborPanel"));
   auto* pl = new QVBoxLayout(PodborPanel);
   pl->setContentsMargins(0, 0, 0, 0);
-  PodborGrid = MakeGrid(PodborPanel, "PodborGrid", pickTitles);
+  PodborGrid = MakeStringGrid(PodborPanel, "PodborGrid", pickTitles);
   pl->addWidget(PodborGrid);
   Splitter1->addWidget(GoodsGrid);
   Splitter1->addWidget(PodborPanel);
@@ -433,6 +420,10 @@ void OpenLastRests(TUTM& utm, bool shop) {
     ShowMsg(QStringLiteral("Остатков нет!"));
     return;
   }
+  ShowRestsView(utm, rests, shop);
+}
+
+void ShowRestsView(TUTM& utm, TNode* rests, bool shop) {
   TFormRestsBase* view = shop ? static_cast<TFormRestsBase*>(FormRestShop()) : FormRestsInfo();
   view->Rests = rests;
   view->Mode = 0;

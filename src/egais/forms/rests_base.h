@@ -111,3 +111,5 @@ void SendRestsQuery(TUTM& utm, bool shop);
 // The newest rests reply of a register waiting in the transport module, in
 // its view (mode 0); without one the query is offered.
 void OpenLastRests(TUTM& utm, bool shop);
+// The rests view of register 1 or 2 on a rests reply the caller keeps.
+void ShowRestsView(TUTM& utm, TNode* rests, bool shop);

@@ -1,5 +1,7 @@
 #include "egais/forms/ttn_egais.h"
 
+#include <QAction>
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +29,7 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
+#include "egais/forms/utm_transportinfo.h"
 #include "core/settings.h"
 #include "core/sound.h"
 #include "egais/egais_refs.h"
@@ -136,6 +139,13 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   edShipper = MakeReadOnlyEdit(this, "edShipper");
   edBuyer = MakeReadOnlyEdit(this, "edBuyer");
   edTransport = MakeReadOnlyEdit(this, "edTransport");
+  // The transport block in its card, read-only.
+  connect(edTransport->addAction(QIcon(), QLineEdit::TrailingPosition), &QAction::triggered, this, [this] {
+    TNode* header = wayBill_ ? wayBill_->FindNode(QStringLiteral("Header")) : nullptr;
+    if (TNode* transport = header ? header->FindNode(QStringLiteral("Transport")) : nullptr)
+      ShowTransportInfo(this, transport, false);
+  });
+  SetButtonGlyphs(this, {{"edTransport", "edit_btn"}});
   edShippingDate = MakeReadOnlyEdit(this, "edShippingDate");
   edVid = MakeReadOnlyEdit(this, "edVid");
   head->addWidget(new QLabel(QStringLiteral("Поставщик:"), this), 0, 0);

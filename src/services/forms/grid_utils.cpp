@@ -296,3 +296,19 @@ void SaveListColumns(QWidget* root, const char* gridName, const char* names, con
     for (int n = 0; n < g.header->count(); ++n) SaveColumnValue(names, n, g.fields.value(g.header->logicalIndex(n)));
 }
 
+QTableWidget* MakeStringGrid(QWidget* parent, const char* name, const QStringList& titles, const QList<int>& widths) {
+  auto* g = new QTableWidget(0, int(titles.size()), parent);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setHorizontalHeaderLabels(titles);
+  for (int c = 0; c < widths.size(); ++c) {
+    g->setColumnWidth(c, widths[c]);
+    if (widths[c] == 0) g->setColumnHidden(c, true);
+  }
+  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  g->setSelectionBehavior(QAbstractItemView::SelectRows);
+  g->setSelectionMode(QAbstractItemView::SingleSelection);
+  g->verticalHeader()->hide();
+  g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
+  g->setWordWrap(false);
+  return g;
+}

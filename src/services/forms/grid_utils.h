@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QAbstractItemView;
@@ -14,6 +15,11 @@ class QObject;
 class QWidget;
 class QTableView;
 class QTableWidget;
+
+// A read-only string grid of whole-row single selection with a title row,
+// rows one line high; widths set from column 0 on, a width of 0 hides its column.
+QTableWidget* MakeStringGrid(QWidget* parent, const char* name, const QStringList& titles,
+                             const QList<int>& widths = {});
 
 // Enter (VK_RETURN) in a list grid opens the current row like a double
 // click; the key is then used up (set to 0).

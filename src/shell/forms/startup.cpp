@@ -29,6 +29,7 @@
 #include "egais/forms/peresort_egais.h"
 #include "egais/forms/rests_base.h"
 #include "egais/forms/ttn_return_egais.h"
+#include "egais/forms/utm_transportinfo.h"
 #include "egais/forms/utm_reghistory.h"
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
@@ -126,6 +127,7 @@ void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
   w.SearchTts = SearchUtmTts;
+  w.SearchCheque = SearchUtmCheque;
   w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
     TFormDocEdit* editor = FormDocEdit();
     editor->DocId = r.DocId;
@@ -136,11 +138,19 @@ void InstallEgaisPageWindows() {
     editor->ChargeOnActId = r.ChargeOnActId;
     editor->ShopWriteOffActId = r.ShopWriteOffActId;
     editor->AutoConfirm = r.Batch;
+    editor->SoldGoods = r.SoldGoods;
+    editor->SaleDate = r.SaleDate;
     // The editor keeps the id of what it saved; a run closed without a save
     // of a new document leaves it empty.
     return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
   };
   w.AskTtnQuery = [](QWidget*, QString& regNumber) { return std::max(AskTTNQuery(regNumber), 0); };
+  // The return waybill edits its transport block in the transport card.
+  ReturnWayBillWindows().EditTransport = [](TNode& transport, QString& company) {
+    if (!ShowTransportInfo(nullptr, &transport, true)) return false;
+    company = transport.GetValue(QStringLiteral("TRAN_COMPANY"));
+    return true;
+  };
   w.ChargeOn = [](QWidget* parent, const QString& id) {
     TFormACS_egais* f = FormACS_egais();
     f->Id = id;
