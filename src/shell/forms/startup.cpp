@@ -18,6 +18,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
+#include "utm/utm_int.h"
 #include "egais/egais_tabs.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
@@ -128,6 +129,9 @@ void InstallEgaisPageWindows() {
     return ExecDialog(*editor) == QDialog::Accepted || !r.DocId.isEmpty() ? editor->DocId : QString();
   };
   w.AskTtnQuery = [](QWidget*, QString& regNumber) { return std::max(AskTTNQuery(regNumber), 0); };
+  w.RepealWaybill = [](TUTM& utm, const QString& ttnId, const QString& num) {
+    return utm.SendRequestRepealWB(ttnId, num);
+  };
 }
 
 namespace {
