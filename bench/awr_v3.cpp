@@ -19,6 +19,7 @@ namespace {
 void Fill(int org, int marks, int lots) {
   OpenBenchProgram();
   TUnitOfWork work;
+  dm->ExecSQLFmt("INSERT INTO org (id, name) VALUES (%d, 'Магазин')", {org}, false);
   TPreparedSQL known(*dm, QStringLiteral("INSERT INTO new_marks (id, marka, alccode) VALUES (?, ?, ?)"));
   TPreparedSQL lot(*dm, QStringLiteral("INSERT INTO marks_f2 (marka, f2, alccode) VALUES (?, ?, ?)"));
   TPreparedSQL sold(*dm, QStringLiteral("INSERT INTO unreg_marks (marka, org, date, price) VALUES (?, ?, ?, '100')"));
@@ -56,6 +57,7 @@ void BM_FillAndSave10000(benchmark::State& state) {
   filled = true;
   TUTM utm;
   utm.Org.ID = QStringLiteral("1");
+  utm.FsrarId = QStringLiteral("030000000001");  // no module to ask
   for (auto _ : state) FillAndSave(state, utm, 100);
 }
 BENCHMARK(BM_FillAndSave10000)->Unit(benchmark::kMillisecond);
@@ -67,6 +69,7 @@ void BM_FillAndSave1000x10(benchmark::State& state) {
   filled = true;
   TUTM utm;
   utm.Org.ID = QStringLiteral("2");
+  utm.FsrarId = QStringLiteral("030000000001");
   for (auto _ : state)
     for (int i = 0; i < 10; ++i) FillAndSave(state, utm, 10);
 }

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -197,4 +198,10 @@ void PrintStrings(const QStringList& lines) {
 void ShellOpen(const QString& target) {
   QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);
   QDesktopServices::openUrl(url);
+}
+
+bool IsPlainEnter(const QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return false;
+  const auto* k = static_cast<const QKeyEvent*>(e);
+  return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier;
 }

@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,12 +247,9 @@ void TFormAWR_v3::showEvent(QShowEvent* e) {
 }
 
 bool TFormAWR_v3::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-      focusNextChild();
-      return true;
-    }
+  if (IsPlainEnter(e)) {
+    focusNextChild();
+    return true;
   }
   return QDialog::eventFilter(o, e);
 }
@@ -349,31 +345,17 @@ void TFormAWR_v3::ShowProductInfo(bool force) {
   const int row = grid->currentRow();
   if (InfoRow == -2 || (!force && row == InfoRow)) return;
   InfoRow = row;
-  QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
   std::unique_ptr<TNode> card;
   const QString alccode = row >= 0 ? CellOf(grid, row, acAlccode) : QString();
-  if (alccode.isEmpty() || !LoadUtmProduct(alccode, card)) {
-    for (QLineEdit* e : edits) e->clear();
-    return;
-  }
-  const TNode* producer = GetOrgNode(card->FindNode(QStringLiteral("Producer")));
-  const QString values[] = {GetOrgShortName(producer),
-                            producer ? producer->GetValue(QStringLiteral("INN")) : QString(),
-                            producer ? producer->GetValue(QStringLiteral("KPP")) : QString(),
-                            card->GetValue(QStringLiteral("ProductVCode")),
-                            card->GetValue(QStringLiteral("AlcVolume")),
-                            card->GetValue(QStringLiteral("AlcCode"))};
-  for (int i = 0; i < 6; ++i) {
-    edits[i]->setText(values[i]);
-    edits[i]->setCursorPosition(0);
-  }
+  if (!ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, card)) return;
   // The kind and capacity of a line known only by its alccode.
   if (row < Doc.Rows.size()) {
     QStringList& cells = Doc.Rows[row];
-    bool filled = false;
-    if (cells[acKind].isEmpty()) filled = !(cells[acKind] = values[3]).isEmpty();
-    if (cells[acCapacity].isEmpty())
-      filled = !(cells[acCapacity] = card->GetValue(QStringLiteral("Capacity"))).isEmpty() || filled;
+    const QString kind = card->GetValue(QStringLiteral("ProductVCode"));
+    const QString capacity = card->GetValue(QStringLiteral("Capacity"));
+    const bool filled = (cells[acKind].isEmpty() && !kind.isEmpty()) || (cells[acCapacity].isEmpty() && !capacity.isEmpty());
+    if (cells[acKind].isEmpty()) cells[acKind] = kind;
+    if (cells[acCapacity].isEmpty()) cells[acCapacity] = capacity;
     if (filled) WriteGrid();
   }
 }

@@ -3,7 +3,6 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -159,12 +158,9 @@ void TFormFix_egais::showEvent(QShowEvent* e) {
 }
 
 bool TFormFix_egais::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-      focusNextChild();
-      return true;
-    }
+  if (IsPlainEnter(e)) {
+    focusNextChild();
+    return true;
   }
   return QDialog::eventFilter(o, e);
 }

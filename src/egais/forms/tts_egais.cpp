@@ -23,6 +23,7 @@
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
 #include "egais/fifo.h"
+#include "egais/forms/product_card.h"
 #include "services/forms/grid_utils.h"
 #include "services/input_value.h"
 #include "services/program_settings.h"
@@ -188,12 +189,9 @@ void TFormTTS_egais::showEvent(QShowEvent* e) {
 }
 
 bool TFormTTS_egais::eventFilter(QObject* o, QEvent* e) {
-  if (e->type() == QEvent::KeyPress) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
-      focusNextChild();
-      return true;
-    }
+  if (IsPlainEnter(e)) {
+    focusNextChild();
+    return true;
   }
   return QDialog::eventFilter(o, e);
 }
@@ -322,24 +320,7 @@ void TFormTTS_egais::ShowInfo(bool force) {
   infoRow_ = row;
   std::unique_ptr<TNode> card;
   const QString alccode = row >= 0 && grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString();
-  QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-  if (alccode.isEmpty() || !LoadUtmProduct(alccode, card)) {
-    for (QLineEdit* e : edits) e->clear();
-    return;
-  }
-  const TNode* producer = GetOrgNode(card->FindNode(QStringLiteral("Producer")));
-  // A producer without its optional short name shows its full name.
-  const QString values[] = {GetOrgShortName(producer),
-                            producer ? producer->GetValue(QStringLiteral("INN")) : QString(),
-                            producer ? producer->GetValue(QStringLiteral("KPP")) : QString(),
-                            card->GetValue(QStringLiteral("ProductVCode")),
-                            card->GetValue(QStringLiteral("AlcVolume")),
-                            card->GetValue(QStringLiteral("AlcCode")),
-                            card->GetValue(QStringLiteral("Capacity"))};
-  for (int i = 0; i < 7; ++i) {
-    edits[i]->setText(values[i]);
-    edits[i]->setCursorPosition(0);
-  }
+  ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, card);
 }
 
 void TFormTTS_egais::ProductCardClick(int row) {
