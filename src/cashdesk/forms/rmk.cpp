@@ -407,14 +407,21 @@ void TFormRMK::FormCreate() {
   // that are not built yet do nothing.
   QList<TKS> table = DefaultKeyTable();
   const QHash<int, std::function<void()>> handlers{
+      {0, [this] { OpAmount(); }},
+      {1, [this] { OpPrice(); }},
+      {2, [this] { OpStorno(); }},
+      {3, [this] { OpReturn(); }},
+      {4, [this] { OpCancelCheque(); }},
       {5, [this] { OpDown(); }},
       {6, [this] { OpUp(); }},
+      {7, [this] { OpContact(); }},
       {10, [this] { OpPoint(); }},
       {11, [this] { OpClear(); }},
       {12, [this] { OpBackspace(); }},
       {13, [this] { EnterInput(); }},
       {14, [this] { SwitchKeyboardLayout(); }},
       {15, [this] { ToggleMarkInput(); }},
+      {16, [this] { OpDrawer(); }},
       {17, [this] { CashIncome(); }},
       {18, [this] { CashOutcome(); }},
       {19, [this] { OpChooseGoods(); }},
@@ -425,6 +432,7 @@ void TFormRMK::FormCreate() {
       {24, [this] { ExitWorkplace(); }},
       {25, [this] { RestartInMainMode(); }},
       {26, [this] { XReport(); }},
+      {27, [this] { OpDiscount(); }},
   };
   for (int i = 0; i < table.size(); ++i) table[i].handler = handlers.value(i, [] {});
   KeySetting = std::make_unique<TKeySetting>(table, table.size() - 1);

@@ -147,6 +147,19 @@ class TFormRMK : public QMainWindow {
   bool CheckTaxSystem(const QString& taxSystem);
   void AddScannedCode(const QString& code);
 
+  // ---- Quantity, price, discount and the buyer's contact
+  void OpAmount();
+  void OpPrice();
+  void OpDiscount();
+  void OpContact();
+  void ApplyDiscount(int row, double percent);
+
+  // ---- Storno, return cheque, cancelling and the cash drawer
+  void OpStorno();
+  void OpReturn();
+  void OpCancelCheque();
+  void OpDrawer();
+
   // ---- Message layer: the large window on the large page, the common box otherwise.
   void ShowInfo(const QString& text);
   bool Ask(const QString& text);

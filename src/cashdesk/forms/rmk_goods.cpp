@@ -402,6 +402,10 @@ void TFormRMK::EnterInput() {
     case 10:
     case 11:
     case 15: AddScannedCode(FixMarkLayout(t)); break;
+    case 5: OpContact(); break;
+    case 6: OpPrice(); break;
+    case 7: OpAmount(); break;
+    case 16: OpDiscount(); break;
     default: break;
   }
 }
