@@ -198,7 +198,7 @@ TFormAwr_settings::TFormAwr_settings(QWidget* parent) : QDialog(parent) {
     // A date with its time and a whole mark of 68 characters fit at the default size.
     const QFontMetrics fm(BottlesGrid->font());
     BottlesGrid->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
-    BottlesGrid->setColumnWidth(1, 220);
+    BottlesGrid->setColumnWidth(1, 180);
     BottlesGrid->horizontalHeader()->setStretchLastSection(true);
     BottlesGrid->setWordWrap(false);
     l->addWidget(BottlesGrid, 1);
@@ -247,7 +247,7 @@ TFormAwr_settings::TFormAwr_settings(QWidget* parent) : QDialog(parent) {
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   Grid1->installEventFilter(this);
   Grid2->installEventFilter(this);
-  resize(920, 480);
+  resize(960, 480);
 }
 
 void TFormAwr_settings::showEvent(QShowEvent* e) {
