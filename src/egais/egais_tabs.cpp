@@ -11,6 +11,7 @@
 #include "core/nodes.h"
 #include "core/settings.h"
 #include "core/misc.h"
+#include "egais/acs_egais.h"
 #include "egais/egais_refs.h"
 #include "services/errorreport.h"
 #include "services/show_messages.h"
@@ -349,17 +350,9 @@ bool SendTtsDocument(TUTM& utm, const QString& org, const QString& podr, const Q
       if (AskYesNo(Format(QStringLiteral("Нет информации о %d товарах, запросить информацию в ЕГАИС для "
                                               "последующей отправки?"),
                                {int(unknown.size())}))) {
-        for (const QString& code : unknown) {
-          QString replyId;
-          if (!utm.SendQueryAP(code, replyId)) {
-            ShowMsg(QStringLiteral("Не удалось отправить запрос в ЕГАИС!"));
-            break;
-          }
-          dm->ExecSQLFmt(QStringLiteral("INSERT INTO utm_queries (id, date, note, ready, vid) VALUES (\"%s\", %d, \"%s\", 0, \"%s\")"),
-                         {replyId, QDateTime::currentSecsSinceEpoch(), QStringLiteral("AlcCode: ") + code,
-                          QStringLiteral("Товар")},
-                         true);
-        }
+        (void)SendProductQueries(unknown, [&utm](const QString& code, QString& replyId) {
+          return utm.SendQueryAP(code, replyId);
+        });
       }
       ShowMsg(QStringLiteral("Повторите отправку после получения информации от ЕГАИС!"));
     } else if (rebuild) {

@@ -10,6 +10,7 @@
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "core/ref_codes.h"
+#include "egais/acs_egais.h"
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
 #include "utm/docs/waybills.h"
@@ -185,15 +186,8 @@ QString NextTtsNumber(const QString& orgId, const QString& podrId, int kind) {
 }
 
 QString CheckTtsDocument(const QString& number, const QDate& date, TTtsRows& rows, QString& focus) {
-  focus.clear();
-  if (number.isEmpty()) {
-    focus = QStringLiteral("edNum");
-    return QStringLiteral("Не указан номер!");
-  }
-  if (!date.isValid()) {
-    focus = QStringLiteral("edDate");
-    return QStringLiteral("Не указана дата!");
-  }
+  const QString fault = CheckNumberAndDate(number, date, focus);
+  if (!fault.isEmpty()) return fault;
   if (rows.isEmpty()) return QStringLiteral("Не заполнена табличная часть!");
   for (qsizetype i = 0; i < rows.size(); ++i) {
     QStringList& row = rows[i];

@@ -28,6 +28,7 @@
 #include "egais/forms/awr_settings.h"
 #include "egais/forms/markslist.h"
 #include "egais/forms/product_card.h"
+#include "egais/forms/trade_hall_forms.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/scanner_hook.h"
 #include "services/forms/ui_utils.h"

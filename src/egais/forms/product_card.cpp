@@ -36,24 +36,3 @@ void AddCloseRow(QDialog* dialog) {
   QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
   SetButtonGlyphs(dialog, {{"edGoods", "edit_btn"}});
 }
-
-bool ShowProductPanel(const QString& alccode, const QList<QLineEdit*>& edits, std::unique_ptr<TNode>& card) {
-  if (alccode.isEmpty() || !LoadUtmProduct(alccode, card)) {
-    for (QLineEdit* e : edits) e->clear();
-    return false;
-  }
-  const TNode* producer = GetOrgNode(card->FindNode(QStringLiteral("Producer")));
-  // A producer without its optional short name shows its full name.
-  const QString values[] = {GetOrgShortName(producer),
-                            producer ? producer->GetValue(QStringLiteral("INN")) : QString(),
-                            producer ? producer->GetValue(QStringLiteral("KPP")) : QString(),
-                            card->GetValue(QStringLiteral("ProductVCode")),
-                            card->GetValue(QStringLiteral("AlcVolume")),
-                            card->GetValue(QStringLiteral("AlcCode")),
-                            card->GetValue(QStringLiteral("Capacity"))};
-  for (qsizetype i = 0; i < edits.size() && i < 7; ++i) {
-    edits[i]->setText(values[i]);
-    edits[i]->setCursorPosition(0);
-  }
-  return true;
-}

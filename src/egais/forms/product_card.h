@@ -2,7 +2,6 @@
 // The EGAIS product card window is opened through this hook, which its own
 // module installs; the views that show a product only call it. The views of
 // one product's replies share their product field and closing row.
-#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -24,9 +23,5 @@ QLineEdit* MakeProductEdit(QWidget* parent, const std::function<void()>& click);
 // Loads the stored card of alccode into card and shows its FullName, or the
 // alccode itself when there is no card (card then empty).
 void ShowProductName(QLineEdit* edit, const QString& alccode, std::unique_ptr<TNode>& card);
-// The product panel of the document forms: producer, INN, KPP, kind code,
-// strength, alccode and capacity of alccode's card, into as many of edits as
-// there are; all emptied without a card (False).
-bool ShowProductPanel(const QString& alccode, const QList<QLineEdit*>& edits, std::unique_ptr<TNode>& card);
 // Appends to the dialog's box layout a row with "Закрыть" at its right that rejects it.
 void AddCloseRow(QDialog* dialog);

@@ -4,18 +4,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
 
-#include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 #include "core/misc.h"
@@ -23,7 +19,7 @@
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
 #include "egais/fifo.h"
-#include "egais/forms/product_card.h"
+#include "egais/forms/trade_hall_forms.h"
 #include "services/forms/grid_utils.h"
 #include "services/input_value.h"
 #include "services/program_settings.h"
@@ -40,21 +36,7 @@ TFormTTS_egais* FormTTS_egais() {
   return form;
 }
 
-namespace {
-
-QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QString& label, int row, int col,
-                    int span = 1) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setReadOnly(true);
-  l->addWidget(new QLabel(label, parent), row, col);
-  l->addWidget(e, row, col + 1, 1, span);
-  return e;
-}
-
-}  // namespace
-
-TFormTTS_egais::TFormTTS_egais(QWidget* parent) : QDialog(parent) {
+TFormTTS_egais::TFormTTS_egais(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormTTS_egais"));
   auto* root = new QVBoxLayout(this);
 
@@ -113,19 +95,14 @@ TFormTTS_egais::TFormTTS_egais(QWidget* parent) : QDialog(parent) {
   PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
   PanelInfo->setFrameShape(QFrame::StyledPanel);
   auto* info = new QGridLayout(PanelInfo);
-  Edit1 = InfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0, 3);
-  Edit2 = InfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 4);
-  Edit3 = InfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 6);
-  Edit4 = InfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = InfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = InfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
-  Edit7 = InfoEdit(info, PanelInfo, "Edit7", QStringLiteral("Объем"), 1, 6);
-  // The codes fit whole (INN of 12 digits, alccode of 19), a producer's usual name too.
-  const QFontMetrics fm(Edit6->font());
-  Edit2->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
-  Edit3->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000")) + 16);
-  Edit1->setMinimumWidth(fm.averageCharWidth() * 32);
-  Edit6->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000000000000000")) + 16);
+  Edit1 = AddInfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0, 3);
+  Edit2 = AddInfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 4);
+  Edit3 = AddInfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 6);
+  Edit4 = AddInfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
+  Edit5 = AddInfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
+  Edit6 = AddInfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
+  Edit7 = AddInfoEdit(info, PanelInfo, "Edit7", QStringLiteral("Объем"), 1, 6);
+  FitInfoEdits(Edit1, Edit2, Edit3, Edit6);
   info->setColumnStretch(1, 3);
   root->addWidget(PanelInfo);
 
@@ -169,32 +146,7 @@ TFormTTS_egais::TFormTTS_egais(QWidget* parent) : QDialog(parent) {
   TSettingsForms::LoadFormSize(this);
 }
 
-TFormTTS_egais::~TFormTTS_egais() {
-  if (shown_) TSettingsForms::SaveFormSize(this);
-}
-
-void TFormTTS_egais::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (e->spontaneous()) return;
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    // A document or source row that is gone: the form does not open.
-    ShowErrorMsg(ExceptionMessage(error));
-    QTimer::singleShot(0, this, [this] {
-      FormClose();
-      QDialog::done(Rejected);
-    });
-  }
-}
-
-bool TFormTTS_egais::eventFilter(QObject* o, QEvent* e) {
-  if (IsPlainEnter(e)) {
-    focusNextChild();
-    return true;
-  }
-  return QDialog::eventFilter(o, e);
-}
+TFormTTS_egais::~TFormTTS_egais() = default;
 
 TTtsRows TFormTTS_egais::Rows() const {
   TTtsRows rows;
@@ -251,7 +203,6 @@ void TFormTTS_egais::FormShow() {
   SendOnClose = false;
   readOnly_ = false;
   findText_.clear();
-  shown_ = true;
   closed_ = false;
   grid->setRowCount(0);
   for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnDelete, btnDel1, btnFillSpr}) w->show();
@@ -320,13 +271,11 @@ void TFormTTS_egais::ShowInfo(bool force) {
   infoRow_ = row;
   std::unique_ptr<TNode> card;
   const QString alccode = row >= 0 && grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString();
-  ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, card);
+  (void)ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, card);
 }
 
 void TFormTTS_egais::ProductCardClick(int row) {
-  const QString alccode = grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString();
-  std::unique_ptr<TNode> card;
-  if (TtsWindows().ShowProductCard && LoadUtmProduct(alccode, card)) TtsWindows().ShowProductCard(*card);
+  OpenStoredProductCard(Utm, grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString());
 }
 
 void TFormTTS_egais::btnAddClick() {
@@ -338,12 +287,12 @@ void TFormTTS_egais::btnAddClick() {
       return;
     }
     TNode* rests = Reg2Reply->FindNode(QStringLiteral("ns:Document/ns:ReplyRestsShop_v2"));
-    if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(*rests, picked)) return;
+    if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(Utm, *rests, picked)) return;
     // A return's form-2 ids come later, from the transfers' history.
     for (QStringList& row : picked) row[tcF2].clear();
   } else {
     TNode* rests = Reg1Reply ? Reg1Reply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2")) : nullptr;
-    if (!rests || !TtsWindows().PickReg1Rests || !TtsWindows().PickReg1Rests(*rests, picked)) return;
+    if (!rests || !TtsWindows().PickReg1Rests || !TtsWindows().PickReg1Rests(Utm, *rests, picked)) return;
   }
   for (QStringList& row : picked) {
     while (row.size() < tcCount) row.append(QString());
@@ -414,30 +363,12 @@ void TFormTTS_egais::btnFillSprClick() {
 }
 
 void TFormTTS_egais::btnFindClick() {
-  const QString text = InputText(QStringLiteral("Введите наименование, штрихкод или алкокод"), QString());
-  if (text.isEmpty()) return;
-  if (FindCodeInGrid(grid, text, true, {tcName, tcF2}, {tcAlccode})) {
-    findText_ = text;
-  } else {
-    findText_.clear();
-    ShowMsgFmt(QStringLiteral("Позиция \"%s\" не найдена!"), text);
-  }
+  FindLine(grid, findText_, true, {tcName, tcF2}, {tcAlccode});
   ShowInfo();
 }
 
 void TFormTTS_egais::SpeedButton1Click() {
-  if (findText_.isEmpty()) {
-    btnFindClick();
-    return;
-  }
-  if (!FindCodeInGrid(grid, findText_, false, {tcName, tcF2}, {tcAlccode})) {
-    if (grid->currentRow() > 0) {
-      if (AskYesNoFmt(QStringLiteral("Позиция \"%s\" ниже не найдена! Вернуться в начало?"), findText_))
-        grid->setCurrentCell(0, tcName);
-    } else {
-      ShowMsgFmt(QStringLiteral("Позиция \"%s\" ниже не найдена!"), findText_);
-    }
-  }
+  FindLine(grid, findText_, false, {tcName, tcF2}, {tcAlccode});
   ShowInfo();
 }
 
@@ -473,15 +404,4 @@ bool TFormTTS_egais::Save() {
     if (TNode* products = Reg1Reply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:Products")))
       Utm->StoreProduct(*products, QStringLiteral("rst:StockPosition"), false);
   return true;
-}
-
-void TFormTTS_egais::done(int r) {
-  if (r == Accepted && !readOnly_) {
-    if (!Save()) return;
-  } else if (r != Accepted && !readOnly_ && (modified_ || gridChanged_)) {
-    if (!ConfirmSaveChanges([this] { return Save(); }, QStringLiteral("Сохранить изменения?"))) return;
-  }
-  FormClose();
-  if (shown_) TSettingsForms::SaveFormSize(this);
-  QDialog::done(r);
 }

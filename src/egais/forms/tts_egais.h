@@ -2,10 +2,10 @@
 // TFormTTS_egais: a transfer between the registers, to the trading hall
 // (kind 0) or back (kind 1). It gathers the header and the lines and stores
 // the document; the opener sends it when the send flag is set.
-#include <QDialog>
 #include <QString>
 #include <functional>
 
+#include "egais/forms/trade_hall_forms.h"
 #include "egais/tts_egais.h"
 
 class QDateEdit;
@@ -17,18 +17,19 @@ class QFrame;
 class TNode;
 class TUTM;
 
-// The windows of other units the form opens: the rests views in their pick
-// modes (the reply's rests node; the lines picked, cells as the form's
-// columns) and the product card. Installed by whoever brings those windows;
-// a command without one does nothing.
+// The windows of other units the trading-hall forms open: the rests views in
+// their pick modes (the form's transport client, the reply's rests node; the
+// lines picked, cells as the transfer form's columns, or the one product
+// chosen). The start-up installs them, tests script them; a command without
+// one does nothing.
 struct TTtsWindows {
-  std::function<bool(TNode& rests, TTtsRows& picked)> PickReg1Rests;
-  std::function<bool(TNode& rests, TTtsRows& picked)> PickReg2Rests;
-  std::function<void(TNode& card)> ShowProductCard;
+  std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg1Rests;
+  std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg2Rests;
+  std::function<bool(TUTM* utm, TNode& rests, QString& name, QString& alccode)> PickReg2Product;
 };
 TTtsWindows& TtsWindows();
 
-class TFormTTS_egais : public QDialog {
+class TFormTTS_egais : public TTradeHallForm {
   Q_OBJECT
  public:
   explicit TFormTTS_egais(QWidget* parent = nullptr);
@@ -53,11 +54,10 @@ class TFormTTS_egais : public QDialog {
   QPushButton *btnAdd, *btnAdd1, *btnDelete, *btnDel1, *btnFillSpr, *btnFind, *btnOk, *btnSend, *Button4;
   QToolButton* SpeedButton1;
 
-  bool ReadOnly() const { return readOnly_; }
   TTtsRows Rows() const;
   void SetRows(const TTtsRows& rows);
 
-  void FormShow();
+  void FormShow() override;
   void btnAddClick();
   void btnAdd1Click();
   void btnDeleteClick();
@@ -68,23 +68,19 @@ class TFormTTS_egais : public QDialog {
   void btnSendClick();
   void ProductCardClick(int row);
   void ShowInfo(bool force = false);
-  // Checks and stores; False with the messages shown.
-  bool Save();
-
-  void done(int r) override;
+  bool Save() override;
 
  protected:
-  void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
+  void FormClose() override;
+  bool HasChanges() const override { return modified_ || gridChanged_; }
 
  private:
   void AppendRows(const TTtsRows& rows);
   void Renumber(int from);
   QList<int> SelectedRows() const;
-  void FormClose();
 
-  bool readOnly_ = false, modified_ = false, gridChanged_ = false, filling_ = false;
-  bool shown_ = false, closed_ = true, onlyBeer_ = false;
+  bool modified_ = false, gridChanged_ = false, filling_ = false;
+  bool closed_ = true, onlyBeer_ = false;
   QString findText_;
   int infoRow_ = -1;
 };

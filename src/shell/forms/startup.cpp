@@ -3,6 +3,7 @@
 #include "shell/forms/startup.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <algorithm>
 #include <memory>
 
@@ -20,13 +21,18 @@
 #include "decl/forms/main_decl.h"
 #include "utm/utm_int.h"
 #include "egais/egais_tabs.h"
+#include "egais/rests_view.h"
+#include "egais/forms/acs_egais.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
 #include "egais/forms/markslist.h"
+#include "egais/forms/peresort_egais.h"
 #include "egais/forms/rests_base.h"
 #include "egais/forms/utm_reghistory.h"
+#include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
+#include "egais/forms/utm_restshop.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -56,6 +62,12 @@ void RegisterMainPages() {
 }
 
 namespace {
+// The transport client of the EGAIS page that opens a document form.
+TUTM* PageUtm(QWidget* parent) {
+  auto* page = qobject_cast<TPageEgais*>(parent);
+  return page ? &page->Utm() : nullptr;
+}
+
 // A new correction of rests built from EGAIS rests replies in the editor.
 void OpenRestsCorrection(const TOrg& org, const QString& podrId, TNode* reg1, TNode* reg2) {
   TFormDocEdit* editor = FormDocEdit();
@@ -131,6 +143,55 @@ void InstallEgaisPageWindows() {
   w.AskTtnQuery = [](QWidget*, QString& regNumber) { return std::max(AskTTNQuery(regNumber), 0); };
   w.RepealWaybill = [](TUTM& utm, const QString& ttnId, const QString& num) {
     return utm.SendRequestRepealWB(ttnId, num);
+  };
+  w.ChargeOn = [](QWidget* parent, const QString& id) {
+    TFormACS_egais* f = FormACS_egais();
+    f->Id = id;
+    f->Utm = PageUtm(parent);
+    TEgaisFormResult result;
+    result.Ok = ExecDialog(*f) == QDialog::Accepted;
+    result.Id = f->Id;
+    result.SendNow = result.Ok && f->SendOnClose;
+    return result;
+  };
+  w.Regrading = [](QWidget* parent, const QString& id, TNode* rests) {
+    TFormPeresort_egais* f = FormPeresort_egais();
+    f->Id = id;
+    f->Reg2Reply = rests;
+    f->Utm = PageUtm(parent);
+    TEgaisFormResult result;
+    result.Ok = ExecDialog(*f) == QDialog::Accepted;
+    result.Id = f->Id;
+    return result;
+  };
+  // The trading-hall forms pick from the register-2 rests view.
+  TTtsWindows& tts = TtsWindows();
+  tts.PickReg2Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+    TFormRestShop* view = FormRestShop();
+    view->Rests = &rests;
+    view->Mode = 1;
+    view->Utm = utm;
+    if (ExecDialog(*view) != QDialog::Accepted) return false;
+    picked.clear();
+    QTableWidget* g = view->PodborGrid;
+    for (int r = 0; r < g->rowCount(); ++r) {
+      const auto cell = [&](int c) { return view->Cell(g, r, c); };
+      picked.append({QString(), cell(TFormRestShop::pcName), cell(TFormRestShop::pcKind),
+                     cell(TFormRestShop::pcVolume), cell(TFormRestShop::pcQuantity), QString(),
+                     cell(TFormRestShop::pcAlccode)});
+    }
+    return !picked.isEmpty();
+  };
+  tts.PickReg2Product = [](TUTM* utm, TNode& rests, QString& name, QString& alccode) {
+    TFormRestShop* view = FormRestShop();
+    view->Rests = &rests;
+    view->Mode = 2;
+    view->Utm = utm;
+    const int row = ExecDialog(*view) == QDialog::Accepted ? view->GoodsGrid->currentRow() : -1;
+    if (row < 0) return false;
+    name = view->Cell(view->GoodsGrid, row, r2Name);
+    alccode = view->Cell(view->GoodsGrid, row, r2Alccode);
+    return true;
   };
 }
 
