@@ -23,17 +23,17 @@
 int TAwrV3Doc::RowOfKey(const QString& key) const {
   if (key.isEmpty()) return -1;
   for (int r = 0; r < Rows.size(); ++r)
-    if (Rows[r].value(acKey) == key) return r;
+    if (Rows[r].value(awKey) == key) return r;
   return -1;
 }
 
 int TAwrV3Doc::AppendRow(const QStringList& cells, const QString& mark) {
   QStringList row = cells;
-  while (row.size() < acCount) row.append(QString());
-  row[acNum] = QString::number(Rows.size() + 1);
+  while (row.size() < awCount) row.append(QString());
+  row[awNum] = QString::number(Rows.size() + 1);
   if (!mark.isEmpty()) {
-    row[acKey] = dm->NewUuidHex();
-    Marks.AddMark(row[acKey], mark);
+    row[awKey] = dm->NewUuidHex();
+    Marks.AddMark(row[awKey], mark);
   }
   Rows.append(row);
   return int(Rows.size()) - 1;
@@ -41,13 +41,13 @@ int TAwrV3Doc::AppendRow(const QStringList& cells, const QString& mark) {
 
 void TAwrV3Doc::Reprice(int row, const QString& oldQuantity, const QString& oldSum) {
   QStringList& cells = Rows[row];
-  const int size = Marks.CountOf(cells[acKey]);
+  const int size = Marks.CountOf(cells[awKey]);
   double quantity = 0, sum = 0;
   if (TryTextToFloat(oldQuantity, quantity) && TryTextToFloat(oldSum, sum) && quantity != 0) {
     const double price = sum / quantity;
-    if (price != 0) cells[acSum] = FloatToStrG(size * price);
+    if (price != 0) cells[awSum] = FloatToStrG(size * price);
   }
-  cells[acQuantity] = QString::number(size);
+  cells[awQuantity] = QString::number(size);
 }
 
 void TAwrV3Doc::Clear() {
@@ -56,17 +56,17 @@ void TAwrV3Doc::Clear() {
 }
 
 bool FillProductCells(QStringList& row, const QString& alccode) {
-  while (row.size() < acCount) row.append(QString());
+  while (row.size() < awCount) row.append(QString());
   std::unique_ptr<TNode> card;
   if (!alccode.isEmpty() && LoadUtmProduct(alccode, card)) {
-    row[acName] = card->GetValue(QStringLiteral("FullName"));
-    row[acKind] = card->GetValue(QStringLiteral("ProductVCode"));
-    row[acCapacity] = card->GetValue(QStringLiteral("Capacity"));
+    row[awName] = card->GetValue(QStringLiteral("FullName"));
+    row[awKind] = card->GetValue(QStringLiteral("ProductVCode"));
+    row[awCapacity] = card->GetValue(QStringLiteral("Capacity"));
     return true;
   }
-  row[acName] = alccode;
-  row[acKind].clear();
-  row[acCapacity].clear();
+  row[awName] = alccode;
+  row[awKind].clear();
+  row[awCapacity].clear();
   return false;
 }
 
@@ -85,32 +85,32 @@ void ReadWriteOffV3(const QString& id, TAwrV3Header& header, TAwrV3Doc& doc) {
   doc.Clear();
   const TNode* content = act ? act->FindNode(QStringLiteral("Content")) : nullptr;
   for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position"))) {
-    QStringList cells(acCount);
+    QStringList cells(awCount);
     const TNode* f2 = position->FindNode(QStringLiteral("InformF1F2/InformF2"));
-    cells[acF2] = f2 ? f2->GetValue(QStringLiteral("F2RegId")) : QString();
-    cells[acQuantity] = position->GetValue(QStringLiteral("Quantity"));
-    cells[acSum] = position->GetValue(QStringLiteral("SumSale"));
+    cells[awF2] = f2 ? f2->GetValue(QStringLiteral("F2RegId")) : QString();
+    cells[awQuantity] = position->GetValue(QStringLiteral("Quantity"));
+    cells[awSum] = position->GetValue(QStringLiteral("SumSale"));
     const QList<TNode*> infos = utmdoc::ChildrenNamed(position, QStringLiteral("MarkCodeInfo"));
     const int r = doc.AppendRow(cells);
     QStringList& line = doc.Rows[r];
-    line[acNum] = position->GetValue(QStringLiteral("Identity"));
+    line[awNum] = position->GetValue(QStringLiteral("Identity"));
     if (infos.isEmpty()) {
       std::unique_ptr<TNode> card;
-      if (LoadProductByF2(line[acF2], card)) {
-        line[acName] = card->GetValue(QStringLiteral("FullName"));
-        line[acKind] = card->GetValue(QStringLiteral("ProductVCode"));
-        line[acCapacity] = card->GetValue(QStringLiteral("Capacity"));
+      if (LoadProductByF2(line[awF2], card)) {
+        line[awName] = card->GetValue(QStringLiteral("FullName"));
+        line[awKind] = card->GetValue(QStringLiteral("ProductVCode"));
+        line[awCapacity] = card->GetValue(QStringLiteral("Capacity"));
       }
       continue;
     }
-    line[acKey] = dm->NewUuidHex();
-    doc.Marks.AddKey(line[acKey]);
+    line[awKey] = dm->NewUuidHex();
+    doc.Marks.AddKey(line[awKey]);
     for (const TNode* info : infos)
       for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc"))) {
-        doc.Marks.AddMark(line[acKey], amc->Text);
-        if (!line[acAlccode].isEmpty()) continue;
-        line[acAlccode] = GetMarkAlccode(amc->Text);
-        if (!line[acAlccode].isEmpty()) FillProductCells(line, line[acAlccode]);
+        doc.Marks.AddMark(line[awKey], amc->Text);
+        if (!line[awAlccode].isEmpty()) continue;
+        line[awAlccode] = GetMarkAlccode(amc->Text);
+        if (!line[awAlccode].isEmpty()) FillProductCells(line, line[awAlccode]);
       }
   }
 }
@@ -146,19 +146,19 @@ int AddScannedWriteOffMark(TAwrV3Doc& doc, const QString& text, QString& message
   if (!alccode.isEmpty() && !f2.isEmpty()) {
     for (int r = 0; r < doc.Rows.size(); ++r) {
       QStringList& row = doc.Rows[r];
-      if (row[acAlccode] != alccode || row[acF2] != f2) continue;
-      const QString quantity = row[acQuantity], sum = row[acSum];
-      if (row[acKey].isEmpty()) row[acKey] = dm->NewUuidHex();
-      doc.Marks.AddMark(row[acKey], mark);
+      if (row[awAlccode] != alccode || row[awF2] != f2) continue;
+      const QString quantity = row[awQuantity], sum = row[awSum];
+      if (row[awKey].isEmpty()) row[awKey] = dm->NewUuidHex();
+      doc.Marks.AddMark(row[awKey], mark);
       doc.Reprice(r, quantity, sum);
       return r;
     }
   }
-  QStringList cells(acCount);
-  cells[acAlccode] = alccode;
+  QStringList cells(awCount);
+  cells[awAlccode] = alccode;
   FillProductCells(cells, alccode);
-  cells[acQuantity] = QStringLiteral("1");
-  cells[acF2] = f2;
+  cells[awQuantity] = QStringLiteral("1");
+  cells[awF2] = f2;
   if (f2.isEmpty())
     message = QStringLiteral("Не удалось определить номер справки 2. Укажите его самостоятельно!");
   return doc.AppendRow(cells, mark);
@@ -180,18 +180,18 @@ int AddUnregWriteOffMarks(TAwrV3Doc& doc, const QString& orgId, const QString& p
     }
     auto product = products.find(alccode);
     if (product == products.end()) {
-      QStringList cells(acCount);
+      QStringList cells(awCount);
       FillProductCells(cells, alccode);
       const QString name = GetAlccodeName(alccode);
-      cells[acName] = name.isEmpty() ? alccode : name;
+      cells[awName] = name.isEmpty() ? alccode : name;
       product = products.insert(alccode, cells);
     }
     QStringList cells = *product;
-    cells[acQuantity] = QStringLiteral("1");
-    cells[acSum] = unreg.Price;
-    cells[acAlccode] = alccode;
-    cells[acF2] = MarkF2(mark);
-    noF2 = noF2 || cells[acF2].isEmpty();
+    cells[awQuantity] = QStringLiteral("1");
+    cells[awSum] = unreg.Price;
+    cells[awAlccode] = alccode;
+    cells[awF2] = MarkF2(mark);
+    noF2 = noF2 || cells[awF2].isEmpty();
     doc.AppendRow(cells, mark);
     ++added;
   }
@@ -273,19 +273,19 @@ bool ImportWriteOffV3(TAwrV3Doc& doc, const QString& fileName, QString& message)
                         (l.Bar > 0 && LoadUtmProductByBarcode(field(l.Bar), card)) ||
                         (l.Kod > 0 && LoadUtmProductByCode(field(l.Kod), card)) ||
                         LoadUtmProduct(GetMarkAlccode(mark), card);
-    QStringList cells(acCount);
+    QStringList cells(awCount);
     if (carded) {
-      cells[acName] = card->GetValue(QStringLiteral("FullName"));
-      cells[acKind] = card->GetValue(QStringLiteral("ProductVCode"));
-      cells[acCapacity] = card->GetValue(QStringLiteral("Capacity"));
-      cells[acAlccode] = card->GetValue(QStringLiteral("AlcCode"));
+      cells[awName] = card->GetValue(QStringLiteral("FullName"));
+      cells[awKind] = card->GetValue(QStringLiteral("ProductVCode"));
+      cells[awCapacity] = card->GetValue(QStringLiteral("Capacity"));
+      cells[awAlccode] = card->GetValue(QStringLiteral("AlcCode"));
     } else {
-      cells[acName] = cells[acAlccode] = GetMarkAlccode(mark);
+      cells[awName] = cells[awAlccode] = GetMarkAlccode(mark);
     }
     // Every line of the file is one bottle, whatever its quantity column says.
-    cells[acQuantity] = QStringLiteral("1");
-    cells[acSum] = sum;
-    cells[acF2] = f2;
+    cells[awQuantity] = QStringLiteral("1");
+    cells[awSum] = sum;
+    cells[awF2] = f2;
     doc.AppendRow(cells, mark);
   }
   return true;
@@ -303,18 +303,18 @@ QString CheckWriteOffV3Rows(TAwrV3Doc& doc, const QString& kind, bool doubleCont
     QStringList& cells = doc.Rows[r];
     const QString line = QString::number(r + 1);
     row = r;
-    if (sale && cells[acSum].isEmpty()) return QString::asprintf("Не указана сумма в строке %d!", r + 1);
-    cells[acNum] = line;
-    if (forbidden.contains(cells[acKind])) return QString::asprintf("Запрещенный вид продукции в строке %d!", r + 1);
+    if (sale && cells[awSum].isEmpty()) return QString::asprintf("Не указана сумма в строке %d!", r + 1);
+    cells[awNum] = line;
+    if (forbidden.contains(cells[awKind])) return QString::asprintf("Запрещенный вид продукции в строке %d!", r + 1);
     if (doubleControl && utm)
-      if (const TMyStringList* marks = doc.Marks.GetMarks(cells[acKey]))
+      if (const TMyStringList* marks = doc.Marks.GetMarks(cells[awKey]))
         for (const QString& mark : marks->Items()) {
           QString message;
           if (!utm->CheckSoldMarks(mark, r + 1, message)) return message;
         }
     double minimum = 0;
     QString message;
-    if (!CheckMinPrice(cells[acKind], cells[acSum], cells[acQuantity], cells[acCapacity], minimum, message))
+    if (!CheckMinPrice(cells[awKind], cells[awSum], cells[awQuantity], cells[awCapacity], minimum, message))
       return message + QString::asprintf(" в строке %d!", r + 1);
   }
   row = -1;
@@ -326,7 +326,7 @@ QString CheckWriteOffV3Rows(TAwrV3Doc& doc, const QString& kind, bool doubleCont
       QHash<QString, int> left;
       for (const QString& mark : all) ++left[mark];
       for (int r = 0; r < doc.Rows.size(); ++r)
-        if (const TMyStringList* marks = doc.Marks.GetMarks(doc.Rows[r][acKey]))
+        if (const TMyStringList* marks = doc.Marks.GetMarks(doc.Rows[r][awKey]))
           for (const QString& mark : marks->Items()) {
             if (left.value(mark) > 0) {
               --left[mark];
@@ -348,9 +348,9 @@ void MergeWriteOffRowsByF2(TAwrV3Doc& doc) {
   QList<int> into(doc.Rows.size(), -1);
   bool any = false;
   for (int r = 0; r < doc.Rows.size(); ++r) {
-    auto it = top.constFind(doc.Rows[r][acF2]);
+    auto it = top.constFind(doc.Rows[r][awF2]);
     if (it == top.cend()) {
-      top.insert(doc.Rows[r][acF2], r);
+      top.insert(doc.Rows[r][awF2], r);
     } else {
       into[r] = *it;
       any = true;
@@ -370,30 +370,30 @@ void MergeWriteOffRowsByF2(TAwrV3Doc& doc) {
   for (int r = 0; r < doc.Rows.size(); ++r) {
     const int k = into[r] < 0 ? r : into[r];
     QStringList& cells = doc.Rows[r];
-    if (cells[acKey].isEmpty()) {
-      unmarked[k] += quantityOf(cells[acQuantity]);
+    if (cells[awKey].isEmpty()) {
+      unmarked[k] += quantityOf(cells[awQuantity]);
     } else {
-      if (doc.Rows[k][acKey].isEmpty()) doc.Rows[k][acKey] = cells[acKey];
-      if (const TMyStringList* group = doc.Marks.GetMarks(cells[acKey])) marks[k] += group->Items();
+      if (doc.Rows[k][awKey].isEmpty()) doc.Rows[k][awKey] = cells[awKey];
+      if (const TMyStringList* group = doc.Marks.GetMarks(cells[awKey])) marks[k] += group->Items();
     }
     if (k == r) continue;
     merged[k] = true;
     double a = 0, b = 0;
-    if (TryTextToFloat(doc.Rows[k][acSum], a) && TryTextToFloat(cells[acSum], b))
-      doc.Rows[k][acSum] = FloatToStrG(a + b);
+    if (TryTextToFloat(doc.Rows[k][awSum], a) && TryTextToFloat(cells[awSum], b))
+      doc.Rows[k][awSum] = FloatToStrG(a + b);
   }
   doc.Marks.Clear();
   TUtmGridRows kept;
   for (int r = 0; r < doc.Rows.size(); ++r) {
     if (into[r] >= 0) continue;
     QStringList& cells = doc.Rows[r];
-    if (!cells[acKey].isEmpty()) {
-      doc.Marks.AddKey(cells[acKey]);
-      for (const QString& mark : marks[r]) doc.Marks.AddMark(cells[acKey], mark);
+    if (!cells[awKey].isEmpty()) {
+      doc.Marks.AddKey(cells[awKey]);
+      for (const QString& mark : marks[r]) doc.Marks.AddMark(cells[awKey], mark);
     }
     if (merged[r])
-      cells[acQuantity] =
-          FloatToStrG((cells[acKey].isEmpty() ? 0 : doc.Marks.CountOf(cells[acKey])) + unmarked[r]);
+      cells[awQuantity] =
+          FloatToStrG((cells[awKey].isEmpty() ? 0 : doc.Marks.CountOf(cells[awKey])) + unmarked[r]);
     kept.append(cells);
   }
   doc.Rows = kept;

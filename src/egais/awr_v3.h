@@ -13,13 +13,13 @@
 #include "utm/utm_int.h"
 
 // The columns of a line; the key names the line's group of marks.
-enum TAwrV3Col { acNum, acPic, acName, acKind, acCapacity, acQuantity, acSum, acF2, acAlccode, acKey, acCount };
+enum TAwrV3Col { awNum, awPic, awName, awKind, awCapacity, awQuantity, awSum, awF2, awAlccode, awKey, awCount };
 
 inline const QString kAwrSaleKind = QStringLiteral("Реализация");
 
 struct TAwrV3Doc {
-  TUtmGridRows Rows;  // acCount cells each
-  TMarksList Marks;   // keyed by the lines' acKey
+  TUtmGridRows Rows;  // awCount cells each
+  TMarksList Marks;   // keyed by the lines' awKey
 
   // The first line whose key is key; -1 for none.
   int RowOfKey(const QString& key) const;

@@ -119,24 +119,24 @@ TEST_F(WriteOffByMarks, ScansJoinTheLineOfTheirLot) {
     EXPECT_EQ(message, s.message);
     EXPECT_EQ(doc.Rows.size(), s.rows);
     if (s.rows > 0) {
-      EXPECT_EQ(doc.Rows[0][acQuantity], QString::number(s.quantity));
+      EXPECT_EQ(doc.Rows[0][awQuantity], QString::number(s.quantity));
     }
   }
-  EXPECT_EQ(doc.Rows[1][acF2], "");
-  EXPECT_EQ(doc.Rows[1][acAlccode], kVodka);
+  EXPECT_EQ(doc.Rows[1][awF2], "");
+  EXPECT_EQ(doc.Rows[1][awAlccode], kVodka);
 
   // Two bottles sold for 300 and a third: 3 for 450.
-  doc.Rows[0][acSum] = "300";
+  doc.Rows[0][awSum] = "300";
   EXPECT_EQ(AddScannedWriteOffMark(doc, Mark(3), message), 0);
-  EXPECT_EQ(doc.Rows[0][acQuantity], "3");
-  EXPECT_EQ(doc.Rows[0][acSum], "450");
+  EXPECT_EQ(doc.Rows[0][awQuantity], "3");
+  EXPECT_EQ(doc.Rows[0][awSum], "450");
 
   // The two lines without a lot become one at saving.
   EXPECT_EQ(AddScannedWriteOffMark(doc, Mark(5), message), 2);
   MergeWriteOffRowsByF2(doc);
   ASSERT_EQ(doc.Rows.size(), 2);
-  EXPECT_EQ(doc.Rows[1][acQuantity], "2");
-  EXPECT_EQ(doc.Marks.GetMarks(doc.Rows[1][acKey])->Items(), (QStringList{Mark(4), Mark(5)}));
+  EXPECT_EQ(doc.Rows[1][awQuantity], "2");
+  EXPECT_EQ(doc.Marks.GetMarks(doc.Rows[1][awKey])->Items(), (QStringList{Mark(4), Mark(5)}));
 }
 
 TEST_F(WriteOffByMarks, MergeCountsMarksOnceAndAddsQuantities) {
@@ -156,18 +156,18 @@ TEST_F(WriteOffByMarks, MergeCountsMarksOnceAndAddsQuantities) {
     SCOPED_TRACE(c.name);
     TAwrV3Doc doc;
     for (const QStringList& r : c.rows) {
-      QStringList cells(acCount);
-      cells[acQuantity] = r[0];
-      cells[acSum] = r[1];
-      cells[acF2] = r[2];
+      QStringList cells(awCount);
+      cells[awQuantity] = r[0];
+      cells[awSum] = r[1];
+      cells[awF2] = r[2];
       const int row = doc.AppendRow(cells, r.value(3) == "" ? QString() : Mark(r[3][0].unicode()));
-      for (int m = 4; m < r.size(); ++m) doc.Marks.AddMark(doc.Rows[row][acKey], Mark(r[m][0].unicode()));
+      for (int m = 4; m < r.size(); ++m) doc.Marks.AddMark(doc.Rows[row][awKey], Mark(r[m][0].unicode()));
     }
     MergeWriteOffRowsByF2(doc);
     QStringList kept;
-    for (const QStringList& r : doc.Rows) kept << r[acQuantity] + "|" + r[acSum];
+    for (const QStringList& r : doc.Rows) kept << r[awQuantity] + "|" + r[awSum];
     EXPECT_EQ(kept, c.kept);
-    EXPECT_EQ(doc.Marks.CountOf(doc.Rows[0][acKey]), c.marks);
+    EXPECT_EQ(doc.Marks.CountOf(doc.Rows[0][awKey]), c.marks);
   }
 }
 
@@ -180,12 +180,12 @@ TEST_F(WriteOffByMarks, SoldMarksRoadToAnAcceptedWriteOff) {
   Open();
   EXPECT_EQ(form.windowTitle(), "Акт списания");
   EXPECT_EQ(form.cbType->currentText(), "Реализация");
-  EXPECT_FALSE(form.grid->isColumnHidden(acSum));
+  EXPECT_FALSE(form.grid->isColumnHidden(awSum));
   form.btnFill1->click();
   ASSERT_EQ(form.grid->rowCount(), 2);
-  EXPECT_EQ(Cell(0, acName), kVodka);
-  EXPECT_EQ(Cell(1, acSum), "249.5");
-  EXPECT_EQ(Cell(0, acF2), "FB-7");
+  EXPECT_EQ(Cell(0, awName), kVodka);
+  EXPECT_EQ(Cell(1, awSum), "249.5");
+  EXPECT_EQ(Cell(0, awF2), "FB-7");
   // A second fill names what is there already and adds nothing.
   form.btnFill1->click();
   EXPECT_EQ(form.grid->rowCount(), 2);
@@ -243,7 +243,7 @@ TEST_F(WriteOffByMarks, ChecksStopTheSave) {
   // Another kind needs none; with the balance check a mark the register
   // does not hold is named with its line.
   form.cbType->setCurrentIndex(1);
-  EXPECT_TRUE(form.grid->isColumnHidden(acSum));
+  EXPECT_TRUE(form.grid->isColumnHidden(awSum));
   TSettings::SetBool(kSettingEgaisCheckMu, true);
   form.CheckMarkRests = true;
   fake.SetFilteredMarks({Mark(2)});
@@ -265,7 +265,7 @@ TEST_F(WriteOffByMarks, ChecksStopTheSave) {
   Open(id);
   EXPECT_EQ(form.cbType->currentText(), "Недостача");
   EXPECT_EQ(form.grid->rowCount(), 2);
-  EXPECT_EQ(Cell(1, acQuantity), "1");
+  EXPECT_EQ(Cell(1, awQuantity), "1");
   EXPECT_FALSE(form.btnAdd->isEnabled() || form.btnFill1->isEnabled() || form.btnImport->isEnabled() ||
                form.btnDelete->isEnabled() || form.cbType->isEnabled());
   EXPECT_TRUE(form.btnOk->isHidden() && form.btnSend->isHidden());
@@ -302,10 +302,10 @@ TEST_F(WriteOffByMarks, ImportTakesEveryLineAsOneBottle) {
   ClearMessages();
   ASSERT_TRUE(ImportWriteOffV3(doc, file, message));
   ASSERT_EQ(doc.Rows.size(), 2);
-  EXPECT_EQ(doc.Rows[0][acQuantity], "1");
-  EXPECT_EQ(doc.Rows[0][acSum], "100");
-  EXPECT_EQ(doc.Rows[0][acF2], "FB-1");
-  EXPECT_EQ(doc.Rows[1][acAlccode], kVodka);
+  EXPECT_EQ(doc.Rows[0][awQuantity], "1");
+  EXPECT_EQ(doc.Rows[0][awSum], "100");
+  EXPECT_EQ(doc.Rows[0][awF2], "FB-1");
+  EXPECT_EQ(doc.Rows[1][awAlccode], kVodka);
   EXPECT_EQ(MessageList(), (QStringList{"Неверное значение SHORT в поле \"Марка\" в строке 2",
                                         "Не удалось определить номер справки 2 в строке 3",
                                         "В строке 4 недостаточно данных",

@@ -66,7 +66,7 @@ class TAwrV3Delegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() == acPic && !index.model()->index(index.row(), acKey).data().toString().isEmpty())
+    if (index.column() == awPic && !index.model()->index(index.row(), awKey).data().toString().isEmpty())
       DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
   }
 };
@@ -140,13 +140,13 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   tools->addWidget(btnBC_set);
   root->addLayout(tools);
 
-  grid = new QTableWidget(0, acCount, this);
+  grid = new QTableWidget(0, awCount, this);
   grid->setObjectName(QStringLiteral("grid"));
   grid->setHorizontalHeaderLabels({QStringLiteral("№"), QString(), QStringLiteral("Товар"), QStringLiteral("Вид"),
                                    QStringLiteral("Объем"), QStringLiteral("Количество"), QStringLiteral("Сумма"),
                                    QStringLiteral("Справка 2"), QStringLiteral("Alccode"), QStringLiteral("Марка")});
-  grid->setColumnHidden(acAlccode, true);
-  grid->setColumnHidden(acKey, true);
+  grid->setColumnHidden(awAlccode, true);
+  grid->setColumnHidden(awKey, true);
   grid->setItemDelegate(new TAwrV3Delegate(grid));
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -154,7 +154,7 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   const int widths[] = {40, 25, 380, 50, 70, 90, 90, 170};
   for (int c = 0; c < 8; ++c) grid->setColumnWidth(c, widths[c]);
-  grid->horizontalHeader()->setSectionResizeMode(acName, QHeaderView::Stretch);
+  grid->horizontalHeader()->setSectionResizeMode(awName, QHeaderView::Stretch);
   grid->setWordWrap(false);
   root->addWidget(grid, 1);
 
@@ -201,7 +201,7 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbType, &QComboBox::currentIndexChanged, this, [this](int index) {
     KindIndex = index;
-    grid->setColumnHidden(acSum, cbType->currentText() != kAwrSaleKind);
+    grid->setColumnHidden(awSum, cbType->currentText() != kAwrSaleKind);
     if (!filling_) Modified = true;
   });
   connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
@@ -211,12 +211,12 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   });
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { ShowProductInfo(); });
   connect(grid, &QTableWidget::cellClicked, this, [this](int row, int col) {
-    if (col == acPic) OpenRowMarks(row);
+    if (col == awPic) OpenRowMarks(row);
   });
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
-    if (col != acName) return;
+    if (col != awName) return;
     std::unique_ptr<TNode> card;
-    if (LoadUtmProduct(CellOf(grid, row, acAlccode), card)) OpenProductCard(card.get());
+    if (LoadUtmProduct(CellOf(grid, row, awAlccode), card)) OpenProductCard(card.get());
   });
   for (QLineEdit* e : {edNum, edNote})
     connect(e, &QLineEdit::textEdited, this, [this] { Modified = true; });
@@ -261,29 +261,29 @@ void TFormAWR_v3::WriteGrid() {
   const int current = grid->currentRow();
   grid->setRowCount(int(Doc.Rows.size()));
   for (int r = 0; r < Doc.Rows.size(); ++r)
-    for (int c = 0; c < acCount; ++c) {
+    for (int c = 0; c < awCount; ++c) {
       QTableWidgetItem* item = grid->item(r, c);
       if (!item) {
         item = new QTableWidgetItem;
         // Only the quantity, the sum and the form-2 id are the user's to type.
-        if (c != acQuantity && c != acSum && c != acF2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+        if (c != awQuantity && c != awSum && c != awF2) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         grid->setItem(r, c, item);
       }
       item->setText(Doc.Rows[r].value(c));
     }
-  if (current >= grid->rowCount() && grid->rowCount() > 0) grid->setCurrentCell(grid->rowCount() - 1, acName);
+  if (current >= grid->rowCount() && grid->rowCount() > 0) grid->setCurrentCell(grid->rowCount() - 1, awName);
   grid->viewport()->update();
   filling_ = wasFilling;
 }
 
 void TFormAWR_v3::ReadGrid() {
   for (int r = 0; r < Doc.Rows.size() && r < grid->rowCount(); ++r)
-    for (int c : {acQuantity, acSum, acF2}) Doc.Rows[r][c] = CellOf(grid, r, c);
+    for (int c : {awQuantity, awSum, awF2}) Doc.Rows[r][c] = CellOf(grid, r, c);
 }
 
 void TFormAWR_v3::SelectRow(int row) {
   if (row < 0 || row >= grid->rowCount()) return;
-  grid->setCurrentCell(row, acName);
+  grid->setCurrentCell(row, awName);
   grid->selectRow(row);
 }
 
@@ -329,8 +329,8 @@ void TFormAWR_v3::FormShow() {
   btnSend->setVisible(!ReadOnlyDoc);
   scanner_.reset();
   if (!ReadOnlyDoc) scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { AddScannedMark(code); });
-  grid->setColumnHidden(acSum, cbType->currentText() != kAwrSaleKind);
-  if (grid->rowCount() > 0) grid->setCurrentCell(0, acName);
+  grid->setColumnHidden(awSum, cbType->currentText() != kAwrSaleKind);
+  if (grid->rowCount() > 0) grid->setCurrentCell(0, awName);
   filling_ = false;
   InfoRow = -1;
   ShowProductInfo(true);
@@ -347,16 +347,16 @@ void TFormAWR_v3::ShowProductInfo(bool force) {
   if (InfoRow == -2 || (!force && row == InfoRow)) return;
   InfoRow = row;
   std::unique_ptr<TNode> card;
-  const QString alccode = row >= 0 ? CellOf(grid, row, acAlccode) : QString();
+  const QString alccode = row >= 0 ? CellOf(grid, row, awAlccode) : QString();
   if (!ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, card)) return;
   // The kind and capacity of a line known only by its alccode.
   if (row < Doc.Rows.size()) {
     QStringList& cells = Doc.Rows[row];
     const QString kind = card->GetValue(QStringLiteral("ProductVCode"));
     const QString capacity = card->GetValue(QStringLiteral("Capacity"));
-    const bool filled = (cells[acKind].isEmpty() && !kind.isEmpty()) || (cells[acCapacity].isEmpty() && !capacity.isEmpty());
-    if (cells[acKind].isEmpty()) cells[acKind] = kind;
-    if (cells[acCapacity].isEmpty()) cells[acCapacity] = capacity;
+    const bool filled = (cells[awKind].isEmpty() && !kind.isEmpty()) || (cells[awCapacity].isEmpty() && !capacity.isEmpty());
+    if (cells[awKind].isEmpty()) cells[awKind] = kind;
+    if (cells[awCapacity].isEmpty()) cells[awCapacity] = capacity;
     if (filled) WriteGrid();
   }
 }
@@ -370,14 +370,14 @@ void TFormAWR_v3::btnAddClick() {
   if (!rests || !AwrV3Windows().PickReg1Rests || !AwrV3Windows().PickReg1Rests(*rests, mode, picked)) return;
   ReadGrid();
   for (const QStringList& pick : picked) {
-    QStringList cells(acCount);
-    cells[acName] = pick.value(0);
-    cells[acKind] = pick.value(1);
-    cells[acCapacity] = pick.value(2);
-    cells[acQuantity] = pick.value(8).isEmpty() ? pick.value(5) : QStringLiteral("1");
-    cells[acF2] = pick.value(4);
-    cells[acSum] = pick.value(6);
-    cells[acAlccode] = pick.value(7);
+    QStringList cells(awCount);
+    cells[awName] = pick.value(0);
+    cells[awKind] = pick.value(1);
+    cells[awCapacity] = pick.value(2);
+    cells[awQuantity] = pick.value(8).isEmpty() ? pick.value(5) : QStringLiteral("1");
+    cells[awF2] = pick.value(4);
+    cells[awSum] = pick.value(6);
+    cells[awAlccode] = pick.value(7);
     Doc.AppendRow(cells, pick.value(8));
   }
   gridChanged_ = true;
@@ -439,14 +439,14 @@ void TFormAWR_v3::ImportFile(const QString& fileName) {
 }
 
 void TFormAWR_v3::OpenRowMarks(int row) {
-  if (row < 0 || row >= Doc.Rows.size() || Doc.Rows[row][acKey].isEmpty()) return;
+  if (row < 0 || row >= Doc.Rows.size() || Doc.Rows[row][awKey].isEmpty()) return;
   ReadGrid();
-  const QString quantity = Doc.Rows[row][acQuantity], sum = Doc.Rows[row][acSum];
-  ShowMarksList(this, Doc.Marks, Doc.Rows[row][acKey],
+  const QString quantity = Doc.Rows[row][awQuantity], sum = Doc.Rows[row][awSum];
+  ShowMarksList(this, Doc.Marks, Doc.Rows[row][awKey],
                 ReadOnlyDoc ? TFormMarksList::modeSearch : TFormMarksList::modeAdd);
   if (ReadOnlyDoc) return;
   Doc.Reprice(row, quantity, sum);
-  if (Doc.Rows[row][acQuantity] != quantity || Doc.Rows[row][acSum] != sum) gridChanged_ = true;
+  if (Doc.Rows[row][awQuantity] != quantity || Doc.Rows[row][awSum] != sum) gridChanged_ = true;
   WriteGrid();
 }
 
@@ -455,9 +455,9 @@ void TFormAWR_v3::btnDeleteClick() {
   if (r < 0 || r >= Doc.Rows.size()) return;
   if (!AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
   ReadGrid();
-  if (!Doc.Rows[r][acKey].isEmpty()) Doc.Marks.DeleteKey(Doc.Rows[r][acKey]);
+  if (!Doc.Rows[r][awKey].isEmpty()) Doc.Marks.DeleteKey(Doc.Rows[r][awKey]);
   Doc.Rows.removeAt(r);
-  for (int i = r; i < Doc.Rows.size(); ++i) Doc.Rows[i][acNum] = QString::number(i + 1);
+  for (int i = r; i < Doc.Rows.size(); ++i) Doc.Rows[i][awNum] = QString::number(i + 1);
   gridChanged_ = true;
   WriteGrid();
   InfoRow = -1;
@@ -467,7 +467,7 @@ void TFormAWR_v3::btnDeleteClick() {
 void TFormAWR_v3::btnFindClick() {
   const QString text = InputText(QStringLiteral("Введите наименование, штрихкод или алкокод"), QString());
   if (text.isEmpty()) return;
-  if (FindCodeInGrid(grid, text, true, {acName}, {acAlccode})) {
+  if (FindCodeInGrid(grid, text, true, {awName}, {awAlccode})) {
     SearchText = text;
   } else {
     SearchText.clear();
@@ -481,10 +481,10 @@ void TFormAWR_v3::SpeedButton1Click() {
     btnFindClick();
     return;
   }
-  if (!FindCodeInGrid(grid, SearchText, false, {acName}, {acAlccode})) {
+  if (!FindCodeInGrid(grid, SearchText, false, {awName}, {awAlccode})) {
     if (grid->currentRow() > 0) {
       if (AskYesNoFmt(QStringLiteral("Позиция \"%s\" ниже не найдена! Вернуться в начало?"), SearchText))
-        grid->setCurrentCell(0, acName);
+        grid->setCurrentCell(0, awName);
     } else {
       ShowMsgFmt(QStringLiteral("Позиция \"%s\" ниже не найдена!"), SearchText);
     }
