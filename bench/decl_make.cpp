@@ -3,13 +3,15 @@
 // from the documents) against the bare SQL aggregate of the same lines (per
 // subdivision, code, producer and document kind, plus the section-2
 // grouping), stepped over every row; and mode 2 (closing rests from the stock).
+// Form 8 is made from the same documents with the goods given beer and cider
+// kinds, against the same aggregate over those kinds.
 #include <benchmark/benchmark.h>
 
 #include <QRegularExpression>
 
 #include "core/datamodule.h"
 #include "core/ref_codes.h"
-#include "decl/decl_11_12.h"
+#include "decl/decl_7_8.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 
@@ -65,8 +67,21 @@ void Forget(benchmark::State& state, const QString& id) {
   state.ResumeTiming();
 }
 
+// The goods take form-12 kinds (beer, cider...) or back their form-11 ones,
+// outside the timing.
+void UseForm12Kinds(bool form12) {
+  static bool now = false;
+  if (now == form12) return;
+  now = form12;
+  const QStringList codes = (form12 ? GetForm12KindCodesNo260() : GetForm11KindCodes(true)).split(',');
+  TPreparedSQL set(*dm, "UPDATE goods SET vid=? WHERE id=?");
+  for (int g = 1; g <= kGoods; ++g) set.Exec({codes[g % (form12 ? codes.size() : 20)], g});
+  dm->Commit();
+}
+
 void BM_MakeForm11Mode1(benchmark::State& state) {
   Setup();
+  UseForm12Kinds(false);
   for (auto _ : state) {
     auto d = TDecl_11::CreateFromDocuments(20204, "1", 1);
     if (d->Id.isEmpty()) state.SkipWithError("nothing made");
@@ -77,6 +92,7 @@ BENCHMARK(BM_MakeForm11Mode1)->Unit(benchmark::kMillisecond);
 
 void BM_MakeForm11Mode2(benchmark::State& state) {
   Setup();
+  UseForm12Kinds(false);
   for (auto _ : state) {
     auto d = TDecl_11::CreateFromDocuments(20204, "1", 2);
     if (d->Id.isEmpty()) state.SkipWithError("nothing made");
@@ -85,10 +101,25 @@ void BM_MakeForm11Mode2(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeForm11Mode2)->Unit(benchmark::kMillisecond);
 
-// The lower bound: both aggregates of the lines, every row stepped.
-void BM_BareAggregate(benchmark::State& state) {
+void BM_MakeForm8Mode1(benchmark::State& state) {
   Setup();
-  const QString codes = GetForm11KindCodes(true).split(',').replaceInStrings(QRegularExpression("^|$"), "'").join(',');
+  UseForm12Kinds(true);
+  for (auto _ : state) {
+    auto d = TDecl_8::CreateFromDocuments(20204, "1", 1);
+    if (d->Id.isEmpty()) state.SkipWithError("nothing made");
+    Forget(state, d->Id);
+  }
+}
+BENCHMARK(BM_MakeForm8Mode1)->Unit(benchmark::kMillisecond);
+
+// The lower bound: both aggregates of the lines, every row stepped.
+void BareAggregate(benchmark::State& state, bool form8) {
+  Setup();
+  UseForm12Kinds(form8);
+  const QString codes = (form8 ? GetForm12KindCodesNo260() : GetForm11KindCodes(true))
+                            .split(',')
+                            .replaceInStrings(QRegularExpression("^|$"), "'")
+                            .join(',');
   const QString lines = QStringLiteral(
                             "FROM doc d JOIN doc_table t ON t.doc=d.id JOIN goods g ON g.id=t.goods WHERE d.org=1 "
                             "AND d.date>=%1 AND d.date<%2 AND g.vid IN (%3)")
@@ -97,9 +128,11 @@ void BM_BareAggregate(benchmark::State& state) {
                             .arg(codes);
   const QString byKind = "SELECT d.podr, g.vid, g.proizv, d.tip, TOTAL(t.amount*g.volume) " + lines +
                          " GROUP BY d.podr, g.vid, g.proizv, d.tip";
-  const QString bySupply = "SELECT d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date, "
-                           "TOTAL(t.amount*g.volume) " +
-                           lines + " AND d.tip=0 GROUP BY d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date";
+  const QString bySupply =
+      form8 ? "SELECT d.podr, g.vid, g.proizv, d.postav, d.tip, t.gtd, d.ttn, d.num, d.date, TOTAL(t.amount*g.volume) " +
+                  lines + " AND d.tip IN (0,1) GROUP BY d.podr, g.vid, g.proizv, d.postav, t.gtd, d.ttn, d.num, d.date, d.tip"
+            : "SELECT d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date, TOTAL(t.amount*g.volume) " +
+                  lines + " AND d.tip=0 GROUP BY d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date";
   int rows = 0;
   for (auto _ : state) {
     rows = 0;
@@ -114,11 +147,16 @@ void BM_BareAggregate(benchmark::State& state) {
   }
   state.counters["rows"] = rows;
 }
+void BM_BareAggregate(benchmark::State& state) { BareAggregate(state, false); }
 BENCHMARK(BM_BareAggregate)->Unit(benchmark::kMillisecond);
+void BM_BareAggregate8(benchmark::State& state) { BareAggregate(state, true); }
+BENCHMARK(BM_BareAggregate8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_MakeForm11Mode1", "BM_BareAggregate"}, {"BM_MakeForm11Mode2", "BM_BareAggregate"}});
+                        {{"BM_MakeForm11Mode1", "BM_BareAggregate"},
+                         {"BM_MakeForm11Mode2", "BM_BareAggregate"},
+                         {"BM_MakeForm8Mode1", "BM_BareAggregate8"}});
 }

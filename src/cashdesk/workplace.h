@@ -14,6 +14,8 @@ inline constexpr TSettingKey kSettingRmkResolution{"RMK", "", "RESOLUTION"};
 inline constexpr TSettingKey kSettingRmkScale{"RMK", "", "SCALE"};
 inline constexpr TSettingKey kSettingFrType{"FR", "", "TYPE"};
 inline constexpr TSettingKey kSettingRmkCheqNum{"RMK", "", "CHEQ_NUM"};
+// The register opens the cash drawer with every cheque.
+inline constexpr TSettingKey kSettingRmkOpenDrawer{"RMK", "", "OPEN_DRAWER"};
 
 // Register types of FR/TYPE.
 enum TFrType { frDemo = 0, frShtrih = 1, frViki = 2, frAtol = 3, frWinPrinter = 4, frList = 5 };

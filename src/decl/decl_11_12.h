@@ -97,6 +97,13 @@ class TDeclForm : public TDecl {
   bool FindPrevious(QString& id, int& korr, const TDeclLayout*& layout) const;
   // The current supplier's licences valid in the quarter, for the lines' pick list.
   virtual void LoadPostavLicences() {}
+  // Making from documents: builds every row of the new declaration.
+  void MakeFromDocuments(int period, const QString& orgId, int mode);
+  // The kind codes the form declares when made from documents.
+  virtual QString KindCodes() const = 0;
+  // Whether a purchase without a known supplier stops the making (else it is
+  // left out of the declaration).
+  virtual bool MakingNeedsSupplier() const { return false; }
   // The licence of an invoice line; false after telling the user there is none.
   virtual bool LineLicence(int /*row*/, QString& /*licId*/) { return true; }
 };
@@ -124,9 +131,8 @@ class TDecl_11 : public TDeclForm {
   void LoadLicences();
   void LoadPostavLicences() override;
   bool LineLicence(int row, QString& licId) override;
-  // Making from documents: builds every row of the new declaration.
-  void MakeFromDocuments(int period, const QString& orgId, int mode);
-  virtual QString KindCodes() const;
+  QString KindCodes() const override;
+  bool MakingNeedsSupplier() const override { return true; }
 };
 
 const TDeclLayout& Form12Layout();
@@ -136,8 +142,16 @@ class TDecl_12 : public TDeclForm {
  public:
   TDecl_12(const QString& id, const QString& orgId) : TDeclForm(id, orgId) {}
 
+  // As TDecl_11::CreateFromDocuments; purchases from a supplier that is not
+  // in the reference book are left out.
+  static std::unique_ptr<TDecl_12> CreateFromDocuments(int period, const QString& orgId, int mode);
+
   bool SaveLicences() override { return true; }
   const TDeclLayout& Layout() const override { return Form12Layout(); }
+
+ protected:
+  explicit TDecl_12(TBare bare) : TDeclForm(bare) {}
+  QString KindCodes() const override;
 };
 
 enum class TAdjustResult { Changed, NothingToChange, Refused };
@@ -146,3 +160,4 @@ enum class TAdjustResult { Changed, NothingToChange, Refused };
 // equals the stock at the quarter's end (merging a group's rows into one).
 // Refused (with a message, nothing written) for an empty code or producer.
 TAdjustResult AdjustDecl11ToRests(const QString& declId);
+TAdjustResult AdjustDecl12ToRests(const QString& declId);

@@ -28,12 +28,17 @@ class TDecl_8 : public TDecl_12 {
  public:
   TDecl_8(const QString& id, const QString& orgId) : TDecl_12(id, orgId) {}
 
+  static std::unique_ptr<TDecl_8> CreateFromDocuments(int period, const QString& orgId, int mode);
+
   const TDeclLayout& Layout() const override { return Form8Layout(); }
   // Without a previous declaration the empty rows still go.
   int FillOpeningRests(int mode) override;
 
  protected:
+  explicit TDecl_8(TBare bare) : TDecl_12(bare) {}
   const TDeclLayout& PreviousLayout() const override;
+  QString KindCodes() const override;
 };
 
 TAdjustResult AdjustDecl7ToRests(const QString& declId);
+TAdjustResult AdjustDecl8ToRests(const QString& declId);

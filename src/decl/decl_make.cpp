@@ -1,5 +1,5 @@
-// Making forms 11 and 7 from the quarter's primary documents, and adjusting
-// a declaration so that its closing rests equal the stock.
+// Making declarations (forms 11, 12, 7 and 8) from the quarter's primary
+// documents, and adjusting one so that its closing rests equal the stock.
 //
 // A document belongs to the quarter when it is dated from the first day's
 // start up to (not including) the next quarter's first day; the stock at the
@@ -10,10 +10,12 @@
 
 #include "core/datamodule.h"
 #include "core/misc.h"
+#include "core/misc_codes.h"
 #include "core/misc_dates.h"
 #include "core/ref_codes.h"
 #include "core/settings.h"
 #include "decl/decl_7_8.h"
+#include "decl/decl_make.h"
 #include "refbooks/rests.h"
 
 namespace {
@@ -78,6 +80,9 @@ QString DocLines(const QString& kinds, const QString& codeIn, const QString& joi
 
 QString TDecl_11::KindCodes() const { return GetForm11KindCodes(!TSettings::GetBool(kSettingGoods260In12, false)); }
 QString TDecl_7::KindCodes() const { return GetForm11KindCodesAll(); }
+// Kind 260 goes to form 12 only when the setting moves it there; form 8 never declares it.
+QString TDecl_12::KindCodes() const { return GetForm12KindCodes(TSettings::GetBool(kSettingGoods260In12, false)); }
+QString TDecl_8::KindCodes() const { return GetForm12KindCodesNo260(); }
 
 std::unique_ptr<TDecl_11> TDecl_11::CreateFromDocuments(int period, const QString& orgId, int mode) {
   std::unique_ptr<TDecl_11> d(new TDecl_11(TBare{}));
@@ -91,9 +96,23 @@ std::unique_ptr<TDecl_7> TDecl_7::CreateFromDocuments(int period, const QString&
   return d;
 }
 
-void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
+std::unique_ptr<TDecl_12> TDecl_12::CreateFromDocuments(int period, const QString& orgId, int mode) {
+  std::unique_ptr<TDecl_12> d(new TDecl_12(TBare{}));
+  d->MakeFromDocuments(period, orgId, mode);
+  return d;
+}
+
+std::unique_ptr<TDecl_8> TDecl_8::CreateFromDocuments(int period, const QString& orgId, int mode) {
+  std::unique_ptr<TDecl_8> d(new TDecl_8(TBare{}));
+  d->MakeFromDocuments(period, orgId, mode);
+  return d;
+}
+
+void TDeclForm::MakeFromDocuments(int period, const QString& orgId, int mode) {
   const TDeclLayout& l = Layout();
   const bool returns = WithReturns();
+  const bool transfers = l.transfersIn != nullptr;
+  const bool needsSupplier = MakingNeedsSupplier();
   const QString codeIn = CodeInList(KindCodes());
   Org.ID = orgId;
   Period = period;
@@ -113,33 +132,43 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
                    {orgId, FormTip(), Korr, period}, false, &Id);
     bool made = false;
 
-    // Section 2: supplies (form 7: and returns) per invoice line group. The
-    // supplier is joined so that a purchase without one is found, not lost.
+    // Section 2: supplies (forms 7 and 8: and returns) per invoice line
+    // group. Where a supplier is required it is joined so that a purchase
+    // without one is found, not lost; otherwise such a purchase is left out.
     const QString kinds = returns ? QStringLiteral("0,1") : QStringLiteral("0");
     const QString supplierJoin = QStringLiteral("LEFT JOIN postav s ON s.id=d.postav");
-    TQueryPtr bad = dm->OpenSQLFmt(
-        QStringLiteral("SELECT d.ttn, d.date, s.id IS NULL %1 AND (s.id IS NULL%2) ORDER BY g.vid, d.date, d.id LIMIT 1")
-            .arg(DocLines(kinds, codeIn, supplierJoin), returns ? QString() : QStringLiteral(" OR d.lic IS NULL")),
-        {orgId, start, next});
-    if (!bad->IsEmpty()) {
-      const QString what = bad->Field(2).AsInteger() ? QStringLiteral("Не указан поставщик в закупке № ")
-                                                     : QStringLiteral("Не указана лицензия в закупке № ");
-      throw Exception(what + bad->Field(0).AsString() + QStringLiteral(" от ") +
-                      UnixToDateText(bad->Field(1).AsLargeInt()));
+    if (needsSupplier) {
+      TQueryPtr bad = dm->OpenSQLFmt(
+          QStringLiteral("SELECT d.ttn, d.date, s.id IS NULL %1 AND (s.id IS NULL%2) ORDER BY g.vid, d.date, d.id LIMIT 1")
+              .arg(DocLines(kinds, codeIn, supplierJoin), l.licences ? QStringLiteral(" OR d.lic IS NULL") : QString()),
+          {orgId, start, next});
+      if (!bad->IsEmpty()) {
+        const QString what = bad->Field(2).AsInteger() ? QStringLiteral("Не указан поставщик в закупке № ")
+                                                       : QStringLiteral("Не указана лицензия в закупке № ");
+        throw Exception(what + bad->Field(0).AsString() + QStringLiteral(" от ") +
+                        UnixToDateText(bad->Field(1).AsLargeInt()));
+      }
     }
+    const QString lines = DocLines(kinds, codeIn, needsSupplier ? QString() : QStringLiteral("JOIN postav s ON s.id=d.postav"));
     const QString volume = Fixed5OfLitres(QStringLiteral("TOTAL(t.amount*g.volume)"));
     if (returns)
       dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, postav, vozvrat, date_zak, ttn, code, proizv, gtd, volume) "
                                     "SELECT %s, d.podr, d.postav, d.tip, d.date, CASE WHEN d.tip=0 THEN d.ttn ELSE d.num END, "
                                     "g.vid, g.proizv, t.gtd, %2 %3 "
                                     "GROUP BY d.podr, g.vid, g.proizv, d.postav, t.gtd, d.ttn, d.num, d.date, d.tip ORDER BY g.vid")
-                         .arg(t2, volume, DocLines(kinds, codeIn)),
+                         .arg(t2, volume, lines),
                      {Id, orgId, start, next}, false);
-    else
+    else if (l.licences)
       dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, postav, lic, date_zak, ttn, code, proizv, gtd, volume) "
                                     "SELECT %s, d.podr, d.postav, d.lic, d.date, d.ttn, g.vid, g.proizv, t.gtd, %2 %3 "
                                     "GROUP BY d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date ORDER BY g.vid")
-                         .arg(t2, volume, DocLines(kinds, codeIn)),
+                         .arg(t2, volume, lines),
+                     {Id, orgId, start, next}, false);
+    else
+      dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, postav, date_zak, ttn, code, proizv, gtd, volume) "
+                                    "SELECT %s, d.podr, d.postav, d.date, d.ttn, g.vid, g.proizv, t.gtd, %2 %3 "
+                                    "GROUP BY d.podr, g.vid, g.proizv, d.postav, t.gtd, d.ttn, d.date ORDER BY g.vid")
+                         .arg(t2, volume, lines),
                      {Id, orgId, start, next}, false);
     made = sqlite3_changes(dm->Handle()) > 0;
 
@@ -152,18 +181,24 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
     const QString keys = QString::fromLatin1(kKeyOut);
     if (mode == 1) {
       // Section 1 from the documents: each kind of movement into its column.
+      // A transfer leaves the sending subdivision (kind 6) and enters the
+      // receiving one (7); forms without transfer columns ignore transfers.
       const QString lit = QStringLiteral("t.amount*g.volume");
+      const QString moved = transfers ? QStringLiteral("1,2,3,4,5,6") : QStringLiteral("1,2,3,4,5");
+      const QString received = transfers ? QStringLiteral(" UNION ALL SELECT d.podr_pol, g.vid, g.proizv, 7, %1 %2")
+                                               .arg(lit, DocLines(QStringLiteral("6"), codeIn))
+                                         : QString();
       const QString mv = QStringLiteral(
                              "mv AS MATERIALIZED (SELECT %1, TOTAL(CASE WHEN k=1 THEN q END) AS r1, "
                              "TOTAL(CASE WHEN k=2 THEN q END) AS r2, TOTAL(CASE WHEN k=3 THEN q END) AS r3, "
                              "TOTAL(CASE WHEN k=4 THEN q END) AS r4, TOTAL(CASE WHEN k=5 THEN q END) AS r5, "
                              "TOTAL(CASE WHEN k=6 THEN q END) AS r6, TOTAL(CASE WHEN k=7 THEN q END) AS r7 FROM ("
-                             "SELECT d.podr AS podr, g.vid AS code, g.proizv AS proizv, d.tip AS k, %2 AS q %3 "
-                             "UNION ALL SELECT d.podr_pol, g.vid, g.proizv, 7, %2 %4) GROUP BY 1,2,3)")
-                             .arg(QString::fromLatin1(kKeyCols), lit, DocLines(QStringLiteral("1,2,3,4,5,6"), codeIn),
-                                  DocLines(QStringLiteral("6"), codeIn));
+                             "SELECT d.podr AS podr, g.vid AS code, g.proizv AS proizv, d.tip AS k, %2 AS q %3%4) "
+                             "GROUP BY 1,2,3)")
+                             .arg(QString::fromLatin1(kKeyCols), lit, DocLines(moved, codeIn), received);
       QStringList cols{QStringLiteral("p6")}, vals{QStringLiteral("IFNULL(pr.rest,0)")};
       auto put = [&](const char* col, const char* r) {
+        if (!col) return;
         cols << QString::fromLatin1(col);
         vals << Fixed5OfLitres(QStringLiteral("mv.") + QString::fromLatin1(r));
       };
@@ -183,7 +218,9 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
                                     "INSERT INTO %3 (decl, podr, code, proizv, %4) SELECT %s, %5, %6 FROM k%7%8")
                          .arg(mv, PrevRestsCte(*prev), t1, cols.join(QStringLiteral(", ")), keys,
                               vals.join(QStringLiteral(", ")), KeyJoin(QStringLiteral("mv")), KeyJoin(QStringLiteral("pr"))),
-                     {orgId, start, next, orgId, start, next, prevId, Id}, false);
+                     transfers ? QList<SqlArg>{orgId, start, next, orgId, start, next, prevId, Id}
+                               : QList<SqlArg>{orgId, start, next, prevId, Id},
+                     false);
       made = made || sqlite3_changes(dm->Handle()) > 0;
     } else {
       // Section 1 from the stock: the closing rests are the stock at the
@@ -217,7 +254,7 @@ void TDecl_11::MakeFromDocuments(int period, const QString& orgId, int mode) {
     dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (%s, NULL)"), {Id}, false);
     dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) SELECT %s, id FROM podr WHERE org=%s"),
                    {Id, orgId}, false);
-    if (!returns)
+    if (l.licences)
       dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_lic (decl, lic) SELECT %s, id FROM lic WHERE org=%s "
                                     "AND begin<=%d AND end>=%d"),
                      {Id, orgId, endDay, start}, false);
@@ -325,4 +362,96 @@ TAdjustResult AdjustDecl11ToRests(const QString& declId) {
 
 TAdjustResult AdjustDecl7ToRests(const QString& declId) {
   return AdjustToRests(declId, Form7Layout(), GetForm11KindCodesAll());
+}
+
+TAdjustResult AdjustDecl12ToRests(const QString& declId) {
+  return AdjustToRests(declId, Form12Layout(), GetForm12KindCodes(TSettings::GetBool(kSettingGoods260In12, false)));
+}
+
+TAdjustResult AdjustDecl8ToRests(const QString& declId) {
+  return AdjustToRests(declId, Form8Layout(), GetForm12KindCodesNo260());
+}
+
+namespace {
+
+// The rows of a check over the quarter's documents: its values are org,
+// start, next (the next quarter's first day).
+TQueryPtr OpenCheck(const QString& sql, const QString& orgId, int period) {
+  const qint64 start = DateToUnix(PeriodStartDate(period));
+  const qint64 next = DateToUnix(PeriodEndDate(period)) + kDay;
+  return dm->OpenSQLFmt(sql, {orgId, start, next});
+}
+
+QString OfDoc(const TQueryPtr& q, int num, int date) {
+  return q->Field(num).AsString() + QStringLiteral(" от ") + UnixToDateText(q->Field(date).AsLargeInt());
+}
+
+}  // namespace
+
+QStringList CheckMakePurchases(const QString& orgId, int period) {
+  // A NULL invoice number is as missing as an empty one.
+  TQueryPtr q = OpenCheck(
+      QStringLiteral("SELECT DISTINCT d.date, d.postav, d.num, d.ttn FROM doc d WHERE d.org=%s AND d.tip=0 "
+                     "AND d.date>=%d AND d.date<%d AND (IFNULL(d.ttn,'')='' OR d.postav IS NULL) AND EXISTS ("
+                     "SELECT 1 FROM doc_table t JOIN goods g ON g.id=t.goods WHERE t.doc=d.id AND g.vid IN (%1)) "
+                     "ORDER BY d.date, d.num")
+          .arg(CodeInList(GetAllKindCodes())),
+      orgId, period);
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next()) {
+    if (q->Field(1).AsString().isEmpty()) out << QStringLiteral("Не указан поставщик в закупке № ") + OfDoc(q, 2, 0);
+    if (q->Field(3).AsString().isEmpty()) out << QStringLiteral("Не указан номер ТТН в закупке № ") + OfDoc(q, 2, 0);
+  }
+  return out;
+}
+
+QStringList CheckMakeGoods(const QString& orgId, int period) {
+  TQueryPtr q = OpenCheck(
+      QStringLiteral("SELECT DISTINCT g.name, g.proizv, g.volume FROM doc d JOIN doc_table t ON t.doc=d.id "
+                     "JOIN goods g ON g.id=t.goods WHERE d.org=%s AND d.date>=%d AND d.date<%d AND g.vid IN (%1) "
+                     "AND (g.proizv IS NULL OR IFNULL(g.volume,0)=0) ORDER BY g.name")
+          .arg(CodeInList(GetAllKindCodes())),
+      orgId, period);
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString name = q->Field(0).AsString();
+    if (q->Field(1).AsString().isEmpty()) out << QStringLiteral("Не указан производитель товара ") + name;
+    if (q->Field(2).AsFloat() == 0) out << QStringLiteral("Не указан объем товара ") + name;
+  }
+  return out;
+}
+
+QStringList CheckMakeSuppliers(const QString& orgId, int period) {
+  TQueryPtr q = OpenCheck(
+      QStringLiteral("SELECT DISTINCT s.name, s.inn, s.kpp, s.vid FROM doc d JOIN postav s ON s.id=d.postav "
+                     "WHERE d.org=%s AND d.tip=0 AND d.date>=%d AND d.date<%d AND IFNULL(s.inostr,0)=0 AND EXISTS ("
+                     "SELECT 1 FROM doc_table t JOIN goods g ON g.id=t.goods WHERE t.doc=d.id AND g.vid IN (%1)) "
+                     "ORDER BY s.name")
+          .arg(CodeInList(GetAllKindCodes())),
+      orgId, period);
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next()) {
+    const QString name = q->Field(0).AsString(), inn = q->Field(1).AsString();
+    if (!IsValidINN(inn))
+      out << QStringLiteral("Неверный ИНН поставщика ") + name;
+    else if (!IsValidKPP(q->Field(2).AsString(), inn))
+      out << QStringLiteral("Неверный КПП поставщика ") + name;
+    else if (q->Field(3).AsString().isEmpty())
+      out << QStringLiteral("Не выбран вид поставщика ") + name;
+  }
+  return out;
+}
+
+QStringList CheckMakeLicences(const QString& orgId, int period) {
+  TQueryPtr q = OpenCheck(
+      QStringLiteral("SELECT DISTINCT d.num, d.date FROM doc d WHERE d.org=%s AND d.tip=0 AND d.date>=%d "
+                     "AND d.date<%d AND NOT EXISTS (SELECT 1 FROM postav_lic l WHERE l.id=d.lic) AND EXISTS ("
+                     "SELECT 1 FROM doc_table t JOIN goods g ON g.id=t.goods WHERE t.doc=d.id AND g.vid IN (%1)) "
+                     "ORDER BY d.date, d.num")
+          .arg(CodeInList(GetForm11KindCodes(true))),
+      orgId, period);
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next())
+    out << QStringLiteral("Не указана лицензия поставщика в закупке № ") + OfDoc(q, 0, 1);
+  return out;
 }

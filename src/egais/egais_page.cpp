@@ -18,6 +18,10 @@ QString EgaisDutyUrl() { return TSettings::GetValue(kSettingEgaisDutyUrl, QStrin
 
 QString UtmVideoUrl() { return TSettings::GetValue(kSettingUtmVideoUrl, VendorSiteUrl + QStringLiteral("/zorny/video/utm")); }
 
+QString TtnRVideoUrl() {
+  return TSettings::GetValue(kSettingTtnRVideoUrl, VendorSiteUrl + QStringLiteral("/zorny/video/ttn-return"));
+}
+
 QString HelpSiteUrl() { return TSettings::GetValue(kSettingHelpSiteUrl, VendorSiteUrl + QStringLiteral("/help")); }
 
 TListQuery& EgaisList(TEgaisList list) {

@@ -20,8 +20,11 @@ struct TOrg;
 inline constexpr TSettingKey kSettingEgaisDutyUrl{"SYSTEM", "EGAIS", "DUTY_URL"};
 inline constexpr TSettingKey kSettingUtmVideoUrl{"SYSTEM", "EGAIS", "UTM_VIDEO_URL"};
 inline constexpr TSettingKey kSettingHelpSiteUrl{"SYSTEM", "", "HELP_URL"};
+// The instruction video of the outgoing waybills tab.
+inline constexpr TSettingKey kSettingTtnRVideoUrl{"SYSTEM", "EGAIS", "TTNR_VIDEO_URL"};
 QString EgaisDutyUrl();
 QString UtmVideoUrl();
+QString TtnRVideoUrl();
 QString HelpSiteUrl();
 // The first-run offers, asked once per FSRAR id: EGAIS/TTN_INIT/<id>, EGAIS/RESTS_INIT/<id>.
 extern const char kEgaisTtnInit[];

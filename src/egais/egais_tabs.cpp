@@ -208,6 +208,81 @@ QString TtnMarksPicture(int mstatus) {
   }
 }
 
+QList<TEgaisDocRow> TtnRDocRows(const QString& org, const QString& ttnId, const QString& baseTtnId) {
+  const QList<QVariant> params{ttnId.toLongLong(), org.toLongLong()};
+  TPreparedSQL docs(*dm, QStringLiteral("SELECT date, num, vid, status, id, new FROM utm_doc WHERE ttn=? AND +org=? "
+                                        "ORDER BY id"));
+  QList<TEgaisDocRow> rows = DocRows(docs, params);
+  TPreparedSQL hall(*dm, QStringLiteral("SELECT date, CAST(num AS VARCHAR(50)), %1, status, id, '' FROM utm_tts "
+                                        "WHERE ttn=? AND +org=? ORDER BY id")
+                             .arg(int(vidListFromShop)));
+  rows += DocRows(hall, params);
+  if (!baseTtnId.isEmpty()) {
+    TPreparedSQL base(*dm, QStringLiteral("SELECT date, num, %1, status, id, new FROM utm_ttn WHERE id=?")
+                               .arg(int(vidListReceivedTtn)));
+    rows += DocRows(base, {baseTtnId.toLongLong()});
+  }
+  return rows;
+}
+
+namespace {
+bool IsDiffAct(int vid) { return vid >= vidDiffActV2 && vid <= vidDiffActV4; }
+}  // namespace
+
+TTtnRActions TtnRActions(int s, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs) {
+  auto in = [s](std::initializer_list<int> set) { return std::find(set.begin(), set.end(), s) != set.end(); };
+  TTtnRActions a;
+  a.Repeal = in({2, 6});
+  a.Open = !placeholder;
+  a.Answer = in({14, 18}) || std::any_of(docs.begin(), docs.end(), [](const TEgaisDocRow& d) {
+               // Only the waybill's own EGAIS documents: the hall's and the
+               // supplier's rows carry kinds of other tables.
+               return IsDiffAct(d.Vid);
+             });
+  a.SaveCaption = saved ? QStringLiteral("Открыть Возврат") : QStringLiteral("Сохранить Возврат");
+  a.Send = !in({6, 8, 9, 14}) && !placeholder;
+  a.FromHall = s != 6 && !placeholder;
+  return a;
+}
+
+TTtnRAnswer TtnRAnswerKind(int status, const QList<TEgaisDocRow>& docs) {
+  if (status == 14) return TTtnRAnswer::Act;
+  if (status == 18) return TTtnRAnswer::Repeal;
+  for (const TEgaisDocRow& d : docs) {
+    if (IsDiffAct(d.Vid)) return TTtnRAnswer::Act;
+    if (d.Vid == vidRepealRequest) return TTtnRAnswer::Repeal;
+  }
+  return TTtnRAnswer::None;
+}
+
+QString TtnRHallQuestion(const QString& ttnId, const QString& baseTtnId) {
+  if (baseTtnId.isEmpty()) return QString();
+  const QString returned = dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM utm_tts WHERE ttn=%s AND vid=1"),
+                                                {ttnId}, QString());
+  if (returned.isEmpty())
+    return QStringLiteral("Если товары из этой ТТН уже были перемещены в торговый зал, перед отправкой ТТН необходимо "
+                          "оформить Возврат из зала и отправить его в ЕГАИС, иначе ТТН будет отклонена. Продолжить "
+                          "отправку?");
+  const QString accepted = dm->GetFirstValueFmt(
+      QStringLiteral("SELECT id FROM utm_tts WHERE ttn=%s AND vid=1 AND status=3"), {ttnId}, QString());
+  if (accepted.isEmpty())
+    return QStringLiteral("Возврат из торгового зала еще не принят ЕГАИС, ТТН может быть отклонена. Продолжить отправку?");
+  return QString();
+}
+
+QString TtnRStatusPicture(int status) {
+  switch (status) {
+    case 0: return QStringLiteral("st_edit");
+    case 8: return QStringLiteral("st_ok3");
+    case 9: return QStringLiteral("st_!");
+    case 10: return QStringLiteral("st_new");
+    case 12: return QStringLiteral("st_redx");
+    case 13: return QStringLiteral("st_stop");
+    case 14: return QStringLiteral("st_mail");
+    default: return QString();
+  }
+}
+
 QString TtsStatusPicture(int status) {
   switch (status) {
     case 0: return QStringLiteral("st_edit");

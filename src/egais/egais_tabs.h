@@ -41,8 +41,38 @@ struct TTtnActions {
 // documents of the waybill as TtnDocRows gives them.
 TTtnActions TtnActions(int status, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs);
 
+// The outgoing tab's documents of one of our waybills, in this order: its
+// EGAIS documents, the returns from the hall made for it (kind 102) and the
+// incoming waybill it returns, when it returns one (kind 100).
+QList<TEgaisDocRow> TtnRDocRows(const QString& org, const QString& ttnId, const QString& baseTtnId);
+
+// What the outgoing tab offers for one of our waybills.
+struct TTtnRActions {
+  bool Repeal = false;
+  bool Open = false;    // open, XML, the return document
+  bool Answer = false;  // confirm or refuse the buyer's act or repeal
+  bool Send = false;
+  bool FromHall = false;
+  QString SaveCaption;
+};
+// status, whether the row is a placeholder (inout 3) and saved, and the
+// documents of the waybill as TtnRDocRows gives them.
+TTtnRActions TtnRActions(int status, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs);
+
+// What a confirmation answers: the buyer's discrepancy act, or their repeal
+// request. By status (14 act, 18 repeal), else the first such document.
+enum class TTtnRAnswer { None, Act, Repeal };
+TTtnRAnswer TtnRAnswerKind(int status, const QList<TEgaisDocRow>& docs);
+
+// The question to ask before a return waybill is sent when its goods may
+// still be in the trading hall: none made a return from the hall for it yet,
+// or that return is not accepted. Empty when the waybill returns no incoming
+// waybill or the hall's return is accepted.
+QString TtnRHallQuestion(const QString& ttnId, const QString& baseTtnId);
+
 // The pictures of the lists' rows; empty for none.
 QString TtnStatusPicture(int status);
+QString TtnRStatusPicture(int status);
 QString TtnMarksPicture(int mstatus);
 QString TtsStatusPicture(int status);
 

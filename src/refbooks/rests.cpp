@@ -541,6 +541,8 @@ void CreateRestsIndexes(Tdm& db) {
       "CREATE INDEX IF NOT EXISTS ix_doc_table_doc ON doc_table(doc)",
       "CREATE INDEX IF NOT EXISTS ix_doc_table_goods ON doc_table(goods)",
       "CREATE INDEX IF NOT EXISTS ix_doc_org_date ON doc(org, date)",
+      // The cash workplace's day document takes its next line number at every sale.
+      "CREATE INDEX IF NOT EXISTS ix_doc_table_doc_num ON doc_table(doc, num)",
   };
   // The caller commits them together with the tables.
   for (const char* sql : kIndexes) db.ExecSQL(TSqlText(sql), false);

@@ -380,6 +380,18 @@ class TUTM {
                          const QString& tip, const QString& num, const QString& identity, const QString& sender,
                          const QString& senderId);
   bool MarkTTNSent(const QString& ttnId, const QString& replyId);
+  // Our own waybills (docs/waybills.cpp): a return to a supplier (kind 0)
+  // or a shipment. BuildWayBill: an empty one of version 4, 3 or else 2, with
+  // our organisation as the shipper, for the form to fill. SaveWayBill: the
+  // final document from that tree, the form's lines (columns 0 number, 4
+  // quantity, 5 price, 7 form-1, 8 form-2, 10 the key of the line's template
+  // position and of its marks) and marks, stored unsent; a line whose key
+  // names no template position raises and stores nothing. SendStoredWayBill
+  // posts the stored document unchanged; a missing row raises.
+  bool BuildWayBill(std::unique_ptr<TNode>& tree, int version);
+  bool SaveWayBill(QString& id, const QString& sourceTtnId, int version, const TMarksList& marks,
+                   const TUtmGridRows& grid, int kind, const QDateTime& date, const QString& number, TNode& templ);
+  bool SendStoredWayBill(const QString& id);
   // Trading-hall documents (docs/transfers.cpp).
   bool SaveTTS(QString& id, int vid, const QString& sourceTtnId, const QByteArray& stream, const QDateTime& date,
                const QString& num, const QString& identity);

@@ -15,20 +15,6 @@ using namespace decltest;
 
 namespace {
 
-// Each row's closing rest against the ledger's stock of the goods of its
-// producer (one goods per producer here), in fixed five.
-void ExpectClosingEqualsStock(const TDeclLayout& l, const QString& decl) {
-  const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), proizv, %1 FROM %2 WHERE decl=%3 AND code='200'")
-                                    .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl));
-  ASSERT_FALSE(rows.isEmpty());
-  for (const QString& row : rows) {
-    const QStringList c = row.split('|');
-    const int goods = c[1] == kProizvA ? kVodkaA : kVodkaB;
-    const double litres = goods == kVodkaA ? 0.5 : 1.0;
-    EXPECT_EQ(c[2].toLongLong(), qRound64(GetGoodsRest(kOrg, c[0], QString::number(goods)) * litres * 10000)) << row.toStdString();
-  }
-}
-
 QString Closing(const TDeclLayout& l, const QString& decl) {
   return Rows(QStringLiteral("SELECT IFNULL(podr,''), code, proizv, %1 FROM %2 WHERE decl=%3 ORDER BY 1,2,3")
                   .arg(l.ClosingSql(), QString::fromLatin1(l.table1), decl))

@@ -11,8 +11,10 @@
 
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
+#include "decl/decl_11_12.h"
 #include "decl/decl_write.h"
 #include "refbooks/doc_save.h"
+#include "refbooks/rests.h"
 
 namespace decltest {
 
@@ -68,6 +70,22 @@ QStringList Rows(const QString& sql) {
     out << cells.join('|');
   }
   return out;
+}
+
+void ExpectClosingEqualsStock(const TDeclLayout& layout, const QString& declId) {
+  const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), code, proizv, %1 FROM %2 WHERE decl=%3")
+                                    .arg(layout.ClosingSql(), QString::fromLatin1(layout.table1), declId));
+  ASSERT_FALSE(rows.isEmpty());
+  for (const QString& row : rows) {
+    const QStringList c = row.split('|');
+    double dal = 0;
+    for (const QString& goods :
+         Rows(QStringLiteral("SELECT id, volume FROM goods WHERE vid='%1' AND proizv=%2").arg(c[1], c[2]))) {
+      const QStringList g = goods.split('|');
+      dal += GetGoodsRest(kOrg, c[0], g[0]) * g[1].toDouble() / 10;
+    }
+    EXPECT_EQ(c[3].toLongLong(), qRound64(dal * 100000)) << row.toStdString();
+  }
 }
 
 QStringList DeclSummary(const QString& declId) {

@@ -13,6 +13,8 @@
 // Readable QStrings in the test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+struct TDeclLayout;
+
 namespace decltest {
 
 inline const QString kOrg = QStringLiteral("1");
@@ -46,6 +48,10 @@ QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QStr
 // invoice, date, customs number, return and supplier licence). Producers and
 // suppliers show the name a file carries (the full name when there is one).
 QStringList DeclSummary(const QString& declId);
+
+// Every section-1 row of the declaration closes on the ledger's stock of the
+// goods of its subdivision, kind code and producer (in fixed five).
+void ExpectClosingEqualsStock(const TDeclLayout& layout, const QString& declId);
 
 // The one declaration file in folder, read by libxml2 as windows-1251,
 // against its declaration: every Движение opens and closes (closing column

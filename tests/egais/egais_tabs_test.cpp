@@ -1,6 +1,6 @@
-// The EGAIS page's incoming-waybill and trading-hall tabs: the actions a
-// waybill offers, the incoming road against the fake transport module, and
-// sending, saving, repairing and deleting trading-hall documents.
+// The EGAIS page's waybill and trading-hall tabs: the actions a waybill
+// offers, the incoming and outgoing roads against the fake transport module,
+// and sending, saving, repairing and deleting trading-hall documents.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "egais/egais_tabs.h"
 #include "egais/forms/main_egais.h"
+#include "egais/forms/tts_egais.h"
 #include "refbooks/forms/docedit.h"
 #include "services/forms/hint.h"
 #include "services/hint.h"
@@ -474,4 +475,262 @@ TEST_F(TradingHall, DeleteGoesWithItsTicketsOrNotAtAll) {
   EXPECT_FALSE(Button("btnOpenTTS")->isEnabled());
 }
 
+
+TEST(EgaisTabs, OutgoingActionsFollowStatusPlaceholderAndDocuments) {
+  struct Case {
+    int status;
+    bool placeholder, saved;
+    QList<int> docs;  // kinds of the waybill's rows
+    const char* expect;  // repeal open answer send fromHall caption
+  };
+  const Case cases[] = {
+      {0, false, false, {}, "0 1 0 1 1 Сохранить Возврат"},
+      {2, false, true, {}, "1 1 0 1 1 Открыть Возврат"},
+      {6, false, false, {}, "1 1 0 0 0 Сохранить Возврат"},
+      {14, false, false, {}, "0 1 1 0 1 Сохранить Возврат"},
+      {18, false, false, {19}, "0 1 1 1 1 Сохранить Возврат"},
+      {10, false, false, {19}, "0 1 0 1 1 Сохранить Возврат"},  // a repeal request alone
+      {7, false, false, {41}, "0 1 1 1 1 Сохранить Возврат"},
+      {10, false, false, {vidListFromShop, vidListReceivedTtn}, "0 1 0 1 1 Сохранить Возврат"},
+      {10, true, false, {}, "0 0 0 0 0 Сохранить Возврат"},
+  };
+  for (const Case& c : cases) {
+    QList<TEgaisDocRow> docs;
+    for (int vid : c.docs) docs.append({0, "", vid, 0, "1", "0"});
+    const TTtnRActions a = TtnRActions(c.status, c.placeholder, c.saved, docs);
+    EXPECT_EQ(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                  .arg(a.Repeal)
+                  .arg(a.Open)
+                  .arg(a.Answer)
+                  .arg(a.Send)
+                  .arg(a.FromHall)
+                  .arg(a.SaveCaption),
+              QString::fromUtf8(c.expect))
+        << c.status;
+  }
+  struct Kind {
+    int status;
+    QList<int> docs;
+    TTtnRAnswer kind;
+  };
+  for (const Kind& k : {Kind{14, {19}, TTtnRAnswer::Act}, Kind{18, {41}, TTtnRAnswer::Repeal},
+                        Kind{7, {19, 41}, TTtnRAnswer::Repeal}, Kind{7, {43, 19}, TTtnRAnswer::Act},
+                        Kind{10, {vidListFromShop}, TTtnRAnswer::None}}) {
+    QList<TEgaisDocRow> docs;
+    for (int vid : k.docs) docs.append({0, "", vid, 0, "1", "0"});
+    EXPECT_EQ(TtnRAnswerKind(k.status, docs), k.kind) << k.status;
+  }
+  const QStringList pictures{"st_edit", "", "st_ok3", "st_!", "st_new", "", "st_redx", "st_stop", "st_mail", ""};
+  QStringList drawn;
+  for (int s : {0, 6, 8, 9, 10, 11, 12, 13, 14, 18}) drawn << TtnRStatusPicture(s);
+  EXPECT_EQ(drawn, pictures);
+}
+
+// The outgoing tab over a return of the fixture's waybill, with the
+// transport client's senders recorded (sending the waybill posts it).
+class OutgoingTab : public EgaisTabsPage {
+ protected:
+  void SetUp() override {
+    EgaisTabsPage::SetUp();
+    fake.AddOutDocument("WayBill_v4", Fixture("waybill_v4.xml"));
+    fake.AddOutDocument("FORM2REGINFO", Fixture("form2reginfo.xml"));
+    ctx.utm.Org = ctx.org;
+    ctx.utm.ProcessIncoming(true);
+    dm->ExecSQL("UPDATE utm_ttn SET status=6", true);
+    base = Value("SELECT id FROM utm_ttn");
+    TEgaisPageWindows& w = TPageEgais::Windows();
+    // The return waybill's form, answered OK: it stores the return.
+    w.ReturnWaybill = [this](QWidget*, const QString& baseId) {
+      QString id;
+      const QByteArray data = dm->GetFirstValueFmt("SELECT data FROM utm_ttn WHERE id=%s", {baseId}, "").toUtf8();
+      const bool ok = ctx.utm.SaveReturnWayBill(id, baseId, data, QDateTime(QDate(2024, 3, 12), QTime(10, 0), Qt::UTC),
+                                                "WBReturnToMe", "В-1", "1", "ООО Поставщик", "020000123456");
+      return TEgaisFormResult{ok, id, false};
+    };
+    w.SendStoredWayBill = [this](TUTM& utm, const QString& id) {
+      calls << "send " + id;
+      QString replyId;
+      const QByteArray data = dm->GetFirstValueFmt("SELECT data FROM utm_ttn WHERE id=%s", {id}, "").toUtf8();
+      return utm.SendXml(data, utm.GetURL("opt/in/WayBill_v4"), replyId, "WayBill_v4.xml") &&
+             utm.MarkTTNSent(id, replyId);
+    };
+    w.SendConfirmTicket = [this](TUTM&, const QString& id, bool accept) {
+      calls << QStringLiteral("ticket %1 %2").arg(id).arg(accept);
+      return true;
+    };
+    w.SendConfirmRepealWB = [this](TUTM&, const QString& id, bool agree) {
+      calls << QStringLiteral("repeal %1 %2").arg(id).arg(agree);
+      return true;
+    };
+    Page();
+    p.ui.answers = {1};
+    Button("btnReturnTTN")->click();
+    p.ui.Clear();
+    ret = Value("SELECT id FROM utm_ttn WHERE inout=2");
+  }
+  QString Cell(int col) { return page->ListGrids[elTtnR]->model()->index(0, col).data().toString(); }
+  void SetStatus(int status) {
+    dm->ExecSQLFmt("UPDATE utm_ttn SET status=%d WHERE id=%s", {status, ret}, true);
+    page->RefreshEgaisDataset(elTtnR);
+    p.ui.Clear();
+    calls.clear();
+  }
+  QString base, ret;
+  QStringList calls;
+};
+
+TEST_F(OutgoingTab, ReturnIsSentAfterTheHallQuestions) {
+  EXPECT_EQ(page->PageControlEgais->currentWidget(), page->TabTTNR);
+  ASSERT_EQ(page->ListGrids[elTtnR]->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(2), "В-1");
+  EXPECT_EQ(TtnRStatusPicture(Value("SELECT status FROM utm_ttn WHERE id=" + ret).toInt()), "st_edit");
+  // The supplier's waybill stands below, named by its waybill status.
+  QTableWidget* docs = page->DocGrids[elTtnR];
+  ASSERT_EQ(docs->rowCount(), 1);
+  EXPECT_EQ(docs->item(0, TPageEgais::dcVid)->text(), "ТТН поставщика");
+  EXPECT_EQ(docs->item(0, TPageEgais::dcStatus)->text(), "Принята");
+  EXPECT_EQ(docs->item(0, TPageEgais::dcId)->text(), base);
+  EXPECT_FALSE(page->DocPanels[elTtnR]->isHidden());
+  EXPECT_TRUE(page->st_TTN_Name1->text().startsWith("Документы ЕГАИС к ТТН № В-1 от 12.03.2024 10:00"));
+  for (const char* name : {"btnSendTTN1", "btnOpenTTN1", "btnSaveTTN1", "btnTTN_to_TTS1", "btnDeleteTTN1"})
+    EXPECT_TRUE(Button(name)->isEnabled()) << name;
+  EXPECT_FALSE(Button("btnAcceptTTN1")->isEnabled());
+  EXPECT_FALSE(Button("btnRepealTTN2")->isEnabled());
+
+  const QString question = "Отправить ТТН № В-1 от 12.03.2024 в ЕГАИС?";
+  const QString noHallReturn =
+      "Если товары из этой ТТН уже были перемещены в торговый зал, перед отправкой ТТН необходимо оформить Возврат "
+      "из зала и отправить его в ЕГАИС, иначе ТТН будет отклонена. Продолжить отправку?";
+  // A "no" to the hall question sends nothing.
+  p.ui.answers = {1, 2};
+  Button("btnSendTTN1")->click();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{question, noHallReturn}));
+  EXPECT_TRUE(calls.isEmpty());
+
+  fake.ClearRequests();
+  SetStatus(0);
+  p.ui.answers = {1, 1};
+  Button("btnSendTTN1")->click();
+  EXPECT_EQ(Shown(), (QStringList{question, noHallReturn, "ТТН отправлена!"}));
+  EXPECT_TRUE(Requests().contains("POST /opt/in/WayBill_v4"));
+  EXPECT_EQ(Cell(4), "Отправлена");
+  EXPECT_EQ(TtnRStatusPicture(Value("SELECT status FROM utm_ttn WHERE id=" + ret).toInt()), "st_new");
+
+  // A return from the hall made for it but not accepted: the second question.
+  dm->ExecSQLFmt("INSERT INTO utm_tts (org, ttn, vid, num, date, status) VALUES (%s, %s, 1, 5, 0, 2)", {org, ret},
+                 true);
+  SetStatus(0);
+  EXPECT_EQ(page->DocGrids[elTtnR]->item(0, TPageEgais::dcVid)->text(), "Возврат из торгового зала");
+  p.ui.answers = {1, 2};
+  Button("btnSendTTN1")->click();
+  EXPECT_EQ(p.ui.Texts(),
+            (QStringList{question, "Возврат из торгового зала еще не принят ЕГАИС, ТТН может быть отклонена. "
+                                   "Продолжить отправку?"}));
+  // Accepted by EGAIS: no question at all.
+  dm->ExecSQL("UPDATE utm_tts SET status=3", true);
+  SetStatus(0);
+  p.ui.answers = {1};
+  Button("btnSendTTN1")->click();
+  EXPECT_EQ(Shown(), (QStringList{question, "ТТН отправлена!"}));
+  EXPECT_EQ(calls, QStringList{"send " + ret});
+}
+
+TEST_F(OutgoingTab, AnswersToTheBuyer) {
+  const QString act = "Подтвердить акт расхождений для ТТН № В-1 от 12.03.2024?";
+  SetStatus(14);
+  EXPECT_TRUE(Button("btnAcceptTTN1")->isEnabled());
+  EXPECT_TRUE(Button("btnRejectTTN1")->isEnabled());
+  EXPECT_FALSE(Button("btnSendTTN1")->isEnabled());
+  p.ui.answers = {1};
+  Button("btnAcceptTTN1")->click();
+  EXPECT_EQ(Shown(), (QStringList{act, "Квитанция отправлена!!"}));
+  p.ui.Clear();
+  p.ui.answers = {1};
+  Button("btnRejectTTN1")->click();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Отвергнуть акт расхождений для ТТН № В-1 от 12.03.2024?", "Квитанция отправлена!!"}));
+  EXPECT_EQ(calls, (QStringList{"ticket " + ret + " 1", "ticket " + ret + " 0"}));
+
+  // Status 7 with the buyer's act among the documents: confirming answers
+  // the act, refusing only shows the log.
+  dm->ExecSQLFmt("INSERT INTO utm_doc (org, ttn, vid, num, date, status) VALUES (%s, %s, 41, 'А-1', 0, 0)", {org, ret},
+                 true);
+  SetStatus(7);
+  EXPECT_TRUE(Button("btnAcceptTTN1")->isEnabled());
+  EXPECT_TRUE(Button("btnRejectTTN1")->isEnabled());
+  p.ui.answers = {1};
+  Button("btnAcceptTTN1")->click();
+  Button("btnRejectTTN1")->click();
+  EXPECT_EQ(Shown(), (QStringList{act, "Квитанция отправлена!!"}));
+  EXPECT_EQ(calls, QStringList{"ticket " + ret + " 1"});
+
+  // A repeal request alone enables nothing; at status 18 it is confirmed.
+  dm->ExecSQL("UPDATE utm_doc SET vid=19", true);
+  SetStatus(10);
+  EXPECT_FALSE(Button("btnAcceptTTN1")->isEnabled());
+  SetStatus(18);
+  EXPECT_TRUE(Button("btnAcceptTTN1")->isEnabled());
+  p.ui.answers = {1};
+  Button("btnAcceptTTN1")->click();
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Подтвердить отзыв на ТТН № В-1 от 12.03.2024?", "Квитанция отправлена!!"}));
+  EXPECT_EQ(calls, QStringList{"repeal " + ret + " 1"});
+
+  // Nothing to confirm.
+  dm->ExecSQL("DELETE FROM utm_doc", true);
+  SetStatus(10);
+  page->btnAcceptTTN1Click();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Нет актов для подтверждения!"});
+  EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(OutgoingTab, ReturnDocumentHallReturnPlaceholderAndRepeal) {
+  // "Сохранить Возврат": a return to the supplier from the waybill.
+  InstallEgaisPageWindows();
+  EditorSaysOk();
+  Button("btnSaveTTN1")->click();
+  EXPECT_EQ(Value("SELECT tip || '|' || ttn_id FROM doc"), "1|" + ret);
+  EXPECT_EQ(Value("SELECT saved FROM utm_ttn WHERE id=" + ret), "1");
+  EXPECT_EQ(Button("btnSaveTTN1")->text(), "Открыть Возврат");
+
+  // "Из зала": the trading-hall form for a return from the hall of this waybill.
+  QStringList forms;
+  DialogExec = [&](QDialog& d) {
+    auto* f = dynamic_cast<TFormTTS_egais*>(&d);
+    forms << (f ? QStringLiteral("%1 %2").arg(f->Kind).arg(f->SourceTtnId) : QStringLiteral("other"));
+    return int(QDialog::Rejected);
+  };
+  p.ui.answers = {1};
+  Button("btnTTN_to_TTS1")->click();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Создать Возврат из торгового зала?"});
+  EXPECT_EQ(forms, QStringList{"1 " + ret});
+  EXPECT_EQ(page->PageControlEgais->currentWidget(), page->TabTTNR);
+
+  // Repeal of a sent waybill goes as a rejection act (no registration here:
+  // the client refuses it).
+  SetStatus(2);
+  EXPECT_TRUE(Button("btnRepealTTN2")->isEnabled());
+  p.ui.answers = {1};
+  Button("btnRepealTTN2")->click();
+  EXPECT_EQ(Shown(), (QStringList{"Отозвать отправленную ТТН № В-1 от 12.03.2024?",
+                                  "log: Не удалось отправить акт отказа в ЕГАИС!"}));
+
+  // A placeholder: nothing opens, sends, saves or moves.
+  dm->ExecSQLFmt("UPDATE utm_ttn SET inout=3 WHERE id=%s", {ret}, true);
+  SetStatus(10);
+  for (const char* name : {"btnOpenTTN1", "btnXMLUtmTTN1", "btnSaveTTN1", "btnSendTTN1", "btnTTN_to_TTS1"})
+    EXPECT_FALSE(Button(name)->isEnabled()) << name;
+  forms.clear();
+  page->btnOpenTTN1Click();
+  page->btnXMLUtmTTN1Click();
+  EXPECT_TRUE(forms.isEmpty());
+
+  // Deleted, the list is empty and every action stands still.
+  p.ui.answers = {1};
+  dm->ExecSQL("DELETE FROM doc_table", true);
+  dm->ExecSQL("DELETE FROM doc", true);
+  dm->ExecSQL("DELETE FROM utm_tts", true);
+  Button("btnDeleteTTN1")->click();
+  EXPECT_EQ(page->ListGrids[elTtnR]->model()->rowCount(), 0);
+  for (const char* name : {"btnSendTTN1", "btnOpenTTN1", "btnDeleteTTN1", "btnExcelTTN1", "btnAcceptTTN1"})
+    EXPECT_FALSE(Button(name)->isEnabled()) << name;
+}
 }  // namespace

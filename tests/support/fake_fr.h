@@ -25,26 +25,39 @@ class TFakeFR : public TFR {
   bool configured = true;
   QString inn;
   bool shiftExpired = false;
+  // What the cheque closing reads; with recordReads those reads are kept in
+  // calls too ("IsShiftExpired", "GetSerialNumber", ...).
+  QString serial;
+  int nextDoc = 0, checkShift = 0, lastDoc = 0, shift = 0;
+  bool recordReads = false;
 
   bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
   bool CashIncome(double sum) override { return Call(QStringLiteral("CashIncome"), QString::number(sum)); }
   bool CashOutcome(double sum) override { return Call(QStringLiteral("CashOutcome"), QString::number(sum)); }
-  int GetLastDocNumber() override { return 0; }
-  bool PrintCheque(bool isReturn, bool cash, bool, const QString&, double, bool) override {
-    return Call(QStringLiteral("PrintCheque"), QStringLiteral("%1 %2").arg(isReturn).arg(cash));
+  int GetLastDocNumber() override { return lastDoc; }
+  bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString&, double given, bool byRegister) override {
+    printedItems << ChequeItems(byRegister).size();
+    return Call(QStringLiteral("PrintCheque"), recordReads ? QStringLiteral("%1 %2 %3 %4 %5")
+                                                                 .arg(isReturn)
+                                                                 .arg(cash)
+                                                                 .arg(openDrawer)
+                                                                 .arg(given)
+                                                                 .arg(byRegister)
+                                                           : QStringLiteral("%1 %2").arg(isReturn).arg(cash));
   }
+  QList<int> printedItems;  // how many positions each PrintCheque printed
   bool Connect() override { return Call(QStringLiteral("Connect")); }
   bool IsConnected() override { return true; }
   QDateTime GetDate() override { return QDateTime(); }
   QString GetErrorText() override { return std::exchange(errorText, QString()); }
   bool FindDevice() override { return true; }
   bool ZReport() override { return Call(QStringLiteral("ZReport")); }
-  QString GetSerialNumber() override { return QString(); }
+  QString GetSerialNumber() override { return Read(QStringLiteral("GetSerialNumber"), serial); }
   bool XReport() override { return Call(QStringLiteral("XReport")); }
   int GetModel() override { return 0; }
   QString GetDeviceName() override { return QStringLiteral("fake"); }
-  int GetNextDocNumber() override { return 0; }
-  int GetCheckShiftNumber() override { return 0; }
+  int GetNextDocNumber() override { return Read(QStringLiteral("GetNextDocNumber"), nextDoc); }
+  int GetCheckShiftNumber() override { return Read(QStringLiteral("GetCheckShiftNumber"), checkShift); }
   bool OpenDrawer() override { return Call(QStringLiteral("OpenDrawer")); }
   bool OpenShift(bool) override { return Call(QStringLiteral("OpenShift")); }
   bool PrintEgaisSlip(const TNode&, bool) override { return Call(QStringLiteral("PrintEgaisSlip")); }
@@ -57,15 +70,19 @@ class TFakeFR : public TFR {
   bool CheckPrinterState() override { return Call(QStringLiteral("CheckPrinterState")); }
   bool IsConfigured() override { return configured; }
   QString GetINN() override { return inn; }
-  bool IsShiftExpired() override { return shiftExpired; }
+  bool IsShiftExpired() override { return Read(QStringLiteral("IsShiftExpired"), shiftExpired); }
   bool SetDateTime(const QDateTime&) override { return true; }
-  int GetShiftNumber() override { return 0; }
+  int GetShiftNumber() override { return shift; }
   QString GetModeText() override { return modeText; }
   QTime GetTime() override { return QTime(); }
   QString GetDriverVersion() override { return QString(); }
   QDateTime GetDateValue() override { return QDateTime(); }
 
  private:
+  template <typename T> T Read(const QString& op, T value) {
+    if (recordReads) calls << op;
+    return value;
+  }
   bool Call(const QString& op, const QString& args = QString()) {
     calls << (args.isEmpty() ? op : op + u' ' + args);
     return results.value(op, true);

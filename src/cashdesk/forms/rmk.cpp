@@ -415,6 +415,8 @@ void TFormRMK::FormCreate() {
       {5, [this] { OpDown(); }},
       {6, [this] { OpUp(); }},
       {7, [this] { OpContact(); }},
+      {8, [this] { OpPayCash(); }},
+      {9, [this] { OpPayCard(); }},
       {10, [this] { OpPoint(); }},
       {11, [this] { OpClear(); }},
       {12, [this] { OpBackspace(); }},
@@ -721,6 +723,7 @@ void TFormRMK::ApplySettings() {
   // The parked cheque comes back; without one the cheque is empty.
   InputMode = -1;
   SetInputMode(LoadParkedCheque() ? 2 : 0);
+  ResumeUnsavedCheque();
 }
 
 void TFormRMK::Timer1Timer() {
@@ -755,6 +758,8 @@ void TFormRMK::AppException(QObject* sender, const std::exception& e) {
 }
 
 void TFormRMK::closeEvent(QCloseEvent* event) {
+  // A cheque left unstored is tried again when the window opens next.
+  UnsavedCheque = false;
   Timer1->stop();
   TimerObmen->stop();
   Scanner.reset();

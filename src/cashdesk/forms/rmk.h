@@ -239,6 +239,22 @@ class TFormRMK : public QMainWindow {
   bool IsWeighedRow(int row) const;
   bool IsWeightBarcode(const QString& code) const;
 
+  // ---- Checks, EGAIS registration, payment and storing of a cheque
+  bool ValidateCheque();
+  bool RegisterChequeEgais(bool isReturn, bool cut);
+  void OpPayCash();
+  void OpPayCard();
+  // The cash amount typed in input mode 3.
+  void EnterCashGiven();
+  void CloseCheque(bool cash, double given);
+  bool SaveCheque(bool cash);
+  // The printed cheque shown is not stored yet; it is stored before the next one.
+  bool UnsavedCheque = false;
+  // Stores the printed cheque that is not stored yet; False (said) when that failed again.
+  bool SaveUnsavedCheque();
+  // A parked cheque that was printed but not stored is stored now.
+  void ResumeUnsavedCheque();
+
  Q_SIGNALS:
   void Closed();
 
@@ -293,6 +309,7 @@ class TFormRMK : public QMainWindow {
   bool resizeAttached_ = true;
   bool ownUtm_ = false;  // the workplace is the main window and owns UTM
   bool closing_ = false;
+  QList<qint64> unregAdded_;  // opened bottles the cheque being closed recorded
 };
 
 // The workplace form of the run, made on first use.

@@ -198,6 +198,7 @@ void TFormRMK::BuildChequeTabs() {
 }
 
 bool TFormRMK::pcCheque1Changing() {
+  if (InputMode == 1 && !SaveUnsavedCheque()) return false;
   if (InputMode >= 0 && InputMode <= 2) return true;
   ShowError(QString(), false);
   return false;
@@ -207,6 +208,7 @@ void TFormRMK::pcCheque1Change(int index) {
   CurrentCheque = ActiveChequeTabs->tabData(index).toInt();
   (void)LoadParkedCheque();
   SetInputMode(2);
+  ResumeUnsavedCheque();
 }
 
 bool TFormRMK::LoadParkedCheque() {

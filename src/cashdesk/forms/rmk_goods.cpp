@@ -352,6 +352,7 @@ void TFormRMK::OpChooseGoods() {
     ShowError(QString(), true);
     return;
   }
+  if (InputMode == 1 && !SaveUnsavedCheque()) return;
   TFormGoodsChoice* chooser = FormGoodsChoice();
   chooser->GoodsButtons->setEnabled(HasRmkRight(kRightGoods));
   TGoods goods;
@@ -369,6 +370,7 @@ void TFormRMK::EnterInput() {
     case 0:
     case 1:
     case 2: {
+      if (InputMode == 1 && !t.isEmpty() && !SaveUnsavedCheque()) break;
       if (t.isEmpty()) {
         ShowInfo(QStringLiteral("Укажите наименование товара, его штрихкод или код!"));
       } else if (IsDigits(t.left(14))) {
@@ -392,6 +394,7 @@ void TFormRMK::EnterInput() {
       else
         AddNamedGoods(t);
       break;
+    case 3: EnterCashGiven(); break;
     case 9: AssignQuickCode(); break;
     case 14:
       if (IsDigits(t) && t.size() >= 9)
@@ -422,6 +425,7 @@ QString TFormRMK::ConfirmedName(const QString& code, const QString& name) {
 
 void TFormRMK::AddScannedCode(const QString& code) {
   if (code.isEmpty()) return;
+  if (InputMode == 1 && !SaveUnsavedCheque()) return;
   const int kind = GetCodeKind(code);
   if (kind == ckExciseOld || kind == ckExciseNew) {
     const QString mark = FixMarkLayout(code);

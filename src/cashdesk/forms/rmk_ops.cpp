@@ -134,6 +134,11 @@ void TFormRMK::SetInputMode(int mode) {
   ShowPrompt();
   switch (mode) {
     case 0:
+      if (!SaveUnsavedCheque()) {
+        InputMode = 1;
+        ShowPrompt();
+        break;
+      }
       SetReturnMode(false);
       NamedBarcode.clear();
       NamingText.clear();
@@ -150,8 +155,11 @@ void TFormRMK::SetInputMode(int mode) {
       NamedBarcode.clear();
       NamingText.clear();
       CustomerContact.clear();
-      DeleteParkedRows(*dm, {CurrentCheque, ChequeCount <= 1});
-      SetTabPicture(false);
+      // A printed cheque not stored yet stays parked until it is stored.
+      if (!UnsavedCheque) {
+        DeleteParkedRows(*dm, {CurrentCheque, ChequeCount <= 1});
+        SetTabPicture(false);
+      }
       break;
     case 2:
       NamedBarcode.clear();

@@ -6,3 +6,4 @@ bool ShowRmkSettingsShtrih() { return false; }
 bool ShowRmkSettingsViki() { return false; }
 bool ShowRmkSettingsAtol() { return false; }
 bool ShowRmkSettingsWP() { return false; }
+bool RmkSettingsShown() { return false; }

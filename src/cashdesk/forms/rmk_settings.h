@@ -11,3 +11,5 @@ bool ShowRmkSettingsShtrih();
 bool ShowRmkSettingsViki();
 bool ShowRmkSettingsAtol();
 bool ShowRmkSettingsWP();
+// Whether the settings window has been shown in this run.
+bool RmkSettingsShown();

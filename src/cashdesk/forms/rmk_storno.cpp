@@ -30,6 +30,8 @@ void TFormRMK::OpStorno() {
 }
 
 void TFormRMK::OpReturn() {
+  // The printed cheque still shown is stored before the next one is marked.
+  if (InputMode == 1 && !SaveUnsavedCheque()) return;
   if (InputMode == 0 || InputMode == 1)
     SetReturnMode(!ReturnCheque);
   else

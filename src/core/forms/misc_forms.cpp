@@ -1,4 +1,5 @@
 #include "core/forms/misc_forms.h"
+#include "core/forms/ui_qt.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -191,7 +192,7 @@ void PrintStringsTo(QPrinter& printer, const QStringList& lines) {
 void PrintStrings(const QStringList& lines) {
   QPrinter printer;
   QPrintDialog dialog(&printer);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (ExecDialog(dialog) != QDialog::Accepted) return;
   PrintStringsTo(printer, lines);
 }
 

@@ -11,6 +11,7 @@
 #include "decl/decl_read.h"
 #include "decl/forms/checkinfo.h"
 #include "decl/forms/decl_11_12_form.h"
+#include "decl/forms/makedecl.h"
 #include "decl/lists.h"
 #include "services/input_value.h"
 
@@ -24,6 +25,7 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
   } commands[] = {{"btnAddDecl", "Добавить ", &TPageDecls::btnAddDeclClick},
                   {"btnEditDecl", "Изменить", &TPageDecls::btnEditDeclClick},
                   {"btnLoadDecl", "Загрузить", &TPageDecls::btnLoadDeclClick},
+                  {"btnMakeDecl", "Сформировать", &TPageDecls::btnMakeDeclClick},
                   {"btnAddXml", "Добавить из декларации", &TPageDecls::btnAddXmlClick}};
   for (const auto& c : commands) {
     auto* b = new QPushButton(QString::fromUtf8(c.text), this);
@@ -31,6 +33,8 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
     connect(b, &QPushButton::clicked, this, c.click);
     buttons->addWidget(b);
   }
+  findChild<QPushButton*>(QStringLiteral("btnMakeDecl"))
+      ->setToolTip(QStringLiteral("Сформировать на основе первичных документов"));
   buttons->addStretch();
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(buttons);
@@ -92,6 +96,15 @@ void TPageDecls::btnLoadDeclClick() {
     Context().SelectOrg(orgId);
   else
     Context().Refresh();
+}
+
+void TPageDecls::btnMakeDeclClick() {
+  TFormMakeDecl* make = FormMakeDecl();
+  make->Org = Context().Org();
+  ExecDialog(*make);
+  if (!make->DeclId.isEmpty()) DeclLocateId = make->DeclId;
+  dm->ListQuery(ListName::sqDecl).Close();
+  Context().Refresh();
 }
 
 void TPageDecls::btnAddXmlClick() {

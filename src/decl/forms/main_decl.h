@@ -16,6 +16,8 @@ class TPageDecls : public TMainPage {
   Q_INVOKABLE void btnEditDeclClick();
   // A declaration file becomes a new declaration of its organisation.
   Q_INVOKABLE void btnLoadDeclClick();
+  // A declaration made from the primary documents becomes the current row.
+  Q_INVOKABLE void btnMakeDeclClick();
   // A branch's declaration file is added to the selected declaration.
   Q_INVOKABLE void btnAddXmlClick();
   // Closes the declaration print panel (the panel comes with the declarations).

@@ -46,17 +46,20 @@ class TEgaisListDelegate : public QStyledItemDelegate {
     const TQuery& q = model_->Query();
     const int row = index.row(), col = index.column();
     auto field = [&](const char* name) { return ListIntAt(q, row, name); };
-    const bool ttn = list_ == elTtn;
-    const QString picture = ttn ? (col == 0   ? TtnStatusPicture(int(field("status")))
-                                   : col == 1 ? TtnMarksPicture(int(field("mstatus")))
-                                   : col == 6 ? (field("saved") == 1 ? QStringLiteral("st_ok") : QString())
-                                              : QString())
-                                : (col == 0 ? TtsStatusPicture(int(field("status"))) : QString());
+    const bool ttn = list_ == elTtn, ttnR = list_ == elTtnR;
+    const QString picture = ttn    ? (col == 0   ? TtnStatusPicture(int(field("status")))
+                                      : col == 1 ? TtnMarksPicture(int(field("mstatus")))
+                                      : col == 6 ? (field("saved") == 1 ? QStringLiteral("st_ok") : QString())
+                                                 : QString())
+                            : ttnR ? (col == 0   ? TtnRStatusPicture(int(field("status")))
+                                      : col == 5 ? (field("saved") == 1 ? QStringLiteral("st_ok") : QString())
+                                                 : QString())
+                                   : (col == 0 ? TtsStatusPicture(int(field("status"))) : QString());
     const bool textColumn = ttn ? (col >= 2 && col <= 5) : (col >= 1 && col <= 4);
     const bool selected = option.state & QStyle::State_Selected;
     const bool unread = ttn && field("new") == 1;
     const bool unreadDocs = field("new_docs") == 1;
-    const bool placeholder = ttn && field("inout") == 0;
+    const bool placeholder = (ttn && field("inout") == ttnAwaited) || (ttnR && field("inout") == ttnOwnAwaited);
     if (selected || !(unread || unreadDocs || placeholder)) {
       QStyledItemDelegate::paint(painter, option, index);
     } else {
@@ -257,31 +260,37 @@ void TPageEgais::btnXMLUtmTTNClick() {
   if (IntField("inout") != 0) ShowTtnXml(elTtn);
 }
 
-void TPageEgais::btnChStatusClick() {
-  if (TtnEmpty()) return;
+void TPageEgais::btnChStatusClick() { ShowStatusBox(elTtn, cbStatus, "btnChStatus", "btnExcelTTN"); }
+
+void TPageEgais::cbStatusChange() { ChangeStatusFromBox(elTtn, cbStatus, "btnChStatus", "btnExcelTTN"); }
+
+void TPageEgais::ShowStatusBox(TEgaisList list, QComboBox* box, const char* button, const char* excel) {
+  TListQuery& q = EgaisList(list);
+  if (q.IsEmpty() || q.Eof()) return;
   QStringList names;
   FillTtnStatusNames(names);
-  cbStatus->clear();
-  cbStatus->addItems(names);
-  cbStatus->setCurrentIndex(names.indexOf(GetTtnStatusName(IntField("status"))));
-  cbStatus->show();
-  cbStatus->setFocus();
-  Button("btnChStatus")->hide();
-  Button("btnExcelTTN")->hide();
+  box->clear();
+  box->addItems(names);
+  box->setCurrentIndex(names.indexOf(GetTtnStatusName(q.FieldByName(QStringLiteral("status")).AsInteger())));
+  box->show();
+  box->setFocus();
+  Button(button)->hide();
+  Button(excel)->hide();
 }
 
-void TPageEgais::cbStatusChange() {
-  if (!TtnEmpty() && AskYesNo(QStringLiteral("Изменить статус ТТН?"))) {
-    Remembered[elTtn] = CurrentId(elTtn);
+void TPageEgais::ChangeStatusFromBox(TEgaisList list, QComboBox* box, const char* button, const char* excel) {
+  TListQuery& q = EgaisList(list);
+  if (!q.IsEmpty() && !q.Eof() && AskYesNo(QStringLiteral("Изменить статус ТТН?"))) {
+    Remembered[list] = CurrentId(list);
     // The new waybill's name is empty; an unknown text is 9999.
-    const QString name = cbStatus->currentText();
+    const QString name = box->currentText();
     dm->ExecSQLFmt(QStringLiteral("UPDATE utm_ttn SET status=%d WHERE id=%s"),
-                   {name.isEmpty() ? int(ttnStNone) : GetTtnStatusCode(name), CurrentId(elTtn)}, true);
-    RefreshEgaisDataset(elTtn);
+                   {name.isEmpty() ? int(ttnStNone) : GetTtnStatusCode(name), CurrentId(list)}, true);
+    RefreshEgaisDataset(list);
   }
-  cbStatus->hide();
-  Button("btnChStatus")->show();
-  Button("btnExcelTTN")->show();
+  box->hide();
+  Button(button)->show();
+  Button(excel)->show();
 }
 
 namespace {
@@ -415,20 +424,23 @@ void TPageEgais::btnAskTTNClick() {
   }
 }
 
-void TPageEgais::btnSaveTTNClick() {
-  if (TtnEmpty() || !Windows().EditDocument) return;
-  const QString id = CurrentId(elTtn);
-  Remembered[elTtn] = id;
+void TPageEgais::btnSaveTTNClick() { SaveWaybillDocument(elTtn, DocPurchase); }
+
+void TPageEgais::SaveWaybillDocument(TEgaisList list, int tip) {
+  TListQuery& q = EgaisList(list);
+  if (q.IsEmpty() || q.Eof() || !Windows().EditDocument) return;
+  const QString id = CurrentId(list);
+  Remembered[list] = id;
   TEgaisDocEditRequest r;
-  if (IntField("saved") != 0)
+  if (q.FieldByName(QStringLiteral("saved")).AsInteger() != 0)
     r.DocId = dm->GetFirstValueFmt(QStringLiteral("SELECT id FROM doc WHERE ttn_id=%s ORDER BY id LIMIT 1"), {id}, QString());
   r.TtnId = id;
-  r.Tip = DocPurchase;
+  r.Tip = tip;
   r.Org = &Org();
   r.PodrId = PodrId;
   if (!Windows().EditDocument(this, r).isEmpty())
     dm->ExecSQLFmt(QStringLiteral("UPDATE utm_ttn SET saved=1 WHERE id=%s"), {id}, true);
-  RefreshEgaisDataset(elTtn);
+  RefreshEgaisDataset(list);
 }
 
 void TPageEgais::btnSaveAllTTNClick() {

@@ -95,8 +95,8 @@ TPageEgais::TPageEgais(TPageContext& context)
                        0);
   PageControlEgais->addTab(TabTTN, QStringLiteral("ТТН входящие"));
   TabTTNR = BuildDocTab(elTtnR, "TabTTNR", "cbPodr6", "Panel61", "Panel58", "btnGetTTN1",
-                        {"st_date", "num", "sender", "st_egais"}, {"Дата", "Номер", "Получатель", "Статус ЕГАИС"},
-                        {90, 120, 300, 220}, 1);
+                        {"", "st_date", "num", "sender", "st_egais", ""},
+                        {" ", "Дата", "Номер", "Получатель", "Статус ЕГАИС", " "}, {24, 90, 120, 300, 220, 24}, 1);
   PageControlEgais->addTab(TabTTNR, QStringLiteral("ТТН исходящие"));
   TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
@@ -163,6 +163,7 @@ TPageEgais::TPageEgais(TPageContext& context)
   ul->addWidget(UTMGrid, 1);
   PageControlEgais->addTab(TabUTM, QStringLiteral("УТМ"));
   BuildTtnTab();
+  BuildTtnRTab();
   BuildTtsTab();
 }
 
@@ -198,7 +199,7 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   BindQueryView(grid, model);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
   // The waybills' other party takes the room left; the status stays narrow.
-  FitGridColumns(grid, list == elTtn ? 4 : list == elTtnR ? 2 : -1);
+  FitGridColumns(grid, list == elTtn ? 4 : list == elTtnR ? 3 : -1);
   ListGrids[list] = grid;
   ListModels[list] = model;
   if (docIndex < 0) {
@@ -313,6 +314,7 @@ void TPageEgais::ListRefreshed(TEgaisList list) {
     EnableWidgets(this, {"btnOpenCheque", "btnXMLCheque", "btnGoCheque", "btnSaveCheque", "btnSaveCheque2", "btnFindBottle"},
                   !q.IsEmpty());
   if (list == elTtn) TTNGridClick();
+  if (list == elTtnR) TTNGrid1Click();
   if (list == elTts) TTSGridClick();
   ShowDocGrid(list);
 }

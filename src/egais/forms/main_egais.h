@@ -52,6 +52,14 @@ struct TEgaisPageWindows {
   std::function<int(QWidget*, QString& regNumber)> AskTtnQuery;
   // The repeal request of a received waybill.
   std::function<bool(TUTM&, const QString& ttnId, const QString& num)> RepealWaybill;
+  // Our return waybill in its form: a stored one by id, or a new return to
+  // a supplier based on nothing (empty id).
+  std::function<TEgaisFormResult(QWidget*, const QString& id)> EditReturnWaybill;
+  // The transport client's senders of our waybill and of our answers to
+  // the buyer's discrepancy act (accept) or repeal request (agree).
+  std::function<bool(TUTM&, const QString& ttnId)> SendStoredWayBill;
+  std::function<bool(TUTM&, const QString& ttnId, bool accept)> SendConfirmTicket;
+  std::function<bool(TUTM&, const QString& ttnId, bool agree)> SendConfirmRepealWB;
 };
 class TFormTTS_egais;
 
@@ -132,6 +140,26 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void btnSearchTTNClick();
   void btnExcelTTNClick();
 
+  // ---- "ТТН исходящие"
+  QComboBox* cbStatus1 = nullptr;
+  QLabel* st_TTN_Name1 = nullptr;
+  void TTNGrid1Click();
+  void btnOpenTTN1Click();
+  void btnXMLUtmTTN1Click();
+  void btnAddTTNrClick();
+  void btnChStatus1Click();
+  void cbStatus1Change();
+  void btnSendTTN1Click();
+  void btnRepealTTN2Click();
+  void btnAcceptTTN1Click();
+  void btnRejectTTN1Click();
+  void btnSaveTTN1Click();
+  void btnTTN_to_TTS1Click();
+  void btnDeleteTTN1Click();
+  void btnSearchUTM1Click();
+  void btnExcelTTN1Click();
+  void btnHelp3Click();
+
   // ---- "Торговый зал"
   QComboBox* cbStatus2 = nullptr;
   QLabel* st_TTN_Name2 = nullptr;
@@ -168,6 +196,15 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void BuildTtnTab();
   // Acceptance or rejection of the current waybill.
   void AnswerWaybill(bool accept);
+  void BuildTtnRTab();
+  // Confirmation or refusal of the buyer's act or repeal on our waybill.
+  void AnswerBuyer(bool accept);
+  // Status by hand on a waybill list: the combo shown in place of its button.
+  void ShowStatusBox(TEgaisList list, QComboBox* box, const char* button, const char* excel);
+  void ChangeStatusFromBox(TEgaisList list, QComboBox* box, const char* button, const char* excel);
+  // The primary document of a waybill (a purchase, or a return to the
+  // supplier) in the document editor; the waybill is marked saved after.
+  void SaveWaybillDocument(TEgaisList list, int tip);
   void BuildTtsTab();
   // The list's rows (unread, placeholders, pictures) and its unread documents.
   void InstallGridDrawing(TEgaisList list);

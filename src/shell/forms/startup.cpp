@@ -29,6 +29,7 @@
 #include "egais/forms/markslist.h"
 #include "egais/forms/peresort_egais.h"
 #include "egais/forms/rests_base.h"
+#include "egais/forms/ttn_return_egais.h"
 #include "egais/forms/utm_reghistory.h"
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
@@ -192,6 +193,9 @@ void InstallEgaisPageWindows() {
     name = view->Cell(view->GoodsGrid, row, r2Name);
     alccode = view->Cell(view->GoodsGrid, row, r2Alccode);
     return true;
+  };
+  w.ReturnWaybill = [](QWidget* parent, const QString& baseTtnId) {
+    return OpenReturnWayBill(parent, PageUtm(parent), QString(), baseTtnId);
   };
 }
 

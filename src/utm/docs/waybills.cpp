@@ -4,6 +4,7 @@
 // new and counts as handled.
 #include "utm/docs/waybills.h"
 
+#include "core/address.h"
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
@@ -547,6 +548,209 @@ void TUTM::GetTTNInfo(const QString& ttnId, TTNInfo& info) const {
 
 QString TUTM::GetTTNStatus(const QString& ttnId) const {
   return dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {ttnId}, QString());
+}
+
+// ---- Our own waybills: returns to a supplier and shipments
+
+namespace {
+
+QString WayBillType(int version) { return QStringLiteral("WayBill_v%1").arg(version); }
+
+// A version of our own waybill: 4 and 3 stand, anything else is 2.
+int OutgoingVersion(int version) { return version == 4 || version == 3 ? version : 2; }
+
+// An organisation element: the names and the address of our own, or empty
+// fields for the consignee the user still has to fill in.
+void WriteOrg(TXMLWrite& xml, const QString& kind, const QString& inn, const QString& kpp, const QString& regId,
+              const QString& name, const QString& region, const QString& address, bool withKpp) {
+  xml.OpenNode(QStringLiteral("oref:") + kind);
+  xml.WriteNode(QStringLiteral("oref:INN"), inn);
+  if (withKpp) xml.WriteNode(QStringLiteral("oref:KPP"), kpp);
+  xml.WriteNode(QStringLiteral("oref:ClientRegId"), regId);
+  xml.WriteNode(QStringLiteral("oref:FullName"), name);
+  xml.WriteNode(QStringLiteral("oref:ShortName"), name);
+  xml.OpenNode(QStringLiteral("oref:address"));
+  xml.WriteNode(QStringLiteral("oref:Country"), QStringLiteral("643"));
+  xml.WriteNode(QStringLiteral("oref:RegionCode"), region);
+  xml.WriteNode(QStringLiteral("oref:description"), address);
+  xml.Close(QStringLiteral("oref:address"));
+  xml.Close(QStringLiteral("oref:") + kind);
+}
+
+}  // namespace
+
+bool TUTM::BuildWayBill(std::unique_ptr<TNode>& tree, int version) {
+  version = OutgoingVersion(version);
+  const QString type = WayBillType(version);
+  const QString today = FormatUtmDate(Now());
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenUtmEnvelope(xml, type, GetFsrarId());
+  xml.OpenNode(QStringLiteral("ns:") + type);
+  xml.WriteNode(QStringLiteral("wb:Identity"), dm->NewUuidHex() + QStringLiteral("_v%1").arg(version));
+  xml.OpenNode(QStringLiteral("wb:Header"));
+  xml.WriteNode(QStringLiteral("wb:NUMBER"), QString());
+  xml.WriteNode(QStringLiteral("wb:Date"), today);
+  xml.WriteNode(QStringLiteral("wb:ShippingDate"), today);
+  xml.WriteNode(QStringLiteral("wb:Type"), QStringLiteral("WBReturnFromMe"));
+  // A shipper without a KPP is a sole trader.
+  const bool ul = !Org.KPP.isEmpty();
+  xml.OpenNode(QStringLiteral("wb:Shipper"));
+  WriteOrg(xml, ul ? QStringLiteral("UL") : QStringLiteral("FL"), Org.INN, Org.KPP, GetFsrarId(), Org.NAME,
+           TAddress(Org.ADDRESS).GetPart(QStringLiteral("КодРегион")), Org.ADDRESS, ul);
+  xml.Close(QStringLiteral("wb:Shipper"));
+  xml.OpenNode(QStringLiteral("wb:Consignee"));
+  WriteOrg(xml, QStringLiteral("UL"), {}, {}, {}, {}, {}, {}, true);
+  xml.Close(QStringLiteral("wb:Consignee"));
+  xml.OpenNode(QStringLiteral("wb:Transport"));
+  if (version == 4) {
+    xml.WriteNode(QStringLiteral("wb:ChangeOwnership"), QStringLiteral("IsChange"));
+    xml.WriteNode(QStringLiteral("wb:TRAN_TYPE"), QString());
+    xml.WriteNode(QStringLiteral("wb:TRANSPORT_TYPE"), QStringLiteral("other"));
+  } else {
+    xml.WriteNode(QStringLiteral("wb:TRAN_CAR"), QString());
+  }
+  for (const char* name : {"wb:TRAN_CUSTOMER", "wb:TRAN_DRIVER", "wb:TRAN_LOADPOINT", "wb:TRAN_UNLOADPOINT",
+                           "wb:TRAN_FORWARDER"})
+    xml.WriteNode(QString::fromLatin1(name), QString());
+  xml.Close(QStringLiteral("wb:Header"));
+  xml.WriteNode(QStringLiteral("wb:Content"), QString());
+  xml.Close(QStringLiteral("ns:Documents"));
+  RegisterUtmDocNodes();
+  try {
+    tree = TNode::CreateFromBlob(TNodeClass(QStringLiteral("TN_TTN_V%1").arg(version)), xml.Bytes(), false, false);
+  } catch (const Exception& e) {
+    AddMessage(e.Message());
+    return false;
+  }
+  return tree != nullptr;
+}
+
+bool TUTM::SaveWayBill(QString& id, const QString& sourceTtnId, int version, const TMarksList& marks,
+                       const TUtmGridRows& grid, int kind, const QDateTime& date, const QString& number,
+                       TNode& templ) {
+  version = OutgoingVersion(version);
+  QString identity, num = number;
+  QDateTime when = date;
+  if (!id.isEmpty()) {
+    TQueryPtr row = dm->OpenSQLFmt("SELECT identity, url, num, date FROM utm_ttn WHERE id=%s", {id});
+    if (row->IsEmpty()) {
+      // Rewriting a row that is gone would store nothing and report success.
+      AddMessage(QStringLiteral("Не найдена ТТН с Id:") + id);
+      return false;
+    }
+    identity = row->Field(0).AsString();
+    // Once the module holds it, its number and date are the register's.
+    if (!row->Field(1).AsString().isEmpty()) {
+      num = row->Field(2).AsString();
+      when = UnixToDateTime(row->Field(3).AsLargeInt());
+    }
+  } else {
+    identity = dm->NewUuidHex() + QStringLiteral("_v%1").arg(version);
+  }
+
+  const QString templPath = templ.ClassName() == QLatin1String("TN_TTN_V4")   ? QStringLiteral("Document/WayBill_v4")
+                            : templ.ClassName() == QLatin1String("TN_TTN_V3") ? QStringLiteral("Document/WayBill_v3")
+                                                                             : QStringLiteral("Document/WayBill_v2");
+  TNode* waybill = templ.FindNode(templPath);
+  TNode* header = waybill ? waybill->FindNode(QStringLiteral("Header")) : nullptr;
+  TNode* consignee = header ? GetOrgNode(header->FindNode(QStringLiteral("Consignee"))) : nullptr;
+  TNode* shipper = header ? header->FindNode(QStringLiteral("Shipper")) : nullptr;
+  if (!shipper || !consignee) {
+    AddMessage(!shipper ? QStringLiteral("Не указан отправитель!") : QStringLiteral("Не указан получатель!"));
+    return false;
+  }
+
+  // The template's positions by their Identity, Latin letters in any case.
+  QHash<QString, const TNode*> positions;
+  QString known;
+  for (const TNode* p : ChildrenNamed(waybill->FindNode(QStringLiteral("Content")), QStringLiteral("Position"))) {
+    const QString identityOf = p->GetValue(QStringLiteral("Identity"));
+    positions.insert(UtmLower(identityOf), p);
+    known += identityOf + QLatin1Char(',');
+  }
+
+  const QString type = WayBillType(version);
+  TXMLWrite xml(QStringLiteral("utf-8"));
+  OpenUtmEnvelope(xml, type, GetFsrarId());
+  xml.OpenNode(QStringLiteral("ns:") + type);
+  xml.WriteNode(QStringLiteral("wb:Identity"), identity);
+  xml.OpenNode(QStringLiteral("wb:Header"));
+  xml.WriteNode(QStringLiteral("wb:NUMBER"), num);
+  xml.WriteNode(QStringLiteral("wb:Date"), FormatUtmDate(when));
+  xml.WriteNode(QStringLiteral("wb:ShippingDate"), FormatUtmDate(when));
+  xml.WriteNode(QStringLiteral("wb:Type"),
+                kind == 0 ? QStringLiteral("WBReturnFromMe") : QStringLiteral("WBInvoiceFromMe"));
+  xml.WriteRaw(shipper->ToXml());
+  const QString senderId = consignee->GetValue(QStringLiteral("ClientRegId"));
+  QString sender = consignee->GetValue(QStringLiteral("ShortName"));
+  if (sender.isEmpty()) sender = consignee->GetValue(QStringLiteral("FullName"));
+  xml.OpenNode(QStringLiteral("wb:Consignee"));
+  if (consignee->GetValue(QStringLiteral("INN")).size() == 12) {
+    // A person: the fields a person's element takes.
+    xml.OpenNode(QStringLiteral("oref:FL"));
+    for (const char* name : {"INN", "ClientRegId", "FullName", "ShortName"})
+      xml.WriteNode(QStringLiteral("oref:") + QLatin1String(name), consignee->GetValue(QLatin1String(name)));
+    if (const TNode* address = consignee->FindNode(QStringLiteral("address"))) xml.WriteRaw(address->ToXml());
+    xml.Close(QStringLiteral("oref:FL"));
+  } else {
+    xml.WriteRaw(consignee->ToXml(QStringLiteral("oref:UL")));
+  }
+  xml.Close(QStringLiteral("wb:Consignee"));
+  if (const TNode* transport = header->FindNode(QStringLiteral("Transport"))) xml.WriteRaw(transport->ToXml());
+  xml.Close(QStringLiteral("wb:Header"));
+  xml.OpenNode(QStringLiteral("wb:Content"));
+  for (const QStringList& row : grid) {
+    const QString key = row.value(10);
+    const TNode* position = positions.value(UtmLower(key));
+    if (!position)
+      throw Exception(QStringLiteral("В ТТН не найдена позиция с идентификатором ") + key +
+                      QStringLiteral(". Существующие позиции ") + known);
+    xml.OpenNode(QStringLiteral("wb:Position"));
+    xml.WriteNode(QStringLiteral("wb:Identity"), row.value(0));
+    xml.WriteNode(QStringLiteral("wb:Quantity"), FormatUtmNumber(row.value(4), 4));
+    xml.WriteNode(QStringLiteral("wb:Price"), FormatUtmNumber(row.value(5), 4));
+    if (version == 2) {
+      xml.OpenNode(QStringLiteral("wb:InformF1"));
+      xml.WriteNode(QStringLiteral("pref:RegId"), row.value(7));
+      xml.Close(QStringLiteral("wb:InformF1"));
+      xml.OpenNode(QStringLiteral("wb:InformF2"));
+      xml.OpenNode(QStringLiteral("pref:InformF2Item"));
+      xml.WriteNode(QStringLiteral("pref:F2RegId"), row.value(8));
+      xml.Close(QStringLiteral("wb:InformF2"));
+    } else {
+      xml.WriteNode(QStringLiteral("wb:FARegId"), row.value(7));
+      xml.OpenNode(QStringLiteral("wb:InformF2"));
+      xml.WriteNode(QStringLiteral("ce:F2RegId"), row.value(8));
+      const TMyStringList* lineMarks = key.isEmpty() ? nullptr : marks.GetMarks(key);
+      if (lineMarks && lineMarks->Count() > 0) {
+        xml.OpenNode(QStringLiteral("ce:MarkInfo"));
+        xml.OpenNode(QStringLiteral("ce:boxpos"));
+        xml.OpenNode(QStringLiteral("ce:amclist"));
+        for (const QString& mark : lineMarks->Items()) xml.WriteNode(QStringLiteral("ce:amc"), mark);
+        xml.Close(QStringLiteral("ce:MarkInfo"));
+      }
+      xml.Close(QStringLiteral("wb:InformF2"));
+    }
+    if (const TNode* product = position->FindNode(QStringLiteral("Product"))) xml.WriteRaw(product->ToXml());
+    xml.Close(QStringLiteral("wb:Position"));
+  }
+  xml.Close(QStringLiteral("ns:Documents"));
+  // The tip is the same for both kinds: the document's own type tells a
+  // shipment apart.
+  return SaveReturnWayBill(id, sourceTtnId, xml.Bytes(), when, QStringLiteral("WBReturnFromMe"), num, identity,
+                           sender, senderId);
+}
+
+bool TUTM::SendStoredWayBill(const QString& id) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT identity, data FROM utm_ttn WHERE id=%s", {id});
+  if (row->IsEmpty()) throw Exception(QStringLiteral("Не найдена ТТН с Id:") + id);
+  const int version = OutgoingVersion(GetDocVersion(row->Field(0).AsString()));
+  const QString type = WayBillType(version);
+  QString replyId;
+  if (!SendXml(row->Field(1).AsBlob(), GetURL(QStringLiteral("opt/in/") + type), replyId, type + QStringLiteral(".xml")))
+    return false;
+  (void)MarkTTNSent(id, replyId);
+  return true;
 }
 
 const TUtmDocFamily& WayBillDocs() {

@@ -1,0 +1,241 @@
+#include "cashdesk/cheque_save.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <memory>
+
+#include "cashdesk/cheque_items.h"
+#include "cashdesk/cheque_park.h"
+#include "cashdesk/workplace.h"
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/misc_codes.h"
+#include "core/misc_numbers.h"
+#include "core/nodes.h"
+#include "core/ref_codes.h"
+#include "egais/egais_refs.h"
+#include "egais/marks.h"
+#include "refbooks/gepir.h"
+#include "refbooks/rests.h"
+
+namespace {
+
+// The parked cheque's record of a printed sale not stored yet (row -1 is
+// the return marker, positions start at 1).
+constexpr int kUnsavedRow = -2;
+
+QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
+
+QString NewId(Tdm& db) { return db.GetLastInsertId(); }
+
+bool IsDeclaredPrice(const QString& price) { return price != u"свободная" && price != u"разная"; }
+
+// The day document of the register, found or made; lastLine the number of
+// its last line so far.
+QString DayDocument(Tdm& db, const TSaleRegisterPart& part, const TChequeSale& sale, int tip, int& lastLine) {
+  QString id = TPreparedSQL(db, QStringLiteral("SELECT id FROM doc WHERE org IS ?1 AND podr IS ?2 AND tip=?3 AND "
+                                               "date=?4 AND num=?5 LIMIT 1"))
+                   .FirstValue({IdValue(part.org), IdValue(part.podr), tip, sale.date, sale.label});
+  lastLine = 0;
+  if (!id.isEmpty()) {
+    qint64 last = 0;
+    if (TryStrToInt64(TPreparedSQL(db, QStringLiteral("SELECT max(num) FROM doc_table WHERE doc=?")).FirstValue({id.toLongLong()}),
+                      last))
+      lastLine = int(last);
+    return id;
+  }
+  TPreparedSQL(db, QStringLiteral("INSERT INTO doc (org, podr, tip, date, num) VALUES (?, ?, ?, ?, ?)"))
+      .Exec({IdValue(part.org), IdValue(part.podr), tip, sale.date, sale.label});
+  return NewId(db);
+}
+
+QString GoodsIdByAlccode(Tdm& db, const QString& alccode) {
+  return TPreparedSQL(db, QStringLiteral("SELECT id FROM goods WHERE alccode=? LIMIT 1")).FirstValue({alccode});
+}
+
+void UpdateGoods(Tdm& db, const QString& set, const QList<QVariant>& values, const QString& id) {
+  TPreparedSQL(db, QStringLiteral("UPDATE goods SET %1 WHERE id=?").arg(set)).Exec(QList<QVariant>(values) << id.toLongLong());
+}
+
+// The goods book learns the alccode, kind, barcode and price of a known goods.
+void CompleteGoods(Tdm& db, const TChequeModel& c, int row, const QString& g, const QString& alccode,
+                   const QString& price, bool isReturn) {
+  const TGoods goods = db.GetGoods(g);
+  if (!alccode.isEmpty()) {
+    if (goods.ALCCODE.isEmpty()) UpdateGoods(db, QStringLiteral("alccode=?, not_alco=0"), {alccode}, g);
+    if (!IsForm11KindCode(goods.VID)) UpdateGoods(db, QStringLiteral("vid=?, not_alco=0"), {QStringLiteral("200")}, g);
+    std::unique_ptr<TNode> card;
+    if (LoadUtmProduct(alccode, card)) {
+      int factor = 1;
+      QString id;
+      ImportEgaisProduct(card.get(), factor, card->ClassName() == u"TN_PRODUCT_V2", id, true, true, false);
+    }
+    const QString barcode = c.Cell(row, ccBarcode);
+    if (!barcode.isEmpty() && goods.BARCODE.isEmpty()) UpdateGoods(db, QStringLiteral("barcode=?"), {barcode}, g);
+  }
+  if (IsFractionalQuantity(c.Cell(row, ccQuantity)) && goods.NOT_ALCO != u"6")
+    UpdateGoods(db, QStringLiteral("not_alco=6"), {}, g);
+  if (!isReturn && goods.PRICE != price && IsDeclaredPrice(goods.PRICE))
+    UpdateGoods(db, QStringLiteral("price=?"), {price}, g);
+}
+
+// The producer of an online product by FSRAR id, made when missing.
+QString OnlineProducer(Tdm& db, const TALCO& p) {
+  if (p.producer_id.isEmpty()) return QString();
+  QString id = TPreparedSQL(db, QStringLiteral("SELECT id FROM proizv WHERE fsrar_id=? LIMIT 1")).FirstValue({p.producer_id});
+  if (!id.isEmpty()) return id;
+  TPreparedSQL(db, QStringLiteral("INSERT INTO proizv (fsrar_id, inn, kpp, name) VALUES (?, ?, ?, ?)"))
+      .Exec({p.producer_id, p.producer_inn, p.producer_kpp, p.producer_name});
+  return NewId(db);
+}
+
+// A goods for a position sold without one; its new id.
+QString CreateGoods(Tdm& db, const TChequeModel& c, int row, const QString& alccode, const QString& price,
+                    const TChequeSale& sale) {
+  const QString barcode = c.Cell(row, ccBarcode), name = c.Cell(row, ccName), code = c.Cell(row, ccQuickCode);
+  if (alccode.isEmpty()) {
+    const QString marking = c.Cell(row, ccMarkingCode);
+    const int kind = !marking.isEmpty()                         ? (GetCodeKind(marking) == ckPackMark ? 5 : 4)
+                     : IsFractionalQuantity(c.Cell(row, ccQuantity)) ? 6
+                                                                   : 1;
+    TPreparedSQL(db, QStringLiteral("INSERT INTO goods (barcode, name, price, code, not_alco) VALUES (?, ?, ?, ?, ?)"))
+        .Exec({barcode, name, sale.freePrice ? QStringLiteral("свободная") : price, code, kind});
+    return NewId(db);
+  }
+  std::unique_ptr<TNode> card;
+  if (LoadUtmProduct(alccode, card)) {
+    int factor = 1;
+    QString id;
+    ImportEgaisProduct(card.get(), factor, card->ClassName() == u"TN_PRODUCT_V2", id, true, false, false);
+    if (!id.isEmpty()) {
+      UpdateGoods(db, QStringLiteral("price=?, barcode=?"), {price, barcode}, id);
+      return id;
+    }
+  }
+  if (sale.onlineLookup && TGepir::FindByAlccode(alccode)) {
+    const TALCO p = TGepir::ALCO;
+    const QString producer = OnlineProducer(db, p);
+    double volume = 0;
+    (void)TryTextToFloat(p.volume, volume);
+    TPreparedSQL(db, QStringLiteral("INSERT INTO goods (barcode, name, price, code, alccode, vid, volume, gradus, proizv, "
+                                    "not_alco) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"))
+        .Exec({barcode, name, price, code, alccode, p.vid, volume, p.abv, IdValue(producer)});
+    return NewId(db);
+  }
+  TPreparedSQL(db, QStringLiteral("INSERT INTO goods (barcode, name, price, code, alccode, not_alco) VALUES (?, ?, ?, ?, ?, 0)"))
+      .Exec({barcode, name, price, code, alccode});
+  return NewId(db);
+}
+
+}  // namespace
+
+QString StoredSumText(const QString& cell) {
+  double value = 0;
+  return TryTextToFloat(cell, value) ? FloatToStrG(value) : cell;
+}
+
+QString UndiscountedPriceText(const QString& price, const QString& discount) {
+  double p = 0;
+  if (discount.isEmpty() || !TryTextToFloat(price, p)) return price;
+  double d = 0;
+  if (discount.endsWith(u'%')) {
+    if (!TryTextToFloat(discount.chopped(1), d)) d = 0;
+    // A discount of the whole price leaves nothing to scale back.
+    p = d == 100 ? p : p * 100 / (100 - d);
+  } else {
+    if (!TryTextToFloat(discount, d)) d = 0;
+    p += d;
+  }
+  return FormatNumberGrouped(2, p);
+}
+
+void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<TSaleRegisterPart>& parts,
+                    const TParkedCheque& parked) {
+  Tdm& db = *dm;
+  TUnitOfWork unit(db);
+  const int tip = sale.isReturn ? 3 : 2;
+  TPreparedSQL line(db, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
+                                       "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  for (const TSaleRegisterPart& part : parts) {
+    TRestList rests;
+    QString doc;
+    int lineNo = 0;
+    double added = 0;
+    for (int row : part.rows) {
+      if (doc.isEmpty()) doc = DayDocument(db, part, sale, tip, lineNo);
+      if (c.Cell(row, ccStorno) == u"1") continue;
+      const QString price = UndiscountedPriceText(c.Cell(row, ccPrice), c.Cell(row, ccDiscount));
+      const QString mark = c.Cell(row, ccExciseMark);
+      const QString alccode = mark.isEmpty() ? QString() : GetMarkAlccode(mark);
+      ++lineNo;
+      double amount = 0;
+      if (!TryTextToFloat(c.Cell(row, ccQuantity), amount)) amount = 0;
+      QString g = c.Cell(row, ccGoodsId);
+      if (!alccode.isEmpty()) {
+        if (g.isEmpty()) {
+          g = GoodsIdByAlccode(db, alccode);
+        } else if (TPreparedSQL(db, QStringLiteral("SELECT id FROM goods WHERE id=? AND alccode=?"))
+                       .FirstValue({g.toLongLong(), alccode})
+                       .isEmpty()) {
+          const QString other = GoodsIdByAlccode(db, alccode);
+          if (!other.isEmpty()) g = other;
+        }
+      }
+      if (!g.isEmpty())
+        CompleteGoods(db, c, row, g, alccode, price, sale.isReturn);
+      else
+        g = CreateGoods(db, c, row, alccode, price, sale);
+      const QString sum = StoredSumText(c.Cell(row, ccSum));
+      double sumValue = 0;
+      if (TryTextToFloat(sum, sumValue)) added += sumValue;
+      line.Exec({doc.toLongLong(), lineNo, g.toLongLong(), amount, price, sum, sale.cash ? 0 : 1, sale.user,
+                 part.docNumber, part.shiftNumber, sale.time});
+      rests.AddAmount(g, amount);
+    }
+    if (doc.isEmpty()) continue;
+    // The document's total grows by the new lines: summing every line of a
+    // day of thousands of cheques at each sale would slow the cashier down.
+    TPreparedSQL(db, QStringLiteral("UPDATE doc SET itogo=coalesce(itogo, 0)+? WHERE id=?")).Exec({added, doc.toLongLong()});
+    if (sale.isReturn)
+      AddDocRests(part.org, part.podr, sale.date, rests);
+    else
+      SubtractDocRests(part.org, part.podr, sale.date, rests);
+  }
+  TPreparedSQL(db, QStringLiteral("DELETE FROM rmk_grid WHERE cheque=?1 OR ?2")).Exec({parked.number, parked.single ? 1 : 0});
+  unit.Commit();
+}
+
+void KeepUnsavedSale(const TParkedCheque& parked, const TUnsavedSale& sale) {
+  QJsonObject numbers;
+  for (auto it = sale.numbers.cbegin(); it != sale.numbers.cend(); ++it)
+    numbers.insert(it.key(), QStringLiteral("%1 %2").arg(it.value().first).arg(it.value().second));
+  const QJsonObject o{{QStringLiteral("cash"), sale.cash},
+                      {QStringLiteral("return"), sale.isReturn},
+                      {QStringLiteral("date"), QString::number(sale.date)},
+                      {QStringLiteral("time"), QString::number(sale.time)},
+                      {QStringLiteral("registers"), numbers}};
+  TUnitOfWork unit;
+  TPreparedSQL(*dm, QStringLiteral("DELETE FROM rmk_grid WHERE row=?3 AND (cheque=?1 OR ?2)"))
+      .Exec({parked.number, parked.single ? 1 : 0, kUnsavedRow});
+  TPreparedSQL(*dm, QStringLiteral("INSERT INTO rmk_grid (row, col, value, cheque) VALUES (?, 0, ?, ?)"))
+      .Exec({kUnsavedRow, QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)), parked.number});
+  unit.Commit();
+}
+
+bool FindUnsavedSale(const TParkedCheque& parked, TUnsavedSale& sale) {
+  const QString text = TPreparedSQL(*dm, QStringLiteral("SELECT value FROM rmk_grid WHERE row=?3 AND (cheque=?1 OR ?2)"))
+                           .FirstValue({parked.number, parked.single ? 1 : 0, kUnsavedRow});
+  if (text.isEmpty()) return false;
+  const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+  sale = TUnsavedSale();
+  sale.cash = o.value(QStringLiteral("cash")).toBool(true);
+  sale.isReturn = o.value(QStringLiteral("return")).toBool();
+  sale.date = o.value(QStringLiteral("date")).toString().toLongLong();
+  sale.time = o.value(QStringLiteral("time")).toString().toLongLong();
+  const QJsonObject numbers = o.value(QStringLiteral("registers")).toObject();
+  for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+    const QStringList parts = it.value().toString().split(u' ');
+    sale.numbers.insert(it.key(), {parts.value(0).toInt(), parts.value(1).toInt()});
+  }
+  return true;
+}

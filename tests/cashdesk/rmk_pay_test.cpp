@@ -1,0 +1,583 @@
+// Closing a cheque in the cash workplace: the checks before paying, the
+// EGAIS registration of its marks, cash and card payment with the printing
+// on one register or several, and the storing of the sale in the day's
+// document, also when storing fails after the cheque was printed.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTableView>
+#include <csignal>
+#include <optional>
+
+#include "cashdesk/cheque_items.h"
+#include "cashdesk/cheque_save.h"
+#include "core/misc_dates.h"
+#include "core/misc.h"
+#include "egais/marks.h"
+#include "fiscal/demo_fr.h"
+#include "rmk_fixture.h"
+#include "support/scripted_ui.h"
+#include "services/show_messages.h"
+#include "support/fake_utm.h"
+#include "utm/utm_docs.h"
+#include "utm/utm_int.h"
+#include "utm/utm_marks.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+inline void PrintTo(const QStringList& s, std::ostream* os) { *os << s.join(" | ").toStdString(); }
+
+namespace {
+
+const QString kMark1 = QString("22N00000XYZ1") + QString(138, 'A');
+const QString kMark2 = QString("22N00000XYZ2") + QString(138, 'B');
+// An old-style mark that carries its alccode.
+const QString kMark68 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
+const char* const kChildFolder = "ZORNY_TEST_PAY_FOLDER";
+
+QString Val(const QString& sql) { return dm->GetFirstValue(sql, QString()); }
+
+// A position put straight into the grid, its sum computed.
+struct Pos {
+  QString goods, quantity, price, mark, storno, discount, name = "товар", barcode, code, reg;
+};
+void FillCheque(TChequeModel& m, const QList<Pos>& rows) {
+  m.Clear();
+  for (int i = 0; i < rows.size(); ++i) {
+    const Pos& r = rows[i];
+    const int row = i + 1;
+    m.SetCell(row, ccNumber, QString::number(row));
+    m.SetCell(row, ccName, r.name);
+    m.SetCell(row, ccGoodsId, r.goods);
+    m.SetCell(row, ccQuantity, r.quantity);
+    m.SetCell(row, ccPrice, r.price);
+    m.SetCell(row, ccDiscount, r.discount);
+    m.SetCell(row, ccSum, RowSumText(r.quantity, r.price));
+    m.SetCell(row, ccExciseMark, r.mark);
+    m.SetCell(row, ccStorno, r.storno);
+    m.SetCell(row, ccBarcode, r.barcode);
+    m.SetCell(row, ccQuickCode, r.code);
+    m.SetCell(row, ccRegister, r.reg);
+  }
+}
+
+void InsertGoods() {
+  dm->ExecSQL(
+      "INSERT INTO goods (id, name, code, barcode, price, vid, volume, not_alco, alccode) VALUES "
+      "(1, 'Водка Пшеничная 0,5 л', '200', '4600000000022', '100.00', '200', 0.5, 0, ''),"
+      "(2, 'Хлеб Бородинский', '12345', '4600000000015', '45.50', '', 0, 1, ''),"
+      "(3, 'Пиво Жигулёвское 0,5 л', '', '4600000000046', '80', '500', 0.5, 1, '')",
+      true);
+}
+
+// A workplace on one register: the demo one, or a recording fake (K1, and
+// in list mode K2 for marked alcohol).
+struct Desk {
+  Workplace w;
+  std::optional<TFormRMK> form_;
+  TFR* fr = nullptr;
+  TFakeFR* k1 = nullptr;
+  TFakeFR* k2 = nullptr;
+  explicit Desk(int type, const std::function<void()>& settings = {}) {
+    InsertGoods();
+    TSettings::SetValue(kSettingRmkResolution, "0");
+    if (settings) settings();
+    if (type == frDemo) {
+      fr = RegisterList().Add(std::make_unique<TDemoFR>());
+    } else {
+      k1 = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K1")));
+      k1->UNAME = "Касса 1";
+      fr = k1;
+      if (type == frList) {
+        k2 = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K2")));
+        k2->UNAME = "Касса 2";
+      }
+    }
+    Open(type);
+  }
+  void Open(int type) {
+    form_.emplace();
+    TFormRMK& f = *form_;
+    for (TFR* r : RegisterList()) {
+      r->Org = FirstOrg();
+      r->PODR_ID.clear();
+    }
+    f.OpenedFromMain = true;
+    f.Org = FirstOrg();
+    f.FrType = type;
+    f.AlcoFR = f.TabaccoFR = f.PivoFR = f.DefaultFR = fr;
+    if (k2) f.AlcoFR = k2;
+    f.show();
+    Resize();
+  }
+  // The offscreen screen is small and would hide the top panel.
+  void Resize() {
+    form().setWindowState(Qt::WindowNoState);
+    form().resize(1366, 768);
+  }
+  TFormRMK& form() { return *form_; }
+  void Type(const QString& text, int op = 13) {
+    form().ActiveEdit->setText(text);
+    form().RunOperation(op);
+  }
+  void Scan(const QString& code) { form().AddScannedCode(code); }
+  QString Texts() { return w.p.ui.Texts().join("|"); }
+};
+
+}  // namespace
+
+TEST(RmkPay, MainRoadOnTheDemoRegister) {
+  Desk d(frDemo, [] { TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1"); });
+  d.Scan("4600000000022");
+  d.Scan("4600000000022");
+  ASSERT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+  EXPECT_EQ(d.form().ActiveCheque->Cell(1, ccQuantity), "2");
+  d.Type("250", 8);  // F12
+  EXPECT_EQ(d.Texts(), "");
+  EXPECT_EQ(d.form().stRaschet->text(), "Дано: 250,00 Сдача: 50,00");
+  EXPECT_FALSE(d.form().PanelTop->isHidden());
+  EXPECT_EQ(d.form().InputMode, 1);
+  const QString doc = Val("SELECT id FROM doc");
+  EXPECT_EQ(Val("SELECT tip || '|' || num || '|' || ifnull(podr, 'NULL') || '|' || itogo || '|' || date FROM doc"),
+            "2|касса 1|NULL|200.0|" + QString::number(DateToUnix(QDate::currentDate())));
+  EXPECT_EQ(Val("SELECT num || '|' || amount || '|' || price || '|' || sum || '|' || oplata || '|' || goods FROM doc_table"),
+            "1|2.0|100.00|200|0|1");
+  EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid"), "0");
+  EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-2");
+  // The cheque stays shown until the next goods starts a new one.
+  EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+
+  d.Scan("4600000000022");
+  EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+  d.Type("", 8);
+  EXPECT_EQ(d.form().InputMode, 3);
+  d.Type("", 13);  // the exact sum
+  EXPECT_EQ(Val("SELECT count(*) FROM doc"), "1");
+  EXPECT_EQ(Val("SELECT max(num) || '|' || count(*) FROM doc_table WHERE doc=" + doc), "2|2");
+  EXPECT_EQ(Val("SELECT itogo FROM doc"), "300");
+  EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-3");
+
+  d.form().RunOperation(3);  // F6
+  d.Scan("4600000000022");
+  d.Type("", 8);
+  EXPECT_EQ(Val("SELECT tip || '|' || itogo FROM doc WHERE id<>" + doc), "3|100.0");
+  EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-2");
+  EXPECT_EQ(d.Texts(), "");
+}
+
+TEST(RmkPay, ChecksBeforeClosing) {
+  using Row = Pos;
+  const struct {
+    const char* what;
+    std::function<void()> settings;
+    QList<Row> rows;
+    bool isReturn;
+    QString text;
+    int mode;  // -1: unchanged (2)
+    int selected;
+  } cases[] = {
+      {"only position cancelled", {}, {{"2", "1", "45.50", "", "1"}}, false, "Пустой чек!", 2, 0},
+      {"quantity no number", {}, {{"2", "x", "45.50", "", ""}}, false, "Неверное количество в строке 1!", 7, 1},
+      {"quantity 0", {}, {{"2", "1", "45.50", "", ""}, {"2", "0", "45.50", "", ""}}, false,
+       "Неверное количество в строке 2!", 7, 2},
+      {"quantity -1", {}, {{"2", "-1", "45.50", "", ""}}, false, "Неверное количество в строке 1!", 7, 1},
+      {"price 0", {}, {{"2", "1", "0", "", ""}}, false, "Неверная цена в строке 1!", 6, 1},
+      {"price no number", {}, {{"2", "1", "", "", ""}}, false, "Неверная цена в строке 1!", 6, 1},
+      {"alcohol without a mark", {}, {{"1", "1", "100.00", "", ""}}, false, "Не занесена акцизная марка в строке 1!", 10, 1},
+      {"alcohol without a mark, registration off", [] { TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1"); },
+       {{"1", "1", "100.00", "", ""}}, false, "", 1, 0},
+      {"beer above the rest", [] { TSettings::SetValue("SYSTEM", "", "CHECK_BEER", "1"); },
+       {{"3", "1", "80", "", ""}, {"3", "1", "80", "", ""}}, false,
+       "Строка 2: нет пива на остатках! Текущий остаток 1, в текущем чеке 2. Отключить контроль остатков пива можно в "
+       "настройках на закладке ЕГАИС", 2, 2},
+      {"return without stock check", [] { TSettings::SetValue("SYSTEM", "", "CHECK_REST", "1"); },
+       {{"1", "1", "100.00", kMark1, ""}}, true, "", 1, 0},
+      {"alcohol above the rest", [] { TSettings::SetValue("SYSTEM", "", "CHECK_REST", "1"); },
+       {{"1", "1", "100.00", kMark1, ""}}, false,
+       "Строка 1: нет алкоголя на остатках! Текущий остаток 0, в текущем чеке 1. Отключить контроль остатков алкоголя "
+       "можно в настройках на закладке ЕГАИС", 2, 1},
+      {"above the cashier's limit", [] { CurrentUser.Id = "5"; CurrentUser.MaxSum = 5000; },
+       {{"2", "100", "100", "", ""}}, false, "Превышение максимальной суммы чека!", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d(frDemo, c.settings);
+    dm->ExecSQL("INSERT INTO rests (org, goods, date, amount) VALUES (1, 3, 0, 1)", true);
+    FillCheque(*d.form().ActiveCheque, c.rows);
+    d.form().SetReturnMode(c.isReturn);
+    d.form().SetInputMode(2);
+    d.form().ActiveGrid->clearSelection();
+    d.form().ActiveGrid->setCurrentIndex(QModelIndex());
+    d.form().RunOperation(9);  // card: no amount asked
+    EXPECT_EQ(d.Texts(), c.text);
+    EXPECT_EQ(d.form().InputMode, c.mode);
+    if (c.selected > 0) {
+      EXPECT_EQ(d.form().SelectedRow(), c.selected);
+    }
+    CurrentUser.Reset();
+  }
+}
+
+TEST(RmkPay, PaymentAndPrinting) {
+  const struct {
+    const char* what;
+    std::function<void(Desk&)> setup;
+    QString input;
+    int op;
+    QList<int> answers;
+    QString texts;
+    QStringList k1Calls;
+    int mode;
+    QString raschet;
+  } cases[] = {
+      {"cash above the total", {}, "1000", 8, {}, "", {"PrintCheque 0 1 0 1000 0"}, 1, "Дано: 1 000,00 Сдача: 250,00"},
+      {"cash below the total, mixed off", {}, "500", 8, {}, "", {}, 3, ""},
+      {"cash below the total, mixed on, yes",
+       [](Desk&) { TSettings::SetValue("RMK", "", "MIXED_PAYMENTS", "1"); },
+       "500", 8, {1}, "Сумма оплаты наличными меньше суммы чека. Оплатить остаток картой?",
+       {"PrintCheque 0 1 0 500 0"}, 1, "Дано: 500,00 Карта: 250,00"},
+      {"card with the drawer", [](Desk&) { TSettings::SetValue(kSettingRmkOpenDrawer, "1"); }, "", 9, {}, "",
+       {"PrintCheque 0 0 1 0 0"}, 1, ""},
+      {"card without the right",
+       [](Desk&) {
+         CurrentUser.Id = "5";
+         CurrentUser.RmkDeny = ~0;
+       },
+       "", 9, {}, "Нет прав на регистрацию оплаты картой!", {}, 2, ""},
+      {"expired shift", [](Desk& d) { d.k1->shiftExpired = true; }, "", 9, {},
+       "Смена превысила 24 часа. Нужно сделать отчет с гашением!", {"IsShiftExpired"}, 2, ""},
+      {"printing fails", [](Desk& d) {
+         d.k1->results["PrintCheque"] = false;
+         d.k1->errorText = "Нет бумаги";
+         d.k1->modeText = "Режим 2";
+       }, "", 9, {}, "", {"PrintCheque 0 0 0 0 0"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d(frShtrih);
+    d.k1->recordReads = true;
+    if (c.setup) c.setup(d);
+    d.form().ApplySettings();
+    d.Resize();
+    d.Scan("4600000000015");
+    TChequeModel& m = *d.form().ActiveCheque;
+    m.SetCell(1, ccQuantity, "1");
+    m.SetCell(1, ccPrice, "750");
+    d.form().RecalcRowSum(1);
+    d.k1->calls.clear();
+    d.w.p.ui.answers = c.answers;
+    d.Type(c.input, c.op);
+    QStringList calls = d.k1->calls;
+    calls.removeAll("IsShiftExpired");
+    if (c.k1Calls == QStringList{"IsShiftExpired"}) calls = d.k1->calls;
+    EXPECT_EQ(calls, c.k1Calls);
+    EXPECT_EQ(d.Texts(), c.texts);
+    EXPECT_EQ(d.form().InputMode, c.mode);
+    EXPECT_EQ((d.form().stRaschet->isVisible() ? d.form().stRaschet->text() : QString()).toStdString(), c.raschet.toStdString());
+    EXPECT_EQ(Val("SELECT count(*) FROM doc_table"), c.mode == 1 ? "1" : "0");
+    CurrentUser.Reset();
+  }
+}
+
+// Run only as the child of KilledAfterAFailedStoring: sells a cheque whose
+// storing fails, then dies without any clean-up.
+TEST(RmkPay, ChildSellsAndIsKilled) {
+  const QString folder = qEnvironmentVariable(kChildFolder);
+  if (folder.isEmpty()) GTEST_SKIP() << "run by KilledAfterAFailedStoring";
+  InitMisc(folder);
+  Tdm db;
+  dm = &db;
+  ASSERT_TRUE(db.DataModuleCreate());
+  TScriptedUI ui;
+  TSettings::SetValue(kSettingRmkResolution, "0");
+  auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K1")));
+  fr->lastDoc = 41;
+  fr->shift = 7;
+  TFormRMK form;
+  form.OpenedFromMain = true;
+  form.Org = FirstOrg();
+  form.FrType = frShtrih;
+  form.AlcoFR = form.TabaccoFR = form.PivoFR = form.DefaultFR = fr;
+  fr->Org = form.Org;
+  form.show();
+  form.AddScannedCode("4600000000015");
+  form.AddScannedCode("4600000000046");
+  form.RunOperation(9);
+  ASSERT_EQ(ui.Texts(), (QStringList{"При сохранении чека в базе данных произошло исключение: диск полон",
+                                     "Не удалось сохранить чек в базе данных!"}));
+  ASSERT_EQ(fr->calls.filter("PrintCheque").size(), 1);
+  ASSERT_EQ(form.InputMode, 1);
+  ASSERT_EQ(form.ActiveCheque->GridRowCount(), 3);
+  // Still failing: the next scan says so again and keeps the sale shown.
+  form.AddScannedCode("4600000000015");
+  ASSERT_EQ(form.ActiveCheque->GridRowCount(), 3);
+  ASSERT_EQ(form.ActiveCheque->Cell(2, ccName), "Пиво Жигулёвское 0,5 л");
+  std::raise(SIGKILL);
+}
+
+TEST(RmkPay, KilledAfterAFailedStoring) {
+  Workplace w;
+  InsertGoods();
+  w.p.db->ExecSQL("CREATE TRIGGER fail_second BEFORE INSERT ON doc_table WHEN NEW.num = 2 "
+                  "BEGIN SELECT RAISE(ABORT, 'диск полон'); END",
+                  true);
+  w.p.db->Commit();
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kChildFolder, w.p.Folder());
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RmkPay.ChildSellsAndIsKilled"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+  // Nothing of the sale is stored, it is all still parked.
+  for (const char* table : {"doc", "doc_table", "rests"}) EXPECT_EQ(Val(QString("SELECT count(*) FROM ") + table), "0");
+  EXPECT_EQ(Val("SELECT count(*) FROM goods"), "3");
+  EXPECT_EQ(Val("SELECT count(DISTINCT row) FROM rmk_grid WHERE row>0"), "2");
+  const QString kept = Val("SELECT value FROM rmk_grid WHERE row=-2");
+  const qint64 firstTime = kept.section("\"time\":\"", 1).section('"', 0, 0).toLongLong();
+  ASSERT_GT(firstTime, 0) << kept.toStdString();
+
+  // Reopened: stored at once with what the first attempt read, never printed again.
+  w.p.db->ExecSQL("DROP TRIGGER fail_second", true);
+  auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K1")));
+  fr->lastDoc = 99;
+  fr->shift = 8;
+  fr->Org = FirstOrg();
+  TFormRMK form;
+  form.OpenedFromMain = true;
+  form.Org = FirstOrg();
+  form.FrType = frShtrih;
+  form.AlcoFR = form.TabaccoFR = form.PivoFR = form.DefaultFR = fr;
+  form.show();
+  EXPECT_EQ(w.p.ui.Texts().join("|"), "");
+  EXPECT_EQ(Val("SELECT group_concat(num || ':' || goods || ':' || cheque || ':' || smena || ':' || (time - " +
+                QString::number(firstTime) + ") || ':' || oplata, ' ') FROM (SELECT * FROM doc_table ORDER BY num)"),
+            "1:2:41:7:0:1 2:3:41:7:0:1");
+  EXPECT_EQ(Val("SELECT itogo FROM doc"), "125.5");
+  EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid"), "0");
+  EXPECT_TRUE(fr->calls.filter("PrintCheque").isEmpty());
+  // The next scan starts a new cheque.
+  form.AddScannedCode("4600000000015");
+  EXPECT_EQ(form.ActiveCheque->GridRowCount(), 2);
+  EXPECT_EQ(form.InputMode, 2);
+}
+
+TEST(RmkPay, FailedStoringIsStoredByTheNextScan) {
+  Desk d(frShtrih);
+  dm->ExecSQL("CREATE TEMP TRIGGER fail_second BEFORE INSERT ON doc_table WHEN NEW.num = 2 "
+              "BEGIN SELECT RAISE(ABORT, 'диск полон'); END",
+              true);
+  d.Scan("4600000000015");
+  d.Scan("4600000000046");
+  d.Type("", 9);
+  ASSERT_EQ(d.form().InputMode, 1);
+  EXPECT_EQ(Val("SELECT count(*) FROM doc"), "0");
+  // Reopened while storing still fails: said once, the sale shown and kept.
+  d.form().close();
+  d.form_.reset();
+  d.w.p.ui.Clear();
+  d.Open(frShtrih);
+  EXPECT_EQ(d.Texts(), "При сохранении чека в базе данных произошло исключение: диск полон|Не удалось сохранить чек в "
+                       "базе данных!");
+  EXPECT_EQ(d.form().InputMode, 1);
+  EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 3);
+  dm->ExecSQL("DROP TRIGGER fail_second", true);
+  d.w.p.ui.Clear();
+  d.Scan("4600000000015");
+  EXPECT_EQ(d.Texts(), "");
+  EXPECT_EQ(Val("SELECT count(*) || '|' || sum(oplata) FROM doc_table"), "2|2");
+  EXPECT_EQ(Val("SELECT itogo FROM doc"), "125.5");
+  EXPECT_EQ(Val("SELECT count(DISTINCT row) FROM rmk_grid WHERE row>0"), "1");
+  EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+  EXPECT_EQ(d.k1->calls.filter("PrintCheque").size(), 1);
+}
+
+TEST(RmkPay, StoringCompletesGoods) {
+  Desk d(frShtrih);
+  TChequeModel& m = *d.form().ActiveCheque;
+  FillCheque(m, {
+                    {.goods = "2", .quantity = "1", .price = "900", .discount = "10%", .name = "Хлеб Бородинский"},
+                    {.quantity = "2", .price = "150", .name = "Пельмени домашние", .barcode = "4600000000077", .code = "77"},
+                    {.quantity = "0.350", .price = "600", .name = "Сыр весовой"},
+                    {.goods = "2", .quantity = "1", .price = "110", .mark = kMark68, .name = "Водка", .barcode = "4600000000088"},
+                    {.goods = "2", .quantity = "1", .price = "45.50", .discount = "5", .name = "Хлеб Бородинский"},
+                });
+  ASSERT_TRUE(d.form().SaveCheque(false));
+  EXPECT_EQ(Val("SELECT group_concat(num || ':' || goods || ':' || price || ':' || sum || ':' || oplata, ' ') FROM "
+                "(SELECT * FROM doc_table ORDER BY num)").toStdString(),
+            "1:2:1 000,00:900:1 2:4:150:300:1 3:5:600:210:1 4:2:110:110:1 5:2:50,50:45.5:1");
+  EXPECT_EQ(Val("SELECT name || '|' || price || '|' || code || '|' || barcode || '|' || not_alco FROM goods WHERE id=4"),
+            "Пельмени домашние|150|77|4600000000077|1");
+  EXPECT_EQ(Val("SELECT not_alco FROM goods WHERE id=5"), "6");
+  // The bread learnt the mark's alccode, the alcohol kind and the barcode.
+  EXPECT_EQ(Val("SELECT alccode || '|' || vid || '|' || not_alco || '|' || barcode FROM goods WHERE id=2"),
+            GetMarkAlccode(kMark68) + "|200|0|4600000000015");
+  EXPECT_FALSE(GetMarkAlccode(kMark68).isEmpty());
+  EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=2 AND date=0"), "-3");
+
+  // With the free-price marker the new goods is sold at a free price.
+  d.form().FreePriceMarker = "свободная сумма";
+  FillCheque(m, {{.quantity = "1", .price = "5", .name = "Пакет"}});
+  ASSERT_TRUE(d.form().SaveCheque(true));
+  EXPECT_EQ(Val("SELECT price FROM goods WHERE name='Пакет'"), "свободная");
+}
+
+TEST(RmkPay, ListModeTwoDocumentsAndReversal) {
+  Desk d(frList);
+  d.k2->Org.ID = "2";
+  dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (2, 'ООО Лоза', '7702000002')", true);
+  auto fill = [&] {
+    FillCheque(*d.form().ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = "K2"},
+                                        {.goods = "2", .quantity = "1", .price = "45.50", .reg = "K1"}});
+    d.form().SetInputMode(2);
+  };
+  d.k1->recordReads = d.k2->recordReads = true;
+  fill();
+  d.Type("", 9);
+  EXPECT_EQ(Val("SELECT group_concat(org || ':' || itogo, ' ') FROM (SELECT * FROM doc ORDER BY org)"), "1:45.5 2:45.5");
+  EXPECT_EQ(Val("SELECT group_concat(org || ':' || amount, ' ') FROM (SELECT * FROM rests WHERE date=0 ORDER BY org)"),
+            "1:-1.0 2:-1.0");
+  EXPECT_EQ(d.k1->printedItems, QList<int>{1});
+
+  // K2 fails after K1 printed: K1 takes its part back, nothing is stored.
+  d.k1->calls.clear();
+  d.k2->calls.clear();
+  d.k2->results["PrintCheque"] = false;
+  d.k2->errorText = "Нет бумаги";
+  fill();
+  d.Type("", 9);
+  EXPECT_EQ(d.k1->calls.filter("PrintCheque"), (QStringList{"PrintCheque 0 0 0 0 1", "PrintCheque 1 0 0 0 1"}));
+  EXPECT_EQ(d.k2->calls.filter("PrintCheque"), (QStringList{"PrintCheque 0 0 0 0 1"}));
+  EXPECT_EQ(d.form().LabelInfo->text(), "Не удалось закрыть чек!\nОшибка кассы Касса 2: Нет бумаги\nСостояние кассы: ");
+  EXPECT_EQ(Val("SELECT count(*) FROM doc_table"), "2");
+  EXPECT_EQ(d.form().InputMode, 2);
+}
+
+// EGAIS registration through the fake transport module on a recording register.
+class RmkPayEgais : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fake.Listening());
+    RegisterUtmDocNodes();
+    d.emplace(frShtrih);
+    utm.emplace();
+    utm->SetHostPort(fake.Host(), QString::number(fake.Port()));
+    d->form().UTM = &*utm;
+    d->k1->serial = "9999078900001234";
+    d->k1->nextDoc = 12;
+    d->k1->checkShift = 3;
+    d->k1->recordReads = true;
+  }
+  void Sell(bool isReturn) {
+    FillCheque(*d->form().ActiveCheque,
+               {{.goods = "1", .quantity = "1", .price = "300", .mark = kMark1, .barcode = "4600000000022"},
+                {.goods = "1", .quantity = "1", .price = "300", .mark = kMark2, .barcode = "4600000000022"}});
+    d->form().SetReturnMode(isReturn);
+    d->form().SetInputMode(2);
+    d->k1->calls.clear();
+    d->Type("", 9);
+  }
+  int Posts() {
+    int n = 0;
+    for (const TFakeUtmRequest& r : fake.Requests()) n += r.Path == "/xml" && r.Method == "POST";
+    return n;
+  }
+  TFakeUtm fake;
+  std::optional<Desk> d;
+  std::optional<TUTM> utm;
+  void TearDown() override {
+    utm.reset();
+    d.reset();
+  }
+};
+
+TEST_F(RmkPayEgais, SaleAndReturnRegisterTheMarks) {
+  Sell(false);
+  EXPECT_EQ(d->Texts(), "");
+  EXPECT_EQ(Posts(), 1);
+  EXPECT_EQ(d->k1->calls, (QStringList{"IsShiftExpired", "GetSerialNumber", "GetNextDocNumber", "GetCheckShiftNumber",
+                                       "PrintEgaisSlip", "PrintCheque 0 0 0 0 0"}));
+  EXPECT_EQ(Val("SELECT count(*) FROM sold_marks WHERE marka IN (" + GetMarkId(kMark1) + "," + GetMarkId(kMark2) + ")"),
+            "2");
+  Sell(true);
+  EXPECT_EQ(Posts(), 2);
+  EXPECT_EQ(Val("SELECT count(*) FROM sold_marks"), "0");
+  EXPECT_EQ(Val("SELECT group_concat(tip) FROM doc"), "2,3");
+}
+
+TEST_F(RmkPayEgais, Refusals) {
+  const struct {
+    const char* what;
+    std::function<void(Desk&)> setup;
+    QString text;
+    int mode;
+    int posts;
+  } cases[] = {
+      {"windows printer", [](Desk& d) { d.form().FrType = frWinPrinter; },
+       "Для продажи алкоголя необходимо использовать кассовый аппарат, для печати квитанций ЕГАИС на windows-принтере "
+       "в разделе ЕГАИС перейдите на закладку Чеки!", 4, 0},
+      {"no serial", [](Desk& d) { d.k1->serial.clear(); d.k1->errorText = "Нет связи"; d.k1->modeText = "—"; },
+       "Не удалось получить номер фискального накопителя!\r\nОшибка кассы: Нет связи\r\nСостояние кассы: —", 4, 0},
+      {"no cheque number", [](Desk& d) { d.k1->nextDoc = -1; },
+       "Не удалось получить номер чека от кассы!\r\nОшибка кассы: \r\nСостояние кассы: ", 4, 0},
+      {"no shift number", [](Desk& d) { d.k1->checkShift = -1; },
+       "Не удалось получить номер смены от кассы!\r\nОшибка кассы: \r\nСостояние кассы: ", 4, 0},
+      {"slip not printed", [](Desk& d) { d.k1->results["PrintEgaisSlip"] = false; },
+       "Не удалось напечатать квитанцию ЕГАИС!\r\nОшибка кассы: \r\nСостояние кассы: ", 1, 1},
+      {"demo register", [](Desk& d) { d.form().FrType = frDemo; }, "", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake.ClearRequests();
+    d->w.p.ui.Clear();
+    dm->ExecSQL("DELETE FROM sold_marks", true);
+    d->k1->serial = "9999078900001234";
+    d->k1->nextDoc = 12;
+    d->k1->checkShift = 3;
+    d->k1->results.clear();
+    d->k1->errorText.clear();
+    d->k1->modeText.clear();
+    d->form().FrType = frShtrih;
+    c.setup(*d);
+    Sell(false);
+    EXPECT_EQ(d->Texts().toStdString(), c.text.toStdString());
+    EXPECT_EQ(d->form().InputMode, c.mode);
+    EXPECT_EQ(Posts(), c.posts);
+    EXPECT_EQ(d->k1->calls.filter("PrintCheque").size(), c.mode == 1 ? 1 : 0);
+  }
+}
+
+TEST_F(RmkPayEgais, FailedPrintAnswersTheRegistration) {
+  d->k1->results["PrintCheque"] = false;
+  Sell(false);
+  EXPECT_EQ(Posts(), 2);
+  const QList<TFakeUtmRequest> r = fake.Requests();
+  EXPECT_TRUE(QString::fromUtf8(r.last().Body).contains("price=\"-300.00\""));
+  EXPECT_EQ(Val("SELECT count(*) FROM sold_marks"), "0");
+  EXPECT_EQ(Val("SELECT count(*) FROM doc"), "0");
+}
+
+TEST(RmkPay, UnregisteredMarksWithRegistrationOff) {
+  Desk d(frShtrih, [] { TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1"); });
+  auto sell = [&] {
+    FillCheque(*d.form().ActiveCheque, {{.goods = "1", .quantity = "1", .price = "300", .mark = kMark1},
+                                        {.goods = "1", .quantity = "1", .price = "310", .mark = kMark2}});
+    d.form().SetInputMode(2);
+    d.Type("", 9);
+  };
+  sell();
+  const QString today = QString::number(DateToUnix(QDate::currentDate()));
+  EXPECT_EQ(Val("SELECT group_concat(org || ':' || ifnull(podr, 'N') || ':' || date || ':' || price, ' ') FROM "
+                "(SELECT * FROM unreg_marks ORDER BY price)"),
+            QString("1:N:%1:300 1:N:%1:310").arg(today));
+  sell();
+  EXPECT_EQ(Val("SELECT count(*) FROM unreg_marks"), "2");
+  // A cheque that was not printed did not open its bottles.
+  dm->ExecSQL("DELETE FROM unreg_marks", true);
+  d.k1->results["PrintCheque"] = false;
+  sell();
+  EXPECT_EQ(Val("SELECT count(*) FROM unreg_marks"), "0");
+}

@@ -1,0 +1,235 @@
+// Our own waybills: the empty template, the final document built from the
+// form's lines and marks, storing and posting it.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <functional>
+
+#include "core/containers.h"
+#include "core/datamodule.h"
+#include "core/nodes.h"
+#include "services/show_messages.h"
+#include "support/fake_utm.h"
+#include "support/test_env.h"
+#include "utm/nodes_utm.h"
+#include "utm/utm_int.h"
+
+namespace {
+
+const QString kMark = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
+
+class UtmOutgoingWayBills : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(fake.Listening());
+    RegisterUtmEnvelopeNodes();
+    RegisterUtmWaybillNodes();
+    fake.SetFsrarId("030000194005");
+    utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
+    dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Магазин')", true);
+    utm.Org = {"1", "ООО \"Магазин у дома\"", "5001000002", "500101001", "", "", "", "", ""};
+    ClearMessages();
+  }
+  void TearDown() override { ClearMessages(); }
+
+  // The template of version with one position of that identity and the
+  // consignee's organisation element replaced by org.
+  std::unique_ptr<TNode> Template(int version, std::unique_ptr<TNode> org, const QString& identity = "K1") {
+    std::unique_ptr<TNode> tree;
+    EXPECT_TRUE(utm.BuildWayBill(tree, version)) << MessageList().join("\n").toStdString();
+    const QString doc = QString("Document/WayBill_v%1/").arg(version);
+    TNode* consignee = tree->FindNode(doc + "Header/Consignee");
+    consignee->Children.clear();
+    consignee->AddNode(std::move(org));
+    auto position = std::make_unique<TNode>();
+    position->Name = "wb:Position";
+    position->AddElement("wb:Identity", identity);
+    auto product = std::make_unique<TNode>();
+    product->Name = "wb:Product";
+    product->AddElement("pref:AlcCode", "0000000000012345");
+    product->AddElement("pref:FullName", "Водка \"Пшеничная\"");
+    position->AddNode(std::move(product));
+    tree->FindNode(doc + "Content")->AddNode(std::move(position));
+    return tree;
+  }
+  QString Body(const QString& id) {
+    TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM utm_ttn WHERE id=%s", {id});
+    return q->IsEmpty() ? QString() : QString::fromUtf8(q->Field(0).AsBlob());
+  }
+
+  TTestProgram p;
+  TFakeUtm fake;
+  TUTM utm;
+};
+
+// An organisation element: kind, its fields in order, then its address.
+std::unique_ptr<TNode> Org(const QString& kind, const QList<QPair<QString, QString>>& fields) {
+  auto org = std::make_unique<TNode>();
+  org->Name = "oref:" + kind;
+  for (const auto& [name, value] : fields) org->AddElement("oref:" + name, value);
+  auto address = std::make_unique<TNode>();
+  address->Name = "oref:address";
+  address->AddElement("oref:Country", "643");
+  address->AddElement("oref:description", "г. Тула");
+  org->AddNode(std::move(address));
+  return org;
+}
+
+std::unique_ptr<TNode> Ul10(const QString& kind = "UL") {
+  return Org(kind, {{"INN", "7701000001"}, {"KPP", "770101001"}, {"ClientRegId", "010000000101"},
+                    {"FullName", "ООО \"Винный склад\""}, {"ShortName", "Винный склад"}});
+}
+
+TEST_F(UtmOutgoingWayBills, EmptyTemplates) {
+  const struct {
+    int version;
+    QString kpp;
+    QStringList has, hasNot;
+  } cases[] = {
+      {4, "500101001",
+       {"<ns:WayBill_v4>", "xmlns:ce=", "<oref:UL>", "<oref:KPP>500101001</oref:KPP>",
+        "<wb:ChangeOwnership>IsChange</wb:ChangeOwnership>", "<wb:TRANSPORT_TYPE>other</wb:TRANSPORT_TYPE>",
+        "<wb:Type>WBReturnFromMe</wb:Type>", "<oref:ClientRegId>030000194005</oref:ClientRegId>",
+        "<oref:RegionCode>50</oref:RegionCode>"},
+       {"TRAN_CAR"}},
+      {2, "",
+       {"<ns:WayBill_v2>", "<oref:FL>", "<wb:TRAN_CAR></wb:TRAN_CAR>", "<wb:TRAN_FORWARDER></wb:TRAN_FORWARDER>"},
+       {"xmlns:ce=", "ChangeOwnership", "<oref:KPP>500101001"}},
+      {7, "500101001", {"<ns:WayBill_v2>"}, {"xmlns:ce="}},  // any other version is 2
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    utm.Org.KPP = c.kpp;
+    utm.Org.ADDRESS = "141400,50,,Химки,,Лесная,5,,,";
+    std::unique_ptr<TNode> tree;
+    ASSERT_TRUE(utm.BuildWayBill(tree, c.version)) << MessageList().join("\n").toStdString();
+    QString id;
+    TMarksList marks;
+    ASSERT_TRUE(utm.SaveWayBill(id, QString(), c.version, marks, {}, 0, QDateTime(QDate(2024, 5, 6), QTime()),
+                                "В-1", *tree))
+        << MessageList().join("\n").toStdString();
+    const QString body = Body(id);
+    for (const QString& part : c.has) EXPECT_TRUE(body.contains(part)) << part.toStdString() << "\n" << body.toStdString();
+    for (const QString& part : c.hasNot) EXPECT_FALSE(body.contains(part)) << part.toStdString();
+  }
+}
+
+TEST_F(UtmOutgoingWayBills, FinalDocumentsAndRows) {
+  const struct {
+    const char* name;
+    int version, kind;
+    std::function<std::unique_ptr<TNode>()> consignee;
+    QString identity, key;  // of the template's position; column 10 of the line
+    QStringList has, hasNot;
+    QString sender;
+  } cases[] = {
+      {"v4 UL with marks", 4, 0, [] { return Ul10(); }, "K1", "k1",  // the key in another case still finds "K1"
+       {"<wb:Type>WBReturnFromMe</wb:Type>", "<oref:UL>", "<oref:INN>7701000001</oref:INN>",
+        "<wb:Quantity>3.0000</wb:Quantity>", "<wb:Price>350.5000</wb:Price>", "<wb:FARegId>FA-1</wb:FARegId>",
+        "<ce:F2RegId>FB-2</ce:F2RegId>", "<ce:amc>" + kMark + "</ce:amc>", "<wb:Identity>1</wb:Identity>",
+        "<pref:AlcCode>0000000000012345</pref:AlcCode>"},
+       {},
+       "Винный склад|010000000101"},
+      {"v3 TS over 10 digits, shipment, no key", 3, 1, [] { return Ul10("TS"); }, "", "",
+       {"<wb:Type>WBInvoiceFromMe</wb:Type>", "<oref:UL>", "<ns:WayBill_v3>"},
+       {"oref:TS", "ce:amc"},
+       "Винный склад|010000000101"},
+      {"v2 FO over 12 digits", 2, 0,
+       [] {
+         return Org("FO", {{"INN", "500100000012"}, {"ClientRegId", "010000000777"}, {"FullName", "ИП Петров"},
+                           {"ShortName", "Петров"}, {"TSNUM", "9"}});
+       },
+       "K1", "K1",
+       {"<oref:FL>", "<oref:INN>500100000012</oref:INN>", "<oref:ShortName>Петров</oref:ShortName>",
+        "<oref:description>г. Тула</oref:description>", "<pref:RegId>FA-1</pref:RegId>",
+        "<pref:F2RegId>FB-2</pref:F2RegId>"},
+       {"TSNUM", "oref:FO", "ce:amc", "FARegId"},
+       "Петров|010000000777"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TNode> tree = Template(c.version, c.consignee(), c.identity);
+    TMarksList marks;
+    marks.AddMark(c.identity, kMark);
+    QString id;
+    const TUtmGridRows grid{{"1", "", "Водка", "0.5", "3", "350.5", "1051.5", "FA-1", "FB-2", "0000000000012345", c.key}};
+    ASSERT_TRUE(utm.SaveWayBill(id, QString(), c.version, marks, grid, c.kind,
+                                QDateTime(QDate(2024, 5, 6), QTime()), "В-1", *tree))
+        << MessageList().join("\n").toStdString();
+    const QString body = Body(id);
+    for (const QString& part : c.has) EXPECT_TRUE(body.contains(part)) << part.toStdString() << "\n" << body.toStdString();
+    for (const QString& part : c.hasNot) EXPECT_FALSE(body.contains(part)) << part.toStdString();
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT sender || '|' || sender_id FROM utm_ttn WHERE id=%s", {id}, ""), c.sender);
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT inout || tip || status || saved || ifnull(ttn, '-') || num || '|' || date "
+                                   "FROM utm_ttn WHERE id=%s",
+                                   {id}, ""),
+              "2WBReturnFromMe00-В-1|1714953600");
+  }
+}
+
+TEST_F(UtmOutgoingWayBills, SavedAgainKeepsIdentityAndAfterAUrlTheNumber) {
+  std::unique_ptr<TNode> tree = Template(4, Ul10());
+  TMarksList marks;
+  const TUtmGridRows grid{{"1", "", "", "", "1", "10", "10", "FA-1", "FB-2", "", "K1"}};
+  QString id;
+  ASSERT_TRUE(utm.SaveWayBill(id, QString(), 4, marks, grid, 0, QDateTime(QDate(2024, 5, 6), QTime()), "1", *tree));
+  const QString identity = dm->GetFirstValueFmt("SELECT identity FROM utm_ttn WHERE id=%s", {id}, "");
+  EXPECT_TRUE(identity.endsWith("_v4")) << identity.toStdString();
+  ASSERT_TRUE(utm.SaveWayBill(id, QString(), 4, marks, grid, 0, QDateTime(QDate(2024, 5, 7), QTime()), "2", *tree));
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT identity || num || date FROM utm_ttn WHERE id=%s", {id}, ""),
+            identity + "21715040000");
+  dm->ExecSQLFmt("UPDATE utm_ttn SET url=\"%s\" WHERE id=%s", {QString("http://utm/opt/in/WayBill_v4/1"), id}, true);
+  ASSERT_TRUE(utm.SaveWayBill(id, QString(), 4, marks, grid, 0, QDateTime(QDate(2024, 6, 1), QTime()), "3", *tree));
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT num || date FROM utm_ttn WHERE id=%s", {id}, ""), "21715040000");
+  EXPECT_TRUE(Body(id).contains("<wb:NUMBER>2</wb:NUMBER>"));
+  EXPECT_TRUE(Body(id).contains("<wb:Date>2024-05-07</wb:Date>"));
+  // A row that is gone is not reported saved.
+  QString gone = "999";
+  EXPECT_FALSE(utm.SaveWayBill(gone, QString(), 4, marks, grid, 0, QDateTime(QDate(2024, 6, 1), QTime()), "3", *tree));
+  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_ttn", ""), "1");
+}
+
+TEST_F(UtmOutgoingWayBills, KeyWithoutPositionRaisesAndStoresNothing) {
+  std::unique_ptr<TNode> tree = Template(4, Ul10());
+  TMarksList marks;
+  QString id;
+  const TUtmGridRows grid{{"1", "", "", "", "1", "10", "10", "FA-1", "FB-2", "", "K1"},
+                          {"2", "", "", "", "1", "10", "10", "FA-1", "FB-2", "", "ZZ"}};
+  try {
+    (void)utm.SaveWayBill(id, QString(), 4, marks, grid, 0, QDateTime(QDate(2024, 5, 6), QTime()), "1", *tree);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "В ТТН не найдена позиция с идентификатором ZZ. Существующие позиции K1,");
+  }
+  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_ttn", ""), "0");
+}
+
+TEST_F(UtmOutgoingWayBills, PostingStoredWayBills) {
+  const struct {
+    const char* suffix;
+    const char* path;
+    const char* file;
+  } cases[] = {{"_v4", "/opt/in/WayBill_v4", "WayBill_v4.xml"}, {"_v2", "/opt/in/WayBill_v2", "WayBill_v2.xml"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    QString id;
+    ASSERT_TRUE(utm.SaveReturnWayBill(id, QString(), "<x/>", QDateTime(QDate(2024, 5, 6), QTime()), "WBReturnFromMe",
+                                      "1", QString("abc") + c.suffix, "", ""));
+    ASSERT_TRUE(utm.SendStoredWayBill(id)) << MessageList().join("\n").toStdString();
+    const TFakeUtmRequest r = fake.LastRequest();
+    EXPECT_EQ(r.Method + " " + r.Path, QString("POST ") + c.path);
+    EXPECT_EQ(r.FileName, c.file);
+    EXPECT_EQ(r.Body, "<x/>");
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT status || '|' || uuid FROM utm_ttn WHERE id=%s", {id}, ""),
+              "10|" + r.ReplyId);
+  }
+  QString id;
+  ASSERT_TRUE(utm.SaveReturnWayBill(id, QString(), "<x/>", QDateTime(QDate(2024, 5, 6), QTime()), "WBReturnFromMe",
+                                    "1", "abc_v3", "", ""));
+  fake.Answer("/opt/in/WayBill_v3", {.Status = 400, .Body = "<A><error>Нет</error></A>"});
+  EXPECT_FALSE(utm.SendStoredWayBill(id));
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {id}, ""), "0");
+  EXPECT_THROW(utm.SendStoredWayBill("999"), Exception);
+}
+
+}  // namespace
