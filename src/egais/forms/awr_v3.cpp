@@ -71,15 +71,6 @@ class TAwrV3Delegate : public QStyledItemDelegate {
   }
 };
 
-QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QString& label, int row, int col) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setReadOnly(true);
-  l->addWidget(new QLabel(label, parent), row, col);
-  l->addWidget(e, row, col + 1);
-  return e;
-}
-
 QString CellOf(const QTableWidget* grid, int row, int col) {
   const QTableWidgetItem* item = grid->item(row, col);
   return item ? item->text() : QString();
@@ -93,26 +84,16 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   auto* root = new QVBoxLayout(this);
 
   auto* head = new QHBoxLayout;
-  head->addWidget(new QLabel(QStringLiteral("Номер"), this));
-  edNum = new QLineEdit(this);
-  edNum->setObjectName(QStringLiteral("edNum"));
-  edNum->setFixedWidth(120);
-  head->addWidget(edNum);
+  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 120);
   head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = new QDateEdit(this);
-  edDate->setObjectName(QStringLiteral("edDate"));
-  edDate->setCalendarPopup(true);
-  edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  edDate = MakeDateEdit(this, "edDate");
   head->addWidget(edDate);
   head->addWidget(new QLabel(QStringLiteral("Вид:"), this));
   cbType = new QComboBox(this);
   cbType->setObjectName(QStringLiteral("cbType"));
   cbType->addItems(AwrWriteOffKinds());
   head->addWidget(cbType);
-  head->addWidget(new QLabel(QStringLiteral("Примечание:"), this));
-  edNote = new QLineEdit(this);
-  edNote->setObjectName(QStringLiteral("edNote"));
-  head->addWidget(edNote, 1);
+  edNote = AddHeaderEdit(this, head, "edNote", QStringLiteral("Примечание:"), 0);
   root->addLayout(head);
 
   auto* tools = new QHBoxLayout;
@@ -162,16 +143,13 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
   PanelInfo->setFrameShape(QFrame::StyledPanel);
   auto* info = new QGridLayout(PanelInfo);
-  Edit1 = InfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0);
-  Edit2 = InfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 2);
-  Edit3 = InfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 4);
-  Edit4 = InfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = InfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = InfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
-  const QFontMetrics fm(Edit6->font());
-  Edit2->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
-  Edit3->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000")) + 16);
-  Edit6->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000000000000000")) + 16);
+  Edit1 = AddInfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0);
+  Edit2 = AddInfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 2);
+  Edit3 = AddInfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 4);
+  Edit4 = AddInfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
+  Edit5 = AddInfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
+  Edit6 = AddInfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
+  FitInfoEdits(Edit1, Edit2, Edit3, Edit6);
   info->setColumnStretch(1, 3);
   root->addWidget(PanelInfo);
 

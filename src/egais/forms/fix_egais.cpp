@@ -20,6 +20,7 @@
 #include "core/misc.h"
 #include "egais/awr_v3.h"
 #include "egais/fix_egais.h"
+#include "egais/forms/trade_hall_forms.h"
 #include "services/forms/scanner_hook.h"
 #include "services/input_value.h"
 #include "services/scanner.h"
@@ -50,21 +51,11 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormFix_egais"));
   auto* root = new QVBoxLayout(this);
   auto* head = new QHBoxLayout;
-  head->addWidget(new QLabel(QStringLiteral("Номер"), this));
-  edNum = new QLineEdit(this);
-  edNum->setObjectName(QStringLiteral("edNum"));
-  edNum->setFixedWidth(120);
-  head->addWidget(edNum);
+  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 120);
   head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = new QDateEdit(this);
-  edDate->setObjectName(QStringLiteral("edDate"));
-  edDate->setCalendarPopup(true);
-  edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+  edDate = MakeDateEdit(this, "edDate");
   head->addWidget(edDate);
-  head->addWidget(new QLabel(QStringLiteral("Примечание:"), this));
-  edNote = new QLineEdit(this);
-  edNote->setObjectName(QStringLiteral("edNote"));
-  head->addWidget(edNote, 1);
+  edNote = AddHeaderEdit(this, head, "edNote", QStringLiteral("Примечание:"), 0);
   root->addLayout(head);
 
   auto* middle = new QHBoxLayout;
