@@ -628,6 +628,7 @@ Tdm::~Tdm() { Close(); }
 void Tdm::Close() {
   // Results still being read keep the rows read so far.
   while (!reading_.isEmpty()) reading_.first()->StopReading();
+  prepared_.clear();
   if (!db_) return;
   // Work that nobody committed is discarded at the end of the run.
   if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1131,6 +1132,12 @@ TPreparedSQL::TPreparedSQL(Tdm& db, const QString& sql) : db_(db) {
 }
 
 TPreparedSQL::~TPreparedSQL() { sqlite3_finalize(stmt_); }
+
+TPreparedSQL& Tdm::Prepared(const QString& sql) {
+  std::shared_ptr<TPreparedSQL>& kept = prepared_[sql];
+  if (!kept) kept = std::make_shared<TPreparedSQL>(*this, sql);
+  return *kept;
+}
 
 void TPreparedSQL::Open(const QList<QVariant>& params) {
   db_.EnsureTransaction();

@@ -9,6 +9,7 @@
 // value becomes a bound parameter too, and only numbers and fragments that the
 // program marks as trusted (SqlArg::Trusted) are written into the text.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -82,6 +83,7 @@ struct TSqlText {
 
 class TQuery;
 class Tdm;
+class TPreparedSQL;
 
 // One column of the current row of a query.
 class TField {
@@ -126,6 +128,8 @@ class TQuery {
   bool Eof() const { return !HasRow(pos_); }
   bool IsEmpty() const { return !HasRow(0); }
   int RecordCount() const;
+  // True when RecordCount costs nothing: the result is read or counted.
+  bool CountKnown() const { return !reading_ || count_ >= 0; }
   int RecNo() const { return pos_; }        // 0-based row position
   void MoveTo(int row) { pos_ = row; }
   // True when the row exists; reads up to it when it is not read yet.
@@ -238,6 +242,10 @@ class Tdm {
   // Statements run through this module so far (not those of TPreparedSQL),
   // so a test can tell how often a list's statement ran.
   quint64 StatementsRun() const { return statementsRun_; }
+  // A statement prepared once and kept until the connection closes, for
+  // lookups run often. Read each use to its end before the same text is
+  // used again.
+  TPreparedSQL& Prepared(const QString& sql);
   // The tables a statement reads and writes, as the engine tells them while
   // it prepares the statement; All: it changes more than rows of tables
   // (a rollback, a schema change).
@@ -320,6 +328,7 @@ class Tdm {
   sqlite3* db_ = nullptr;
   int openUnits_ = 0;  // units of work not yet released or rolled back
   quint64 statementsRun_ = 0;
+  QHash<QString, std::shared_ptr<TPreparedSQL>> prepared_;
   QString path_;
 };
 

@@ -141,10 +141,8 @@ QList<TEgaisDocRow> TtnDocRows(const QString& org, const QString& podr, const QS
       "SELECT date, num, 99, status, id, new FROM utm_ttn WHERE ttn=? AND +org=? AND +podr IS ?",
       "SELECT date, CAST(num AS VARCHAR(50)), 101, status, id, 0 FROM utm_tts WHERE ttn=? AND +org=? AND +podr IS ?"};
   QList<TEgaisDocRow> rows;
-  for (const char* text : sql) {
-    TPreparedSQL q(*dm, QString::fromLatin1(text));
-    rows += DocRows(q, {ttnId.toLongLong(), org.toLongLong(), PodrValue(podr)});
-  }
+  for (const char* text : sql)
+    rows += DocRows(dm->Prepared(QString::fromLatin1(text)), {ttnId.toLongLong(), org.toLongLong(), PodrValue(podr)});
   std::stable_sort(rows.begin(), rows.end(), [](const TEgaisDocRow& a, const TEgaisDocRow& b) {
     return a.Date != b.Date ? a.Date < b.Date : a.Id.toLongLong() < b.Id.toLongLong();
   });
@@ -152,9 +150,9 @@ QList<TEgaisDocRow> TtnDocRows(const QString& org, const QString& podr, const QS
 }
 
 QList<TEgaisDocRow> TtsDocRows(const QString& org, const QString& podr, const QString& ttsId) {
-  TPreparedSQL q(*dm, QStringLiteral("SELECT date, num, vid, status, id, new FROM utm_doc "
-                                     "WHERE tts=? AND +org=? AND +podr IS ? ORDER BY date, id"));
-  return DocRows(q, {ttsId.toLongLong(), org.toLongLong(), PodrValue(podr)});
+  return DocRows(dm->Prepared(QStringLiteral("SELECT date, num, vid, status, id, new FROM utm_doc "
+                                             "WHERE tts=? AND +org=? AND +podr IS ? ORDER BY date, id")),
+                 {ttsId.toLongLong(), org.toLongLong(), PodrValue(podr)});
 }
 
 TTtnActions TtnActions(int s, bool placeholder, bool saved, const QList<TEgaisDocRow>& docs) {

@@ -556,3 +556,14 @@ TEST(Misc, KeysAndConstants) {
   EXPECT_FALSE(LoadResource("332").isEmpty());
   EXPECT_FALSE(HasResource("nosuch"));
 }
+
+// A kept statement is prepared once and still sees the rows written after.
+TEST(Datamodule, KeptStatementIsPreparedOnceAndReadsCurrentRows) {
+  TTestProgram p;
+  const QString sql = QStringLiteral("SELECT count(*) FROM org WHERE name=?");
+  TPreparedSQL& kept = dm->Prepared(sql);
+  EXPECT_EQ(&kept, &dm->Prepared(sql));
+  EXPECT_EQ(kept.FirstValue({QStringLiteral("Вторая")}), "0");
+  dm->ExecSQL("INSERT INTO org (name) VALUES (\"Вторая\")", true);
+  EXPECT_EQ(dm->Prepared(sql).FirstValue({QStringLiteral("Вторая")}), "1");
+}

@@ -2,6 +2,7 @@
 // fields, reopening after a commit on the same row, the view binding.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTableView>
 
 #include "core/datamodule.h"
@@ -89,6 +90,11 @@ TEST(QueryModel, LongListShowsItsCountAndReturnsToARowFarDown) {
   model.Open();
   view.show();
   const int nameCol = model.ColumnOf("name");
+  // The first page is shown at once; the count follows in the next turn
+  // of the event loop.
+  EXPECT_EQ(model.rowCount(), q.FetchedCount());
+  EXPECT_LT(model.rowCount(), 5000);
+  QCoreApplication::processEvents();
   EXPECT_EQ(model.rowCount(), 5000);  // the whole list, though a screen of it was read
   EXPECT_LT(q.FetchedCount(), 1000);
   EXPECT_EQ(model.data(model.index(4999, nameCol)).toString(), "Орг 4999");

@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTimer>
 
 TQueryModel::TQueryModel(TListQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {
   setObjectName(query.DataSourceName());
@@ -45,7 +46,7 @@ void TQueryModel::Refresh() {
 int TQueryModel::CurrentRow() const { return query_.Eof() ? -1 : query_.RecNo(); }
 
 void TQueryModel::SetCurrentRow(int row) {
-  if (row >= 0 && row < query_.RecordCount()) query_.MoveTo(row);
+  if (query_.HasRow(row)) query_.MoveTo(row);
 }
 
 QString TQueryModel::CurrentId() const { return IdAt(CurrentRow()); }
@@ -58,7 +59,20 @@ QString TQueryModel::IdAt(int row) const {
 int TQueryModel::RowOfId(const QString& id) const { return query_.RowOf(KeyField, id); }
 
 int TQueryModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !query_.Active() ? 0 : query_.RecordCount();
+  if (parent.isValid() || !query_.Active()) return 0;
+  return shown_ >= 0 ? shown_ : query_.RecordCount();
+}
+
+void TQueryModel::CompleteCount() {
+  if (shown_ < 0) return;
+  const int total = query_.Active() ? query_.RecordCount() : 0;
+  if (total > shown_) {
+    beginInsertRows(QModelIndex(), shown_, total - 1);
+    shown_ = -1;
+    endInsertRows();
+  } else {
+    shown_ = -1;
+  }
 }
 
 int TQueryModel::columnCount(const QModelIndex& parent) const {
@@ -95,12 +109,16 @@ QVariant TQueryModel::headerData(int section, Qt::Orientation orientation, int r
 void TQueryModel::QueryChanged() {
   beginResetModel();
   UpdateColumns();
+  const bool wait = query_.Active() && !query_.CountKnown();
+  shown_ = wait ? query_.FetchedCount() : -1;
   endResetModel();
+  if (wait) QTimer::singleShot(0, this, [this] { CompleteCount(); });
 }
 
 void BindQueryView(QTableView* view, TQueryModel* model) {
   view->setModel(model);
   auto select = [view, model](int row) {
+    if (row >= model->rowCount()) model->CompleteCount();
     if (row < 0 || row >= model->rowCount()) return;
     const int col = qMax(0, view->currentIndex().column());
     view->setCurrentIndex(model->index(row, col));

@@ -41,6 +41,12 @@ class TQueryModel : public QAbstractTableModel {
   QString IdAt(int row) const;
   int RowOfId(const QString& id) const;
 
+  // A long list is shown with the rows of its first page, and counted in
+  // the next turn of the event loop, so its first screen does not wait for
+  // the count. Completes the count now: for a row beyond those shown, or to
+  // walk every row.
+  void CompleteCount();
+
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   // DisplayRole: the display text; EditRole: the stored value.
@@ -59,6 +65,7 @@ class TQueryModel : public QAbstractTableModel {
   QStringList fields_;
   QStringList titles_;
   QStringList columns_;  // the fields shown now
+  int shown_ = -1;       // the rows announced while the count waits; -1: all
 };
 
 // Shows the model in the view and keeps the view's current row and the

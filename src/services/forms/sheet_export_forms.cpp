@@ -73,6 +73,8 @@ QStringList RowTexts(const QAbstractItemModel* model, int r, const QList<int>& c
 
 void ExportStringGridToSheet(QTableView* grid, const QString& title, const QSet<int>& numberColumns,
                              bool /*forceCalc*/) {
+  // Every row, counted or not yet.
+  if (auto* listModel = qobject_cast<TQueryModel*>(grid->model())) listModel->CompleteCount();
   const QAbstractItemModel* model = grid->model();
   if (!model) return;
   IAutoCursor cursor;
@@ -88,6 +90,8 @@ void ExportStringGridToSheet(QTableView* grid, const QString& title, const QSet<
 
 void ExportGridWithMarksToSheet(QTableView* grid, const TMarksList& marks, const QString& title,
                                 const QSet<int>& numberColumns, int keyColumn, bool /*forceCalc*/) {
+  // Every row, counted or not yet.
+  if (auto* listModel = qobject_cast<TQueryModel*>(grid->model())) listModel->CompleteCount();
   const QAbstractItemModel* model = grid->model();
   if (!model || model->columnCount() == 0) return;
   IAutoCursor cursor;

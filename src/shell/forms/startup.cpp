@@ -197,6 +197,10 @@ void InstallEgaisPageWindows() {
   w.ReturnWaybill = [](QWidget* parent, const QString& baseTtnId) {
     return OpenReturnWayBill(parent, PageUtm(parent), QString(), baseTtnId);
   };
+  w.EditReturnWaybill = [](QWidget* parent, const QString& id) {
+    return OpenReturnWayBill(parent, PageUtm(parent), id, QString());
+  };
+  w.SendStoredWayBill = [](TUTM& utm, const QString& ttnId) { return utm.SendStoredWayBill(ttnId); };
 }
 
 namespace {
