@@ -75,6 +75,14 @@ struct TQueuedQuery {
   qint64 date = 0;
 };
 
+// One position of a fixation or release act: a form-2 id and its marks in
+// the order they were added.
+struct TFixBarCodeItem {
+  QString F2RegId;
+  QStringList Marks;
+};
+using TFixBarCodeItems = QList<TFixBarCodeItem>;
+
 // The data rows of a document form's string grid, each row's cells from
 // column 0 on, as the builders of the stored documents read them.
 using TUtmGridRows = QList<QStringList>;
@@ -415,6 +423,25 @@ class TUTM {
               const QString& identity);
   bool MarkMUSent(const QString& muId, const QString& replyId);
   bool StoreMUAct(const QString& muId, const QByteArray& stream, const QString& replyId, const QDateTime& date);
+  // Builders of the marking documents from their forms (docs/marking_acts.cpp):
+  // a given id is rewritten keeping its identity, an empty one inserts and
+  // gets the new id. The write-off's grid: identity column 0, quantity 5,
+  // sum 6, form-2 id 7, the key of the row's marks in marks column 9. A
+  // fixation's kind 0 builds ActFixBarCode, any other ActUnFixBarCode, and
+  // is the stored vid.
+  bool SaveActWriteOff(QString& id, const QString& number, const QString& kind, const QString& note,
+                       const QDateTime& date, const TUtmGridRows& grid, const TMarksList& marks);
+  bool SaveActFixBarCode(QString& id, const QString& number, int kind, const TFixBarCodeItems& lists,
+                         const QDateTime& date, const QString& note);
+  // Posts a stored marking document unchanged; a missing row raises.
+  bool SendStoredMU(const QString& id);
+  // Built, posted and, once posted, stored (docs/marking_acts.cpp). False,
+  // with the reason in the message log, when the registration is missing or
+  // the post failed; a store failing after a good post is logged only.
+  bool SendRequestRepealWB(const QString& ttnId, const QString& number);
+  bool SendRequestRepealAWO(const QString& muId, const QString& number);
+  bool SendConfirmTicket(const QString& ttnId, bool accept);
+  bool SendConfirmRepealWB(const QString& ttnId, bool accept);
   // Acts, answers and repeal requests on a waybill (docs/acts.cpp); the
   // waybill's status follows the stored row even when setting it fails.
   bool StoreAct(const QString& ttnId, int vid, const QString& replyId, const QByteArray& stream,

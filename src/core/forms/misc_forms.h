@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QEvent;
 class QDialog;
 class QHBoxLayout;
 class QPushButton;
@@ -31,6 +32,10 @@ QPushButton* MakeNamedButton(QWidget* parent, const char* name, const QString& t
 // The "ОК" and "Отмена" buttons of a dialog (named btnOk and btnCancel,
 // wired to accept and reject), in a row aligned to the right.
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
+
+// True for a key press of Enter without modifiers: the document forms move
+// the focus to the next control with it.
+bool IsPlainEnter(const QEvent* e);
 
 // Sets the state without running the box's change handlers.
 void SetCheckedSilently(QCheckBox* box, bool state);

@@ -3,14 +3,13 @@
 // picked from by quantity (1), by one product closing at once (2, the
 // caller reads the current row) or by mark for alcohol sold (3).
 #include "core/settings.h"
+#include "egais/awr_settings.h"
 #include "egais/forms/rests_base.h"
 
 class QCheckBox;
 
 inline constexpr TSettingKey kSettingRestShopSortColumn{"RESTSHOP", "SORT", "COLUMN"};
 inline constexpr TSettingKey kSettingRestShopSortOrder{"RESTSHOP", "SORT", "ORDER"};
-inline constexpr TSettingKey kSettingAwrSalePrice{"SYSTEM", "EGAIS", "AWR_SALE_PRICE"};
-
 class TFormRestShop : public TFormRestsBase {
   Q_OBJECT
  public:

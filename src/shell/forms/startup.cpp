@@ -19,6 +19,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
+#include "utm/utm_int.h"
 #include "egais/egais_tabs.h"
 #include "egais/rests_view.h"
 #include "egais/forms/acs_egais.h"
@@ -151,6 +152,9 @@ void InstallEgaisPageWindows() {
     company = transport.GetValue(QStringLiteral("TRAN_COMPANY"));
     return true;
   };
+  w.RepealWaybill = [](TUTM& utm, const QString& ttnId, const QString& num) {
+    return utm.SendRequestRepealWB(ttnId, num);
+  };
   w.ChargeOn = [](QWidget* parent, const QString& id) {
     TFormACS_egais* f = FormACS_egais();
     f->Id = id;
@@ -207,6 +211,10 @@ void InstallEgaisPageWindows() {
     return OpenReturnWayBill(parent, PageUtm(parent), id, QString());
   };
   w.SendStoredWayBill = [](TUTM& utm, const QString& ttnId) { return utm.SendStoredWayBill(ttnId); };
+  w.SendConfirmTicket = [](TUTM& utm, const QString& ttnId, bool accept) { return utm.SendConfirmTicket(ttnId, accept); };
+  w.SendConfirmRepealWB = [](TUTM& utm, const QString& ttnId, bool agree) {
+    return utm.SendConfirmRepealWB(ttnId, agree);
+  };
 }
 
 namespace {
