@@ -23,6 +23,7 @@
 #include "egais/egais_tabs.h"
 #include "egais/rests_view.h"
 #include "egais/forms/acs_egais.h"
+#include "egais/forms/awr_v3.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
@@ -35,6 +36,7 @@
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
 #include "egais/forms/utm_restshop.h"
+#include "egais/forms/utm_restsinfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -124,6 +126,28 @@ void InstallFormHooks() {
   TFormRest::OpenCorrection = OpenRestsCorrection;
 }
 
+namespace {
+
+// The register-1 rests view as a chooser in a pick mode; after OK the rows
+// of its pick grid, cells in its column order.
+TUtmGridRows PickFromReg1Rests(TUTM* utm, TNode& rests, int mode) {
+  TFormRestsInfo* view = FormRestsInfo();
+  view->Rests = &rests;
+  view->Mode = mode;
+  view->Utm = utm;
+  TUtmGridRows picked;
+  if (ExecDialog(*view) != QDialog::Accepted) return picked;
+  QTableWidget* g = view->PodborGrid;
+  for (int r = 0; r < g->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < TFormRestsInfo::pcCount; ++c) cells << view->Cell(g, r, c);
+    picked.append(cells);
+  }
+  return picked;
+}
+
+}  // namespace
+
 void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
@@ -191,6 +215,19 @@ void InstallEgaisPageWindows() {
                      cell(TFormRestShop::pcVolume), cell(TFormRestShop::pcQuantity), QString(),
                      cell(TFormRestShop::pcAlccode)});
     }
+    return !picked.isEmpty();
+  };
+  // A transfer to the hall takes lots without marks by quantity.
+  tts.PickReg1Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+    picked.clear();
+    for (const QStringList& p : PickFromReg1Rests(utm, rests, 2))
+      picked.append({QString(), p[TFormRestsInfo::pcName], p[TFormRestsInfo::pcKind], p[TFormRestsInfo::pcVolume],
+                     p[TFormRestsInfo::pcQuantity], p[TFormRestsInfo::pcF2], p[TFormRestsInfo::pcAlccode]});
+    return !picked.isEmpty();
+  };
+  // The write-off reads the pick rows as they stand.
+  AwrV3Windows().PickReg1Rests = [](TUTM* utm, TNode& rests, int mode, TUtmGridRows& picked) {
+    picked = PickFromReg1Rests(utm, rests, mode);
     return !picked.isEmpty();
   };
   tts.PickReg2Product = [](TUTM* utm, TNode& rests, QString& name, QString& alccode) {
