@@ -489,3 +489,17 @@ bool ClearMuNewDocsOnce() {
   TSettings::SetValue(kSettingFixMu, QStringLiteral("1"));
   return true;
 }
+
+QString DeleteDocumentWithTickets(const char* table, const char* ticketColumn, const QString& id) {
+  QString error = QStringLiteral("Этот документ где-то используется. Удаление невозможно!");
+  TUnitOfWork work;
+  // Names come from the callers' fixed texts, the id as a number.
+  if (dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_doc WHERE %1=%s").arg(QLatin1String(ticketColumn)), {id}),
+                     error, false) &&
+      dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM %1 WHERE id=%s").arg(QLatin1String(table)), {id}), error,
+                     false)) {
+    work.Commit();
+    return QString();
+  }
+  return error;
+}

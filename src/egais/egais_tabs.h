@@ -111,6 +111,11 @@ bool PrepareTtsActForOpening(TUTM& utm, const QString& ttsId, int vid);
 // The other act of a re-grading pair (same PS number and date), or empty.
 QString RegradingPair(const QString& org, const QString& podr, const QString& ttsId);
 
+// Deletes a trading-hall (utm_tts) or marking (utm_mu) document with its
+// tickets in one transaction; on a refusal nothing goes and the text says
+// why. Empty when both went.
+QString DeleteDocumentWithTickets(const char* table, const char* ticketColumn, const QString& id);
+
 // ---- The mark accounting tab.
 // The EGAIS documents of a marking document, oldest first.
 QList<TEgaisDocRow> MuDocRows(const QString& org, const QString& podr, const QString& muId);

@@ -305,16 +305,7 @@ void TPageEgais::btnDeleteMUClick() {
     return;
   }
   const QString id = CurrentId(elMu);
-  QString error = QStringLiteral("Этот документ где-то используется. Удаление невозможно!");
-  {
-    // The document goes with its tickets, or nothing goes.
-    TUnitOfWork work;
-    if (dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_doc WHERE mu=%s"), {id}), error, false) &&
-        dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_mu WHERE id=%s"), {id}), error, false)) {
-      work.Commit();
-      error.clear();
-    }
-  }
+  const QString error = DeleteDocumentWithTickets("utm_mu", "mu", id);
   if (!error.isEmpty()) ShowMsg(error);
   RefreshEgaisDataset(elMu);
 }
