@@ -29,7 +29,7 @@ namespace {
 
 const QString kOrgFsrar = QStringLiteral("030000194005");
 
-TEST(MuTab, ActionsAndPicturesByKindAndStatus) {
+TEST(MuActions, ByKindAndStatusWithPictures) {
   // send, save, repeal per status 0, 1, 3, 7
   const QString expected[4] = {"100 100 000 100", "100 100 011 101", "100 100 000 100", "000 000 000 000"};
   for (int vid = 0; vid < 4; ++vid) {
@@ -83,9 +83,11 @@ class MuTab : public ::testing::Test {
   }
   QPushButton* Button(const char* name) { return page->findChild<QPushButton*>(name); }
   QString Value(const QString& sql) { return dm->GetFirstValue(sql, "<none>"); }
+  // Every text shown, boxes and the headers of message logs alike (an
+  // empty log shows its header as a box).
   QStringList Shown() const {
     QStringList out = p.ui.Texts();
-    for (const auto& l : p.ui.logs) out << "log: " + l.header;
+    for (const auto& l : p.ui.logs) out << l.header;
     return out;
   }
 
@@ -120,14 +122,14 @@ TEST_F(MuTab, SendingAsksAndSaysHowItWent) {
   p.ui.answers = {1, 1};
   Button("btnSendMU")->click();
   EXPECT_EQ(Shown(), (QStringList{"Отправить Фиксация марок № 3 от 01.03.2024 в ЕГАИС?",
-                                  "Документ уже отправлен. Отправить еще раз?", "log: Документ отправлен в ЕГАИС!"}));
+                                  "Документ уже отправлен. Отправить еще раз?", "Документ отправлен в ЕГАИС!"}));
   EXPECT_EQ(fake.LastRequest().Path, "/opt/in/ActFixBarCode");
 
   p.ui.Clear();
   fake.Answer("*", {"POST", 400});
   p.ui.answers = {1, 1};
   Button("btnSendMU")->click();
-  EXPECT_EQ(Shown().last(), "log: Не удалось отправить документ в ЕГАИС!");
+  EXPECT_EQ(Shown().last(), "Не удалось отправить документ в ЕГАИС!");
   // A no to the second question sends nothing.
   p.ui.Clear();
   fake.ClearRequests();

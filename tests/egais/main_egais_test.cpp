@@ -588,6 +588,7 @@ TEST_F(EgaisPageDocs, MarkTabOpensAStoredInventory) {
   };
   page->btnOpenMUClick();
   dm->ExecSQL("UPDATE utm_mu SET vid=3", true);
+  page->RefreshEgaisDataset(elMu);
   page->btnOpenMUClick();
   DialogExec = previous;
   EXPECT_EQ(shown, (QStringList{"FormAWR_v3", "4 Зал"}));

@@ -186,7 +186,21 @@ void TPanelMUPrint::ShowReport(const TMarkReport& report) {
 }
 
 void FillMarkReportGrid(TReportGrid* g, const TMarkReport& report) {
-  for (int c = 0; c < report.Widths.size(); ++c) g->setColumnWidth(c, report.Widths[c]);
+  // A column is widened to its longest single-cell text (alccodes, form-2
+  // ids and marks must read whole); only that one text is measured.
+  QFont bold = g->font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  for (int c = 0; c < report.Columns; ++c) {
+    const TMarkReportCell* longest = nullptr;
+    for (int r = report.FixedRows; r < report.Rows.size(); ++r) {
+      const TMarkReportCell& cell = report.Rows[r][c];
+      if (cell.Columns == 1 && (!longest || cell.Text.size() > longest->Text.size())) longest = &cell;
+    }
+    const int given = report.Widths.value(c, g->columnWidth(c));
+    const int needed = longest ? qMin(metrics.horizontalAdvance(longest->Text) + 12, 1000) : 0;
+    g->setColumnWidth(c, qMax(given, needed));
+  }
   QVector<Qt::Alignment> align(report.Columns, Qt::AlignLeft);
   if (report.Columns == 3) align[2] = Qt::AlignRight;  // the rests' counts
   g->SetDataAlign(align);
