@@ -42,7 +42,7 @@ void Setup() {
   dm->ExecSQLFmt("INSERT INTO marks_f2 (marka, f1, f2, alccode) SELECT id, 'F1', 'FB-' || (1+(id/7919)%%%d), alccode "
                  "FROM new_marks",
                  {kForm2}, false);
-  dm->ExecSQL("INSERT INTO sold_marks (marka, cheque_id) SELECT marka FROM marks_f2 WHERE (marka/7919)%11=0", false);
+  dm->ExecSQL("INSERT INTO sold_marks (marka, cheque_id) SELECT marka, 1 FROM marks_f2 WHERE (marka/7919)%11=0", false);
   dm->Commit();
 }
 
