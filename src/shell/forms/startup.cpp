@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
+#include "reports/forms/mark_reports_panel.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
@@ -152,6 +153,8 @@ void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
   w.SearchTts = SearchUtmTts;
+  w.SearchMu = SearchUtmMu;
+  w.MarkReports = [](QWidget* parent, TEgaisPageModel& page) -> QWidget* { return new TPanelMUPrint(parent, page); };
   w.SearchCheque = SearchUtmCheque;
   w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
     TFormDocEdit* editor = FormDocEdit();
@@ -162,6 +165,7 @@ void InstallEgaisPageWindows() {
     editor->TtnId = r.TtnId;
     editor->ChargeOnActId = r.ChargeOnActId;
     editor->ShopWriteOffActId = r.ShopWriteOffActId;
+    editor->WriteOffActId = r.WriteOffActId;
     editor->AutoConfirm = r.Batch;
     editor->SoldGoods = r.SoldGoods;
     editor->SaleDate = r.SaleDate;
