@@ -12,7 +12,6 @@
 #include "egais/awr_settings.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
-#include "support/bench_waybill.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
 
@@ -26,7 +25,8 @@ void Fill(int org, int marks, int products) {
   TPreparedSQL known(*dm, QStringLiteral("INSERT INTO new_marks (id, marka, alccode) VALUES (?, ?, ?)"));
   TPreparedSQL sold(*dm, QStringLiteral("INSERT INTO unreg_marks (marka, org, date, price) VALUES (?, ?, ?, '350')"));
   for (int n = 1; n <= marks; ++n) {
-    const QString mark = QString::fromLatin1(benchwaybill::Mark(org * 100000 + n));
+    // A mark of 68 characters: the hall's write-off takes no other.
+    const QString mark = QStringLiteral("22N%1").arg(org * 100000 + n, 65, 10, QLatin1Char('0'));
     const qint64 id = MarkIdValue(mark);
     known.Exec({id, mark, QStringLiteral("%1").arg(n % products, 19, 10, QLatin1Char('0'))});
     sold.Exec({id, org, n});
