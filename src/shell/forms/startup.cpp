@@ -24,6 +24,7 @@
 #include "egais/egais_tabs.h"
 #include "egais/rests_view.h"
 #include "egais/forms/acs_egais.h"
+#include "egais/forms/awr_egais.h"
 #include "egais/forms/awr_v3.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
@@ -193,6 +194,17 @@ void InstallEgaisPageWindows() {
     result.SendNow = result.Ok && f->SendOnClose;
     return result;
   };
+  w.WriteOff = [](QWidget* parent, const QString& id, bool copy) {
+    TFormAWR_egais* f = FormAWR_egais();
+    f->Id = id;
+    f->AsCopy = copy;
+    f->Utm = PageUtm(parent);
+    TEgaisFormResult result;
+    result.Ok = ExecDialog(*f) == QDialog::Accepted;
+    result.Id = f->Id;
+    result.SendNow = result.Ok && f->SendOnClose;
+    return result;
+  };
   w.Regrading = [](QWidget* parent, const QString& id, TNode* rests) {
     TFormPeresort_egais* f = FormPeresort_egais();
     f->Id = id;
@@ -205,10 +217,10 @@ void InstallEgaisPageWindows() {
   };
   // The trading-hall forms pick from the register-2 rests view.
   TTtsWindows& tts = TtsWindows();
-  tts.PickReg2Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+  tts.PickReg2Rests = [](TUTM* utm, TNode& rests, int mode, TTtsRows& picked) {
     TFormRestShop* view = FormRestShop();
     view->Rests = &rests;
-    view->Mode = 1;
+    view->Mode = mode;
     view->Utm = utm;
     if (ExecDialog(*view) != QDialog::Accepted) return false;
     picked.clear();
@@ -218,6 +230,7 @@ void InstallEgaisPageWindows() {
       picked.append({QString(), cell(TFormRestShop::pcName), cell(TFormRestShop::pcKind),
                      cell(TFormRestShop::pcVolume), cell(TFormRestShop::pcQuantity), QString(),
                      cell(TFormRestShop::pcAlccode)});
+      if (mode == 3) picked.last() << cell(TFormRestShop::pcMark) << cell(TFormRestShop::pcPrice);
     }
     return !picked.isEmpty();
   };
