@@ -23,6 +23,7 @@
 #include "decl/decl.h"
 #include "decl/decl_grid.h"
 #include "decl/forms/invoiceedit.h"
+#include "decl_form_fixture.h"
 #include "decl_world.h"
 #include "support/test_env.h"
 
@@ -30,27 +31,11 @@ using namespace decltest;
 
 namespace {
 
-class DeclForm78 : public ::testing::Test {
+class DeclForm78 : public TDeclFormFixture {
  protected:
-  void SetUp() override {
-    TDecl::Today = [] { return QDate(2021, 4, 20); };  // a new declaration is of the 1st quarter of 2021
-    DialogExec = [](QDialog&) { return int(QDialog::Rejected); };
-    MakeWorld();
-  }
-  void TearDown() override {
-    TDecl::Today = nullptr;
-    DialogExec = nullptr;
-  }
-  std::unique_ptr<TFormDecl44> Open(int form) {
-    auto f = std::make_unique<TFormDecl44>();
-    f->FormNo = form;
-    f->OrgId = kOrg;
-    f->show();
-    return f;
-  }
-  static void Check(QListWidget* list, int row, bool on) {
-    list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  }
+  // A new declaration is of the 1st quarter of 2021.
+  DeclForm78() : TDeclFormFixture(QDate(2021, 4, 20)) {}
+  std::unique_ptr<TFormDecl44> Open(int form) { return OpenForm<TFormDecl44>(form); }
   // The header saved with the organisation's own unit, then the tab.
   void ToTab(TFormDecl& f, int tab) {
     Check(f.clPodr, 0, true);
@@ -71,8 +56,6 @@ class DeclForm78 : public ::testing::Test {
     for (int i = 0; i < f.cbVid->count(); ++i) codes << f.cbVid->itemText(i).left(3);
     return codes;
   }
-
-  TTestProgram p;
 };
 
 }  // namespace

@@ -353,53 +353,51 @@ void TPrintDecl::MakeSheet1(bool byPodr, bool detailed) {
 
 // ------------------------------------------------------------------ sheet 2
 
-namespace {
-struct TSupplyTotals {
-  qint64 supply = 0, ret = 0;
-  void Add(qint64 volume, bool isReturn) { (isReturn ? ret : supply) += volume; }
-  void Add(const TSupplyTotals& o) {
-    supply += o.supply;
-    ret += o.ret;
-  }
-};
-}  // namespace
-
 void TPrintDecl::FinishSheet2(int written) { Grid->setRowCount(HeaderRows() + written); }
+
+TQueryPtr TPrintDecl::Suppliers(const QString& filter, const QList<SqlArg>& args) const {
+  QList<SqlArg> all{SqlArg::Trusted(QString::fromLatin1(FormLayout().table2))};
+  all << args;
+  return dm->OpenSQLFmt(QStringLiteral("SELECT DISTINCT t.postav, s.name, s.inn, s.kpp FROM %s t "
+                                       "LEFT JOIN postav s ON s.id=t.postav WHERE ") +
+                            filter + QStringLiteral(" ORDER BY s.name, s.inn"),
+                        all);
+}
+
+QString TPrintDecl::SupplierTitle(const TQuery& q) {
+  return QStringLiteral("Поставщик %1 ИНН %2 КПП %3").arg(q.Field(1).AsString(), q.Field(2).AsString(),
+                                                            q.Field(3).AsString());
+}
+
+void TPrintDecl::PutTotals(int row, int labelCols, const QString& label, const TSupplyTotals& totals, bool white) {
+  PutSpan(row, 0, labelCols, label, white ? TKGridPrint::WhiteBold : TKGridPrint::CreamBold);
+  auto* style = white ? TKGridPrint::WhiteBoldRight : TKGridPrint::CreamBoldRight;
+  PutValue(row, labelCols, totals.supply, style);
+  if (WithReturns()) PutValue(row, labelCols + 1, totals.ret, style);
+}
+
+QString TPrintDecl::ReturnSql() const {
+  return WithReturns() ? QStringLiteral("IFNULL(t.vozvrat,0)") : QStringLiteral("0");
+}
 
 void TPrintDecl::MakeSheet2ByKinds(bool byPodr) {
   Header(byPodr ? 4 : 5);
   rowsWritten_ = 0;
   const int cols = Grid->columnCount();
-  const bool returns = WithReturns();
   const QString table = QString::fromLatin1(FormLayout().table2);
-  const QString retSql = returns ? QStringLiteral("IFNULL(t.vozvrat,0)") : QStringLiteral("0");
-  auto putTotals = [&](int row, const QString& label, const TSupplyTotals& s, void (*label_style)(QTableWidgetItem*),
-                       void (*value_style)(QTableWidgetItem*)) {
-    PutSpan(row, 0, 7, label, label_style);
-    PutValue(row, 7, s.supply, value_style);
-    if (returns) PutValue(row, 8, s.ret, value_style);
-  };
   try {
     for (int section : Sections(byPodr)) {
       QString filter;
       QList<SqlArg> args;
       CommonFilter(filter, args, true);
       if (section >= 0) PodrFilter(section, filter, args);
-      QList<SqlArg> supArgs{SqlArg::Trusted(table)};
-      supArgs << args;
-      TQueryPtr sup = dm->OpenSQLFmt(QStringLiteral("SELECT DISTINCT t.postav, s.name, s.inn, s.kpp FROM %s t "
-                                                    "LEFT JOIN postav s ON s.id=t.postav WHERE ") +
-                                         filter + QStringLiteral(" ORDER BY s.name, s.inn"),
-                                     supArgs);
+      TQueryPtr sup = Suppliers(filter, args);
       if (sup->IsEmpty()) continue;
       PutSpan(NextRow(), 0, cols, SectionTitle(section), TKGridPrint::SilverBold);
       TSupplyTotals sectionTotal;
       for (sup->First(); !sup->Eof(); sup->Next()) {
-        PutSpan(NextRow(), 0, cols,
-                QStringLiteral("Поставщик %1 ИНН %2 КПП %3")
-                    .arg(sup->Field(1).AsString(), sup->Field(2).AsString(), sup->Field(3).AsString()),
-                TKGridPrint::CreamBold);
-        QList<SqlArg> lineArgs{SqlArg::Trusted(retSql), SqlArg::Trusted(table)};
+        PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), TKGridPrint::CreamBold);
+        QList<SqlArg> lineArgs{SqlArg::Trusted(ReturnSql()), SqlArg::Trusted(table)};
         lineArgs << args << SqlArg(sup->Field(0).AsString());
         TQueryPtr q = dm->OpenSQLFmt(
             QStringLiteral("SELECT t.code, p.name, p.inn, p.kpp, %s AS ret, t.date_zak, t.ttn, t.gtd, "
@@ -413,8 +411,7 @@ void TPrintDecl::MakeSheet2ByKinds(bool byPodr) {
         for (q->First(); !q->Eof(); q->Next()) {
           const QString rowCode = q->Field(0).AsString();
           if (!code.isEmpty() && rowCode != code) {
-            putTotals(NextRow(), QStringLiteral("Итого по коду ") + code, byCode, TKGridPrint::WhiteBold,
-                      TKGridPrint::WhiteBoldRight);
+            PutTotals(NextRow(), 7, QStringLiteral("Итого по коду ") + code, byCode, true);
             byCode = {};
           }
           code = rowCode;
@@ -430,15 +427,12 @@ void TPrintDecl::MakeSheet2ByKinds(bool byPodr) {
           PutValue(row, isReturn ? 8 : 7, volume, TKGridPrint::AlignRight);
           Grid->resizeRowToContents(row);
         }
-        if (!code.isEmpty())
-          putTotals(NextRow(), QStringLiteral("Итого по коду ") + code, byCode, TKGridPrint::WhiteBold,
-                    TKGridPrint::WhiteBoldRight);
-        putTotals(NextRow(), QStringLiteral("Итого по поставщику"), supplier, TKGridPrint::CreamBold,
-                  TKGridPrint::CreamBoldRight);
+        if (!code.isEmpty()) PutTotals(NextRow(), 7, QStringLiteral("Итого по коду ") + code, byCode, true);
+        PutTotals(NextRow(), 7, QStringLiteral("Итого по поставщику"), supplier, false);
         sectionTotal.Add(supplier);
       }
-      putTotals(NextRow(), section < 0 ? QStringLiteral("Итого") : QStringLiteral("Итого по подразделению"),
-                sectionTotal, TKGridPrint::CreamBold, TKGridPrint::CreamBoldRight);
+      PutTotals(NextRow(), 7, section < 0 ? QStringLiteral("Итого") : QStringLiteral("Итого по подразделению"),
+                sectionTotal, false);
     }
   } catch (const std::exception&) {
     // The query said what failed; the lines so far stay.
@@ -450,33 +444,18 @@ void TPrintDecl::MakeSheet2ByDocuments() {
   Header(6);
   rowsWritten_ = 0;
   const int cols = Grid->columnCount();
-  const bool returns = WithReturns();
   const QString table = QString::fromLatin1(FormLayout().table2);
-  const QString retSql = returns ? QStringLiteral("IFNULL(t.vozvrat,0)") : QStringLiteral("0");
-  auto putTotals = [&](int row, const QString& label, const TSupplyTotals& s, void (*label_style)(QTableWidgetItem*),
-                       void (*value_style)(QTableWidgetItem*)) {
-    PutSpan(row, 0, 5, label, label_style);
-    PutValue(row, 5, s.supply, value_style);
-    if (returns) PutValue(row, 6, s.ret, value_style);
-  };
+  const QString retSql = ReturnSql();
   QString filter;
   QList<SqlArg> args;
   CommonFilter(filter, args, true);
   if (PodrCheck->isChecked()) PodrFilter(PodrCombo->currentIndex(), filter, args);
   TSupplyTotals all;
   try {
-    QList<SqlArg> supArgs{SqlArg::Trusted(table)};
-    supArgs << args;
-    TQueryPtr sup = dm->OpenSQLFmt(QStringLiteral("SELECT DISTINCT t.postav, s.name, s.inn, s.kpp FROM %s t "
-                                                  "LEFT JOIN postav s ON s.id=t.postav WHERE ") +
-                                       filter + QStringLiteral(" ORDER BY s.name, s.inn"),
-                                   supArgs);
+    TQueryPtr sup = Suppliers(filter, args);
     for (sup->First(); !sup->Eof(); sup->Next()) {
       const QString supplierId = sup->Field(0).AsString();
-      PutSpan(NextRow(), 0, cols,
-              QStringLiteral("Поставщик %1 ИНН %2 КПП %3")
-                  .arg(sup->Field(1).AsString(), sup->Field(2).AsString(), sup->Field(3).AsString()),
-              TKGridPrint::SilverBold);
+      PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), TKGridPrint::SilverBold);
       QList<SqlArg> invArgs{SqlArg::Trusted(retSql), SqlArg::Trusted(table)};
       invArgs << args << SqlArg(supplierId);
       TQueryPtr inv = dm->OpenSQLFmt(
@@ -497,7 +476,7 @@ void TPrintDecl::MakeSheet2ByDocuments() {
         QList<SqlArg> lineArgs{SqlArg::Trusted(retSql), SqlArg::Trusted(table)};
         lineArgs << args << SqlArg(supplierId) << SqlArg(dateZak) << SqlArg(ttn);
         QString where = filter + QStringLiteral(" AND t.postav=%s AND t.date_zak=%s AND t.ttn=%s");
-        if (returns) {
+        if (WithReturns()) {
           where += QStringLiteral(" AND IFNULL(t.vozvrat,0)=%s");
           lineArgs << SqlArg(isReturn ? 1 : 0);
         }
@@ -513,9 +492,7 @@ void TPrintDecl::MakeSheet2ByDocuments() {
         for (q->First(); !q->Eof(); q->Next()) {
           const QString rowCode = q->Field(0).AsString();
           if (!code.isEmpty() && rowCode != code) {
-            if (codeLines >= 2)
-              putTotals(NextRow(), QStringLiteral("Итого по коду ") + code, byCode, TKGridPrint::WhiteBold,
-                        TKGridPrint::WhiteBoldRight);
+            if (codeLines >= 2) PutTotals(NextRow(), 5, QStringLiteral("Итого по коду ") + code, byCode, true);
             byCode = {};
             codeLines = 0;
           }
@@ -532,14 +509,12 @@ void TPrintDecl::MakeSheet2ByDocuments() {
         }
         // The last code's total, unless its supplies only repeat the invoice's total.
         if (codeLines >= 2 && byCode.supply != invoiceTotal)
-          putTotals(NextRow(), QStringLiteral("Итого по коду ") + code, byCode, TKGridPrint::WhiteBold,
-                    TKGridPrint::WhiteBoldRight);
+          PutTotals(NextRow(), 5, QStringLiteral("Итого по коду ") + code, byCode, true);
       }
-      putTotals(NextRow(), QStringLiteral("Итого по поставщику"), supplier, TKGridPrint::CreamBold,
-                TKGridPrint::CreamBoldRight);
+      PutTotals(NextRow(), 5, QStringLiteral("Итого по поставщику"), supplier, false);
       all.Add(supplier);
     }
-    putTotals(NextRow(), QStringLiteral("Итого"), all, TKGridPrint::CreamBold, TKGridPrint::CreamBoldRight);
+    PutTotals(NextRow(), 5, QStringLiteral("Итого"), all, false);
   } catch (const std::exception&) {
     // The query said what failed; the lines so far stay.
   }

@@ -7,6 +7,7 @@
 // the page previews, prints and exports it.
 #include <QList>
 #include <QString>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,8 @@ class QTableWidget;
 class QTableWidgetItem;
 class SqlArg;
 class TPodrList;
+class TQuery;
+using TQueryPtr = std::unique_ptr<TQuery>;
 struct TDeclLayout;
 
 class TPrintDecl {
@@ -82,6 +85,23 @@ class TPrintDecl {
   void PutSpan(int row, int col, int cols, const QString& text, void (*style)(QTableWidgetItem*));
   void PutValue(int row, int col, qint64 value, void (*style)(QTableWidgetItem*));
   void FinishSheet2(int written);
+  // Supplies and returns summed apart (forms 11 and 12 have supplies only).
+  struct TSupplyTotals {
+    qint64 supply = 0, ret = 0;
+    void Add(qint64 volume, bool isReturn) { (isReturn ? ret : supply) += volume; }
+    void Add(const TSupplyTotals& o) {
+      supply += o.supply;
+      ret += o.ret;
+    }
+  };
+  // The distinct suppliers of the section-2 lines of the filter, by name and INN.
+  TQueryPtr Suppliers(const QString& filter, const QList<SqlArg>& args) const;
+  static QString SupplierTitle(const TQuery& q);
+  // A total row: the label over labelCols columns, the supplies right after
+  // it and the returns after them; white for a code's total, else cream.
+  void PutTotals(int row, int labelCols, const QString& label, const TSupplyTotals& totals, bool white);
+  // A line's return flag as SQL over alias t.
+  QString ReturnSql() const;
 
   int rowsWritten_ = 0;
 };
