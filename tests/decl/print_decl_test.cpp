@@ -19,6 +19,7 @@
 #include "core/misc_dates.h"
 #include "decl_world.h"
 #include "services/forms/report_grid_print.h"
+#include "support/print_capture.h"
 #include "support/test_env.h"
 
 using namespace decltest;
@@ -57,16 +58,6 @@ void MakeDecls() {
   line("", 1, 1, At(2021, 2, 10), "В-1", "500", 1, 200000);
   line(kPodr, 2, 0, At(2021, 3, 1), "Н-2", "500", 2, 100000);
   dm->Commit();
-}
-
-int PdfPages(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray pdf = f.readAll();
-  int n = 0;
-  for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
-    if (pdf.mid(at + 11, 1) != "s") ++n;
-  return n;
 }
 
 class PrintDecl : public ::testing::Test {
@@ -307,13 +298,7 @@ TEST_F(PrintDecl, EveryVariantPrintsIntoAPdf) {
     pd.Make(variant);
     const QString pdf = p.Folder() + QStringLiteral("v%1.pdf").arg(variant);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    TKGridPrintExec::PreviewExec = [&](QPrintPreviewDialog& d) {
-      QPrinter* printer = d.printer();
-      orientation = printer->pageLayout().orientation();
-      printer->setOutputFormat(QPrinter::PdfFormat);
-      printer->setOutputFileName(pdf);
-      Q_EMIT d.paintRequested(printer);
-    };
+    CapturePreviewToPdf(pdf, &orientation);
     pd.Preview("Печать 8 декларации за 1 квартал 2021 года. Первичная");
     EXPECT_EQ(orientation, variant <= 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
     EXPECT_EQ(PdfPages(pdf), 1);
