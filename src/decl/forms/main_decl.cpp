@@ -62,8 +62,8 @@ void EditDecl(TPageDecls& page, int form, const QString& declId) {
 }  // namespace
 
 void TPageDecls::btnAddDeclClick() {
-  const QString form = ChooseFromList({QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("11"), QStringLiteral("12")}, QStringLiteral("Форма декларации"),
-                                      QStringLiteral("11"));
+  const QString form = ChooseFromList({QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("11"), QStringLiteral("12")},
+                                      QStringLiteral("Форма декларации"), QStringLiteral("11"));
   if (form == QLatin1String("-") || form.isEmpty()) return;
   EditDecl(*this, form.toInt(), QString());
 }
