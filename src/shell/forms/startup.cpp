@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
+#include "reports/forms/mark_reports_panel.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
@@ -23,6 +24,7 @@
 #include "egais/egais_tabs.h"
 #include "egais/rests_view.h"
 #include "egais/forms/acs_egais.h"
+#include "egais/forms/awr_v3.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
@@ -35,6 +37,7 @@
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
 #include "egais/forms/utm_restshop.h"
+#include "egais/forms/utm_restsinfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -124,10 +127,34 @@ void InstallFormHooks() {
   TFormRest::OpenCorrection = OpenRestsCorrection;
 }
 
+namespace {
+
+// The register-1 rests view as a chooser in a pick mode; after OK the rows
+// of its pick grid, cells in its column order.
+TUtmGridRows PickFromReg1Rests(TUTM* utm, TNode& rests, int mode) {
+  TFormRestsInfo* view = FormRestsInfo();
+  view->Rests = &rests;
+  view->Mode = mode;
+  view->Utm = utm;
+  TUtmGridRows picked;
+  if (ExecDialog(*view) != QDialog::Accepted) return picked;
+  QTableWidget* g = view->PodborGrid;
+  for (int r = 0; r < g->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < TFormRestsInfo::pcCount; ++c) cells << view->Cell(g, r, c);
+    picked.append(cells);
+  }
+  return picked;
+}
+
+}  // namespace
+
 void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
   w.SearchTts = SearchUtmTts;
+  w.SearchMu = SearchUtmMu;
+  w.MarkReports = [](QWidget* parent, TEgaisPageModel& page) -> QWidget* { return new TPanelMUPrint(parent, page); };
   w.SearchCheque = SearchUtmCheque;
   w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
     TFormDocEdit* editor = FormDocEdit();
@@ -138,6 +165,7 @@ void InstallEgaisPageWindows() {
     editor->TtnId = r.TtnId;
     editor->ChargeOnActId = r.ChargeOnActId;
     editor->ShopWriteOffActId = r.ShopWriteOffActId;
+    editor->WriteOffActId = r.WriteOffActId;
     editor->AutoConfirm = r.Batch;
     editor->SoldGoods = r.SoldGoods;
     editor->SaleDate = r.SaleDate;
@@ -191,6 +219,19 @@ void InstallEgaisPageWindows() {
                      cell(TFormRestShop::pcVolume), cell(TFormRestShop::pcQuantity), QString(),
                      cell(TFormRestShop::pcAlccode)});
     }
+    return !picked.isEmpty();
+  };
+  // A transfer to the hall takes lots without marks by quantity.
+  tts.PickReg1Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+    picked.clear();
+    for (const QStringList& p : PickFromReg1Rests(utm, rests, 2))
+      picked.append({QString(), p[TFormRestsInfo::pcName], p[TFormRestsInfo::pcKind], p[TFormRestsInfo::pcVolume],
+                     p[TFormRestsInfo::pcQuantity], p[TFormRestsInfo::pcF2], p[TFormRestsInfo::pcAlccode]});
+    return !picked.isEmpty();
+  };
+  // The write-off reads the pick rows as they stand.
+  AwrV3Windows().PickReg1Rests = [](TUTM* utm, TNode& rests, int mode, TUtmGridRows& picked) {
+    picked = PickFromReg1Rests(utm, rests, mode);
     return !picked.isEmpty();
   };
   tts.PickReg2Product = [](TUTM* utm, TNode& rests, QString& name, QString& alccode) {
