@@ -11,6 +11,7 @@
 #include "decl/decl_read.h"
 #include "decl/forms/checkinfo.h"
 #include "decl/forms/decl_11_12_form.h"
+#include "decl/forms/decl_7_8_form.h"
 #include "decl/forms/makedecl.h"
 #include "decl/lists.h"
 #include "services/input_value.h"
@@ -43,21 +44,26 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
 
 namespace {
 // Opens the editor; the declaration it saved becomes the page's current row.
+// Forms 7 and 8 have an editor of their own.
 void EditDecl(TPageDecls& page, int form, const QString& declId) {
-  TFormDecl editor(&page);
-  editor.FormNo = form;
-  editor.DeclId = declId;
-  editor.OrgId = page.Context().Org().ID;
-  ExecDialog(editor);
-  page.DeclLocateId = editor.DeclId;
+  std::unique_ptr<TFormDecl> editor;
+  if (form == 7 || form == 8)
+    editor = std::make_unique<TFormDecl44>(&page);
+  else
+    editor = std::make_unique<TFormDecl>(&page);
+  editor->FormNo = form;
+  editor->DeclId = declId;
+  editor->OrgId = page.Context().Org().ID;
+  ExecDialog(*editor);
+  page.DeclLocateId = editor->DeclId;
   dm->ListQuery(ListName::sqDecl).Close();
   page.Context().Refresh();
 }
 }  // namespace
 
 void TPageDecls::btnAddDeclClick() {
-  const QString form = ChooseFromList({QStringLiteral("11"), QStringLiteral("12")}, QStringLiteral("Форма декларации"),
-                                      QStringLiteral("11"));
+  const QString form = ChooseFromList({QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("11"), QStringLiteral("12")},
+                                      QStringLiteral("Форма декларации"), QStringLiteral("11"));
   if (form == QLatin1String("-") || form.isEmpty()) return;
   EditDecl(*this, form.toInt(), QString());
 }
@@ -66,7 +72,7 @@ void TPageDecls::btnEditDeclClick() {
   TListQuery& decl = dm->ListQuery(ListName::sqDecl);
   if (!decl.Active() || decl.Eof()) return;
   const QString tip = decl.FieldByName(QStringLiteral("tip")).AsString();
-  if (tip != QLatin1String("11") && tip != QLatin1String("12")) return;
+  if (!QStringList{"7", "8", "11", "12"}.contains(tip)) return;
   EditDecl(*this, tip.toInt(), decl.FieldByName(QStringLiteral("id")).AsString());
 }
 

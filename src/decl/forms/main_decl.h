@@ -10,7 +10,7 @@ class TPageDecls : public TMainPage {
  public:
   explicit TPageDecls(TPageContext& context);
   void Refresh() override;
-  // The declaration editor of forms 11 and 12: a new declaration, or the
+  // The declaration editor of forms 7, 8, 11 and 12: a new declaration, or the
   // selected one.
   Q_INVOKABLE void btnAddDeclClick();
   Q_INVOKABLE void btnEditDeclClick();
