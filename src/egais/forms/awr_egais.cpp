@@ -8,9 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,22 +37,6 @@
 #include "utm/utm_int.h"
 
 namespace {
-
-// The picture of a line with a mark, centred in the last column.
-class TAwrShopDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() == asPic && !index.model()->index(index.row(), asMark).data().toString().isEmpty())
-      DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
-  }
-};
-
-QString CellOf(const QTableWidget* grid, int row, int col) {
-  const QTableWidgetItem* item = grid->item(row, col);
-  return item ? item->text() : QString();
-}
 
 const QString kByScannerOnly =
     QStringLiteral("С этим видом списания необходимо заносить бутылки только двухмерным сканером!");
@@ -119,7 +101,7 @@ TFormAWR_egais::TFormAWR_egais(QWidget* parent) : TTradeHallForm(parent) {
                        {40, 420, 50, 70, 100, 0, 0, 100, 25}, asName);
   grid->setColumnHidden(asAlccode, true);
   grid->setColumnHidden(asMark, true);
-  grid->setItemDelegate(new TAwrShopDelegate(grid));
+  ShowMarkPictures(grid, asPic, asMark);
   root->addWidget(grid, 1);
 
   PanelInfo = new QFrame(this);

@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -57,26 +56,6 @@ bool OpenWriteOffV3(TUTM* utm, QString& id, bool& send) {
   send = ok && form->SendOnClose;
   return ok;
 }
-
-namespace {
-
-// The picture of a line that has marks.
-class TAwrV3Delegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
-    if (index.column() == awPic && !index.model()->index(index.row(), awKey).data().toString().isEmpty())
-      DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
-  }
-};
-
-QString CellOf(const QTableWidget* grid, int row, int col) {
-  const QTableWidgetItem* item = grid->item(row, col);
-  return item ? item->text() : QString();
-}
-
-}  // namespace
 
 TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormAWR_v3"));
@@ -128,7 +107,7 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
                                    QStringLiteral("Справка 2"), QStringLiteral("Alccode"), QStringLiteral("Марка")});
   grid->setColumnHidden(awAlccode, true);
   grid->setColumnHidden(awKey, true);
-  grid->setItemDelegate(new TAwrV3Delegate(grid));
+  ShowMarkPictures(grid, awPic, awKey);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->verticalHeader()->hide();

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -215,4 +216,32 @@ void OpenStoredProductCard(TUTM* utm, const QString& alccode) {
   window->Utm = utm;
   ExecDialog(*window);
   window->Node = nullptr;
+}
+
+QString CellOf(const QTableWidget* grid, int row, int col) {
+  const QTableWidgetItem* item = grid->item(row, col);
+  return item ? item->text() : QString();
+}
+
+namespace {
+
+class TMarkPictureDelegate : public QStyledItemDelegate {
+ public:
+  TMarkPictureDelegate(QObject* parent, int pictureColumn, int keyColumn)
+      : QStyledItemDelegate(parent), pictureColumn_(pictureColumn), keyColumn_(keyColumn) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (index.column() == pictureColumn_ &&
+        !index.model()->index(index.row(), keyColumn_).data().toString().isEmpty())
+      DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
+  }
+
+ private:
+  int pictureColumn_, keyColumn_;
+};
+
+}  // namespace
+
+void ShowMarkPictures(QTableWidget* grid, int pictureColumn, int keyColumn) {
+  grid->setItemDelegate(new TMarkPictureDelegate(grid, pictureColumn, keyColumn));
 }

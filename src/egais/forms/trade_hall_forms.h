@@ -60,6 +60,11 @@ void FitInfoEdits(QLineEdit* producer, QLineEdit* inn, QLineEdit* kpp, QLineEdit
 // A lines grid: titles, the widths of the first columns, stretchColumn
 // taking the rest; rows selected whole.
 QTableWidget* MakeLinesGrid(QWidget* parent, const QStringList& titles, const QList<int>& widths, int stretchColumn);
+// The text of a cell, empty where the cell has no item.
+QString CellOf(const QTableWidget* grid, int row, int col);
+// Gives grid the "qr-code" picture in pictureColumn of every line whose
+// keyColumn holds text (a line with marks).
+void ShowMarkPictures(QTableWidget* grid, int pictureColumn, int keyColumn);
 // The grid's cells, columns cells to a row; rows replaced by rows, the
 // readOnlyColumns not editable.
 TAcsRows GridRows(const QTableWidget* grid, int columns);
