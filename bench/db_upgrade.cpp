@@ -1,7 +1,9 @@
 // The schema upgrade of a version-45 database holding 1,000,000 excise marks
 // as texts (the steps from 45 to 51, the one that turns marks into ids among
 // them), against a single INSERT ... SELECT of the same rows in the same run.
-// Counters: upgrade_s, insert_select_s and their ratio.
+// Counters: upgrade_s, insert_select_s and their ratio; cpu_ratio is the same
+// pair in the thread's CPU time, which leaves out the disk and the other
+// processes of a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -45,23 +47,29 @@ void BM_UpgradeMarks(benchmark::State& state) {
   const QString path = dir.filePath("zorny.sqlite");
   double upgradeTotal = 0;
   double copyTotal = 0;
+  double upgradeCpu = 0;
+  double copyCpu = 0;
   for (auto _ : state) {
     auto db = MakeVersion45(path);
     dm = db.get();
     QElapsedTimer t;
     t.start();
+    double cpu = benchmain::ThreadCpuSeconds();
     const bool ok = UpgradeDatabase();
     const double upgrade = t.nsecsElapsed() / 1e9;
+    upgradeCpu += benchmain::ThreadCpuSeconds() - cpu;
     if (!ok || db->GetFirstValue("SELECT COUNT(*) FROM sold_marks", "") != QString::number(kMarks)) {
       state.SkipWithError("upgrade failed");
       break;
     }
     // The same rows copied by one statement, in one transaction.
     t.restart();
+    cpu = benchmain::ThreadCpuSeconds();
     db->ExecDirect("CREATE TABLE marks_copy(marka VARCHAR(68) PRIMARY KEY, cheque_id INTEGER, awr_id INTEGER)");
     db->ExecSQL("INSERT INTO marks_copy SELECT marka, cheque_id, awr_id FROM marks", false);
     db->Commit();
     const double copy = t.nsecsElapsed() / 1e9;
+    copyCpu += benchmain::ThreadCpuSeconds() - cpu;
     dm = nullptr;
     db.reset();
     state.SetIterationTime(upgrade);
@@ -72,6 +80,7 @@ void BM_UpgradeMarks(benchmark::State& state) {
     state.counters["upgrade_s"] = upgradeTotal / double(state.iterations());
     state.counters["insert_select_s"] = copyTotal / double(state.iterations());
     state.counters["ratio"] = upgradeTotal / copyTotal;
+    if (copyCpu > 0) state.counters["cpu_ratio"] = upgradeCpu / copyCpu;
   }
 }
 BENCHMARK(BM_UpgradeMarks)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);

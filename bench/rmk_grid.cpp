@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <time.h>
 
 #include <chrono>
 
@@ -21,12 +20,6 @@ namespace {
 
 constexpr int kPositions = 200;
 constexpr int kEdge = 10;  // positions timed at each end of the cheque
-
-double ThreadCpuUs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 void FillPosition(TChequeModel& cheque, int row) {
   cheque.SetCell(row, ccNumber, QString::number(row));
@@ -59,9 +52,9 @@ void BM_ParkCheque(benchmark::State& state) {
     for (int row = 1; row <= kPositions; ++row) {
       FillPosition(cheque, row);
       const auto t0 = std::chrono::steady_clock::now();
-      const double c0 = ThreadCpuUs();
+      const double c0 = benchmain::ThreadCpuSeconds() * 1e6;
       ParkChequeRows(*dm, c, cheque, row);
-      const double cpu = ThreadCpuUs() - c0;
+      const double cpu = benchmain::ThreadCpuSeconds() * 1e6 - c0;
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       if (row <= kEdge) {
         first += us;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <time.h>
 
 namespace benchmain {
 
@@ -26,12 +27,15 @@ class TCollector : public benchmark::ConsoleReporter {
       times[name].push_back(r.GetAdjustedRealTime() * toMs);
       cpuTimes[name].push_back(r.GetAdjustedCPUTime() * toMs);
       for (const auto& [key, counter] : r.counters)
-        if (key == "ratio") ratios[name].push_back(counter.value);
+        if (key == "ratio")
+          ratios[name].push_back(counter.value);
+        else if (key == "cpu_ratio")
+          cpuRatios[name].push_back(counter.value);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, std::vector<double>> times, cpuTimes;
-  std::map<std::string, std::vector<double>> ratios;
+  std::map<std::string, std::vector<double>> ratios, cpuRatios;
 };
 
 double Median(std::vector<double> v) {
@@ -47,6 +51,12 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 }
 
 }  // namespace
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
   // A program that needs widgets has made its QApplication already.
@@ -76,8 +86,12 @@ int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions)
     std::printf("%-64s %11.2f %11.2f %6.2fx %11.2f %11.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma,
                 mb, ma / mb, ca, cb, ca / cb);
   }
-  for (const auto& [name, values] : report.ratios)
-    std::printf("%-64s %11s %11s %6.2fx\n", (name + " (in one run)").c_str(), "", "", Median(values));
+  for (const auto& [name, values] : report.ratios) {
+    std::printf("%-64s %11s %11s %6.2fx", (name + " (in one run)").c_str(), "", "", Median(values));
+    const auto cpu = report.cpuRatios.find(name);
+    if (cpu != report.cpuRatios.end()) std::printf(" %11s %11s %6.2fx", "", "", Median(cpu->second));
+    std::printf("\n");
+  }
   std::fflush(stdout);
   benchmark::Shutdown();
   return 0;

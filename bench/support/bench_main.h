@@ -18,4 +18,8 @@ struct TPair {
 // says otherwise. Makes a QCoreApplication unless the program made its own.
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions = 5);
 
+// The calling thread's CPU time: a pair timed by hand within one case
+// compares this as well as the wall clock.
+double ThreadCpuSeconds();
+
 }  // namespace benchmain

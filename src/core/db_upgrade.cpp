@@ -356,11 +356,10 @@ void Step44() {
 
 void Step45() { AddColumn("utm_queries", "data", "ALTER TABLE utm_queries ADD COLUMN data BLOB"); }
 
-// The mark id of a text, for the one statement that fills new_marks.
+// The mark id of a text, hashed from the UTF-8 bytes SQLite holds.
 void SqlMarkId(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-  const QString mark = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
-  sqlite3_result_int64(ctx, services.MarkIdValue(mark));
+  sqlite3_result_int64(ctx, services.MarkIdValue(QByteArrayView(text, sqlite3_value_bytes(argv[0]))));
 }
 
 // Registered for the marks step only.
@@ -379,6 +378,14 @@ class TMarkIdFunction {
   TMarkIdFunction(const TMarkIdFunction&) = delete;
   TMarkIdFunction& operator=(const TMarkIdFunction&) = delete;
 };
+
+// True when a unique index over all rows of the table holds its marka
+// column alone.
+bool UniqueMarks(const char* table) {
+  return ReadValue(QStringLiteral("SELECT count(*) FROM pragma_index_list(?1) l WHERE l.\"unique\" AND NOT l.partial "
+                                  "AND (SELECT group_concat(name) FROM pragma_index_info(l.name))='marka'"),
+                   {QString::fromLatin1(table)}) != QLatin1String("0");
+}
 
 // Excise marks stored as 64-bit ids instead of texts.
 void Step46() {
@@ -407,14 +414,17 @@ void Step46() {
   bool first = true;
   for (const char* table : {"marks", "failed_marks", "bottles", "marks_f2", "ttn_marks"}) {
     if ((!hasMarks && qstrcmp(table, "marks") == 0) || holdsIds.contains(QLatin1String(table))) continue;
-    // The first table (the sold marks, the most) finds new_marks empty.
+    // The first table (the sold marks, the most) finds new_marks empty; a
+    // table whose key is the mark has no text twice, and DISTINCT over it
+    // would make the statement half as slow again.
     const QString known = first ? QString()
                                 : QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM new_marks n "
                                                  "WHERE n.id=upgrade_mark_id(t.marka) AND n.marka=t.marka)");
+    const QLatin1String distinct(UniqueMarks(table) ? "" : "DISTINCT ");
     dm->ExecDirect(TSqlText(
         QStringLiteral("INSERT INTO new_marks (id, marka, alccode) SELECT upgrade_mark_id(t.marka), t.marka, '' "
-                       "FROM (SELECT DISTINCT marka FROM %1 WHERE marka IS NOT NULL) t")
-            .arg(QLatin1String(table)) +
+                       "FROM (SELECT %1marka FROM %2 WHERE marka IS NOT NULL) t")
+            .arg(distinct, QLatin1String(table)) +
         known));
     first = false;
   }

@@ -6,6 +6,7 @@
 // changes committed, or leaves the file as it found it. A failed step stops
 // the chain; the versions reached before stay, and the next start resumes
 // from there.
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -16,8 +17,9 @@ struct TUpgradeServices {
   // Rebuilds the rests ledger (the checkpoints of rest corrections and the
   // current rests) inside the running transaction, without committing.
   std::function<void()> RebuildAllRests;
-  // The id of an excise mark's text (0 for an empty text).
-  std::function<qint64(const QString&)> MarkIdValue;
+  // The id of an excise mark's text given as its UTF-8 bytes (0 for an
+  // empty text).
+  std::function<qint64(QByteArrayView)> MarkIdValue;
 };
 void SetUpgradeServices(TUpgradeServices services);
 

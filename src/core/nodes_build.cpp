@@ -96,6 +96,21 @@ QByteArray QualifiedName(const xmlChar* name, const xmlNs* ns) {
   return QualifiedName(name, ns ? ns->prefix : nullptr);
 }
 
+// QualifiedName(name, prefix) == qualified, without building the name: the
+// builder asks it for every registered attribute of every element.
+bool IsQualifiedName(const xmlChar* name, const xmlChar* prefix, const QByteArray& qualified) {
+  const char* q = qualified.constData();
+  const char* const end = q + qualified.size();
+  if (prefix) {
+    for (const xmlChar* c = prefix; *c; ++c, ++q)
+      if (q == end || *q != static_cast<char>(*c)) return false;
+    if (q == end || *q++ != ':') return false;
+  }
+  for (const xmlChar* c = name; *c; ++c, ++q)
+    if (q == end || *q != static_cast<char>(*c)) return false;
+  return q == end;
+}
+
 // The encoding named in the XML declaration, empty when there is none.
 QByteArray DeclaredEncoding(const QByteArray& bytes) {
   if (!bytes.startsWith("<?xml")) return QByteArray();
@@ -400,11 +415,12 @@ void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent,
     bool found = false;
     for (int i = 0; i < nbAttributes && !found; ++i) {
       const xmlChar* const* at = attributes + 5 * i;  // local name, prefix, URI, value, value end
-      if (QualifiedName(at[0], at[1]) != a.utf8) continue;
-      QString value = QString::fromUtf8(reinterpret_cast<const char*>(at[3]), at[4] - at[3]);
+      if (!IsQualifiedName(at[0], at[1], a.utf8)) continue;
+      const char* begin = reinterpret_cast<const char*>(at[3]);
+      QString value = QString::fromUtf8(begin, at[4] - at[3]);
       // The parser leaves an ampersand as a character reference for a
       // tree builder to read again; it is the only reference left.
-      value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
+      if (std::memchr(begin, '&', size_t(at[4] - at[3]))) value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
       node.AttrNames.Add(a.info.Name);
       node.AttrValues.Add(Trim32(value));
       found = true;

@@ -119,11 +119,34 @@ TAcsStored ReadStoredChargeOn(const QString& id) {
   return doc;
 }
 
-QString NextChargeOnNumber(const QString& orgId, const QString& podrId) {
+TAcsStored ReadStoredWriteOffShop(const QString& id) {
+  TQueryPtr row = dm->OpenSQLFmt("SELECT num, date, status, data FROM utm_tts WHERE id=%s", {id});
+  if (row->IsEmpty()) throw Exception(QStringLiteral("Акт списания не найден в базе данных. Id:") + id);
+  TAcsStored doc;
+  doc.Num = row->Field(0).AsString();
+  doc.Date = row->Field(1).AsLargeInt();
+  doc.Status = row->Field(2).AsString();
+  const std::unique_ptr<TNode> tree = ParseStoredAct(row->Field(3).AsBlob(), ttsWriteOff);
+  if (const TNode* header = tree->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Header"))) {
+    doc.Note = header->GetValue(QStringLiteral("Note"));
+    doc.Kind = header->GetValue(QStringLiteral("TypeWriteOff"));
+  }
+  for (const TNode* position : utmdoc::ChildrenNamed(tree->FindNode(kWriteOffContent), QStringLiteral("Position"))) {
+    const TPositionProduct p = PositionProduct(*position);
+    const TNode* mark = position->FindNode(QStringLiteral("MarkCodeInfo"));
+    doc.Rows.append({position->GetValue(QStringLiteral("Identity")), p.Name, p.Bare ? QString() : p.Kind,
+                     p.Bare ? QString() : p.Capacity, position->GetValue(QStringLiteral("Quantity")), p.Alccode,
+                     mark ? mark->GetValue(QStringLiteral("MarkCode")) : QString(),
+                     position->GetValue(QStringLiteral("SumSale")), QString()});
+  }
+  return doc;
+}
+
+QString NextChargeOnNumber(const QString& orgId, const QString& podrId, int vid) {
   const QString last = dm->GetFirstValueFmt(
-      "SELECT num FROM utm_tts WHERE org=%s AND podr IS %s AND vid=2 AND NOT num LIKE \"PS%%\" "
+      "SELECT num FROM utm_tts WHERE org=%s AND podr IS %s AND vid=%d AND NOT num LIKE \"PS%%\" "
       "ORDER BY CAST(num AS INTEGER) desc LIMIT 1",
-      {orgId, NullIfEmpty(podrId)}, QString());
+      {orgId, NullIfEmpty(podrId), vid}, QString());
   qint64 n = 0;
   if (last.isEmpty() || !TryStrToInt64(last, n)) return QString();
   return QString::number(n + 1);

@@ -33,10 +33,15 @@ struct TAcsStored {
 };
 TAcsStored ReadStoredChargeOn(const QString& id);
 
-// One more than the greatest charge-on number of the organisation and
-// subdivision, re-grading numbers ("PS...") left out; empty when there is
-// none or it is no integer.
-QString NextChargeOnNumber(const QString& orgId, const QString& podrId);
+// A stored write-off of the trading hall in the write-off form's columns
+// (number, name, kind, capacity, quantity, alccode, mark, sum, picture).
+// Raises "Акт списания не найден в базе данных. Id:" + id when it is gone.
+TAcsStored ReadStoredWriteOffShop(const QString& id);
+
+// One more than the greatest number of the trading-hall acts of that vid
+// (2 charge-on, 3 write-off) of the organisation and subdivision, re-grading
+// numbers ("PS...") left out; empty when there is none or it is no integer.
+QString NextChargeOnNumber(const QString& orgId, const QString& podrId, int vid = 2);
 
 // The lines of the program's stock (goods with an alccode, amount above 0)
 // that register 2 holds less of; a product missing from the reply comes with

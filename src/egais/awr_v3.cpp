@@ -199,11 +199,7 @@ int AddUnregWriteOffMarks(TAwrV3Doc& doc, const QString& orgId, const QString& p
   return added;
 }
 
-namespace {
-
-// The goods' price for an import line: by its alccode, barcode or code
-// field, else by the alccode recorded with its mark.
-bool ImportPrice(const QStringList& fields, const TAwrImportLayout& l, const QString& mark, QString& price) {
+bool AwrImportPrice(const QStringList& fields, const TAwrImportLayout& l, const QString& mark, QString& price) {
   TGoods goods;
   auto field = [&](int col) { return col > 0 ? StripQuotes(fields.value(col - 1)) : QString(); };
   bool found = (l.Alc > 0 && GetGoodsByAlccode(field(l.Alc), goods)) ||
@@ -219,8 +215,6 @@ bool ImportPrice(const QStringList& fields, const TAwrImportLayout& l, const QSt
   if (TryTextToFloat(goods.PRICE, value)) price = goods.PRICE;
   return true;
 }
-
-}  // namespace
 
 QString AwrV3ImportRefusal() {
   if (!TSettings::GetBool(kSettingAwrImport, false)) return QStringLiteral("Необходимо настроить формат файла импорта!");
@@ -265,7 +259,7 @@ bool ImportWriteOffV3(TAwrV3Doc& doc, const QString& fileName, QString& message)
     }
     const QString f2 = MarkF2(mark);
     if (f2.isEmpty()) AddMessageFmt(QStringLiteral("Не удалось определить номер справки 2 в строке %d"), n);
-    if (l.UseSprPrice && !ImportPrice(fields, l, mark, sum))
+    if (l.UseSprPrice && !AwrImportPrice(fields, l, mark, sum))
       AddMessageFmt(QStringLiteral("Не удалось определить цену товара в строке %d"), n);
     auto field = [&](int col) { return col > 0 ? StripQuotes(fields.value(col - 1)) : QString(); };
     std::unique_ptr<TNode> card;

@@ -56,6 +56,10 @@ int AddScannedWriteOffMark(TAwrV3Doc& doc, const QString& text, QString& message
 // The marks sold at the cash desk and not yet written off, one line each;
 // faults go to the message log. The number of lines added.
 int AddUnregWriteOffMarks(TAwrV3Doc& doc, const QString& orgId, const QString& podrId);
+// The goods' price for an import line (fields split, quotes kept): by its
+// alccode, barcode or code field, else by the alccode recorded with its
+// mark; price is set when the goods' price is a number. False: no goods.
+bool AwrImportPrice(const QStringList& fields, const TAwrImportLayout& l, const QString& mark, QString& price);
 // Why the import's layout won't do, empty when it will.
 QString AwrV3ImportRefusal();
 // A delimited file of marks (the write-off settings' import layout), every

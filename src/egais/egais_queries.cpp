@@ -153,6 +153,9 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
     alccodes.insert(mark, code);
     return code;
   };
+  // Entries go in at the end, in key order: a sorted list moves every row
+  // after the place of each row it takes, and a day's rows come unordered.
+  QList<QStringList> found;
   for (cheques->First(); !cheques->Eof(); cheques->Next()) {
     const std::unique_ptr<TNode> cheque = TNode::CreateFromBlob("TN_CHEQUE", cheques->Field(0).AsBlob(), false, false);
     for (TNodeIterator it = cheque->GetIterator(QStringLiteral("Bottle")); it.Next();) {
@@ -163,7 +166,7 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
       QString goods = goodsBy(byAlccode, goodsOfAlccode, alccode);
       if (goods.isEmpty()) goods = goodsBy(byBarcode, goodsOfBarcode, it.GetValue(QStringLiteral("ean")));
       if (!goods.isEmpty())
-        entries.Add({goods, price});
+        found.append({goods, price});
       else if (alccode.isEmpty())
         AddMessageFmt(QStringLiteral("Не удалось определить товар по марке %s"), mark);
       else if (!missing.contains(alccode))
@@ -173,7 +176,16 @@ void CollectChequeDay(const QString& org, const QString& podr, const QDate& day,
       const QString price = it.GetValue(QStringLiteral("price"));
       if (!taken(price)) continue;
       const QString goods = goodsBy(byBarcode, goodsOfBarcode, it.GetValue(QStringLiteral("ean")));
-      if (!goods.isEmpty()) entries.Add({goods, price});
+      if (!goods.isEmpty()) found.append({goods, price});
     }
   }
+  // Stable, so rows of one key keep the order one-by-one adding gives them.
+  const int key = int(entries.ColNames.indexOf(entries.KeyName));
+  if (key >= 0) {
+    const TMyStringList& keys = *entries.Columns[key];
+    std::stable_sort(found.begin(), found.end(), [&keys, key](const QStringList& a, const QStringList& b) {
+      return keys.CompareStrings(a[key], b[key]) < 0;
+    });
+  }
+  for (const QStringList& row : found) entries.Add(row);
 }

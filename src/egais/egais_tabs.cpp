@@ -34,6 +34,8 @@ QList<TEgaisDocRow> DocRows(TPreparedSQL& sql, const QList<QVariant>& params) {
 QVariant PodrValue(const QString& podr) { return podr.isEmpty() ? QVariant() : QVariant(podr.toLongLong()); }
 
 const TSettingKey kSettingFixMarkRegister{"EGAIS", "", "FIXMARKAREGISTER"};
+// The unread flags of the marking documents were repaired.
+const TSettingKey kSettingFixMu{"SYSTEM", "EGAIS", "FIXMU"};
 
 TNodeClass ActClass(int vid) { return vid == ttsChargeOn ? TNodeClass("TN_ACS") : TNodeClass("TN_AWR"); }
 QString ActContent(int vid) {
@@ -459,4 +461,45 @@ bool SendTtsDocument(TUTM& utm, const QString& org, const QString& podr, const Q
                       : QStringLiteral("Не удалось отправить документ в ЕГАИС!"));
   }
   return false;
+}
+
+QList<TEgaisDocRow> MuDocRows(const QString& org, const QString& podr, const QString& muId) {
+  return DocRows(dm->Prepared(QStringLiteral("SELECT date, num, vid, status, id, new FROM utm_doc "
+                                             "WHERE mu=? AND +org=? AND +podr IS ? ORDER BY date, id")),
+                 {muId.toLongLong(), org.toLongLong(), PodrValue(podr)});
+}
+
+TMuActions MuActions(int vid, int status, bool saved) {
+  TMuActions a;
+  a.Send = vid != muInventory && status != muStAccepted;
+  a.Save = vid == muWriteOff && status == muStAccepted;
+  a.Repeal = vid == muWriteOff && (status == muStAccepted || status == muStRepealRejected);
+  a.SaveCaption = saved ? QStringLiteral("Открыть") : QStringLiteral("Сохранить");
+  return a;
+}
+
+QString MuStatusPicture(int vid, int status) { return vid == muInventory ? QString() : TtsStatusPicture(status); }
+
+bool ClearMuNewDocsOnce() {
+  if (TSettings::GetBool(kSettingFixMu, false)) return false;
+  dm->ExecSQL(QStringLiteral(
+                  "UPDATE utm_mu SET new_docs=0 WHERE id IN (SELECT utm_mu.id AS id FROM utm_mu LEFT JOIN utm_doc "
+                  "ON (utm_mu.id=utm_doc.mu) AND (utm_doc.new=1) WHERE IFNULL(utm_doc.id, 0)=0 AND utm_mu.new_docs=1)"),
+              true);
+  TSettings::SetValue(kSettingFixMu, QStringLiteral("1"));
+  return true;
+}
+
+QString DeleteDocumentWithTickets(const char* table, const char* ticketColumn, const QString& id) {
+  QString error = QStringLiteral("Этот документ где-то используется. Удаление невозможно!");
+  TUnitOfWork work;
+  // Names come from the callers' fixed texts, the id as a number.
+  if (dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_doc WHERE %1=%s").arg(QLatin1String(ticketColumn)), {id}),
+                     error, false) &&
+      dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM %1 WHERE id=%s").arg(QLatin1String(table)), {id}), error,
+                     false)) {
+    work.Commit();
+    return QString();
+  }
+  return error;
 }

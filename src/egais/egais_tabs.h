@@ -110,3 +110,25 @@ bool SendTtsDocument(TUTM& utm, const QString& org, const QString& podr, const Q
 bool PrepareTtsActForOpening(TUTM& utm, const QString& ttsId, int vid);
 // The other act of a re-grading pair (same PS number and date), or empty.
 QString RegradingPair(const QString& org, const QString& podr, const QString& ttsId);
+
+// Deletes a trading-hall (utm_tts) or marking (utm_mu) document with its
+// tickets in one transaction; on a refusal nothing goes and the text says
+// why. Empty when both went.
+QString DeleteDocumentWithTickets(const char* table, const char* ticketColumn, const QString& id);
+
+// ---- The mark accounting tab.
+// The EGAIS documents of a marking document, oldest first.
+QList<TEgaisDocRow> MuDocRows(const QString& org, const QString& podr, const QString& muId);
+// What the tab offers for a marking document of the kind and status.
+struct TMuActions {
+  bool Send = false;    // not for inventories nor accepted documents
+  bool Save = false;    // the primary document of an accepted write-off
+  bool Repeal = false;  // an accepted write-off, or one whose repeal was refused
+  QString SaveCaption;
+};
+TMuActions MuActions(int vid, int status, bool saved);
+// The picture of a marking document's status; inventories have none.
+QString MuStatusPicture(int vid, int status);
+// Documents marked unread without an unread ticket lose the mark, once per
+// database (setting SYSTEM/EGAIS/FIXMU). True when it ran now.
+bool ClearMuNewDocsOnce();

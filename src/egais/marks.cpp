@@ -202,8 +202,7 @@ bool RecalcSoldMarks(QString& error) {
 
     sold.Write();
     work.Commit();
-    TSettings::SetValue(QStringLiteral("SYSTEM"), QStringLiteral("EGAIS"), QStringLiteral("RECALC_SOLD_MARKS"),
-                        QStringLiteral("1"));
+    TSettings::SetValue(kSettingRecalcSoldMarks, QStringLiteral("1"));
     return true;
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());

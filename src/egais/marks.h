@@ -4,7 +4,11 @@
 // keyboard-layout repair are the transport client's (utm/utm_marks.h).
 #include <QString>
 
+#include "core/settings.h"
 #include "utm/utm_marks.h"
+
+// "1" once the sold marks were rebuilt from the documents.
+inline constexpr TSettingKey kSettingRecalcSoldMarks{"SYSTEM", "EGAIS", "RECALC_SOLD_MARKS"};
 
 // True when the repaired text has the length of an excise mark (68 or 150).
 bool IsExciseMark(const QString& text);

@@ -66,5 +66,5 @@ void InstallModelHooks() {
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
   RegisterDeclNodes();
-  SetUpgradeServices({RebuildAllRests, MarkIdValue});
+  SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
 }

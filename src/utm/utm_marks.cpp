@@ -11,16 +11,19 @@ constexpr quint64 kFnvPrime = 1099511628211ULL;
 
 }  // namespace
 
+qint64 MarkIdValueUtf8(QByteArrayView utf8) {
+  if (utf8.isEmpty()) return 0;
+  quint64 h = kFnvOffset;
+  for (const char b : utf8) h = (h ^ static_cast<unsigned char>(b)) * kFnvPrime;
+  return static_cast<qint64>(h);
+}
+
 qint64 MarkIdValue(const QString& mark) {
   if (mark.isEmpty()) return 0;
   // An ASCII text is its own UTF-8: hashed as it stands, without a copy.
   quint64 h = kFnvOffset;
   for (const QChar c : mark) {
-    if (c.unicode() >= 0x80) {
-      h = kFnvOffset;
-      for (const char b : mark.toUtf8()) h = (h ^ static_cast<unsigned char>(b)) * kFnvPrime;
-      break;
-    }
+    if (c.unicode() >= 0x80) return MarkIdValueUtf8(mark.toUtf8());
     h = (h ^ c.unicode()) * kFnvPrime;
   }
   return static_cast<qint64>(h);

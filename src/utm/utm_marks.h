@@ -16,6 +16,9 @@ QString GetMarkId(const QString& mark);
 // The same hash as a number (0 for an empty text), for callers that store
 // or compare ids: no decimal text made and read back.
 qint64 MarkIdValue(const QString& mark);
+// The same hash of a text given as its UTF-8 bytes, as SQLite hands it over:
+// no QString made for each of a table's million marks.
+qint64 MarkIdValueUtf8(QByteArrayView utf8);
 // A scanned code in canonical form: upper-cased, each Russian letter typed
 // in the Russian keyboard layout turned into the Latin character of the same
 // key with shift, any other non-ASCII character dropped.

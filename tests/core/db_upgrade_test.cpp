@@ -307,13 +307,25 @@ TEST_F(DbUpgrade, AFailedRebuildLeavesNoHalfRenamedTable) {
 // step refuses them and leaves the texts as they were.
 TEST_F(DbUpgrade, TwoMarkTextsWithOneIdFailTheMarksStep) {
   LoadUpgradeFixture(*db, "v30");
-  SetUpgradeServices({RebuildAllRests, [](const QString&) { return qint64(7); }});
+  SetUpgradeServices({RebuildAllRests, [](QByteArrayView) { return qint64(7); }});
   const bool upgraded = UpgradeDatabase();
-  SetUpgradeServices({RebuildAllRests, MarkIdValue});
+  SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   EXPECT_FALSE(upgraded);
   EXPECT_EQ(Version(*db), "46");
   EXPECT_EQ(Count(*db, "new_marks"), 0);
   EXPECT_EQ(Value(*db, "SELECT marka FROM marks_f2"), kMark + "05");
+}
+
+// A table without a key on the mark may hold a text twice (a mark in two
+// waybills): it gets one id, and every row keeps it.
+TEST_F(DbUpgrade, AMarkTextRepeatedInATableGetsOneId) {
+  LoadUpgradeFixture(*db, "v30");
+  const QString mark = kMark + "07";
+  RunSqlScript(*db, ("INSERT INTO ttn_marks (ttn, marka) VALUES (1, '" + mark + "'), (1, '" + mark + "')").toUtf8());
+  ASSERT_TRUE(UpgradeDatabase());
+  ExpectCurrent(kLeftovers);
+  EXPECT_EQ(Count(*db, "new_marks"), 6);
+  EXPECT_EQ(Value(*db, "SELECT COUNT(DISTINCT marka) || '/' || COUNT(*) FROM ttn_marks"), "2/3");
 }
 
 TEST_F(DbUpgrade, AStepWithoutItsServiceFails) {

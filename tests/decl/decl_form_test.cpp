@@ -22,6 +22,7 @@
 #include "decl/decl_11_12.h"
 #include "decl/decl_grid.h"
 #include "decl/forms/invoiceedit.h"
+#include "decl_form_fixture.h"
 #include "decl_world.h"
 #include "support/test_env.h"
 
@@ -29,28 +30,10 @@ using namespace decltest;
 
 namespace {
 
-class DeclForm : public ::testing::Test {
+class DeclForm : public TDeclFormFixture {
  protected:
-  void SetUp() override {
-    TDecl::Today = [] { return QDate(2021, 1, 20); };
-    DialogExec = [](QDialog&) { return int(QDialog::Rejected); };
-    MakeWorld();
-  }
-  void TearDown() override {
-    TDecl::Today = nullptr;
-    DialogExec = nullptr;
-  }
-  // A new declaration of the form, shown.
-  std::unique_ptr<TFormDecl> Open(int form) {
-    auto f = std::make_unique<TFormDecl>();
-    f->FormNo = form;
-    f->OrgId = kOrg;
-    f->show();
-    return f;
-  }
-  static void Check(QListWidget* list, int row, bool on) {
-    list->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-  }
+  DeclForm() : TDeclFormFixture(QDate(2021, 1, 20)) {}
+  std::unique_ptr<TFormDecl> Open(int form) { return OpenForm<TFormDecl>(form); }
   // The header saved with the organisation itself, then section 1 on code 200 (form 11) or 500.
   void ToTable1(TFormDecl& f, const QString& code) {
     Check(f.clPodr, 0, true);
@@ -61,8 +44,6 @@ class DeclForm : public ::testing::Test {
     f.cbVid->setEditText(code);
     f.cbVidEditingDone();
   }
-
-  TTestProgram p;
 };
 
 }  // namespace

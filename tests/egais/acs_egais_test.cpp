@@ -22,6 +22,7 @@
 #include "egais/forms/tts_egais.h"
 #include "services/program_settings.h"
 #include "services/show_messages.h"
+#include "support/egais_docs.h"
 #include "support/fake_utm.h"
 #include "support/fake_vendor.h"
 #include "support/test_env.h"
@@ -36,34 +37,8 @@ namespace {
 
 QString Code(int n) { return QString::number(n).rightJustified(19, '0'); }
 
-struct TShopPos {
-  int code;
-  QString name, quantity, capacity;  // no capacity: unpacked
-  QString kind = QStringLiteral("261");
-};
-
-// A ReplyRestsShop_v2 with these positions.
-QByteArray ShopReply(const QList<TShopPos>& positions) {
-  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ns:Documents xmlns:ns=\"http://fsrar.ru/WEGAIS/WB_DOC_SINGLE_01\" "
-                               "xmlns:rst=\"http://fsrar.ru/WEGAIS/ReplyRestsShop_v2\" xmlns:pref=\"http://fsrar.ru/WEGAIS/ProductRef_v2\" "
-                               "xmlns:oref=\"http://fsrar.ru/WEGAIS/ClientRef_v2\"><ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner>"
-                               "<ns:Document><ns:ReplyRestsShop_v2><rst:RestsDate>2024-03-05T09:00:00</rst:RestsDate><rst:Products>");
-  for (const TShopPos& p : positions) {
-    xml += QStringLiteral("<rst:ShopPosition><rst:Quantity>%1</rst:Quantity><rst:Product><pref:UnitType>%2</pref:UnitType>"
-                          "<pref:FullName>%3</pref:FullName><pref:AlcCode>%4</pref:AlcCode>")
-               .arg(p.quantity, p.capacity.isEmpty() ? "Unpacked" : "Packed", p.name, Code(p.code));
-    if (!p.capacity.isEmpty()) xml += QStringLiteral("<pref:Capacity>%1</pref:Capacity>").arg(p.capacity);
-    xml += QStringLiteral("<pref:AlcVolume>4.5</pref:AlcVolume><pref:ProductVCode>%1</pref:ProductVCode><pref:Producer><oref:UL>"
-                          "<oref:ClientRegId>010000000202</oref:ClientRegId><oref:FullName>АО Пивзавод</oref:FullName>"
-                          "<oref:ShortName>Пивзавод</oref:ShortName><oref:INN>3301000202</oref:INN><oref:KPP>330101001</oref:KPP>"
-                          "<oref:address><oref:Country>643</oref:Country><oref:RegionCode>33</oref:RegionCode>"
-                          "<oref:description>Владимир</oref:description></oref:address></oref:UL></pref:Producer></rst:Product>"
-                          "</rst:ShopPosition>")
-               .arg(p.kind);
-  }
-  xml += QStringLiteral("</rst:Products></ns:ReplyRestsShop_v2></ns:Document></ns:Documents>");
-  return xml.toUtf8();
-}
+using TShopPos = TShopRest;
+const auto ShopReply = ShopRestsReply;
 
 class TradeHallForms : public ::testing::Test {
  protected:
@@ -331,8 +306,9 @@ TEST_F(TradeHallForms, ChargeOnChecksSavesAndQueriesProducts) {
 // Picks from the rests view become lines after the ones there.
 TEST_F(TradeHallForms, ChargeOnAddsFromTheRestsView) {
   HoldReply({{11, "Пиво Светлое", "10", "0.5000"}});
-  TtsWindows().PickReg2Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+  TtsWindows().PickReg2Rests = [](TUTM* utm, TNode& rests, int mode, TTtsRows& picked) {
     EXPECT_TRUE(utm);
+    EXPECT_EQ(mode, 1);
     EXPECT_TRUE(rests.FindNode("Products"));
     picked = {{"", "Пиво Светлое", "261", "0.5000", "4", "", Code(11)}};
     return true;

@@ -569,7 +569,7 @@ TEST_F(EgaisPageDocs, TransferToTheHallFromAWaybill) {
 }
 
 // The mark accounting tab opens a stored inventory of marks in its window;
-// a row of another kind is not opened there.
+// a write-off opens in the write-off form.
 TEST_F(EgaisPageDocs, MarkTabOpensAStoredInventory) {
   const QByteArray doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Documents><Document><Header><Note>Зал</Note>"
                          "<consistent>0</consistent></Header><Реально/><ЕГАИС/><Недостача/><Излишки/></Document>"
@@ -580,15 +580,18 @@ TEST_F(EgaisPageDocs, MarkTabOpensAStoredInventory) {
   QStringList shown;
   const auto previous = DialogExec;
   DialogExec = [&](QDialog& d) {
-    auto& f = dynamic_cast<TFormInventMU&>(d);
-    shown << f.edNum->text() + " " + f.edNote->toPlainText();
+    if (auto* f = dynamic_cast<TFormInventMU*>(&d))
+      shown << f->edNum->text() + " " + f->edNote->toPlainText();
+    else
+      shown << d.objectName();
     return int(QDialog::Rejected);
   };
   page->btnOpenMUClick();
   dm->ExecSQL("UPDATE utm_mu SET vid=3", true);
+  page->RefreshEgaisDataset(elMu);
   page->btnOpenMUClick();
   DialogExec = previous;
-  EXPECT_EQ(shown, QStringList{"4 Зал"});
+  EXPECT_EQ(shown, (QStringList{"FormAWR_v3", "4 Зал"}));
 }
 
 TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {

@@ -41,6 +41,9 @@ TEST(Marks, ExciseMarkTests) {
   EXPECT_EQ(GetMarkIdHash(""), 0);
   // No repair in the hash.
   EXPECT_NE(GetMarkIdHash("abc"), GetMarkIdHash("ABC"));
+  // The upgrade hashes the stored UTF-8 bytes: the same id as the text.
+  for (const QString& text : {QStringLiteral("abc"), Mark("22N", 68), russian150, QString()})
+    EXPECT_EQ(MarkIdValueUtf8(text.toUtf8()), MarkIdValue(text)) << text.toStdString();
 }
 
 TEST(Marks, MarkById) {

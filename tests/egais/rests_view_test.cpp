@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <QCoreApplication>
@@ -16,10 +18,14 @@
 #include "core/misc_dates.h"
 #include "core/nodes.h"
 #include "core/settings.h"
+#include "egais/awr_v3.h"
+#include "egais/forms/awr_v3.h"
 #include "egais/forms/utm_restshop.h"
+#include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_restsinfo.h"
 #include "egais/rests_view.h"
 #include "services/forms/ui_utils.h"
+#include "shell/forms/startup.h"
 #include "support/fake_utm.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
@@ -325,6 +331,109 @@ TEST_F(RestsView, Register1MarkPicking) {
   });
   EXPECT_EQ(p.ui.LastText(), "Не удалось получить ответ от УТМ!");
   TFormRestsBase::ShowMarksList = nullptr;
+}
+
+// The transfer to the hall and the write-off pick through the register-1
+// view as the start-up installs it: "Добавить" opens it in the form's mode
+// and takes the picked lines; closing without OK takes none.
+TEST_F(RestsView, Register1PicksReachTransferAndWriteOff) {
+  InstallEgaisPageWindows();
+  const QString a = Mark('A'), b = Mark('B');
+  AddMarks("FB-1", {a, b});
+  TPos marked = kVodka;
+  marked.quantity = "2";
+  auto tree = Reply({marked, kBeer});
+  QList<int> modes;
+  // Each opening of the view runs the next steps on it, then "В документ"
+  // (or "Закрыть" when the steps say so).
+  QList<std::function<bool(TFormRestsInfo&)>> openings;
+  DialogExec = [&](QDialog& d) {
+    auto* view = dynamic_cast<TFormRestsInfo*>(&d);
+    if (!view || openings.isEmpty()) return int(QDialog::Rejected);  // hints
+    modes << view->Mode;
+    d.setResult(QDialog::Rejected);
+    d.show();
+    QCoreApplication::processEvents();
+    const bool ok = openings.takeFirst()(*view);
+    (ok ? view->btnInput : view->btnClose)->click();
+    return d.result();
+  };
+  auto pick = [](TFormRestsInfo& view, int row) {
+    view.GoodsGrid->setCurrentCell(row, 1);
+    view.GoodsGridDblClick();
+  };
+
+  // Transfer to the hall: a lot with marks stays where it is, beer goes by
+  // the quantity typed.
+  TFormTTS_egais transfer;
+  transfer.Utm = utm.get();
+  transfer.Kind = 0;
+  transfer.show();
+  transfer.Reg1Reply = tree.get();
+  openings = {[&](TFormRestsInfo& view) {
+                pick(view, 0);
+                p.ui.values = {QVariant("6")};
+                pick(view, 1);
+                return true;
+              },
+              [&](TFormRestsInfo& view) {
+                p.ui.values = {QVariant("1")};
+                pick(view, 1);
+                return false;
+              }};
+  transfer.btnAdd->click();
+  transfer.btnAdd->click();
+  EXPECT_EQ(transfer.Rows(),
+            (TTtsRows{{"1", kBeer.name, kBeer.kind, kBeer.capacity, "6", kBeer.f2, kBeer.alccode}}));
+  EXPECT_EQ(p.ui.Texts(), QStringList{"По этой партии ведется марочный учет. Перемещать ее во второй регистр не "
+                                      "нужно и нельзя."});
+  transfer.hide();
+
+  // Write-off of the kind "sale": one mark of the lot with its price; then
+  // of another kind: beer by quantity.
+  QString chosen = a;
+  TFormRestsBase::ShowMarksList = [&](const QString&, const QStringList&, bool choose, QString& mark) {
+    mark = chosen;
+    return choose;
+  };
+  TFormAWR_v3 writeOff;
+  writeOff.Utm = utm.get();
+  writeOff.show();
+  ASSERT_EQ(writeOff.cbType->currentText(), kAwrSaleKind);
+  writeOff.RestsReply = Reply({marked, kBeer});
+  p.ui.Clear();
+  openings = {[&](TFormRestsInfo& view) {
+                p.ui.values = {QVariant("250")};
+                pick(view, 0);
+                pick(view, 1);
+                return true;
+              },
+              [&](TFormRestsInfo& view) {
+                p.ui.values = {QVariant("4")};
+                pick(view, 1);
+                return true;
+              }};
+  writeOff.btnAddClick();
+  writeOff.cbType->setCurrentIndex(0);
+  writeOff.btnAddClick();
+  ASSERT_EQ(writeOff.Doc.Rows.size(), 2);
+  const QStringList& sold = writeOff.Doc.Rows[0];
+  EXPECT_EQ((QStringList{sold[awName], sold[awKind], sold[awCapacity], sold[awQuantity], sold[awSum], sold[awF2],
+                         sold[awAlccode]}),
+            (QStringList{marked.name, "200", "0.5000", "1", "250", "FB-1", marked.alccode}));
+  ASSERT_NE(writeOff.Doc.Marks.GetMarks(sold[awKey]), nullptr);
+  EXPECT_EQ(writeOff.Doc.Marks.GetMarks(sold[awKey])->Count(), 1);
+  EXPECT_EQ(writeOff.Doc.Marks.FindKeyOfMark(a), sold[awKey]);
+  const QStringList& beer = writeOff.Doc.Rows[1];
+  EXPECT_EQ((QStringList{beer[awName], beer[awQuantity], beer[awF2], beer[awAlccode]}),
+            (QStringList{kBeer.name, "4", kBeer.f2, kBeer.alccode}));
+  EXPECT_EQ(writeOff.Doc.Marks.CountOf(beer[awKey]), 0);
+  EXPECT_EQ(p.ui.LastText(), "Списание по реализации возможно только по партиям с марочным учетом");
+  EXPECT_EQ(modes, (QList<int>{2, 2, 4, 3}));
+  writeOff.hide();
+  TFormRestsBase::ShowMarksList = nullptr;
+  TtsWindows() = TTtsWindows();
+  AwrV3Windows() = TAwrV3Windows();
 }
 
 const TPos kCognac{"Коньяк \"Старый\"", "0000000000054321", "229", "0.7000", "", "", "7"};

@@ -29,6 +29,7 @@
 #include "shell/forms/main.h"
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
+#include "support/print_capture.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
 #include "utm/nodes_utm.h"
@@ -474,17 +475,6 @@ TEST_F(JournalPageTest, ExportedSheetReadsBack) {
   EXPECT_NEAR(s.Widths.value(4), 250 / 7, 1);  // the library adds its padding
 }
 
-// A .pdf's pages, counted by their page objects.
-int PdfPages(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray pdf = f.readAll();
-  int n = 0;
-  for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
-    if (pdf.mid(at + 11, 1) != "s") ++n;
-  return n;
-}
-
 TEST_F(JournalPageTest, PreviewPrintsPortraitWithTheSubdivisionHeading) {
   page->rbPodr1->setChecked(true);
   page->cbPodr1->setCurrentIndex(1);
@@ -503,13 +493,7 @@ TEST_F(JournalPageTest, PreviewPrintsPortraitWithTheSubdivisionHeading) {
   page->btnMake1->click();
   const QString pdf = p.Folder() + "journal.pdf";
   QPageLayout::Orientation orientation = QPageLayout::Landscape;
-  TKGridPrintExec::PreviewExec = [&](QPrintPreviewDialog& d) {
-    QPrinter* printer = d.printer();
-    orientation = printer->pageLayout().orientation();
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(pdf);
-    Q_EMIT d.paintRequested(printer);
-  };
+  CapturePreviewToPdf(pdf, &orientation);
   page->btnPreview1->click();
   EXPECT_EQ(orientation, QPageLayout::Portrait);
   EXPECT_EQ(PdfPages(pdf), 1);

@@ -36,6 +36,7 @@
 #include "reports/vedomost.h"
 #include "shell/forms/main.h"
 #include "services/hint.h"
+#include "support/print_capture.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
 
@@ -777,13 +778,7 @@ TEST_F(VedomostPageTest, ExportAndPreview) {
   // Preview: portrait with both switches off, landscape with either.
   const QString pdf = p.Folder() + "vedomost.pdf";
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
-  TKGridPrintExec::PreviewExec = [&](QPrintPreviewDialog& d) {
-    QPrinter* printer = d.printer();
-    orientation = printer->pageLayout().orientation();
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(pdf);
-    Q_EMIT d.paintRequested(printer);
-  };
+  CapturePreviewToPdf(pdf, &orientation);
   const struct {
     bool volume, price;
     QPageLayout::Orientation expected;

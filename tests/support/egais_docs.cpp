@@ -47,3 +47,26 @@ QString RussianLayout(const QString& mark) {
     if (const qsizetype i = latin.indexOf(c); i >= 0) c = cyrillic[i];
   return out;
 }
+
+QByteArray ShopRestsReply(const QList<TShopRest>& positions) {
+  QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ns:Documents xmlns:ns=\"http://fsrar.ru/WEGAIS/WB_DOC_SINGLE_01\" "
+                               "xmlns:rst=\"http://fsrar.ru/WEGAIS/ReplyRestsShop_v2\" xmlns:pref=\"http://fsrar.ru/WEGAIS/ProductRef_v2\" "
+                               "xmlns:oref=\"http://fsrar.ru/WEGAIS/ClientRef_v2\"><ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner>"
+                               "<ns:Document><ns:ReplyRestsShop_v2><rst:RestsDate>2024-03-05T09:00:00</rst:RestsDate><rst:Products>");
+  for (const TShopRest& p : positions) {
+    xml += QStringLiteral("<rst:ShopPosition><rst:Quantity>%1</rst:Quantity><rst:Product><pref:UnitType>%2</pref:UnitType>"
+                          "<pref:FullName>%3</pref:FullName><pref:AlcCode>%4</pref:AlcCode>")
+               .arg(p.quantity, p.capacity.isEmpty() ? "Unpacked" : "Packed", p.name,
+                    QString::number(p.code).rightJustified(19, '0'));
+    if (!p.capacity.isEmpty()) xml += QStringLiteral("<pref:Capacity>%1</pref:Capacity>").arg(p.capacity);
+    xml += QStringLiteral("<pref:AlcVolume>4.5</pref:AlcVolume><pref:ProductVCode>%1</pref:ProductVCode><pref:Producer><oref:UL>"
+                          "<oref:ClientRegId>010000000202</oref:ClientRegId><oref:FullName>АО Пивзавод</oref:FullName>"
+                          "<oref:ShortName>Пивзавод</oref:ShortName><oref:INN>3301000202</oref:INN><oref:KPP>330101001</oref:KPP>"
+                          "<oref:address><oref:Country>643</oref:Country><oref:RegionCode>33</oref:RegionCode>"
+                          "<oref:description>Владимир</oref:description></oref:address></oref:UL></pref:Producer></rst:Product>"
+                          "</rst:ShopPosition>")
+               .arg(p.kind);
+  }
+  xml += QStringLiteral("</rst:Products></ns:ReplyRestsShop_v2></ns:Document></ns:Documents>");
+  return xml.toUtf8();
+}

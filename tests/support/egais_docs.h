@@ -15,3 +15,13 @@ QString RussianLayout(const QString& mark);
 QByteArray MarkWriteOffXml(const QStringList& marks);
 // An ActWriteOffShop_v2 (sale) with one position of one mark per mark.
 QByteArray ShopWriteOffXml(const QStringList& marks);
+
+// A position of register 2: alccode (the number, 19 digits), name, quantity
+// as the reply writes it, capacity (none: unpacked goods) and kind code.
+struct TShopRest {
+  int code;
+  QString name, quantity, capacity;
+  QString kind = QStringLiteral("261");
+};
+// A ReplyRestsShop_v2 with these positions, each by one producer.
+QByteArray ShopRestsReply(const QList<TShopRest>& positions);

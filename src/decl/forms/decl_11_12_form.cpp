@@ -38,6 +38,7 @@
 #include "core/ref_codes.h"
 #include "core/settings.h"
 #include "decl/decl_11_12.h"
+#include "decl/decl_7_8.h"
 #include "decl/decl_grid.h"
 #include "decl/forms/invoiceedit.h"
 #include "refbooks/forms/proizvchoice.h"
@@ -224,7 +225,7 @@ class TLinesDelegate : public QStyledItemDelegate {
   }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
     if (form_->ReadOnlyMode || i.column() == 1) return nullptr;
-    if (i.column() == 4) {
+    if (i.column() == 4 && form_->LineLicences()) {
       auto* box = new QComboBox(parent);
       box->addItems(form_->Lines()->PickList(4));
       return box;
@@ -254,14 +255,19 @@ class TLinesDelegate : public QStyledItemDelegate {
 
 // ------------------------------------------------------------------ building
 
-TFormDecl::TFormDecl(QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("FormDecl"));
+TFormDecl::TFormDecl(QWidget* parent) : TFormDecl(parent, false) {}
+
+TFormDecl::TFormDecl(QWidget* parent, bool forms2021) : QDialog(parent), forms2021_(forms2021) {
+  setObjectName(Section());
   resize(1100, 700);
   grid1_ = new TDeclGrid(2, 12, this);
-  lines_ = new TDeclGrid(1, 7, this);
-  const char* titles[] = {"Код", "Производитель", "Объем", "ГТД", "Лицензия поставщика", "Код производителя",
-                          "Код лицензии"};
-  for (int c = 0; c < 7; ++c) lines_->SetCell(c, 0, QString::fromUtf8(titles[c]));
+  // From 2021 a line carries no supplier licence.
+  const QStringList titles =
+      forms2021 ? QStringList{"Код", "Производитель", "Объем", "ГТД", "Код производителя"}
+                : QStringList{"Код", "Производитель", "Объем", "ГТД", "Лицензия поставщика", "Код производителя",
+                              "Код лицензии"};
+  lines_ = new TDeclGrid(1, int(titles.size()), this);
+  for (int c = 0; c < titles.size(); ++c) lines_->SetCell(c, 0, titles[c]);
   auto* root = new QVBoxLayout(this);
   TabControl = Named(new QTabBar(this), "TabControl");
   for (const char* t : {"Шапка", "Таблица 2", "Таблица 1"}) TabControl->addTab(QString::fromUtf8(t));
@@ -298,17 +304,17 @@ TFormDecl::TFormDecl(QWidget* parent) : QDialog(parent) {
     TabControlChange();
   });
   TSettingsForms::LoadFormSize(this);
-  const int w = TSettings::GetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), 0);
+  const int w = TSettings::GetInt(Section(), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), 0);
   if (w > 200 && w < width() - 200) Panel8->setSizes({w, width() - w});
-  const int h = TSettings::GetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), 0);
+  const int h = TSettings::GetInt(Section(), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), 0);
   if (h > 100 && h < height() - 200) Panel9->setSizes({h, height() - h});
 }
 
 TFormDecl::~TFormDecl() {
   if (!WasShown) return;
   TSettingsForms::SaveFormSize(this);
-  TSettings::SetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), Panel8->sizes().value(0));
-  TSettings::SetInt(QStringLiteral("FormDecl"), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), Panel9->sizes().value(0));
+  TSettings::SetInt(Section(), QStringLiteral("PANEL8"), QStringLiteral("WIDTH"), Panel8->sizes().value(0));
+  TSettings::SetInt(Section(), QStringLiteral("PANEL9"), QStringLiteral("HEIGHT"), Panel9->sizes().value(0));
 }
 
 void TFormDecl::BuildHeader(QWidget* page) {
@@ -318,7 +324,10 @@ void TFormDecl::BuildHeader(QWidget* page) {
   cbKvartal->addItems({QStringLiteral("1 квартал"), QStringLiteral("2 квартал"), QStringLiteral("3  квартал"),
                        QStringLiteral("4 квартал")});
   upYear = Named(new QSpinBox(page), "upYear");
-  upYear->setRange(2012, 2020);
+  if (forms2021_)
+    upYear->setRange(2021, 2030);
+  else
+    upYear->setRange(2012, 2020);
   auto* period = new QHBoxLayout;
   period->addWidget(cbKvartal);
   period->addWidget(upYear);
@@ -346,10 +355,14 @@ void TFormDecl::BuildHeader(QWidget* page) {
   restsLay->addWidget(btnRests2);
   restsLay->addStretch();
   lay->addWidget(rests, 3, 0, 1, 2);
-  lay->addWidget(new QLabel(QStringLiteral("Предоставляется в"), page), 4, 0);
   Memo1 = Named(new QPlainTextEdit(page), "Memo1");
   Memo1->setMaximumHeight(48);
-  lay->addWidget(Memo1, 4, 1);
+  if (forms2021_) {
+    Memo1->hide();  // the 2021 forms name no addressee
+  } else {
+    lay->addWidget(new QLabel(QStringLiteral("Предоставляется в"), page), 4, 0);
+    lay->addWidget(Memo1, 4, 1);
+  }
   // The two lists share the height left by the fields and the buttons (PageShapkaResize).
   ListsArea = Named(new QWidget(page), "ListsArea");
   ListsArea->installEventFilter(this);
@@ -418,9 +431,14 @@ void TFormDecl::BuildList2(QWidget* page) {
   auto* inv = new QWidget(top);
   auto* invLay = new QVBoxLayout(inv);
   invLay->setContentsMargins(0, 0, 0, 0);
-  InvoiceGrid = MakeListGrid(inv, "InvoiceGrid",
-                             {QStringLiteral("Номер накладной"), QStringLiteral("Дата"), QStringLiteral("Объем")},
-                             {150, 80, 80});
+  InvoiceGrid = forms2021_ ? MakeListGrid(inv, "InvoiceGrid",
+                                          {QStringLiteral("Номер накладной"), QStringLiteral("Дата"),
+                                           QStringLiteral("Объем"), QStringLiteral("Возврат")},
+                                          {150, 80, 80, 64})
+                           : MakeListGrid(inv, "InvoiceGrid",
+                                          {QStringLiteral("Номер накладной"), QStringLiteral("Дата"),
+                                           QStringLiteral("Объем")},
+                                          {150, 80, 80});
   invLay->addWidget(InvoiceGrid);
   auto* invButtons = new QHBoxLayout;
   btnAddDoc = Button(inv, "btnAddDoc", QStringLiteral("Добавить"));
@@ -455,6 +473,7 @@ void TFormDecl::BuildList2(QWidget* page) {
   cbLicPostav->setToolTip(QStringLiteral("Если у поставщика только одна лицензия, \nлицензия подбирается автоматически"));
   for (QWidget* w : std::initializer_list<QWidget*>{btnAddLine, btnDelLine, btnSave2, cbGTD, cbLicPostav})
     lineButtons->addWidget(w);
+  if (forms2021_) cbLicPostav->hide();
   lineButtons->addStretch();
   botLay->addLayout(lineButtons);
   lay->addWidget(split, 1);
@@ -579,10 +598,12 @@ void TFormDecl::showEvent(QShowEvent* event) {
 bool TFormDecl::LoadDecl() {
   Decl.reset();
   try {
-    if (FormNo == 12)
-      Decl = std::make_unique<TDecl_12>(DeclId, OrgId);
-    else
-      Decl = std::make_unique<TDecl_11>(DeclId, OrgId);
+    switch (FormNo) {
+      case 12: Decl = std::make_unique<TDecl_12>(DeclId, OrgId); break;
+      case 7: Decl = std::make_unique<TDecl_7>(DeclId, OrgId); break;
+      case 8: Decl = std::make_unique<TDecl_8>(DeclId, OrgId); break;
+      default: Decl = std::make_unique<TDecl_11>(DeclId, OrgId);
+    }
   } catch (const std::exception&) {
     Decl.reset();
     ShowErrorMsg(QStringLiteral("Не удалось загрузить декларацию!"));
@@ -599,15 +620,14 @@ void TFormDecl::FormShow() {
   Notebook->setCurrentIndex(0);
   TabControl->setCurrentIndex(0);
   shownTab_ = 0;
-  Panel6->setVisible(FormNo == 11);
+  Panel6->setVisible(HasLicences());
   PageShapkaResize();
-  cbLicPostav->setVisible(FormNo == 11);
-  cbLicPostav->setChecked(FormNo == 11);
+  cbLicPostav->setVisible(LineLicences());
+  cbLicPostav->setChecked(LineLicences());
   // The section-1 page: kind codes of the form, the grid's header.
   cbVid->clear();
   for (const TAlco_code& a : AlcoCodes)
-    if (FormNo == 11 ? IsForm11KindCode(a.code) : IsForm12KindCode(a.code, false))
-      cbVid->addItem(a.code + QStringLiteral(", ") + a.name);
+    if (FormLayout().lineCodeOk(a.code)) cbVid->addItem(a.code + QStringLiteral(", ") + a.name);
   SetupTable1Grid();
   clPodr->clear();
   clLic->clear();
@@ -647,9 +667,9 @@ void TFormDecl::FormShow() {
 }
 
 void TFormDecl::PageShapkaResize() {
-  // Form 11: half of the free height (rounded) to the licences, the rest to the units.
+  // Forms 11 and 7: half of the free height (rounded) to the licences, the rest to the units.
   const int free = ListsArea->height(), width = ListsArea->width();
-  const int lic = FormNo == 11 ? qRound(free / 2.0) : 0;
+  const int lic = HasLicences() ? qRound(free / 2.0) : 0;
   const int gap = lic > 0 ? 6 : 0;
   Panel7->setGeometry(0, 0, width, std::max(0, free - lic - gap));
   Panel6->setGeometry(0, free - lic, width, lic);
@@ -873,6 +893,13 @@ void TFormDecl::ShowInvoices() {
     auto* vol = new QTableWidgetItem(VolumeText(inv.Volume));
     vol->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     InvoiceGrid->setItem(i, 2, vol);
+    if (forms2021_) {
+      auto* ret = new QTableWidgetItem;
+      ret->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      ret->setData(Qt::UserRole, inv.Vozvrat ? QStringLiteral("1") : QStringLiteral("0"));
+      ret->setCheckState(inv.Vozvrat ? Qt::Checked : Qt::Unchecked);
+      InvoiceGrid->setItem(i, 3, ret);
+    }
   }
   SelectRowSilently(InvoiceGrid, Decl->InvoiceIndex);
   InvoiceGridClick();
@@ -897,14 +924,15 @@ void TFormDecl::InvoiceGridClick() {
   }
   Decl->SetInvoiceIndex(std::max(0, row));
   Decl->LoadTable2();
-  if (auto* d11 = dynamic_cast<TDecl_11*>(Decl.get()); d11 && !ReadOnlyMode) {
+  if (auto* d11 = dynamic_cast<TDecl_11*>(Decl.get()); d11 && LineLicences() && !ReadOnlyMode) {
     if (d11->PostavLicIds.IsEmpty())
       ShowMsg(QStringLiteral("Нет действующей лицензии поставщика! Занесите лицензию в справочник поставщиков!"));
     else
       cbLicPostav->setChecked(d11->PostavLicIds.Count() != 1);
   }
   const TInvoice inv = Decl->GetCurrentInvoice();
-  st_Nak_Name->setText(QStringLiteral("Накладная № %1 от %2. Поставщик: %3")
+  st_Nak_Name->setText((inv.Vozvrat ? QStringLiteral("Накладная на возврат № %1 от %2. Поставщик: %3")
+                                     : QStringLiteral("Накладная № %1 от %2. Поставщик: %3"))
                            .arg(inv.Ttn, UnixToDateText(inv.DateZak), Decl->GetCurrentPostav().GetPresentation()));
   const bool hasLines = lines_->RowCount() > 1;
   btnDelLine->setEnabled(hasLines && !ReadOnlyMode);
@@ -945,7 +973,7 @@ void TFormDecl::btnAddDocClick() {
   TFormInvoiceEdit dialog(this);
   dialog.Invoice = TInvoice();
   dialog.Period = Decl->Period;
-  dialog.ShowVozvrat = false;
+  dialog.ShowVozvrat = forms2021_;
   if (ExecDialog(dialog) != QDialog::Accepted || dialog.Invoice.Ttn.isEmpty()) return;
   const int r = Decl->AddInvoice(dialog.Postav, dialog.Invoice);
   if (r < 0) {
@@ -973,6 +1001,7 @@ void TFormDecl::btnEditDocClick() {
   dialog.Postav = former;
   dialog.Invoice = formerInvoice;
   dialog.Period = Decl->Period;
+  dialog.ShowVozvrat = forms2021_;
   if (lines_->RowCount() <= 1) {
     Decl->SaveCurrentInvoice();
     SetTable2Changed(false);
@@ -1016,15 +1045,18 @@ void TFormDecl::btnDelLineClick() {
 
 void TFormDecl::cbGTDChange() {
   LinesGrid->setColumnHidden(3, !cbGTD->isChecked());
-  LinesGrid->setColumnHidden(4, !(FormNo == 11 && cbLicPostav->isChecked()));
-  LinesGrid->setColumnHidden(5, true);
-  LinesGrid->setColumnHidden(6, true);
+  if (forms2021_) {
+    LinesGrid->setColumnHidden(4, true);  // the producer id
+  } else {
+    LinesGrid->setColumnHidden(4, !(FormNo == 11 && cbLicPostav->isChecked()));
+    LinesGrid->setColumnHidden(5, true);
+    LinesGrid->setColumnHidden(6, true);
+  }
   LinesGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void TFormDecl::LinesGridValidateEntry(int col, int /*row*/, const QString& oldText, QString& newText) {
-  if (col == 0 && !newText.isEmpty() &&
-      !(FormNo == 11 ? IsForm11KindCode(newText) : IsForm12KindCode(newText, false))) {
+  if (col == 0 && !newText.isEmpty() && !FormLayout().lineCodeOk(newText)) {
     ShowMsg(QStringLiteral("Неверный код алкогольной продукции!"));
     newText.clear();
   } else if (col == 2 && !newText.isEmpty()) {
@@ -1044,25 +1076,46 @@ void TFormDecl::ChooseLineProducer() {
   TFormProizvChoice choice(this);
   if (ExecDialog(choice) != QDialog::Accepted || choice.Kontr.ID.isEmpty()) return;
   lines_->SetCell(1, row, KontrToText(choice.Kontr));
-  lines_->SetCell(5, row, choice.Kontr.ID);
+  lines_->SetCell(FormLayout().lineProizvCol, row, choice.Kontr.ID);
   SetTable2Changed(true);
 }
 
 // ------------------------------------------------------------------ section 1
 
-int TFormDecl::ClosingCol() const { return FormNo == 12 ? 10 : 11; }
-int TFormDecl::LastReceiptsCol() const { return FormNo == 12 ? 9 : 10; }
-int TFormDecl::LastIssuesCol() const { return FormNo == 12 ? 6 : 8; }
+const TDeclLayout& TFormDecl::FormLayout() const {
+  switch (FormNo) {
+    case 12: return Form12Layout();
+    case 7: return Form7Layout();
+    case 8: return Form8Layout();
+    default: return Form11Layout();
+  }
+}
+
+bool TFormDecl::HasLicences() const { return FormNo == 11 || FormNo == 7; }
+bool TFormDecl::LineLicences() const { return FormLayout().licences; }
+QString TFormDecl::Section() const { return forms2021_ ? QStringLiteral("FormDecl44") : QStringLiteral("FormDecl"); }
+
+int TFormDecl::ClosingCol() const { return FormLayout().closingCol; }
+int TFormDecl::LastReceiptsCol() const { return FormLayout().receiptCols.last(); }
+int TFormDecl::LastIssuesCol() const {
+  switch (FormNo) {
+    case 12: return 6;
+    case 8: return 7;
+    default: return 8;  // the old marks
+  }
+}
 
 bool TFormDecl::IsComputedCell(int col, int row) const {
   if (row < 2) return false;
-  if (IsEvenRow(row)) return (col >= 3 && col <= 7) || col == ClosingCol();
-  return col == 3;
+  // Receipts: the totals and the purchases, which section 2 gives.
+  if (IsEvenRow(row)) return (col >= 3 && col <= FormLayout().purchasesTotalCol) || col == ClosingCol();
+  // Issues: the total and, from 2021, the returns to suppliers of section 2.
+  return col == 3 || (forms2021_ && col == 6);
 }
 
 bool TFormDecl::IsBlankCell(int col, int row) const {
   if (row < 2 || IsEvenRow(row)) return false;
-  return FormNo == 12 ? col >= 7 && col <= 9 : col == 9 || col == 10;
+  return col > LastIssuesCol() && col < ClosingCol();
 }
 
 bool TFormDecl::IsCurrentHeader(int col, int row) const {
@@ -1077,7 +1130,7 @@ bool TFormDecl::IsCurrentHeader(int col, int row) const {
 }
 
 void TFormDecl::SetupTable1Grid() {
-  const int cols = FormNo == 12 ? 11 : 12;
+  const int cols = FormLayout().gridCols;
   if (grid1_->ColCount() != cols) {
     auto* fresh = new TDeclGrid(2, cols, this);
     KGrid1->setModel(fresh);
@@ -1087,19 +1140,34 @@ void TFormDecl::SetupTable1Grid() {
   }
   TDeclGrid& g = *grid1_;
   ClearGrid(g);
-  const QStringList top = FormNo == 12
-                              ? QStringList{"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
-                                            "Импорт", "Итого", "Возврат", "Прочее", "Кон. остаток"}
-                              : QStringList{"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
-                                            "Импорт", "Итого", "Возврат", "Прочее", "Перемещение", "Кон. остаток"};
-  const QStringList second = FormNo == 12 ? QStringList{"", "", "", "Расход", "Продажи", "Прочее", "Возврат"}
-                                          : QStringList{"", "", "", "Расход", "Продажи", "Прочее", "Возврат",
-                                                        "Перемещение", "Ст. марки"};
+  QStringList top, second;
+  switch (FormNo) {
+    case 12:
+      top = {"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
+             "Импорт", "Итого", "Возврат", "Прочее", "Кон. остаток"};
+      second = {"", "", "", "Расход", "Продажи", "Прочее", "Возврат"};
+      break;
+    case 7:
+      top = {"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
+             "Итого", "Возврат", "Прочее", "Перемещение", "Кон. остаток"};
+      second = {"", "", "", "Расход", "Продажи", "Прочее", "Возврат", "Перемещение", "Ст. марки"};
+      break;
+    case 8:
+      top = {"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
+             "Импорт", "Итого", "Возврат", "Прочее", "Перемещение", "Кон. остаток"};
+      second = {"", "", "", "Расход", "Продажи", "Прочее", "Возврат", "Перемещение"};
+      break;
+    default:
+      top = {"", "Производитель", "Нач. остаток", "Приход", "Производители", "Оптовики",
+             "Импорт", "Итого", "Возврат", "Прочее", "Перемещение", "Кон. остаток"};
+      second = {"", "", "", "Расход", "Продажи", "Прочее", "Возврат", "Перемещение", "Ст. марки"};
+  }
   for (int c = 0; c < cols; ++c) {
     g.SetCell(c, 0, top.value(c));
     g.SetCell(c, 1, second.value(c));
   }
   for (int c : {0, 1, 2, ClosingCol()}) g.SetSpan(c, 0, 1, 2);
+  if (FormNo == 8) g.SetSpan(7, 1, 3, 1);  // "Перемещение" over the blank issues columns
   KGrid1->clearSpans();
   TLoading loading(loading_);
   KGrid1->setColumnHidden(0, true);
@@ -1291,18 +1359,19 @@ void TFormDecl::KGrid1Changed(int col, int row) {
     if (NormalizeDecimalPointVar(t)) g.SetCell(col, row, t);
   }
   if (col == 0) KGrid1->setCurrentIndex(g.index(row, 1));
-  auto texts = [&](std::initializer_list<int> cols, int r) {
-    QStringList out;
-    for (int c : cols) out << g.Cell(c, r);
-    return out;
-  };
   QString sum;
   const int r = PairFirstRow(row);
-  if (IsEvenRow(row) && col >= 8 && col <= LastReceiptsCol()) {
-    SumTexts(FormNo == 12 ? texts({4, 5, 6, 8, 9}, r) : texts({4, 5, 6, 8, 9, 10}, r), {}, sum);
+  const TDeclLayout& l = FormLayout();
+  auto cellTexts = [&](const QList<int>& cols, int at) {
+    QStringList out;
+    for (int c : cols) out << g.Cell(c, at);
+    return out;
+  };
+  if (IsEvenRow(row) && col > l.purchasesTotalCol && col <= LastReceiptsCol()) {
+    SumTexts(cellTexts(l.receiptCols, r), {}, sum);
     g.SetCell(3, r, sum);
   } else if (IsOddRow(row) && col >= 4 && col <= 7) {
-    SumTexts(texts({4, 5, 6, 7}, row), {}, sum);
+    SumTexts(cellTexts(l.issueCols, row), {}, sum);
     g.SetCell(3, row, sum);
   }
   SumTexts({g.Cell(2, r), g.Cell(3, r)}, {g.Cell(3, r + 1)}, sum);
@@ -1339,7 +1408,8 @@ void TFormDecl::ChooseRowProducer() {
 
 void TFormDecl::SpanBlock(int row) {
   for (int c : {0, 1, 2, ClosingCol()}) KGrid1->setSpan(row, c, 2, 1);
-  KGrid1->setSpan(row + 1, FormNo == 12 ? 7 : 9, 1, FormNo == 12 ? 3 : 2);
+  const int blanks = ClosingCol() - LastIssuesCol() - 1;
+  if (blanks > 1) KGrid1->setSpan(row + 1, LastIssuesCol() + 1, 1, blanks);
 }
 
 void TFormDecl::FitBlockHeights() {

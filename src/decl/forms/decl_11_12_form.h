@@ -25,6 +25,7 @@ class QTableWidget;
 class QWidget;
 class TDeclForm;
 class TDeclGrid;
+struct TDeclLayout;
 
 class TFormDecl : public QDialog {
   Q_OBJECT
@@ -143,7 +144,17 @@ class TFormDecl : public QDialog {
   void SetReadOnlyMode(bool v);
   void UpdateCaption();
 
+  // The form's layout of both sections; whether the header lists licences
+  // (forms 11 and 7) and whether an invoice line carries one (form 11).
+  const TDeclLayout& FormLayout() const;
+  bool HasLicences() const;
+  bool LineLicences() const;
+
  protected:
+  // forms2021: the editor of forms 7 and 8 (returns to suppliers, no
+  // supplier licences in the lines, a settings section of its own).
+  TFormDecl(QWidget* parent, bool forms2021);
+
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
@@ -174,6 +185,9 @@ class TFormDecl : public QDialog {
   // Rows as high as their producer texts need.
   void FitBlockHeights();
 
+  QString Section() const;
+
+  const bool forms2021_;
   TDeclGrid* grid1_;
   TDeclGrid* lines_;
   int shownTab_ = 0;

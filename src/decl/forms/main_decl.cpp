@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -28,6 +29,7 @@
 #include "decl/decl_write_old.h"
 #include "decl/forms/checkinfo.h"
 #include "decl/forms/decl_11_12_form.h"
+#include "decl/forms/decl_7_8_form.h"
 #include "decl/forms/import_da.h"
 #include "decl/forms/makedecl.h"
 #include "decl/lists.h"
@@ -230,15 +232,17 @@ namespace {
 // Opens the editor of the form; the declaration it holds afterwards becomes
 // the page's current row.
 QString EditDecl(TPageDecls& page, int form, const QString& declId) {
-  const QString orgId = page.Context().Org().ID;
+  // Forms 7 and 8 have an editor of their own.
+  std::unique_ptr<TFormDecl> editor;
   if (form == 7 || form == 8)
-    return TDeclPageHooks::EditDecl44 ? TDeclPageHooks::EditDecl44(&page, form, declId, orgId) : declId;
-  TFormDecl editor(&page);
-  editor.FormNo = form;
-  editor.DeclId = declId;
-  editor.OrgId = orgId;
-  ExecDialog(editor);
-  return editor.DeclId;
+    editor = std::make_unique<TFormDecl44>(&page);
+  else
+    editor = std::make_unique<TFormDecl>(&page);
+  editor->FormNo = form;
+  editor->DeclId = declId;
+  editor->OrgId = page.Context().Org().ID;
+  ExecDialog(*editor);
+  return editor->DeclId;
 }
 
 }  // namespace

@@ -16,13 +16,9 @@ class TQueryModel;
 class TReportGrid;
 class TPageDecls;
 
-// The form 7 and 8 editor and the declaration printing live with their own
-// windows; the page reaches them through these.
+// The declaration printing fills the page's grid; the page reaches it
+// through these.
 struct TDeclPageHooks {
-  // Shows the form 7/8 editor modally for the declaration (empty: a new one)
-  // and gives back the id of the declaration it holds afterwards.
-  static inline std::function<QString(QWidget* parent, int form, const QString& declId, const QString& orgId)>
-      EditDecl44;
   // The printing object: a new declaration to print (its supplier filter
   // cleared), the producer and supplier filters, and building a variant's
   // report into the page's grid (reading the page's filters).

@@ -275,7 +275,7 @@ void TFormACS_egais::btnAddClick() {
   if (!GetReply()) return;
   TNode* rests = reply_->FindNode(QStringLiteral("ns:Document/ns:ReplyRestsShop_v2"));
   TTtsRows picked;
-  if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(Utm, *rests, picked)) return;
+  if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(Utm, *rests, 1, picked)) return;
   TAcsRows rows;
   for (const QStringList& p : picked)
     rows.append({QString::number(grid->rowCount() + rows.size() + 1), p.value(tcName), p.value(tcKind),

@@ -345,7 +345,7 @@ void TFormAWR_v3::btnAddClick() {
   TNode* rests = RestsReply ? RestsReply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2")) : nullptr;
   TUtmGridRows picked;
   const int mode = cbType->currentText() == kAwrSaleKind ? 4 : 3;
-  if (!rests || !AwrV3Windows().PickReg1Rests || !AwrV3Windows().PickReg1Rests(*rests, mode, picked)) return;
+  if (!rests || !AwrV3Windows().PickReg1Rests || !AwrV3Windows().PickReg1Rests(Utm, *rests, mode, picked)) return;
   ReadGrid();
   for (const QStringList& pick : picked) {
     QStringList cells(awCount);

@@ -23,10 +23,12 @@ class TUTM;
 // The window of another unit the form opens, installed by whoever brings
 // it; without one "Добавить" does nothing. PickReg1Rests: the register-1
 // rests view as a chooser in mode 4 (a sale: marks only) or 3, over the
-// reply's ReplyRests_v2 node; each picked row's cells: 0 name, 1 kind code,
-// 2 capacity, 4 form-2 id, 5 quantity, 6 price, 7 alccode, 8 mark.
+// reply's ReplyRests_v2 node and with the form's transport client (a lot's
+// marks may be asked of the module); each picked row's cells: 0 name,
+// 1 kind code, 2 capacity, 4 form-2 id, 5 quantity, 6 price, 7 alccode,
+// 8 mark.
 struct TAwrV3Windows {
-  std::function<bool(TNode& rests, int mode, TUtmGridRows& picked)> PickReg1Rests;
+  std::function<bool(TUTM* utm, TNode& rests, int mode, TUtmGridRows& picked)> PickReg1Rests;
 };
 TAwrV3Windows& AwrV3Windows();
 

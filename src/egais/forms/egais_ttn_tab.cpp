@@ -54,7 +54,9 @@ class TEgaisListDelegate : public QStyledItemDelegate {
                             : ttnR ? (col == 0   ? TtnRStatusPicture(int(field("status")))
                                       : col == 5 ? (field("saved") == 1 ? QStringLiteral("st_ok") : QString())
                                                  : QString())
-                                   : (col == 0 ? TtsStatusPicture(int(field("status"))) : QString());
+                            : col != 0             ? QString()
+                            : list_ == elMu        ? MuStatusPicture(int(field("vid")), int(field("status")))
+                                                   : TtsStatusPicture(int(field("status")));
     const bool textColumn = ttn ? (col >= 2 && col <= 5) : (col >= 1 && col <= 4);
     const bool selected = option.state & QStyle::State_Selected;
     const bool unread = ttn && field("new") == 1;

@@ -292,16 +292,7 @@ void TPageEgais::btnDeleteTTSClick() {
     return;
   }
   const QString id = CurrentId(elTts);
-  QString error = QStringLiteral("Этот документ где-то используется. Удаление невозможно!");
-  {
-    // The document goes with its tickets, or nothing goes.
-    TUnitOfWork work;
-    if (dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_doc WHERE tts=%s"), {id}), error, false) &&
-        dm->ExecDelete(dm->FormatSQL(QStringLiteral("DELETE FROM utm_tts WHERE id=%s"), {id}), error, false)) {
-      work.Commit();
-      error.clear();
-    }
-  }
+  const QString error = DeleteDocumentWithTickets("utm_tts", "tts", id);
   if (!error.isEmpty()) ShowMsg(error);
   RefreshEgaisDataset(elTts);
 }

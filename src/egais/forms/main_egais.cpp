@@ -116,15 +116,9 @@ TPageEgais::TPageEgais(TPageContext& context)
                        {24, 220, 100, 100, 220}, 2);
   PageControlEgais->addTab(TabTTS, QStringLiteral("Торговый зал"));
   TabMU = BuildDocTab(elMu, "TabMU", "cbPodr10", nullptr, "Panel92", "btnGetTTN3",
-                      {"st_vid", "st_date", "num", "st_egais"}, {"Документ", "Дата", "Номер", "Статус ЕГАИС"},
-                      {220, 100, 100, 220}, 3);
+                      {"", "st_vid", "st_date", "num", "st_egais"}, {"", "Документ", "Дата", "Номер", "Статус ЕГАИС"},
+                      {24, 220, 100, 100, 220}, 3);
   PageControlEgais->addTab(TabMU, QStringLiteral("Марочный учет"));
-  if (auto* panel = TabMU->findChild<QFrame*>(QStringLiteral("Panel92"))) {
-    connect(AddButton(panel, "btnInventMU", QStringLiteral("Инвентаризация")), &QPushButton::clicked, this,
-            &TPageEgais::btnInventMUClick);
-    connect(AddButton(panel, "btnOpenMU", QStringLiteral("Открыть")), &QPushButton::clicked, this,
-            &TPageEgais::btnOpenMUClick);
-  }
 
   TabQueries = new QWidget(this);
   TabQueries->setObjectName(QStringLiteral("TabQueries"));
@@ -161,6 +155,7 @@ TPageEgais::TPageEgais(TPageContext& context)
   BuildTtsTab();
   BuildQueriesTab();
   BuildChequesTab();
+  BuildMuTab();
 }
 
 QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const char* podrBox, const char* podrPanel,
@@ -271,24 +266,6 @@ void TPageEgais::btnOpenChequeClick() {
   OpenChequeEgais(Context().Utm(), q.ValueAt(row, q.FieldIndex(QStringLiteral("id"))).toString(), this);
 }
 
-void TPageEgais::btnInventMUClick() {
-  QString id;
-  if (!OpenNewMarkInventory(Context().Utm(), this, &id)) return;
-  Remembered[elMu] = id;
-  RefreshEgaisDataset(elMu);
-}
-
-void TPageEgais::btnOpenMUClick() {
-  const QString id = CurrentId(elMu);
-  if (id.isEmpty()) return;
-  // The other kinds have windows of their own.
-  if (dm->GetFirstValueFmt("SELECT vid FROM utm_mu WHERE id=%s", {id}, QString()) != QString::number(muInventory))
-    return;
-  if (!OpenMarkInventory(Context().Utm(), id, this)) return;
-  Remembered[elMu] = id;
-  RefreshEgaisDataset(elMu);
-}
-
 void TPageEgais::btnReadUTMClick() {
   Announce = true;
   ReadUtm(true);
@@ -330,6 +307,7 @@ void TPageEgais::ListRefreshed(TEgaisList list) {
   if (list == elTtn) TTNGridClick();
   if (list == elTtnR) TTNGrid1Click();
   if (list == elTts) TTSGridClick();
+  if (list == elMu) MUGridClick();
   ShowDocGrid(list);
 }
 

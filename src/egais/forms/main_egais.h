@@ -29,6 +29,7 @@ struct TEgaisDocEditRequest {
   QString DocId;  // a stored document, or empty for a new one
   int Tip = 0;
   QString TtnId, ChargeOnActId, ShopWriteOffActId;
+  QString WriteOffActId;  // an accepted marking write-off (utm_mu)
   const TOrg* Org = nullptr;
   QString PodrId;
   bool Batch = false;  // saved without waiting for the user
@@ -48,7 +49,10 @@ struct TEgaisFormResult {
 struct TEgaisPageWindows {
   // The document editor: the document id after the run (empty: none saved).
   std::function<QString(QWidget*, const TEgaisDocEditRequest&)> EditDocument;
-  std::function<bool(Tdm::TListQuery&)> SearchTtn, SearchTts;
+  std::function<bool(Tdm::TListQuery&)> SearchTtn, SearchTts, SearchMu;
+  // The mark reports' panel of the mark accounting tab (the report grids
+  // live a floor above); null leaves "Отчеты" idle.
+  std::function<QWidget*(QWidget* parent, TEgaisPageModel& page)> MarkReports;
   // The cheque search over the cheques list: the found cheque's id or empty.
   std::function<QString(Tdm::TListQuery&)> SearchCheque;
   std::function<TEgaisFormResult(QWidget*, const QString& id)> ChargeOn;
@@ -100,9 +104,32 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   // The cheques tab: a new sale or return, and the current cheque.
   void NewCheque(bool isReturn);
   void btnOpenChequeClick();
-  // The mark accounting tab: a new inventory of marks, or the one selected.
+  // ---- "Марочный учет"
+  QComboBox* cbStatus3 = nullptr;
+  QLabel* st_TTN_Name3 = nullptr;
+  QWidget* PanelMUPrint = nullptr;  // the mark reports, made on first use
+  bool MuShown = false;             // the tab was shown once
+  void TabMUShow();
+  void MUGridClick();
+  void btnNewFixClick();
+  void btnNewCancelFixClick();
+  void btnNewAwr_v3Click();
   void btnInventMUClick();
   void btnOpenMUClick();
+  void btnSendMUClick();
+  void SendMuDocument(const QString& id);
+  void btnCancelAwr_v3Click();
+  void btnSaveMUClick();
+  void btnSendMU1Click();
+  void Button3Click();
+  void btnDeleteMUClick();
+  void btnXMLMUClick();
+  void btnSearchMUClick();
+  void btnExcelMUClick();
+  void btnChStatus3Click();
+  void cbStatus3Change();
+  void btnMarkReportClick();
+  void Button2Click();
   void btnReadUTMClick();
   void btnClearUTMClick();
   void cbPodrChange(TEgaisList list, int index);
@@ -262,6 +289,11 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void BuildTtsTab();
   void BuildQueriesTab();
   void BuildChequesTab();
+  void BuildMuTab();
+  // A fixation (kind 0 or 2) or write-off form closed: remembered, sent when asked.
+  void MuFormClosed(bool ok, const QString& id, bool send);
+  // The recalculation of the sold marks with its closing words.
+  void RecalcSoldMarks();
   void MakeLinkLabel(QLabel* label);
   void EnableQueryButtons(bool on);
   void CorrectGoodsQueries();

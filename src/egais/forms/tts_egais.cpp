@@ -287,7 +287,7 @@ void TFormTTS_egais::btnAddClick() {
       return;
     }
     TNode* rests = Reg2Reply->FindNode(QStringLiteral("ns:Document/ns:ReplyRestsShop_v2"));
-    if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(Utm, *rests, picked)) return;
+    if (!rests || !TtsWindows().PickReg2Rests || !TtsWindows().PickReg2Rests(Utm, *rests, 1, picked)) return;
     // A return's form-2 ids come later, from the transfers' history.
     for (QStringList& row : picked) row[tcF2].clear();
   } else {

@@ -21,10 +21,12 @@ class TUTM;
 // their pick modes (the form's transport client, the reply's rests node; the
 // lines picked, cells as the transfer form's columns, or the one product
 // chosen). The start-up installs them, tests script them; a command without
-// one does nothing.
+// one does nothing. The register-2 view picks in mode 1 by quantity, or in
+// mode 3 for a sale by marks, where each line carries two more cells after
+// the transfer form's: the bottle's mark and its price.
 struct TTtsWindows {
   std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg1Rests;
-  std::function<bool(TUTM* utm, TNode& rests, TTtsRows& picked)> PickReg2Rests;
+  std::function<bool(TUTM* utm, TNode& rests, int mode, TTtsRows& picked)> PickReg2Rests;
   std::function<bool(TUTM* utm, TNode& rests, QString& name, QString& alccode)> PickReg2Product;
 };
 TTtsWindows& TtsWindows();

@@ -16,6 +16,7 @@
 #include "core/settings.h"
 #include "refbooks/barcode_utils.h"
 #include "refbooks/forms/docedit.h"
+#include "reports/forms/mark_reports_panel.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "decl/forms/main_decl.h"
@@ -23,6 +24,8 @@
 #include "egais/egais_tabs.h"
 #include "egais/rests_view.h"
 #include "egais/forms/acs_egais.h"
+#include "egais/forms/awr_egais.h"
+#include "egais/forms/awr_v3.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
 #include "egais/forms/main_egais.h"
@@ -35,6 +38,7 @@
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_orginfo.h"
 #include "egais/forms/utm_restshop.h"
+#include "egais/forms/utm_restsinfo.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -124,10 +128,34 @@ void InstallFormHooks() {
   TFormRest::OpenCorrection = OpenRestsCorrection;
 }
 
+namespace {
+
+// The register-1 rests view as a chooser in a pick mode; after OK the rows
+// of its pick grid, cells in its column order.
+TUtmGridRows PickFromReg1Rests(TUTM* utm, TNode& rests, int mode) {
+  TFormRestsInfo* view = FormRestsInfo();
+  view->Rests = &rests;
+  view->Mode = mode;
+  view->Utm = utm;
+  TUtmGridRows picked;
+  if (ExecDialog(*view) != QDialog::Accepted) return picked;
+  QTableWidget* g = view->PodborGrid;
+  for (int r = 0; r < g->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < TFormRestsInfo::pcCount; ++c) cells << view->Cell(g, r, c);
+    picked.append(cells);
+  }
+  return picked;
+}
+
+}  // namespace
+
 void InstallEgaisPageWindows() {
   TEgaisPageWindows& w = TPageEgais::Windows();
   w.SearchTtn = SearchUtmTtn;
   w.SearchTts = SearchUtmTts;
+  w.SearchMu = SearchUtmMu;
+  w.MarkReports = [](QWidget* parent, TEgaisPageModel& page) -> QWidget* { return new TPanelMUPrint(parent, page); };
   w.SearchCheque = SearchUtmCheque;
   w.EditDocument = [](QWidget*, const TEgaisDocEditRequest& r) {
     TFormDocEdit* editor = FormDocEdit();
@@ -138,6 +166,7 @@ void InstallEgaisPageWindows() {
     editor->TtnId = r.TtnId;
     editor->ChargeOnActId = r.ChargeOnActId;
     editor->ShopWriteOffActId = r.ShopWriteOffActId;
+    editor->WriteOffActId = r.WriteOffActId;
     editor->AutoConfirm = r.Batch;
     editor->SoldGoods = r.SoldGoods;
     editor->SaleDate = r.SaleDate;
@@ -165,6 +194,17 @@ void InstallEgaisPageWindows() {
     result.SendNow = result.Ok && f->SendOnClose;
     return result;
   };
+  w.WriteOff = [](QWidget* parent, const QString& id, bool copy) {
+    TFormAWR_egais* f = FormAWR_egais();
+    f->Id = id;
+    f->AsCopy = copy;
+    f->Utm = PageUtm(parent);
+    TEgaisFormResult result;
+    result.Ok = ExecDialog(*f) == QDialog::Accepted;
+    result.Id = f->Id;
+    result.SendNow = result.Ok && f->SendOnClose;
+    return result;
+  };
   w.Regrading = [](QWidget* parent, const QString& id, TNode* rests) {
     TFormPeresort_egais* f = FormPeresort_egais();
     f->Id = id;
@@ -177,10 +217,10 @@ void InstallEgaisPageWindows() {
   };
   // The trading-hall forms pick from the register-2 rests view.
   TTtsWindows& tts = TtsWindows();
-  tts.PickReg2Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+  tts.PickReg2Rests = [](TUTM* utm, TNode& rests, int mode, TTtsRows& picked) {
     TFormRestShop* view = FormRestShop();
     view->Rests = &rests;
-    view->Mode = 1;
+    view->Mode = mode;
     view->Utm = utm;
     if (ExecDialog(*view) != QDialog::Accepted) return false;
     picked.clear();
@@ -190,7 +230,21 @@ void InstallEgaisPageWindows() {
       picked.append({QString(), cell(TFormRestShop::pcName), cell(TFormRestShop::pcKind),
                      cell(TFormRestShop::pcVolume), cell(TFormRestShop::pcQuantity), QString(),
                      cell(TFormRestShop::pcAlccode)});
+      if (mode == 3) picked.last() << cell(TFormRestShop::pcMark) << cell(TFormRestShop::pcPrice);
     }
+    return !picked.isEmpty();
+  };
+  // A transfer to the hall takes lots without marks by quantity.
+  tts.PickReg1Rests = [](TUTM* utm, TNode& rests, TTtsRows& picked) {
+    picked.clear();
+    for (const QStringList& p : PickFromReg1Rests(utm, rests, 2))
+      picked.append({QString(), p[TFormRestsInfo::pcName], p[TFormRestsInfo::pcKind], p[TFormRestsInfo::pcVolume],
+                     p[TFormRestsInfo::pcQuantity], p[TFormRestsInfo::pcF2], p[TFormRestsInfo::pcAlccode]});
+    return !picked.isEmpty();
+  };
+  // The write-off reads the pick rows as they stand.
+  AwrV3Windows().PickReg1Rests = [](TUTM* utm, TNode& rests, int mode, TUtmGridRows& picked) {
+    picked = PickFromReg1Rests(utm, rests, mode);
     return !picked.isEmpty();
   };
   tts.PickReg2Product = [](TUTM* utm, TNode& rests, QString& name, QString& alccode) {
