@@ -31,17 +31,9 @@ struct TReadStop {
 
 [[noreturn]] void Stop(const QString& message) { throw TReadStop{message}; }
 
-// The check site named by the messages; a refused file leaves no
-// transaction open for reading it.
-QString CheckSite() {
-  const bool wasIn = dm->InTransaction();
-  const QString site = TSettings::GetValue(kSettingDeclCheckSite);
-  if (!wasIn) dm->Rollback();
-  return site;
-}
 
 QString FormatErrorText() {
-  return QStringLiteral("Неверный формат декларации! Проверьте декларацию на ") + CheckSite() + QStringLiteral("!");
+  return QStringLiteral("Неверный формат декларации! Проверьте декларацию на ") + DeclCheckSite() + QStringLiteral("!");
 }
 [[noreturn]] void StopFormat() { Stop(FormatErrorText()); }
 
@@ -793,7 +785,7 @@ std::unique_ptr<TNode> ParseDeclFile(const QString& path, QString& code, QString
   doc.reset();
   if (!tree || !tree->Valid() || !tree->TreeValid()) {
     ShowErrorMsg(QStringLiteral("В декларации обнаружены ошибки структуры. Загрузка невозможна. Проверьте декларацию на ") +
-                 CheckSite() + QStringLiteral("!"));
+                 DeclCheckSite() + QStringLiteral("!"));
     if (tree) ShowErrorMsg(tree->GetErrors());
     return nullptr;
   }
@@ -885,4 +877,11 @@ bool AddDeclBranchFile(const QString& declId, const QString& podrId, const QStri
   else
     ShowErrorMsg(error);
   return ok;
+}
+
+QString DeclCheckSite() {
+  const bool wasIn = dm->InTransaction();
+  const QString site = TSettings::GetValue(kSettingDeclCheckSite);
+  if (!wasIn) dm->Rollback();
+  return site;
 }

@@ -15,6 +15,8 @@ class TNode;
 // The address of the site where users check a declaration file; the
 // structure messages send them there.
 inline constexpr TSettingKey kSettingDeclCheckSite{"SYSTEM", "DECL", "CHECK_SITE"};
+// Its value; reading it leaves no transaction open that was not open before.
+QString DeclCheckSite();
 
 // True when the trimmed file value is not empty and differs from the trimmed
 // program value (Latin letters without case; Cyrillic ones must match).

@@ -506,11 +506,14 @@ QString DeclNumberText(qint64 value) {
 QString DeclFileName(const TDecl& decl) {
   const TFileForm* form = FileFormOf(decl.FormTip());
   if (!form) return QString();
+  return DeclFileNameFor(QString::fromLatin1(form->prefix), decl.Org.INN, decl.GetPeriodCode(), decl.GetYear());
+}
+
+QString DeclFileNameFor(const QString& prefix, const QString& inn, int quarterCode, int year) {
   const QString guid = DeclNewGuid ? DeclNewGuid() : QUuid::createUuid().toString(QUuid::WithoutBraces);
-  return QString::fromLatin1(form->prefix) +
-         QStringLiteral("%1_0%2%3_%4_%5.xml")
-             .arg(decl.Org.INN)
-             .arg(decl.GetPeriodCode())
-             .arg(decl.GetYear() % 10)
-             .arg(TDecl::TodayDate().toString(QStringLiteral("ddMMyyyy")), guid.toLower());
+  return prefix + QStringLiteral("%1_0%2%3_%4_%5.xml")
+                      .arg(inn)
+                      .arg(quarterCode)
+                      .arg(year % 10)
+                      .arg(TDecl::TodayDate().toString(QStringLiteral("ddMMyyyy")), guid.toLower());
 }

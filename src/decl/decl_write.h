@@ -25,3 +25,5 @@ QString DeclNumberText(qint64 value);
 // "R1_", "R2_", "07_" or "08_" + "<INN>_0<quarter code><year digit>_<DDMMYYYY>_<guid>.xml";
 // empty for any other form.
 QString DeclFileName(const TDecl& decl);
+// The same name for any prefix ("02_" ...), from the INN, the quarter code and the year.
+QString DeclFileNameFor(const QString& prefix, const QString& inn, int quarterCode, int year);

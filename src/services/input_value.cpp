@@ -176,3 +176,5 @@ QString AskFileName(const char* kind, const QString& title, const QString& filte
 QString OpenFileName(const QString& title, const QString& filter) { return AskFileName("OpenFile", title, filter); }
 
 QString NewFileName(const QString& title, const QString& filter) { return AskFileName("NewFile", title, filter); }
+
+QString SelectFolderName(const QString& title) { return AskFileName("SelectFolder", title, QString()); }

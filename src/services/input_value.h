@@ -37,6 +37,8 @@ QString OpenFileName(const QString& title, const QString& filter);
 // The same dialog that also takes the name of a file yet to be made (request
 // "NewFile"); it asks nothing about a file that exists.
 QString NewFileName(const QString& title, const QString& filter);
+// The folder dialog (request "SelectFolder"): an existing folder, empty when cancelled.
+QString SelectFolderName(const QString& title);
 
 // Checks shared by the dialogs and the scripted path.
 // The width of InputText: 700 for a default longer than 50 bytes of UTF-8.

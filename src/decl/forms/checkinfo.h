@@ -1,14 +1,24 @@
 #pragma once
-// TFormCheckInfo: the declaration check window "Проверка декларации". It
-// comes with the declarations; until then a showing ends at once.
+// TFormCheckInfo: "Проверка декларации", the panel that recommends the
+// online declaration check and opens its site.
 #include <QDialog>
+
+class QLabel;
 
 class TFormCheckInfo : public QDialog {
   Q_OBJECT
  public:
-  explicit TFormCheckInfo(QWidget* parent = nullptr) : QDialog(parent) {
-    setObjectName(QStringLiteral("FormCheckInfo"));
-    setWindowTitle(QStringLiteral("Проверка декларации"));
-  }
-  int exec() override { return QDialog::Rejected; }
+  explicit TFormCheckInfo(QWidget* parent = nullptr);
+
+  QLabel* Label5;  // the site's address
+  QLabel* Label6;  // "Все функции интернет-сервиса абсолютно бесплатны"
+
+  // Either link: the site in the browser, and the panel closes.
+  void Label5Click();
+  // What the site's address is now (the reader's setting).
+  static QString SiteAddress();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };

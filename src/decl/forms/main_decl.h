@@ -1,8 +1,32 @@
 #pragma once
 // The main window's declaration pages.
 #include <QString>
+#include <functional>
 
 #include "services/forms/main_page.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+class TQueryModel;
+class TReportGrid;
+class TPageDecls;
+
+// The declaration printing fills the page's grid; the page reaches it
+// through these.
+struct TDeclPageHooks {
+  // The printing object: a new declaration to print (its supplier filter
+  // cleared), the producer and supplier filters, and building a variant's
+  // report into the page's grid (reading the page's filters).
+  static inline std::function<void(int form, const QString& declId)> PrintOpen;
+  static inline std::function<void(const QString& id)> PrintSetProizv;
+  static inline std::function<void(const QString& id)> PrintSetPostav;
+  static inline std::function<void(TPageDecls& page, int variant)> PrintMake;
+};
 
 // tpDecls: the organisation's declarations.
 class TPageDecls : public TMainPage {
@@ -10,19 +34,64 @@ class TPageDecls : public TMainPage {
  public:
   explicit TPageDecls(TPageContext& context);
   void Refresh() override;
-  // The declaration editor of forms 7, 8, 11 and 12: a new declaration, or the
-  // selected one.
-  Q_INVOKABLE void btnAddDeclClick();
+
+  Q_INVOKABLE void btnAddDEcl11Click();
+  Q_INVOKABLE void btnDeleteDeclClick();
   Q_INVOKABLE void btnEditDeclClick();
+  Q_INVOKABLE void btnImportDeclClick();
+  Q_INVOKABLE void btnExportDeclClick();
   // A declaration file becomes a new declaration of its organisation.
   Q_INVOKABLE void btnLoadDeclClick();
   // A declaration made from the primary documents becomes the current row.
   Q_INVOKABLE void btnMakeDeclClick();
+  // Closing rests of the selected declaration set to the program's stock.
+  Q_INVOKABLE void btnMakeDecl1Click();
   // A branch's declaration file is added to the selected declaration.
   Q_INVOKABLE void btnAddXmlClick();
-  // Closes the declaration print panel (the panel comes with the declarations).
-  Q_INVOKABLE void Button1Click() {}
+  Q_INVOKABLE void btnPrintDeclClick();
+  // Back from the print panel to the list.
+  Q_INVOKABLE void Button1Click();
+
+  // The print panel.
+  void cbVariantChange();
+  void rbVidfChange(QCheckBox* sender);
+  void edProizvButtonClick();
+  void edPostavButtonClick();
+  void btnMakeClick();
+  void btnPreviewClick();
+  void btnPrintClick();
+  void btnExcel4Click();
+  void btnSearch4Click();
+
   QString DeclLocateId;  // the row to return to
+
+  QWidget* Panel4;
+  QWidget* Panel5;
+  QTableView* DBGridDecl;
+  TQueryModel* Model;
+  QWidget* PanelPrint;
+  QLabel* StaticText9;
+  QComboBox* cbVariant;
+  QCheckBox* rbVidf;
+  QComboBox* cbVid;
+  QCheckBox* rbProizvf;
+  QLineEdit* edProizv;
+  QWidget* Panel43;
+  QCheckBox* rbPodrf;
+  QComboBox* cbPodr;
+  QWidget* Panel44;
+  QCheckBox* rbPostavf;
+  QLineEdit* edPostav;
+  QLabel* lbWarning;
+  TReportGrid* KGrid;
+  bool NotBuilt = true;
+
+ private:
+  // The selected declaration's field, empty when none is selected.
+  bool Selected() const;
+  QString Field(const char* name) const;
+  void RefreshList();
+  bool settingUp_ = false;
 };
 
 // tpCheck: the XML format check (its window opens from the menu).

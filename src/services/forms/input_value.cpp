@@ -137,6 +137,12 @@ bool AskValueQt(const TValueRequest& request, QVariant& value) {
     ShowMessagesWindow(request.Prompt, request.Params.value("Lines").toStringList());
     return true;
   }
+  if (request.Kind == u"SelectFolder") {
+    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.Caption);
+    if (folder.isEmpty()) return false;
+    value = folder;
+    return true;
+  }
   if (request.Kind == u"OpenFile" || request.Kind == u"NewFile") {
     QFileDialog dialog(QApplication::activeWindow(), request.Caption, QString(),
                        request.Params.value(QStringLiteral("Filter")).toString());

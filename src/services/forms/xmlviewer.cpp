@@ -13,6 +13,7 @@
 #include <QTextBlock>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "services/show_messages.h"
@@ -156,7 +157,7 @@ void ShowXmlData(const QByteArray& data, const QString& caption) {
   TFormXMLViewer* form = FormXMLViewer();
   form->LoadXml(text);
   form->setWindowTitle(caption);
-  form->exec();
+  ExecDialog(*form);
 }
 }  // namespace
 

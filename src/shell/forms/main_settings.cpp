@@ -23,6 +23,7 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_numbers.h"
+#include "decl/forms/xsd_check.h"
 #include "egais/forms/cheque_settings.h"
 #include "refbooks/rests.h"
 #include "shell/forms/proxy_settings.h"
@@ -122,7 +123,8 @@ QWidget* TSettingsForm::BuildMainPage() {
   btnSQL = MakeNamedButton(page, "btnSQL", QStringLiteral("Консоль запросов"));
   btnProxy = MakeNamedButton(page, "btnProxy", QStringLiteral("Настройки прокси"));
   btnUnblockFolder = MakeNamedButton(page, "btnUnblockFolder", QStringLiteral("Разблокировать БД"));
-  for (auto* b : {btnRecalc, btnBarCode, btnSQL, btnProxy, btnUnblockFolder}) tools->addWidget(b);
+  btnXsdCheck = MakeNamedButton(page, "btnXsdCheck", QStringLiteral("Проверка xsd"));
+  for (auto* b : {btnRecalc, btnBarCode, btnSQL, btnProxy, btnUnblockFolder, btnXsdCheck}) tools->addWidget(b);
   tools->addStretch(1);
   grid->addLayout(tools, 0, 0, 2, 1);
 
@@ -202,6 +204,7 @@ QWidget* TSettingsForm::BuildMainPage() {
   connect(btnBarCode, &QPushButton::clicked, this, &TSettingsForm::btnBarCodeClick);
   connect(btnSQL, &QPushButton::clicked, this, &TSettingsForm::btnSQLClick);
   connect(btnProxy, &QPushButton::clicked, this, &TSettingsForm::btnProxyClick);
+  connect(btnXsdCheck, &QPushButton::clicked, this, &TSettingsForm::btnXsdCheckClick);
   connect(btnUnblockFolder, &QPushButton::clicked, this, &TSettingsForm::btnUnblockFolderClick);
   connect(btnCreate, &QPushButton::clicked, this, &TSettingsForm::btnCreateClick);
   connect(btnEdit, &QPushButton::clicked, this, &TSettingsForm::btnEditClick);
@@ -608,6 +611,11 @@ void TSettingsForm::btnUnblockFolderClick() {
 }
 
 void TSettingsForm::btnBarCodeClick() { (void)ShowScannerSetup(false, false); }
+
+void TSettingsForm::btnXsdCheckClick() {
+  TFormXSDCheck check(this);
+  ExecDialog(check);
+}
 
 void TSettingsForm::btnProxyClick() {
   if (AskYesNo(QStringLiteral("Настроить прокси-сервер может только квалифицированный пользователь. Продолжить?"))) {

@@ -32,7 +32,7 @@ class TSettingsForm : public QDialog {
   QPushButton* btnOk;
   QPushButton* Button2;
   // Основные
-  QPushButton *btnRecalc, *btnBarCode, *btnSQL, *btnProxy, *btnUnblockFolder;
+  QPushButton *btnRecalc, *btnBarCode, *btnSQL, *btnProxy, *btnUnblockFolder, *btnXsdCheck;
   QWidget* SpreadSheetVariant;
   QRadioButton *rbExcel, *rbCalc;
   QWidget* GoodsGridVariant;
@@ -90,6 +90,7 @@ class TSettingsForm : public QDialog {
   void btnUnblockFolderClick();
   void btnBarCodeClick();
   void btnProxyClick();
+  void btnXsdCheckClick();
   void btnChequeSettingsClick();
   void btnImportRestsClick();
 
