@@ -20,10 +20,14 @@
 #include "core/xml_cp1251.h"
 #include "decl/decl.h"
 #include "decl/decl_write.h"
+#include "decl/forms/print_decl.h"
 #include "decl/lists.h"
+#include "reports/forms/report_grid.h"
+#include "services/forms/report_grid_print.h"
 #include "decl_world.h"
 #include "services/forms/xmlviewer.h"
 #include "support/egais_page_context.h"
+#include "support/print_capture.h"
 #include "support/test_env.h"
 
 using namespace decltest;
@@ -58,8 +62,6 @@ class PageDecls : public ::testing::Test {
     DialogExec = nullptr;
     TDecl::Today = nullptr;
     DeclNewGuid = nullptr;
-    TDeclPageHooks::PrintOpen = nullptr;
-    TDeclPageHooks::PrintMake = nullptr;
   }
   // A declaration, selected on the page.
   QString Decl(const QString& tip, int period, const QString& extra = QString()) {
@@ -166,16 +168,18 @@ TEST_F(PageDecls, PrintPanelOpensResetAndWarnsAfterABuild) {
   EXPECT_EQ(p.ui.LastText(), "Печать этого вида декларации не предусмотрена!");
   EXPECT_TRUE(page->PanelPrint->isHidden());
 
-  QStringList calls;
-  TDeclPageHooks::PrintOpen = [&](int form, const QString& id) { calls << QString("open %1 %2").arg(form).arg(id); };
-  TDeclPageHooks::PrintMake = [&](TPageDecls&, int variant) { calls << QString("make %1").arg(variant); };
-  const QString id = Decl("7", 20241);
+  // A form-7 declaration with one supply (section 2).
+  const QString id = Decl("7", 20241,
+                          "INSERT INTO decl_7_2 (decl, podr, postav, vozvrat, date_zak, ttn, code, proizv, volume) "
+                          "VALUES (%1, NULL, 1, 0, 1706745600, 'Н-7', '200', 1, 250000)");
   page->show();
   Click("btnPrintDecl");
   EXPECT_EQ(page->StaticText9->text(), "Печать 7 декларации за 1 квартал 2024 года. Первичная");
   EXPECT_FALSE(page->PanelPrint->isHidden());
   EXPECT_TRUE(page->Panel4->isHidden());
-  EXPECT_EQ(calls, QStringList{"open 7 " + id});
+  EXPECT_EQ(page->PrintDecl->Form, 7);
+  EXPECT_EQ(page->PrintDecl->DeclId, id);
+  EXPECT_EQ(page->PrintDecl->Layout, -1);
   EXPECT_EQ(page->cbVid->count(), 57);
   EXPECT_EQ(page->cbVid->currentIndex(), -1);
   EXPECT_TRUE(page->lbWarning->isHidden());
@@ -187,8 +191,28 @@ TEST_F(PageDecls, PrintPanelOpensResetAndWarnsAfterABuild) {
   EXPECT_TRUE(page->Panel43->isHidden());
   EXPECT_FALSE(page->Panel44->isHidden());
   Click("btnMake");
-  EXPECT_EQ(calls.last(), "make 5");
+  // The supplies by kinds in the page's grid, under their header.
+  EXPECT_EQ(page->PrintDecl->Layout, 5);
+  EXPECT_EQ(page->KGrid->FixedRows(), 3);
+  EXPECT_EQ(page->KGrid->Text(0, 7), "Поставка");
+  QStringList firsts;
+  for (int r = page->KGrid->FixedRows(); r < page->KGrid->rowCount(); ++r) firsts << page->KGrid->Text(r, 0);
+  EXPECT_EQ(firsts.first(), "В целом по организации");
+  EXPECT_EQ(firsts.last(), "Итого");
+  EXPECT_EQ(page->KGrid->Text(page->KGrid->rowCount() - 1, 7), "2.5");
   EXPECT_TRUE(page->lbWarning->isHidden());
+  // "Просмотр" of the detailed sheet 1 goes landscape.
+  page->cbVariant->setCurrentIndex(1);
+  Click("btnMake");
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  CapturePreviewToPdf(out.filePath("decl.pdf"), &orientation);
+  Click("btnPreview");
+  TKGridPrintExec::PreviewExec = nullptr;
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
+  EXPECT_EQ(PdfPages(out.filePath("decl.pdf")), 1);
+  page->cbVariant->setCurrentIndex(5);
+  EXPECT_FALSE(page->lbWarning->isHidden());
+  Click("btnMake");
   // Ticking a kind selects the first one and the report is out of date.
   page->rbVidf->setChecked(true);
   EXPECT_EQ(page->cbVid->currentIndex(), 0);
@@ -210,6 +234,8 @@ TEST_F(PageDecls, PrintPanelOpensResetAndWarnsAfterABuild) {
   // Opening again resets the filters and the warning; the form 12 kinds.
   Decl("12", 20241);
   Click("btnPrintDecl");
+  EXPECT_EQ(page->PrintDecl->Form, 12);
+  EXPECT_EQ(page->PrintDecl->Layout, -1);
   EXPECT_FALSE(page->rbVidf->isChecked());
   EXPECT_TRUE(page->lbWarning->isHidden());
   EXPECT_EQ(page->cbVid->count(), 7);

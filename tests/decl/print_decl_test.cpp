@@ -18,6 +18,7 @@
 #include "core/dbase.h"
 #include "core/misc_dates.h"
 #include "decl_world.h"
+#include "reports/forms/report_grid.h"
 #include "services/forms/report_grid_print.h"
 #include "support/print_capture.h"
 #include "support/test_env.h"
@@ -66,8 +67,6 @@ class PrintDecl : public ::testing::Test {
     MakeWorld();
     MakeDecls();
     podrList.Load(kOrg);
-    grid.horizontalHeader()->hide();
-    grid.verticalHeader()->hide();
     for (int i = 0; i < podrList.Count(); ++i) podrCombo.addItem(podrList.GetDisplayText(i));
   }
   void TearDown() override { TKGridPrintExec::PreviewExec = nullptr; }
@@ -77,10 +76,9 @@ class PrintDecl : public ::testing::Test {
     pd.SetForm(form);
     pd.SetDecl(id);
   }
-  QString Text(int row, int col) const {
-    const QTableWidgetItem* i = grid.item(row, col);
-    return i ? i->text() : QString();
-  }
+  QString Text(int row, int col) const { return grid.Text(row, col); }
+  int RowSpan(int row, int col) const { return grid.MergeAt(row, col).height(); }
+  int ColumnSpan(int row, int col) const { return grid.MergeAt(row, col).width(); }
   // Column 0 of the lines below the header.
   QStringList Firsts() const {
     QStringList out;
@@ -100,7 +98,7 @@ class PrintDecl : public ::testing::Test {
   }
 
   TTestProgram p;
-  QTableWidget grid;
+  TReportGrid grid{nullptr, "KGrid", 1, 0};
   QCheckBox vid, proizv, podr, postav;
   QComboBox vidCombo, podrCombo;
   TPodrList podrList;
@@ -148,10 +146,11 @@ TEST_F(PrintDecl, HeadersPerFormAndVariant) {
     pd.Make(c.variant);
     EXPECT_EQ(pd.Layout, c.variant);
     EXPECT_EQ(grid.columnCount(), c.cols);
+    EXPECT_EQ(grid.FixedRows(), pd.HeaderRows());
     for (const auto& [row, col, text, rows, cols] : c.cells) {
       EXPECT_EQ(Text(row, col), text) << row << "," << col;
-      EXPECT_EQ(grid.rowSpan(row, col), rows) << row << "," << col;
-      EXPECT_EQ(grid.columnSpan(row, col), cols) << row << "," << col;
+      EXPECT_EQ(RowSpan(row, col), rows) << row << "," << col;
+      EXPECT_EQ(ColumnSpan(row, col), cols) << row << "," << col;
     }
   }
 }
@@ -208,10 +207,16 @@ TEST_F(PrintDecl, SheetOneSectionsFiltersAndTotals) {
   EXPECT_EQ(Values(a + 1), "2||1||1||||1||||||3");  // Завод Б of the unit
   EXPECT_EQ(Values(Line("Итого по коду 500")), "12|5|1||6||||6|3||||3|15");
   EXPECT_EQ(Values(Line("Итого")), "13|5|1||6||||6|3||||3|16");
-  EXPECT_EQ(grid.columnSpan(Line("Итого"), 0), 4);
-  EXPECT_EQ(grid.columnSpan(pd.HeaderRows(), 0), 19);
-  EXPECT_EQ(grid.item(Line("Итого"), 4)->textAlignment() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
-  EXPECT_TRUE(grid.item(Line("Итого"), 0)->font().bold());
+  EXPECT_EQ(ColumnSpan(Line("Итого"), 0), 4);
+  EXPECT_EQ(ColumnSpan(pd.HeaderRows(), 0), 19);
+  grid.Flush();
+  const QModelIndex total = grid.model()->index(Line("Итого"), 4);
+  EXPECT_EQ(total.data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+  EXPECT_EQ(grid.model()->index(Line("Итого"), 1).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask,
+            int(Qt::AlignLeft));
+  EXPECT_TRUE(grid.Cell(Line("Итого"), 0).Bold);
+  EXPECT_TRUE(grid.Cell(Line("Итого"), 4).Bold);
+  EXPECT_FALSE(grid.Cell(Line("500"), 4).Bold);
   // Brief: opening rest, receipts, issues, closing.
   pd.Make(3);
   EXPECT_EQ(Values(Line("Итого")), "13|6|3|16");
@@ -233,7 +238,7 @@ TEST_F(PrintDecl, SheetTwoSuppliesReturnsAndDocuments) {
   EXPECT_EQ(Values(Line("Итого по коду 500")).section('|', 3), "6|2");
   EXPECT_EQ(Values(Line("Итого по поставщику")).section('|', 3), "6.5|2");
   EXPECT_EQ(Values(Line("Итого")).section('|', 3), "7.5|2");
-  EXPECT_EQ(grid.columnSpan(Line("Итого по коду 500"), 0), 7);
+  EXPECT_EQ(ColumnSpan(Line("Итого по коду 500"), 0), 7);
 
   // By documents: invoices by date, a code's total only for two lines or more.
   pd.Make(6);
@@ -246,7 +251,7 @@ TEST_F(PrintDecl, SheetTwoSuppliesReturnsAndDocuments) {
   EXPECT_EQ(Values(pd.HeaderRows() + 7), "||2");
   EXPECT_EQ(Values(Line("Итого по коду 500")), "|6|");
   EXPECT_EQ(Values(Line("Итого")), "|7.5|2");
-  EXPECT_EQ(grid.columnSpan(Line("Итого"), 0), 5);
+  EXPECT_EQ(ColumnSpan(Line("Итого"), 0), 5);
 
   // A supplier filter; a declaration without section 2 gives the total alone.
   postav.setChecked(true);
@@ -269,7 +274,7 @@ TEST_F(PrintDecl, SheetTwoSuppliesReturnsAndDocuments) {
 TEST_F(PrintDecl, RepeatedVariantsKeepTheHeader) {
   Open(8, "10");
   pd.Make(0);
-  grid.item(0, 0)->setText("прежняя шапка");
+  grid.SetText(0, 0, "прежняя шапка");
   pd.Make(0);
   pd.Make(1);
   EXPECT_EQ(Text(0, 0), "прежняя шапка");

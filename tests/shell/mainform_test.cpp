@@ -1,6 +1,7 @@
 // The accounting main window's frame: pages, menu, rights, refresh.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "core/datamodule_queries.h"
 #include "services/forms/hint.h"
@@ -158,7 +160,14 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
   f.MenuLabelClick(f.findChild<QLabel*>("Label_doc_zakup"));
   EXPECT_EQ(f.Page<TPageDocs>()->DocKind, 1);
   EXPECT_EQ(color("Label_doc_zakup"), QColor(255, 255, 255));
+  QString opened;
+  DialogExec = [&](QDialog& d) {
+    opened = QString::fromLatin1(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  };
   f.MenuLabelClick(f.findChild<QLabel*>("Label_check"));  // a window, no page change
+  DialogExec = nullptr;
+  EXPECT_EQ(opened, "TFormCheckInfo");
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
   f.MenuLabelClick(f.findChild<QToolButton*>("btn_egais1"));
   EXPECT_EQ(f.CurrentPageName(), "tpEgais");

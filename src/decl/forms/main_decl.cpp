@@ -32,10 +32,10 @@
 #include "decl/forms/decl_7_8_form.h"
 #include "decl/forms/import_da.h"
 #include "decl/forms/makedecl.h"
+#include "decl/forms/print_decl.h"
 #include "decl/lists.h"
 #include "refbooks/forms/postavchoice.h"
 #include "refbooks/forms/proizvchoice.h"
-#include "reports/forms/kgrid_printing.h"
 #include "reports/forms/report_grid.h"
 #include "services/forms/hint.h"
 #include "services/forms/xmlviewer.h"
@@ -206,10 +206,14 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
   pl->addLayout(row2);
   KGrid = new TReportGrid(PanelPrint, "KGrid", 1, 0);
   pl->addWidget(KGrid, 1);
+  PrintDecl = std::make_unique<TPrintDecl>(rbVidf, rbProizvf, rbPodrf, rbPostavf, cbVid, cbPodr,
+                                           &Context().PodrList(), KGrid);
   connect(back, &QPushButton::clicked, this, &TPageDecls::Button1Click);
   PanelPrint->hide();
   lay->addWidget(PanelPrint, 1);
 }
+
+TPageDecls::~TPageDecls() = default;
 
 bool TPageDecls::Selected() const {
   const TListQuery& decl = dm->ListQuery(ListName::sqDecl);
@@ -428,14 +432,17 @@ void TPageDecls::btnPrintDeclClick() {
   QStringList podrs;
   Context().PodrList().FillItems(podrs, QStringLiteral("%s КПП %s"), {QStringLiteral("NAME"), QStringLiteral("KPP")});
   cbPodr->addItems(podrs);
-  KGrid->Reset();
   NotBuilt = true;
   lbWarning->hide();
   for (QCheckBox* box : {rbVidf, rbProizvf, rbPodrf, rbPostavf}) SetCheckedSilently(box, false);
   edPostav->clear();
   cbVid->setCurrentIndex(-1);
   cbPodr->setCurrentIndex(-1);
-  if (TDeclPageHooks::PrintOpen) TDeclPageHooks::PrintOpen(tip, DeclLocateId);
+  // A new declaration: the grid empty, the supplier filter cleared (the
+  // producer's stays, as its field does).
+  PrintDecl->SetForm(tip);
+  PrintDecl->SetDecl(DeclLocateId);
+  PrintDecl->SupplierId.clear();
   settingUp_ = false;
   cbVariantChange();
   rbVidfChange(nullptr);
@@ -485,7 +492,7 @@ void TPageDecls::rbVidfChange(QCheckBox* sender) {
 void TPageDecls::edProizvButtonClick() {
   TFormProizvChoice choice(this);
   const bool chosen = ExecDialog(choice) == QDialog::Accepted && !choice.Kontr.ID.isEmpty();
-  if (TDeclPageHooks::PrintSetProizv) TDeclPageHooks::PrintSetProizv(chosen ? choice.Kontr.ID : QString());
+  PrintDecl->ProducerId = chosen ? choice.Kontr.ID : QString();
   if (chosen) {
     edProizv->setText(KontrToText(choice.Kontr));
     return;
@@ -497,7 +504,7 @@ void TPageDecls::edProizvButtonClick() {
 void TPageDecls::edPostavButtonClick() {
   TFormPostavChoice choice(this);
   const bool chosen = ExecDialog(choice) == QDialog::Accepted && !choice.Kontr.ID.isEmpty();
-  if (TDeclPageHooks::PrintSetPostav) TDeclPageHooks::PrintSetPostav(chosen ? choice.Kontr.ID : QString());
+  PrintDecl->SupplierId = chosen ? choice.Kontr.ID : QString();
   if (chosen) {
     edPostav->setText(KontrToText(choice.Kontr));
     return;
@@ -510,19 +517,13 @@ void TPageDecls::btnMakeClick() {
   IAutoCursor busy;
   CreateAutoCursor(crHourGlass, busy);
   lbWarning->hide();
-  if (TDeclPageHooks::PrintMake) TDeclPageHooks::PrintMake(*this, cbVariant->currentIndex());
+  PrintDecl->Make(cbVariant->currentIndex());
   NotBuilt = false;
 }
 
-void TPageDecls::btnPreviewClick() {
-  const int v = cbVariant->currentIndex();
-  PreviewKGrid(KGrid, StaticText9->text(), StaticText9->text(), v == 0 || v == 1);
-}
+void TPageDecls::btnPreviewClick() { PrintDecl->Preview(StaticText9->text()); }
 
-void TPageDecls::btnPrintClick() {
-  const int v = cbVariant->currentIndex();
-  PrintKGrid(KGrid, StaticText9->text(), StaticText9->text(), v == 0 || v == 1);
-}
+void TPageDecls::btnPrintClick() { PrintDecl->Print(StaticText9->text()); }
 
 void TPageDecls::btnExcel4Click() {
   ExportKGridToSheet(KGrid, Context().Org().NAME + QStringLiteral(". ") + StaticText9->text() + QStringLiteral(". ") +

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's declaration pages.
 #include <QString>
-#include <functional>
+#include <memory>
 
 #include "services/forms/main_page.h"
 
@@ -13,26 +13,15 @@ class QPushButton;
 class QTableView;
 class QWidget;
 class TQueryModel;
+class TPrintDecl;
 class TReportGrid;
-class TPageDecls;
-
-// The declaration printing fills the page's grid; the page reaches it
-// through these.
-struct TDeclPageHooks {
-  // The printing object: a new declaration to print (its supplier filter
-  // cleared), the producer and supplier filters, and building a variant's
-  // report into the page's grid (reading the page's filters).
-  static inline std::function<void(int form, const QString& declId)> PrintOpen;
-  static inline std::function<void(const QString& id)> PrintSetProizv;
-  static inline std::function<void(const QString& id)> PrintSetPostav;
-  static inline std::function<void(TPageDecls& page, int variant)> PrintMake;
-};
 
 // tpDecls: the organisation's declarations.
 class TPageDecls : public TMainPage {
   Q_OBJECT
  public:
   explicit TPageDecls(TPageContext& context);
+  ~TPageDecls() override;
   void Refresh() override;
 
   Q_INVOKABLE void btnAddDEcl11Click();
@@ -85,6 +74,8 @@ class TPageDecls : public TMainPage {
   QLabel* lbWarning;
   TReportGrid* KGrid;
   bool NotBuilt = true;
+  // Fills KGrid from the selected declaration by the panel's filters.
+  std::unique_ptr<TPrintDecl> PrintDecl;
 
  private:
   // The selected declaration's field, empty when none is selected.

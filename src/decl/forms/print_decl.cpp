@@ -2,7 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTableWidget>
+#include <QColor>
 
 #include "core/datamodule.h"
 #include "core/dbase.h"
@@ -10,12 +10,15 @@
 #include "core/misc_numbers.h"
 #include "decl/decl_11_12.h"
 #include "decl/decl_7_8.h"
-#include "services/forms/kgrid_print.h"
-#include "services/forms/report_grid_print.h"
+#include "reports/forms/kgrid_printing.h"
+#include "reports/forms/report_grid.h"
 
 namespace {
 
-const QColor kHeaderBack(240, 240, 240);  // the header rows, as fixed rows show
+// Backgrounds of the bold lines: unit and supplier titles, totals.
+const QColor kSilver(192, 192, 192);
+const QColor kCream(255, 251, 240);
+const QColor kWhite(255, 255, 255);
 
 // Which operation a variant's header belongs to: 0 and 1, 2 and 3, 4 and 5 share one.
 int Operation(int variant) { return variant < 0 ? -1 : variant == 6 ? 3 : variant / 2; }
@@ -46,7 +49,7 @@ QString SumOf(const QStringList& columns) {
 }  // namespace
 
 TPrintDecl::TPrintDecl(QCheckBox* vidCheck, QCheckBox* proizvCheck, QCheckBox* podrCheck, QCheckBox* postavCheck,
-                       QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, QTableWidget* grid)
+                       QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, TReportGrid* grid)
     : VidCheck(vidCheck),
       ProizvCheck(proizvCheck),
       PodrCheck(podrCheck),
@@ -68,10 +71,11 @@ const TDeclLayout& TPrintDecl::FormLayout() const {
 bool TPrintDecl::WithReturns() const { return Form == 7 || Form == 8; }
 
 void TPrintDecl::EmptyGrid() {
+  Grid->SetRowCount(0);
   Grid->clearSpans();
-  Grid->clear();
-  Grid->setRowCount(1);
-  Grid->setColumnCount(1);
+  Grid->SetFixedRows(0);
+  Grid->SetColumnCount(1);
+  Grid->SetRowCount(1);
   Layout = -1;
 }
 
@@ -96,18 +100,15 @@ int TPrintDecl::HeaderRows() const {
   }
 }
 
-void TPrintDecl::HeaderCell(int row, int col, const char* text, int rows, int cols) {
-  QTableWidgetItem* item = Put(row, col, QString::fromUtf8(text));
-  item->setTextAlignment(Qt::AlignCenter);
-  if (rows > 1 || cols > 1) Grid->setSpan(row, col, rows, cols);
+void TPrintDecl::HeaderCell(int row, int col, const QString& text, int rows, int cols) {
+  Put(row, col, text);
+  if (rows > 1 || cols > 1) Grid->Merge(row, col, rows, cols);
 }
 
 void TPrintDecl::Header(int variant) {
   if (Operation(Layout) == Operation(variant)) {
     // The same header: only the lines go.
-    const int header = HeaderRows();
-    Grid->setRowCount(header);
-    Grid->setRowCount(header + 1);
+    Grid->Reset();
     Layout = variant;
     return;
   }
@@ -126,8 +127,10 @@ void TPrintDecl::Header(int variant) {
     case 2: cols = returns ? 9 : 8; break;
     default: cols = returns ? 7 : 6;
   }
-  Grid->setColumnCount(cols);
-  Grid->setRowCount(headRows + 2);
+  Grid->SetColumnCount(cols);
+  // The header, its row of column numbers and the first line's row.
+  Grid->SetFixedRows(headRows + 1);
+  Grid->SetRowCount(headRows + 2);
   HeaderCell(0, 0, "Код вида продукции", headRows);
   HeaderCell(0, 1, "Сведения о производителе или импортере", 1, 3);
   HeaderCell(1, 1, "Наименование", headRows - 1);
@@ -141,10 +144,10 @@ void TPrintDecl::Header(int variant) {
       const int receipts = int(h.purchases.size() + h.receipts.size());
       HeaderCell(0, c, "Поступление", 1, receipts);
       HeaderCell(1, c, "Закупки", 1, int(h.purchases.size()));
-      for (const QString& t : h.purchases) HeaderCell(2, c++, t.toUtf8().constData());
-      for (const QString& t : h.receipts) HeaderCell(1, c++, t.toUtf8().constData(), 2);
+      for (const QString& t : h.purchases) HeaderCell(2, c++, t);
+      for (const QString& t : h.receipts) HeaderCell(1, c++, t, 2);
       HeaderCell(0, c, "Расход", 1, int(h.issues.size()));
-      for (const QString& t : h.issues) HeaderCell(1, c++, t.toUtf8().constData(), 2);
+      for (const QString& t : h.issues) HeaderCell(1, c++, t, 2);
       HeaderCell(0, c++, "Остаток на окончание", 3);
       if (h.oldMarks) HeaderCell(0, c, "Старые марки", 3);
       break;
@@ -166,18 +169,19 @@ void TPrintDecl::Header(int variant) {
       HeaderCell(0, 5, returns ? "Поставка" : "Объем", 2);
       if (returns) HeaderCell(0, 6, "Возврат", 2);
   }
-  for (int c = 0; c < cols; ++c) {
-    QTableWidgetItem* n = Put(headRows, c, QString::number(c + 1));
-    TKGridPrint::AlignCenter(n);
-  }
-  for (int r = 0; r <= headRows; ++r)
-    for (int c = 0; c < cols; ++c)
-      if (QTableWidgetItem* item = Grid->item(r, c)) item->setBackground(kHeaderBack);
+  for (int c = 0; c < cols; ++c) Put(headRows, c, QString::number(c + 1));
+  // The volumes stand right: from column 4 on in sheet 1, the supply and
+  // return columns in sheet 2.
+  const int firstRight = Operation(variant) <= 1 ? 4 : Operation(variant) == 2 ? 7 : 5;
+  QVector<Qt::Alignment> align(cols, Qt::AlignLeft);
+  for (int c = firstRight; c < cols; ++c) align[c] = Qt::AlignRight;
+  Grid->SetDataAlign(align);
+  Grid->SetWrapData(true);
   // Column widths.
   const bool byDocuments = Operation(variant) == 3;
   Grid->setColumnWidth(0, byDocuments ? 70 : 60);
   Grid->setColumnWidth(1, byDocuments ? 400 : 350);
-  Grid->setColumnWidth(2, 80);
+  Grid->setColumnWidth(2, 100);  // a 12-digit INN whole
   if (Operation(variant) <= 1) {
     for (int c = 4; c < cols; ++c) Grid->setColumnWidth(c, 70);
   } else if (Operation(variant) == 2) {
@@ -187,7 +191,7 @@ void TPrintDecl::Header(int variant) {
     Grid->setColumnWidth(4, 100);
     for (int c = 5; c < cols; ++c) Grid->setColumnWidth(c, 80);
   }
-  for (int r = 0; r < headRows; ++r) Grid->resizeRowToContents(r);
+  Grid->FitHeader();
   Layout = variant;
 }
 
@@ -196,24 +200,23 @@ void TPrintDecl::Header(int variant) {
 int TPrintDecl::NextRow() {
   // The header's empty row takes the first line; later lines are appended.
   const int row = HeaderRows() + rowsWritten_++;
-  if (row >= Grid->rowCount()) Grid->setRowCount(row + 1);
+  while (row >= Grid->rowCount()) Grid->AddRow();
   return row;
 }
 
-QTableWidgetItem* TPrintDecl::Put(int row, int col, const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  Grid->setItem(row, col, item);
-  return item;
+void TPrintDecl::Put(int row, int col, const QString& text) { Grid->SetText(row, col, text); }
+
+void TPrintDecl::PutSpan(int row, int col, int cols, const QString& text, const QColor& back) {
+  Put(row, col, text);
+  Grid->StyleCell(row, col, true, back);
+  if (cols > 1) Grid->Merge(row, col, 1, cols);
 }
 
-void TPrintDecl::PutSpan(int row, int col, int cols, const QString& text, void (*style)(QTableWidgetItem*)) {
-  style(Put(row, col, text));
-  if (cols > 1) Grid->setSpan(row, col, 1, cols);
-}
+void TPrintDecl::PutValue(int row, int col, qint64 value) { Put(row, col, Fixed5ToText(value)); }
 
-void TPrintDecl::PutValue(int row, int col, qint64 value, void (*style)(QTableWidgetItem*)) {
-  style(Put(row, col, Fixed5ToText(value)));
+void TPrintDecl::PutBoldValue(int row, int col, qint64 value, const QColor& back) {
+  PutValue(row, col, value);
+  Grid->StyleCell(row, col, true, back);
 }
 
 // ------------------------------------------------------------------ filters
@@ -328,10 +331,10 @@ void TPrintDecl::MakeSheet1(bool byPodr, bool detailed) {
           totalArgs << SqlArg(code);
         }
         TQueryPtr t = dm->OpenSQLFmt(QStringLiteral("SELECT %s FROM %s t WHERE ") + where, totalArgs);
-        PutSpan(row, 0, 4, label, TKGridPrint::CreamBold);
-        for (int i = 0; i < sums.size(); ++i) PutValue(row, 4 + i, t->Field(i).AsLargeInt(), TKGridPrint::CreamBoldRight);
+        PutSpan(row, 0, 4, label, kCream);
+        for (int i = 0; i < sums.size(); ++i) PutBoldValue(row, 4 + i, t->Field(i).AsLargeInt(), kCream);
       };
-      PutSpan(NextRow(), 0, cols, SectionTitle(section), TKGridPrint::SilverBold);
+      PutSpan(NextRow(), 0, cols, SectionTitle(section), kSilver);
       QString code;
       for (q->First(); !q->Eof(); q->Next()) {
         const QString rowCode = q->Field(0).AsString();
@@ -339,8 +342,8 @@ void TPrintDecl::MakeSheet1(bool byPodr, bool detailed) {
         code = rowCode;
         const int row = NextRow();
         for (int c = 0; c < 4; ++c) Put(row, c, q->Field(c).AsString());
-        for (int i = 0; i < sums.size(); ++i) PutValue(row, 4 + i, q->Field(4 + i).AsLargeInt(), TKGridPrint::AlignRight);
-        Grid->resizeRowToContents(row);
+        for (int i = 0; i < sums.size(); ++i) PutValue(row, 4 + i, q->Field(4 + i).AsLargeInt());
+        Grid->FitRowHeight(row, 0, cols - 1);
       }
       totals(NextRow(), QStringLiteral("Итого по коду ") + code, code);
       totals(NextRow(), section < 0 ? QStringLiteral("Итого") : QStringLiteral("Итого по подразделению"), QString());
@@ -348,12 +351,12 @@ void TPrintDecl::MakeSheet1(bool byPodr, bool detailed) {
   } catch (const std::exception&) {
     // The query said what failed; the lines so far stay.
   }
-  if (rowsWritten_ > 0) Grid->setRowCount(HeaderRows() + rowsWritten_);
+  if (rowsWritten_ > 0) Grid->SetRowCount(HeaderRows() + rowsWritten_);
 }
 
 // ------------------------------------------------------------------ sheet 2
 
-void TPrintDecl::FinishSheet2(int written) { Grid->setRowCount(HeaderRows() + written); }
+void TPrintDecl::FinishSheet2(int written) { Grid->SetRowCount(HeaderRows() + written); }
 
 TQueryPtr TPrintDecl::Suppliers(const QString& filter, const QList<SqlArg>& args) const {
   QList<SqlArg> all{SqlArg::Trusted(QString::fromLatin1(FormLayout().table2))};
@@ -370,10 +373,10 @@ QString TPrintDecl::SupplierTitle(const TQuery& q) {
 }
 
 void TPrintDecl::PutTotals(int row, int labelCols, const QString& label, const TSupplyTotals& totals, bool white) {
-  PutSpan(row, 0, labelCols, label, white ? TKGridPrint::WhiteBold : TKGridPrint::CreamBold);
-  auto* style = white ? TKGridPrint::WhiteBoldRight : TKGridPrint::CreamBoldRight;
-  PutValue(row, labelCols, totals.supply, style);
-  if (WithReturns()) PutValue(row, labelCols + 1, totals.ret, style);
+  const QColor& back = white ? kWhite : kCream;
+  PutSpan(row, 0, labelCols, label, back);
+  PutBoldValue(row, labelCols, totals.supply, back);
+  if (WithReturns()) PutBoldValue(row, labelCols + 1, totals.ret, back);
 }
 
 QString TPrintDecl::ReturnSql() const {
@@ -393,10 +396,10 @@ void TPrintDecl::MakeSheet2ByKinds(bool byPodr) {
       if (section >= 0) PodrFilter(section, filter, args);
       TQueryPtr sup = Suppliers(filter, args);
       if (sup->IsEmpty()) continue;
-      PutSpan(NextRow(), 0, cols, SectionTitle(section), TKGridPrint::SilverBold);
+      PutSpan(NextRow(), 0, cols, SectionTitle(section), kSilver);
       TSupplyTotals sectionTotal;
       for (sup->First(); !sup->Eof(); sup->Next()) {
-        PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), TKGridPrint::CreamBold);
+        PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), kCream);
         QList<SqlArg> lineArgs{SqlArg::Trusted(ReturnSql()), SqlArg::Trusted(table)};
         lineArgs << args << SqlArg(sup->Field(0).AsString());
         TQueryPtr q = dm->OpenSQLFmt(
@@ -424,8 +427,8 @@ void TPrintDecl::MakeSheet2ByKinds(bool byPodr) {
           Put(row, 4, UnixToDateTimeText(q->Field(5).AsLargeInt()));
           Put(row, 5, q->Field(6).AsString());
           Put(row, 6, q->Field(7).AsString());
-          PutValue(row, isReturn ? 8 : 7, volume, TKGridPrint::AlignRight);
-          Grid->resizeRowToContents(row);
+          PutValue(row, isReturn ? 8 : 7, volume);
+          Grid->FitRowHeight(row, 0, cols - 1);
         }
         if (!code.isEmpty()) PutTotals(NextRow(), 7, QStringLiteral("Итого по коду ") + code, byCode, true);
         PutTotals(NextRow(), 7, QStringLiteral("Итого по поставщику"), supplier, false);
@@ -455,7 +458,7 @@ void TPrintDecl::MakeSheet2ByDocuments() {
     TQueryPtr sup = Suppliers(filter, args);
     for (sup->First(); !sup->Eof(); sup->Next()) {
       const QString supplierId = sup->Field(0).AsString();
-      PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), TKGridPrint::SilverBold);
+      PutSpan(NextRow(), 0, cols, SupplierTitle(*sup), kSilver);
       QList<SqlArg> invArgs{SqlArg::Trusted(retSql), SqlArg::Trusted(table)};
       invArgs << args << SqlArg(supplierId);
       TQueryPtr inv = dm->OpenSQLFmt(
@@ -470,8 +473,8 @@ void TPrintDecl::MakeSheet2ByDocuments() {
         const qint64 invoiceTotal = inv->Field(3).AsLargeInt();
         supplier.Add(invoiceTotal, isReturn);
         const int head = NextRow();
-        PutSpan(head, 0, 5, QStringLiteral("%1 № %2").arg(UnixToDateTimeText(dateZak), ttn), TKGridPrint::CreamBold);
-        PutValue(head, isReturn ? 6 : 5, invoiceTotal, TKGridPrint::CreamBoldRight);
+        PutSpan(head, 0, 5, QStringLiteral("%1 № %2").arg(UnixToDateTimeText(dateZak), ttn), kCream);
+        PutBoldValue(head, isReturn ? 6 : 5, invoiceTotal, kCream);
 
         QList<SqlArg> lineArgs{SqlArg::Trusted(retSql), SqlArg::Trusted(table)};
         lineArgs << args << SqlArg(supplierId) << SqlArg(dateZak) << SqlArg(ttn);
@@ -504,8 +507,8 @@ void TPrintDecl::MakeSheet2ByDocuments() {
           const int row = NextRow();
           for (int c = 0; c < 4; ++c) Put(row, c, q->Field(c).AsString());
           Put(row, 4, q->Field(5).AsString());
-          PutValue(row, lineReturn ? 6 : 5, volume, TKGridPrint::AlignRight);
-          Grid->resizeRowToContents(row);
+          PutValue(row, lineReturn ? 6 : 5, volume);
+          Grid->FitRowHeight(row, 0, cols - 1);
         }
         // The last code's total, unless its supplies only repeat the invoice's total.
         if (codeLines >= 2 && byCode.supply != invoiceTotal)
@@ -531,10 +534,6 @@ void TPrintDecl::Make(int variant) {
   }
 }
 
-void TPrintDecl::Preview(const QString& title) {
-  PreviewReportGrid(Grid, HeaderRows(), title, title, Landscape(Layout));
-}
+void TPrintDecl::Preview(const QString& title) { PreviewKGrid(Grid, title, title, Landscape(Layout)); }
 
-bool TPrintDecl::Print(const QString& title) {
-  return PrintReportGrid(Grid, HeaderRows(), title, title, Landscape(Layout));
-}
+bool TPrintDecl::Print(const QString& title) { return PrintKGrid(Grid, title, title, Landscape(Layout)); }

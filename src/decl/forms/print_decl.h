@@ -11,11 +11,11 @@
 
 class QCheckBox;
 class QComboBox;
-class QTableWidget;
-class QTableWidgetItem;
+class QColor;
 class SqlArg;
 class TPodrList;
 class TQuery;
+class TReportGrid;
 using TQueryPtr = std::unique_ptr<TQuery>;
 struct TDeclLayout;
 
@@ -23,7 +23,7 @@ class TPrintDecl {
  public:
   // The page's filter controls, unit list and grid; none is owned.
   TPrintDecl(QCheckBox* vidCheck, QCheckBox* proizvCheck, QCheckBox* podrCheck, QCheckBox* postavCheck,
-             QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, QTableWidget* grid);
+             QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, TReportGrid* grid);
 
   int Layout = -1;  // the variant whose header the grid holds; -1 none
   int Form = 0;
@@ -34,7 +34,7 @@ class TPrintDecl {
   QCheckBox* PostavCheck;
   QComboBox* VidCombo;
   QComboBox* PodrCombo;
-  QTableWidget* Grid;
+  TReportGrid* Grid;
   TPodrList* PodrList;
   QString SupplierId;
   QString ProducerId;
@@ -69,7 +69,7 @@ class TPrintDecl {
   void EmptyGrid();
   // Builds the variant's header unless the grid holds that operation's.
   void Header(int variant);
-  void HeaderCell(int row, int col, const char* text, int rows = 1, int cols = 1);
+  void HeaderCell(int row, int col, const QString& text, int rows = 1, int cols = 1);
   // The filter over the declaration's rows shared by every variant.
   void CommonFilter(QString& filter, QList<SqlArg>& args, bool supplier) const;
   // The unit's part of the filter; an empty id is the organisation's own rows.
@@ -81,9 +81,11 @@ class TPrintDecl {
   // The sums of the sheet-1 columns as SQL over alias t.
   QStringList Sheet1Sums(bool detailed) const;
   int NextRow();
-  QTableWidgetItem* Put(int row, int col, const QString& text);
-  void PutSpan(int row, int col, int cols, const QString& text, void (*style)(QTableWidgetItem*));
-  void PutValue(int row, int col, qint64 value, void (*style)(QTableWidgetItem*));
+  void Put(int row, int col, const QString& text);
+  // A bold text over cols columns on the background.
+  void PutSpan(int row, int col, int cols, const QString& text, const QColor& back);
+  void PutValue(int row, int col, qint64 value);
+  void PutBoldValue(int row, int col, qint64 value, const QColor& back);
   void FinishSheet2(int written);
   // Supplies and returns summed apart (forms 11 and 12 have supplies only).
   struct TSupplyTotals {

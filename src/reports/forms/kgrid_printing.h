@@ -12,7 +12,8 @@ inline void PreviewKGrid(TReportGrid* grid, const QString& title, const QString&
   grid->Flush();
   PreviewReportGrid(grid, grid->FixedRows(), title, heading, landscape);
 }
-inline void PrintKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape = false) {
+// False when the user cancelled.
+inline bool PrintKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape = false) {
   grid->Flush();
-  PrintReportGrid(grid, grid->FixedRows(), title, heading, landscape);
+  return PrintReportGrid(grid, grid->FixedRows(), title, heading, landscape);
 }

@@ -211,6 +211,13 @@ void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
   Changed(row, 0, columnCount() - 1);
 }
 
+void TReportGrid::StyleCell(int row, int column, bool bold, const QColor& back) {
+  TReportCell& c = model_->rows_[row][column];
+  c.Bold = bold;
+  c.Back = back;
+  Changed(row, column, column);
+}
+
 void TReportGrid::SetRowBold(int row) {
   for (TReportCell& c : model_->rows_[row]) c.Bold = true;
   Changed(row, 0, columnCount() - 1);
@@ -234,6 +241,12 @@ void TReportGrid::Reset() {
     setSpan(int(it.key() >> 32), int(it.key() & 0xFFFFFFFF), it->height(), it->width());
   for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());
   setCurrentIndex(model_->index(fixed, 0));
+}
+
+void TReportGrid::SetFixedRows(int rows) {
+  model_->FixedRows = rows;
+  for (auto it = fixedHeights_.begin(); it != fixedHeights_.end();)
+    it = it.key() >= rows ? fixedHeights_.erase(it) : std::next(it);
 }
 
 void TReportGrid::SetFixedRowHeight(int row, int height) {

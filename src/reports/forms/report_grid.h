@@ -45,6 +45,8 @@ class TReportGrid : public QTableView {
   int rowCount() const { return int(model_->rows_.size()); }
   int columnCount() const { return model_->columns_; }
   int FixedRows() const { return model_->FixedRows; }
+  // Reports whose header changes with the variant set its rows anew.
+  void SetFixedRows(int rows);
   void SetColumnCount(int columns);
   void SetRowCount(int rows);
   // Appends an empty row; its index. New rows reach the view together at
@@ -58,6 +60,8 @@ class TReportGrid : public QTableView {
   // Every cell of the row bold (or not) on the background (invalid: the grid's).
   void StyleRow(int row, bool bold, const QColor& back);
   void SetRowBold(int row);
+  // One cell bold (or not) on the background (invalid: the grid's).
+  void StyleCell(int row, int column, bool bold, const QColor& back);
   void SetDataAlign(const QVector<Qt::Alignment>& align) { model_->DataAlign = align; }
   void SetWrapData(bool on) { model_->WrapData = on; }
   // Raises a line's row when a text of the columns (a merge starting there
