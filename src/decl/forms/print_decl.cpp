@@ -12,13 +12,14 @@
 #include "decl/decl_7_8.h"
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/report_grid.h"
+#include "services/forms/kgrid_print.h"
 
 namespace {
 
 // Backgrounds of the bold lines: unit and supplier titles, totals.
-const QColor kSilver(192, 192, 192);
-const QColor kCream(255, 251, 240);
-const QColor kWhite(255, 255, 255);
+const QColor& kSilver = TKGridPrint::Silver;
+const QColor& kCream = TKGridPrint::Cream;
+const QColor& kWhite = TKGridPrint::White;
 
 // Which operation a variant's header belongs to: 0 and 1, 2 and 3, 4 and 5 share one.
 int Operation(int variant) { return variant < 0 ? -1 : variant == 6 ? 3 : variant / 2; }

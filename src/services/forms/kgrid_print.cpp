@@ -7,10 +7,6 @@
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-const QColor kCream(255, 251, 240);
-const QColor kWhite(255, 255, 255);
-
 void SetAlignment(QTableWidgetItem* cell, Qt::Alignment horizontal) {
   const Qt::Alignment vertical = Qt::Alignment(cell->textAlignment()) & Qt::AlignVertical_Mask;
   cell->setTextAlignment(horizontal | (vertical ? vertical : Qt::AlignVCenter));
@@ -29,19 +25,19 @@ void Bold(QTableWidgetItem* cell, const QColor& background) {
 
 }  // namespace
 
-void TKGridPrint::SilverBold(QTableWidgetItem* cell) { Bold(cell, kSilver); }
+void TKGridPrint::SilverBold(QTableWidgetItem* cell) { Bold(cell, TKGridPrint::Silver); }
 void TKGridPrint::SilverBoldRight(QTableWidgetItem* cell) {
-  Bold(cell, kSilver);
+  Bold(cell, TKGridPrint::Silver);
   SetAlignment(cell, Qt::AlignRight);
 }
-void TKGridPrint::CreamBold(QTableWidgetItem* cell) { Bold(cell, kCream); }
+void TKGridPrint::CreamBold(QTableWidgetItem* cell) { Bold(cell, TKGridPrint::Cream); }
 void TKGridPrint::CreamBoldRight(QTableWidgetItem* cell) {
-  Bold(cell, kCream);
+  Bold(cell, TKGridPrint::Cream);
   SetAlignment(cell, Qt::AlignRight);
 }
-void TKGridPrint::WhiteBold(QTableWidgetItem* cell) { Bold(cell, kWhite); }
+void TKGridPrint::WhiteBold(QTableWidgetItem* cell) { Bold(cell, TKGridPrint::White); }
 void TKGridPrint::WhiteBoldRight(QTableWidgetItem* cell) {
-  Bold(cell, kWhite);
+  Bold(cell, TKGridPrint::White);
   SetAlignment(cell, Qt::AlignRight);
 }
 void TKGridPrint::AlignRight(QTableWidgetItem* cell) { SetAlignment(cell, Qt::AlignRight); }
