@@ -4,6 +4,7 @@
 #include "decl/forms/main_decl.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +12,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -20,6 +23,8 @@
 #include "core/xml_cp1251.h"
 #include "decl/decl.h"
 #include "decl/decl_write.h"
+#include "decl/forms/decl_11_12_form.h"
+#include "decl/forms/makedecl.h"
 #include "decl/forms/print_decl.h"
 #include "decl/lists.h"
 #include "reports/forms/report_grid.h"
@@ -142,6 +147,7 @@ TEST_F(PageDecls, RestCorrectionSaysDoneOnlyWhenItWasDone) {
     int readonly;
     QList<int> answers;
     QString last;  // the last message
+    bool refuse = false;  // the declaration's rows refuse every change
   };
   const QList<TCase> cases = {
       {"read-only", "11", "", 1, {},
@@ -150,14 +156,35 @@ TEST_F(PageDecls, RestCorrectionSaysDoneOnlyWhenItWasDone) {
       {"nothing to change", "11", "", 0, {1}, "Декларация откорректирована!"},
       {"form 3 has nothing to adjust", "3", "", 0, {1},
        "Корректировать декларацию так, чтобы конечные остатки совпадали с остатками программы?"},
+      {"a row without producer is refused", "11",
+       "INSERT INTO decl_11_1 (decl, podr, code, proizv, p6) VALUES (%1, NULL, '200', NULL, 100000)", 0, {1},
+       "Обнаружены незаполненные значения производителей. Корректировка невозможна!"},
+      {"a failing write changes nothing", "11",
+       "INSERT INTO decl_11_1 (decl, podr, code, proizv, p6) VALUES (%1, NULL, '200', 1, 100000)", 0, {1}, "", true},
   };
   for (const TCase& c : cases) {
     const QString id = Decl(c.tip, 20211, c.extra);
     dm->ExecSQLFmt("UPDATE decl SET readonly=%d WHERE id=%s", {c.readonly, id}, true);
+    if (c.refuse)
+      for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        dm->ExecSQL(QStringLiteral("CREATE TEMP TRIGGER refuse_%1 BEFORE %1 ON decl_11_1 BEGIN "
+                                   "SELECT RAISE(ABORT, 'отказ'); END")
+                        .arg(op),
+                    true);
+    const QString rows = dm->GetFirstValueFmt("SELECT group_concat(p6) FROM decl_11_1 WHERE decl=%s", {id}, QString());
     p.ui.Clear();
     p.ui.answers = c.answers;
-    Click("btnMakeDecl1");
-    EXPECT_EQ(p.ui.LastText(), c.last) << c.name;
+    if (c.refuse) {
+      // The error goes to the program's handler; nothing is reported done and the rows stay.
+      EXPECT_ANY_THROW(Click("btnMakeDecl1")) << c.name;
+      EXPECT_FALSE(p.ui.Texts().contains("Декларация откорректирована!")) << p.ui.Texts().join("|").toStdString();
+      EXPECT_EQ(dm->GetFirstValueFmt("SELECT group_concat(p6) FROM decl_11_1 WHERE decl=%s", {id}, QString()), rows) << c.name;
+      for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+        dm->ExecSQL(QStringLiteral("DROP TRIGGER refuse_%1").arg(op), true);
+    } else {
+      Click("btnMakeDecl1");
+      EXPECT_EQ(p.ui.LastText(), c.last) << c.name;
+    }
     EXPECT_EQ(page->DeclLocateId, id) << c.name;
   }
 }
@@ -274,3 +301,133 @@ TEST_F(PageDecls, DeleteAsksAndRemovesEveryRowOfTheDeclaration) {
 }
 
 }  // namespace
+
+// The first value of a statement as another connection to the database
+// sees it: what has been committed.
+QString CommittedValue(const QString& sql) {
+  sqlite3* db = nullptr;
+  QString value;
+  if (sqlite3_open_v2(dm->DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// The page's main road: a form-7 declaration made from the quarter's
+// documents, its licence ticked in the editor, written to a folder, read back
+// as a second declaration, printed and deleted, the read one left whole.
+TEST_F(PageDecls, MainRoadFromMakingToDeleting) {
+  // INNs that pass the check digits of the making window and the reader.
+  dm->ExecSQL("UPDATE postav SET inn='4000000008' WHERE id=1", false);
+  dm->ExecSQL("UPDATE postav SET inn='6000000001' WHERE id=2", false);
+  dm->ExecSQL("UPDATE org SET inn='7700000009' WHERE id=1", true);
+  dm->GetOrg(kOrg, ctx.org);
+  SaveDoc(0, "", At(2021, 2, 5), {{kVodkaA, 20}}, kW, kWLic, "W-1");
+  SaveDoc(2, "", At(2021, 3, 1), {{kVodkaA, 5}});
+  // Every step commits what it wrote: another connection sees the same rows.
+  const QString counts = QStringLiteral(
+      "SELECT (SELECT count(*) FROM decl)||','||(SELECT count(*) FROM decl_lic)||','||(SELECT count(*) FROM "
+      "decl_podr)||','||(SELECT count(*) FROM decl_7_1)||','||(SELECT count(*) FROM decl_7_2)");
+  const auto committed = [&] { return CommittedValue(counts) == dm->GetFirstValue(counts, QString()); };
+  page->show();
+
+  // "Сформировать": the first quarter of 2021, form 7.
+  DialogExec = [&](QDialog& d) {
+    auto& f = dynamic_cast<TFormMakeDecl&>(d);
+    f.show();
+    f.cbKvartal->setCurrentIndex(0);
+    f.upYear->setValue(2021);
+    EXPECT_EQ(f.Button1->text(), "7 декларация");
+    f.Button1->click();
+    EXPECT_TRUE(committed()) << "after making";
+    f.hide();
+    return int(QDialog::Rejected);
+  };
+  p.ui.Clear();
+  Click("btnMakeDecl");
+  EXPECT_EQ(p.ui.LastText(), "Декларация успешно сформирована");
+  const QString made = dm->GetFirstValue("SELECT id FROM decl WHERE tip='7' AND period=20211", "none");
+  EXPECT_EQ(page->DeclLocateId, made);
+  EXPECT_EQ(page->DBGridDecl->model()->index(page->DBGridDecl->currentIndex().row(), 0).data().toString(), made);
+  EXPECT_TRUE(committed());
+
+  // Without a licence it is not written.
+  p.ui.Clear();
+  Click("btnExportDecl");
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Не выбрана ни одна лицензия! Добавьте в декларацию данные о лицензии "
+                                      "организации и повторите выгрузку"});
+  // "Изменить": the licence ticked, "ОК".
+  QStringList opened;
+  DialogExec = [&](QDialog& d) {
+    opened << QString::fromLatin1(d.metaObject()->className());
+    auto* f = dynamic_cast<TFormDecl*>(&d);
+    if (!f) return int(QDialog::Rejected);
+    f->show();
+    f->clLic->item(0)->setCheckState(Qt::Checked);
+    f->btnSave->click();
+    f->hide();
+    return f->result();
+  };
+  Click("btnEditDecl");
+  EXPECT_TRUE(opened.contains("TFormDecl44")) << opened.join(",").toStdString();
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM decl_lic WHERE decl=%s", {made}, ""), "1");
+  DialogExec = [](QDialog&) { return int(QDialog::Rejected); };
+
+  // "Выгрузить" into an empty folder: the one file of the declaration.
+  const QString folder = out.filePath("out");
+  QDir().mkpath(folder);
+  p.ui.Clear();
+  p.ui.values = {folder};
+  Click("btnExportDecl");
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Декларация успешно записана"});
+  const QStringList files = QDir(folder).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].startsWith("07_7700000009_0")) << files[0].toStdString();
+  EXPECT_TRUE(files[0].endsWith("_20042021_0f8fad5b-d9cb-469f-a165-70867728950e.xml")) << files[0].toStdString();
+  EXPECT_TRUE(committed());
+
+  // "Загрузить" it back: a second, read-only declaration.
+  p.ui.Clear();
+  p.ui.values = {QDir(folder).filePath(files[0])};
+  Click("btnLoadDecl");
+  ASSERT_GE(p.ui.Texts().size(), 2);
+  EXPECT_EQ(p.ui.Texts()[p.ui.Texts().size() - 2], "Декларация успешно загружена!");
+  const QString loaded =
+      dm->GetFirstValueFmt("SELECT id FROM decl WHERE tip='7' AND id<>%s", {made}, QStringLiteral("none"));
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT readonly FROM decl WHERE id=%s", {loaded}, ""), "1");
+  EXPECT_EQ(DeclSummary(loaded).mid(1), DeclSummary(made).mid(1));
+  EXPECT_TRUE(committed());
+
+  // "Печать" of the made one: variant 0 built and previewed landscape.
+  Select(made);
+  Click("btnPrintDecl");
+  EXPECT_EQ(page->StaticText9->text(), "Печать 7 декларации за 1 квартал 2021 года. Первичная");
+  Click("btnMake");
+  EXPECT_EQ(page->KGrid->Text(page->KGrid->FixedRows(), 0), "Магазин КПП 770001001 Адрес:Москва");
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  CapturePreviewToPdf(out.filePath("made.pdf"), &orientation);
+  Click("btnPreview");
+  TKGridPrintExec::PreviewExec = nullptr;
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
+  EXPECT_GE(PdfPages(out.filePath("made.pdf")), 1);
+  Click("Button1");
+  EXPECT_FALSE(page->Panel5->isHidden());
+
+  // "Удалить", "Да": nothing of the made one left, the loaded one whole.
+  const QStringList loadedRows = DeclSummary(loaded);
+  p.ui.Clear();
+  p.ui.answers = {1};
+  Click("btnDeleteDecl");
+  for (const char* t : {"decl_podr", "decl_lic", "decl_7_1", "decl_7_2"})
+    EXPECT_EQ(dm->GetFirstValueFmt(QStringLiteral("SELECT count(*) FROM %s WHERE decl=%s"),
+                                   {SqlArg::Trusted(t), made}, ""),
+              "0")
+        << t;
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM decl WHERE id=%s", {made}, ""), "0");
+  EXPECT_EQ(DeclSummary(loaded), loadedRows);
+  EXPECT_TRUE(committed());
+}

@@ -169,6 +169,8 @@ TEST_F(MainFormTest, MenuNavigatesAndHighlights) {
   DialogExec = nullptr;
   EXPECT_EQ(opened, "TFormCheckInfo");
   EXPECT_EQ(f.CurrentPageName(), "tpDocs");
+  f.MenuLabelClick(f.findChild<QLabel*>("Label_decl"));  // "Работа с декларациями"
+  EXPECT_EQ(f.CurrentPageName(), "tpDecls");
   f.MenuLabelClick(f.findChild<QToolButton*>("btn_egais1"));
   EXPECT_EQ(f.CurrentPageName(), "tpEgais");
   f.MenuLabelClick(f.findChild<QLabel*>("Label_1c"));
