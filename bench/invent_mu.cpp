@@ -77,14 +77,20 @@ TBase& Base(bool history) {
   static TBase bases[2];
   static QTemporaryDir folder;
   TBase& b = bases[history ? 1 : 0];
-  if (!b.db) {
+  // The program's own database; dm may point at the other base by now
+  // (interleaved runs take them in either order).
+  static Tdm* programDb = nullptr;
+  if (!programDb) {
     OpenBenchProgram();
+    programDb = dm;
+  }
+  if (!b.db) {
     if (history) {
       b.db = new Tdm();
       b.db->OpenDatabaseFile(folder.path() + QStringLiteral("/history.db"));
       b.db->CreateTables();
     } else {
-      b.db = dm;
+      b.db = programDb;
     }
     dm = b.db;
     RecordLots(history);
