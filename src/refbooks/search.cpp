@@ -177,14 +177,27 @@ QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSq
 // Finds a row of the list by id; the index is built on the first miss.
 class TListLocator {
  public:
-  explicit TListLocator(const TListQuery& list) : list_(list), idCol_(list.FieldIndex(QStringLiteral("id"))) {}
+  // The first look walks from row start on (downwards when forward, else
+  // upwards), where the search's candidates lie, then over the other rows.
+  TListLocator(const TListQuery& list, int start, bool forward)
+      : list_(list), idCol_(list.FieldIndex(QStringLiteral("id"))), start_(qMax(start, 0)), forward_(forward) {}
   int RowOf(qint64 id) {
     if (idCol_ < 0) return -1;
     if (!index_) {
       // The common case, the list holding every candidate, needs no index.
       if (tries_++ == 0) {
-        for (int r = 0; list_.HasRow(r); ++r)
-          if (list_.ValueAt(r, idCol_).toLongLong() == id) return r;
+        const auto at = [&](int r) { return list_.ValueAt(r, idCol_).toLongLong() == id; };
+        if (forward_) {
+          for (int r = start_; list_.HasRow(r); ++r)
+            if (at(r)) return r;
+          for (int r = 0; r < start_ && list_.HasRow(r); ++r)
+            if (at(r)) return r;
+        } else {
+          for (int r = start_; r >= 0; --r)
+            if (list_.HasRow(r) && at(r)) return r;
+          for (int r = start_ + 1; list_.HasRow(r); ++r)
+            if (at(r)) return r;
+        }
         return -1;
       }
       index_ = std::make_unique<QHash<qint64, int>>();
@@ -197,6 +210,8 @@ class TListLocator {
  private:
   const TListQuery& list_;
   int idCol_;
+  int start_;
+  bool forward_;
   int tries_ = 0;
   std::unique_ptr<QHash<qint64, int>> index_;
 };
@@ -224,7 +239,8 @@ bool LocateSearchCandidate(TListQuery& list, const TSearchSource& src, const TSq
   else if (cur.NullZone) zones = up ? QList<bool>{true, false} : QList<bool>{true};
   else zones = up ? QList<bool>{false} : QList<bool>{false, true};
 
-  TListLocator locator(list);
+  // "ниже" finds rows after the current one, "выше" before it.
+  TListLocator locator(list, cur.Set ? list.RecNo() : 0, direction != sdAbove);
   for (int z = 0; z < zones.size(); ++z) {
     // Only the zone of the current row starts after it.
     TCursor from = (z == 0 && cur.Set) ? cur : TCursor();
