@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "core/nodes.h"
 #include "core/misc_codes.h"
@@ -192,11 +193,70 @@ QString DepthMessage(int line) {
 // declarations included).
 constexpr int kMaxXmlAttributes = 256;
 
+// The attribute count below over a text without NUL bytes (any 8-bit or
+// UTF-8 text): the bytes between tags are passed by memchr, and lines are
+// counted only for an element over the cap, so a large document costs little
+// before the parse.
+int ElementOverAttributeCapPlain(const char* const begin, const char* const end) {
+  // Past the first terminator after q, or end when there is none.
+  const auto after = [end](const char* q, std::string_view term) -> const char* {
+    const void* hit = q < end ? memmem(q, size_t(end - q), term.data(), term.size()) : nullptr;
+    return hit ? static_cast<const char*>(hit) + term.size() : end;
+  };
+  const auto pastQuote = [end](const char* q, char quote) -> const char* {
+    const void* hit = q < end ? memchr(q, quote, size_t(end - q)) : nullptr;
+    return hit ? static_cast<const char*>(hit) + 1 : end;
+  };
+  const char* p = begin;
+  while (p < end) {
+    const void* lt = memchr(p, '<', size_t(end - p));
+    if (!lt) break;
+    const char* tag = static_cast<const char*>(lt);
+    const char* q = tag + 1;
+    if (q == end) break;
+    const char first = *q++;
+    if (first == '?') {
+      q = after(q, "?>");
+    } else if (first == '!') {
+      if (end - q >= 2 && q[0] == '-' && q[1] == '-') {
+        q = after(q + 2, "-->");
+      } else if (q < end && q[0] == '[') {  // <![CDATA[
+        q = after(q, "]]>");
+      } else {
+        // A DOCTYPE: its internal subset, in brackets, holds '>' of its own.
+        int depth = 0;
+        while (q < end) {
+          const char c = *q++;
+          if (c == '"' || c == '\'') q = pastQuote(q, c);
+          else if (c == '[') ++depth;
+          else if (c == ']') --depth;
+          else if (c == '>' && depth <= 0) break;
+        }
+      }
+    } else if (first == '/') {
+      q = pastQuote(q, '>');
+    } else {
+      int attributes = 0;
+      while (q < end && *q != '>') {
+        const char c = *q++;
+        if (c == '"' || c == '\'') q = pastQuote(q, c);
+        else if (c == '=' && ++attributes > kMaxXmlAttributes)
+          return 1 + int(std::count(begin, tag + 2, '\n'));
+      }
+      if (q < end) ++q;  // the '>'
+    }
+    p = q;
+  }
+  return 0;
+}
+
 // Counts the attributes of every start tag in the raw bytes, before libxml2
 // sees them. NUL bytes are passed over, so UTF-16 and UCS-4 text reads the
 // same as ASCII; comments, CDATA, processing instructions and the DOCTYPE
 // are skipped. Returns the line of the first element over the cap, or 0.
 int ElementOverAttributeCap(const QByteArray& bytes) {
+  if (!memchr(bytes.constData(), 0, size_t(bytes.size())))
+    return ElementOverAttributeCapPlain(bytes.constData(), bytes.constData() + bytes.size());
   const char* p = bytes.constData();
   const char* const end = p + bytes.size();
   int line = 1;
