@@ -2,8 +2,12 @@
 
 #include <QHash>
 #include <QLocale>
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -88,16 +92,33 @@ double Number(const QVariant& v) {
   return TryTextToFloat(Text(v), d) ? d : 0;
 }
 
-// The current result row as the sheet reads it, column by column when
-// asked: a document row needs few of them.
-struct TRow {
-  explicit TRow(const TPreparedSQL& q) : q(q) {}
-  QString S(int c) const { return Text(q.Value(c)); }
-  double N(int c) const { return Number(q.Value(c)); }
+// The rows the sheet reads, in its order, column by column when asked: a
+// document row needs few of them.
+class TRows {
+ public:
+  virtual ~TRows() = default;
+  virtual bool Next() = 0;
+  virtual QVariant Value(int c) const = 0;
+  virtual bool IsNull(int c) const = 0;
+  virtual qint64 Int64(int c) const = 0;
+  QString S(int c) const { return Text(Value(c)); }
+  double N(int c) const { return Number(Value(c)); }
   // An integer key (the ids), NULL apart from every number.
   static constexpr qint64 kNull = std::numeric_limits<qint64>::min();
-  qint64 Key(int c) const { return q.IsNull(c) ? kNull : q.Int64(c); }
-  const TPreparedSQL& q;
+  qint64 Key(int c) const { return IsNull(c) ? kNull : Int64(c); }
+};
+
+// The rows of a query that gives them in the sheet's order.
+class TQueryRows final : public TRows {
+ public:
+  explicit TQueryRows(TPreparedSQL& q) : q_(q) {}
+  bool Next() override { return q_.Next(); }
+  QVariant Value(int c) const override { return q_.Value(c); }
+  bool IsNull(int c) const override { return q_.IsNull(c); }
+  qint64 Int64(int c) const override { return q_.Int64(c); }
+
+ private:
+  TPreparedSQL& q_;
 };
 
 // A document's figures of the goods being read.
@@ -118,18 +139,17 @@ class TVedomostFiller {
       : o_(o), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
 
   // Reads every row; false when there was none (over groups: none shown).
-  bool Fill(TPreparedSQL& q) {
-    const TRow r(q);
+  bool Fill(TRows& r) {
     std::optional<qint64> goods;
     bool any = false;
-    while (q.Next()) {
+    while (r.Next()) {
       any = true;
       if (const qint64 id = r.Key(cId); id != goods) {
         Flush();
         goods = id;
         Start(r);
       }
-      if (r.q.IsNull(cDoc)) {
+      if (r.IsNull(cDoc)) {
         b_ += r.N(cB);
         e_ += r.N(cE);
         d_ += r.N(cD);
@@ -161,7 +181,7 @@ class TVedomostFiller {
 
  private:
   // The goods' own columns and its group, from its first row.
-  void Start(const TRow& r) {
+  void Start(const TRows& r) {
     line_ = TVedomostLine();
     line_.kind = TVedomostLine::Goods;
     line_.Cells[0] = QLatin1Char('%') + r.S(cId);
@@ -259,7 +279,7 @@ class TVedomostFiller {
   QList<TDocFigures> docs_;
   // Ids compare as integers; before the first row the group is none, so
   // the goods without a group get no header.
-  qint64 group_ = TRow::kNull, groupKey_ = TRow::kNull;
+  qint64 group_ = TRows::kNull, groupKey_ = TRows::kNull;
   TGroup groupRow_;
   QList<TGroup> pending_;
   double sums_[15] = {};
@@ -279,6 +299,148 @@ QString IntIdList(const QString& ids) {
   return out.join(QLatin1Char(','));
 }
 
+// The figures of the period: per goods its rests and movements, with
+// documents a row per document besides, in no order.
+TSqlText FiguresQuery(const TVedomostOptions& o) {
+  TSqlBuilder b;
+  b << QStringLiteral("WITH rb AS (");
+  AddRests(b, o, true);
+  b << QStringLiteral(" UNION ALL ");
+  AddRests(b, o, false);
+  b << QStringLiteral("), mvd AS (");
+  AddMoves(b, o);
+  // The rests and the movements fold in one grouping: by goods, and with
+  // documents by goods and document, the rests then on a row of their own
+  // (no document). The goods' sums are added up by the filler.
+  b << QStringLiteral(
+           ") SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, doc, num, date, tip "
+           "FROM (SELECT goods, b, 0 AS d, 0 AS k, e, NULL AS doc, NULL AS num, NULL AS date, NULL AS tip FROM rb "
+           "UNION ALL SELECT goods, 0, d, k, 0, ")
+    << (o.ByDocs ? QStringLiteral("doc, num, date, tip") : QStringLiteral("NULL, NULL, NULL, NULL"))
+    << QStringLiteral(" FROM mvd) GROUP BY goods") << (o.ByDocs ? QStringLiteral(", doc") : QString());
+  return TSqlText(b.sql, b.params);
+}
+
+// The goods of the scope with their group, in the name order: the goods'
+// columns of the sheet's rows, then the group's place.
+TSqlText GoodsQuery(const TVedomostOptions& o) {
+  TSqlBuilder b;
+  const QString goods = QStringLiteral(
+      "g.id AS id, g.code AS code, g.barcode AS barcode, g.alccode AS alccode, g.vid AS vid, g.name AS name, "
+      "g.volume AS volume, g.price AS price");
+  if (o.GoodsScope == TVedomostOptions::Goods) {
+    b << QStringLiteral("SELECT NULL, NULL, NULL, NULL, ") << goods << QStringLiteral(", 0 FROM goods g WHERE g.id=?");
+    b.Bind(IdValue(o.GoodsId));
+    return TSqlText(b.sql, b.params);
+  }
+  // Goods reach their group by its key; goods without a group come first
+  // under the unnamed group 0 (only over all goods), goods of a group that
+  // no longer exists appear nowhere.
+  b << QStringLiteral(
+           "SELECT gg.id AS group_id, CASE WHEN gg.id IS NULL THEN '' ELSE gg.name END AS group_name, "
+           "gg.parent AS group_parent, CASE WHEN gg.id IS NULL THEN 0 ELSE gg.level END AS level, ")
+    << goods
+    << QStringLiteral(
+           ", CASE WHEN gg.id IS NULL THEN 0 ELSE gg.num END AS group_num FROM goods g "
+           "LEFT JOIN goods_group gg ON gg.id=g.parent WHERE ");
+  if (o.GoodsScope == TVedomostOptions::Group) {
+    const QString ids = IntIdList(o.GroupIds);
+    b << QStringLiteral("gg.id IN (") << (ids.isEmpty() ? QStringLiteral("NULL") : ids) << QStringLiteral(")");
+  } else {
+    b << QStringLiteral("(g.parent IS NULL OR gg.id IS NOT NULL)");
+  }
+  // In the name order, read off the name index rather than by comparing
+  // names (by the collation) row against row; the groups' order is laid
+  // over it here.
+  b << QStringLiteral(" ORDER BY g.name, g.id");
+  return TSqlText(b.sql, b.params);
+}
+
+// The sheet's rows put in order here rather than by the query: sorting
+// the wide joined rows cost more than the grouping itself. The goods come
+// in the sheet's order from a query of their own, the figures from the
+// grouping in no order, and only small keys are sorted: the goods' place,
+// then the document's date and id (NULL, the rests row, first).
+class TOrderedRows final : public TRows {
+ public:
+  TOrderedRows(Tdm& db, const TVedomostOptions& o) {
+    {
+      // The goods by their group's place, then by name (a stable sort of
+      // the name order), NULL first.
+      const TSqlText sql = GoodsQuery(o);
+      TPreparedSQL q(db, sql.Sql);
+      q.Open(sql.Params);
+      std::vector<std::pair<qint64, int>> byGroup;
+      while (q.Next()) {
+        TGoodsColumns g;
+        for (int c = 0; c < cB; ++c) g[c] = q.Value(c);
+        byGroup.emplace_back(q.IsNull(cB) ? TRows::kNull : q.Int64(cB), int(goods_.size()));
+        goods_.push_back(std::move(g));
+      }
+      std::stable_sort(byGroup.begin(), byGroup.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      goodsPlace_.resize(goods_.size());
+      for (size_t i = 0; i < byGroup.size(); ++i) goodsPlace_[size_t(byGroup[i].second)] = int(i);
+    }
+    QHash<qint64, int> goodsAt;  // a goods' index by its id
+    for (size_t i = 0; i < goods_.size(); ++i) goodsAt.insert(goods_[i][cId].toLongLong(), int(i));
+    const TSqlText sql = FiguresQuery(o);
+    TPreparedSQL q(db, sql.Sql);
+    q.Open(sql.Params);
+    while (q.Next()) {
+      if (q.IsNull(0)) continue;
+      const auto at = goodsAt.constFind(q.Int64(0));
+      if (at == goodsAt.constEnd()) continue;
+      TFigures f;
+      f.goods = *at;
+      for (int i = 0; i < 4; ++i) f.sums[i] = q.Value(1 + i).toDouble();
+      TKey key{goodsPlace_[size_t(*at)], TRows::kNull, TRows::kNull, int(figures_.size())};
+      if (o.ByDocs) {
+        for (int i = 0; i < 4; ++i) f.doc[i] = q.Value(5 + i);
+        key.date = q.IsNull(7) ? TRows::kNull : q.Int64(7);
+        key.doc = q.IsNull(5) ? TRows::kNull : q.Int64(5);
+      }
+      figures_.push_back(std::move(f));
+      order_.push_back(key);
+    }
+    std::sort(order_.begin(), order_.end(), [](const TKey& a, const TKey& b) {
+      return std::tie(a.goods, a.date, a.doc) < std::tie(b.goods, b.date, b.doc);
+    });
+  }
+
+  bool Next() override {
+    if (++at_ >= int(order_.size())) return false;
+    row_ = &figures_[size_t(order_[size_t(at_)].row)];
+    return true;
+  }
+  QVariant Value(int c) const override {
+    if (c < cB) return goods_[size_t(row_->goods)][c];
+    if (c < cDoc) return row_->sums[c - cB];
+    return row_->doc[c - cDoc];
+  }
+  bool IsNull(int c) const override { return !Value(c).isValid(); }
+  qint64 Int64(int c) const override { return Value(c).toLongLong(); }
+
+ private:
+  using TGoodsColumns = std::array<QVariant, cB>;
+  struct TFigures {
+    int goods = 0;        // the goods' index
+    double sums[4] = {};  // b, d, k, e
+    QVariant doc[4];      // doc, num, date, tip
+  };
+  struct TKey {
+    int goods;  // the goods' place in the sheet
+    qint64 date, doc;
+    int row;
+  };
+  std::vector<TGoodsColumns> goods_;  // in the name order
+  std::vector<int> goodsPlace_;       // each goods' place in the sheet
+  std::vector<TFigures> figures_;
+  std::vector<TKey> order_;
+  int at_ = -1;
+  const TFigures* row_ = nullptr;
+};
+
 }  // namespace
 
 void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
@@ -295,70 +457,13 @@ void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 st
     uow.Release();
 }
 
-TSqlText VedomostQuery(const TVedomostOptions& o) {
-  TSqlBuilder b;
-  b << QStringLiteral("WITH rb AS (");
-  AddRests(b, o, true);
-  b << QStringLiteral(" UNION ALL ");
-  AddRests(b, o, false);
-  b << QStringLiteral("), mvd AS (");
-  AddMoves(b, o);
-  // The rests and the movements fold in one grouping: by goods, and with
-  // documents by goods and document, the rests then on a row of their own
-  // (no document). The goods' sums are added up by the filler.
-  b << QStringLiteral(
-           "), mv AS (SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, doc, num, date, tip "
-           "FROM (SELECT goods, b, 0 AS d, 0 AS k, e, NULL AS doc, NULL AS num, NULL AS date, NULL AS tip FROM rb "
-           "UNION ALL SELECT goods, 0, d, k, 0, ")
-    << (o.ByDocs ? QStringLiteral("doc, num, date, tip") : QStringLiteral("NULL, NULL, NULL, NULL"))
-    << QStringLiteral(" FROM mvd) GROUP BY goods") << (o.ByDocs ? QStringLiteral(", doc)") : QStringLiteral(")"));
-  // With documents the rows are many: they sort by the goods' place in the
-  // name order, read once off the name index, rather than by comparing
-  // names (by the collation) row against row.
-  if (o.ByDocs && o.GoodsScope != TVedomostOptions::Goods)
-    b << QStringLiteral(", rk AS MATERIALIZED (SELECT id, ROW_NUMBER() OVER (ORDER BY name, id) AS r FROM goods)");
-  const QString figures = QStringLiteral(
-      "g.id AS id, g.code AS code, g.barcode AS barcode, g.alccode AS alccode, g.vid AS vid, g.name AS name, "
-      "g.volume AS volume, g.price AS price, mv.b AS b, mv.d AS d, mv.k AS k, mv.e AS e, mv.doc AS doc, "
-      "mv.num AS num, mv.date AS date, mv.tip AS tip");
-  const QString order = o.ByDocs ? QStringLiteral(", date, doc") : QString();
-  if (o.GoodsScope == TVedomostOptions::Goods) {
-    b << QStringLiteral(" SELECT NULL, NULL, NULL, NULL, ") << figures
-      << QStringLiteral(" FROM goods g JOIN mv ON mv.goods=g.id WHERE g.id=? ORDER BY name") << order;
-    b.Bind(IdValue(o.GoodsId));
-  } else {
-    // Goods reach their group by its key; goods without a group come first
-    // under the unnamed group 0 (only over all goods), goods of a group that
-    // no longer exists appear nowhere.
-    b << QStringLiteral(
-             " SELECT gg.id AS group_id, CASE WHEN gg.id IS NULL THEN '' ELSE gg.name END AS group_name, "
-             "gg.parent AS group_parent, CASE WHEN gg.id IS NULL THEN 0 ELSE gg.level END AS level, ")
-      << figures
-      << QStringLiteral(
-             ", CASE WHEN gg.id IS NULL THEN 0 ELSE gg.num END AS group_num FROM mv JOIN goods g ON g.id=mv.goods "
-             "LEFT JOIN goods_group gg ON gg.id=g.parent")
-      << (o.ByDocs ? QStringLiteral(" JOIN rk ON rk.id=g.id") : QString())
-      << QStringLiteral(" WHERE ");
-    if (o.GoodsScope == TVedomostOptions::Group) {
-      const QString ids = IntIdList(o.GroupIds);
-      b << QStringLiteral("gg.id IN (") << (ids.isEmpty() ? QStringLiteral("NULL") : ids) << QStringLiteral(")");
-    } else {
-      b << QStringLiteral("(g.parent IS NULL OR gg.id IS NOT NULL)");
-    }
-    b << (o.ByDocs ? QStringLiteral(" ORDER BY group_num, rk.r") : QStringLiteral(" ORDER BY group_num, name, g.id"))
-      << order;
-  }
-  return TSqlText(b.sql, b.params);
-}
-
 bool FillVedomost(TPreparedSQL& q, const TVedomostOptions& o,
                   const std::function<void(const TVedomostLine&)>& out) {
-  return TVedomostFiller(o, out).Fill(q);
+  TQueryRows rows(q);
+  return TVedomostFiller(o, out).Fill(rows);
 }
 
 bool MakeVedomost(Tdm& db, const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out) {
-  const TSqlText sql = VedomostQuery(o);
-  TPreparedSQL q(db, sql.Sql);
-  q.Open(sql.Params);
-  return FillVedomost(q, o, out);
+  TOrderedRows rows(db, o);
+  return TVedomostFiller(o, out).Fill(rows);
 }

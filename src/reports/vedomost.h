@@ -10,7 +10,6 @@
 
 class TPreparedSQL;
 class Tdm;
-struct TSqlText;
 
 struct TVedomostOptions {
   enum Scope { AllGoods, Group, Goods };
@@ -41,12 +40,12 @@ struct TVedomostLine {
 void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 start, qint64 end,
                      const QString& goodsId, bool renumberGroups);
 
-// The sheet's query: per goods its rests and movements (with ByDocs its
-// rests, then a row per document), ordered as the sheet lists them.
-TSqlText VedomostQuery(const TVedomostOptions& options);
-
-// The lines of the sheet from the open query's rows, the goods rows adding
-// up a goods' rows. False when there was no row.
+// The lines of the sheet from the open query's rows, given in the sheet's
+// order: per goods its rests and movements (with ByDocs its rests, then a
+// row per document), in the columns group id, name, parent, level, goods
+// id, code, barcode, alccode, kind, name, volume, price, b, d, k, e, doc,
+// num, date, tip. The goods rows add up a goods' rows. False when there
+// was no row.
 bool FillVedomost(TPreparedSQL& query, const TVedomostOptions& options,
                   const std::function<void(const TVedomostLine&)>& out);
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -544,6 +545,50 @@ TEST(ReportGrid, MarkersStyleTheWholeRow) {
       EXPECT_EQ(g.Cell(1, c).Back, back) << marker;
     }
   }
+}
+
+TEST(ReportGrid, ALongReportsLaterMergesReachTheViewAsTheirRowsArePainted) {
+  TReportGrid g(nullptr, "g", 4, 1);
+  g.resize(400, 300);
+  const int lines = 3000;
+  for (int i = 0; i < lines; ++i) {
+    const int r = g.AddRow();
+    g.SetText(r, 1, QStringLiteral("Строка %1").arg(r));
+    g.Merge(r, 1, 1, 3);
+  }
+  g.Merge(2500, 0, 2, 1);  // merges down are given at once
+  g.Merge(2800, 1, 1, 1);  // undone before the view took it
+  g.Flush();
+  struct Case {
+    int row, column, shown, merged;  // the view's columns and the grid's
+  };
+  // The first lines' merges at once, the later ones known but not shown.
+  const Case afterFlush[] = {
+      {1, 1, 3, 3}, {900, 1, 3, 3}, {2500, 0, 1, 1}, {2600, 1, 1, 3}, {2800, 1, 1, 1},
+  };
+  for (const Case& c : afterFlush) {
+    EXPECT_EQ(g.columnSpan(c.row, c.column), c.shown) << c.row;
+    EXPECT_EQ(g.MergeAt(c.row, c.column).width(), c.merged) << c.row;
+  }
+  EXPECT_EQ(g.rowSpan(2500, 0), 2);
+  // A painted row takes its merges; the rows out of sight still wait.
+  g.show();
+  QCoreApplication::processEvents();
+  g.scrollTo(g.model()->index(2600, 1), QAbstractItemView::PositionAtTop);
+  g.grab();
+  EXPECT_EQ(g.columnSpan(2600, 1), 3);
+  EXPECT_EQ(g.columnSpan(2900, 1), 1);
+  // Before printing the view takes every merge, as they stand.
+  g.ShowAllMerges();
+  for (const Case& c : {Case{2900, 1, 3, 3}, Case{lines, 1, 3, 3}, Case{2800, 1, 1, 1}})
+    EXPECT_EQ(g.columnSpan(c.row, c.column), c.shown) << c.row;
+  // A new make starts without the old merges.
+  g.Reset();
+  g.Merge(g.AddRow(), 1, 1, 2);
+  g.Flush();
+  EXPECT_EQ(g.columnSpan(2, 1), 2);
+  EXPECT_EQ(g.columnSpan(2600, 1), 1);
+  EXPECT_EQ(g.MergeAt(2600, 1), QSize(1, 1));
 }
 
 TEST(ReportGrid, SearchGoesByDirectionAndSkipsTheCurrentRow) {

@@ -5,15 +5,15 @@
 #include "reports/forms/report_grid.h"
 
 inline void PaintKGrid(TReportGrid* grid, const QString& heading, QPrinter* printer) {
-  grid->Flush();
+  grid->ShowAllMerges();
   PaintReportGrid(grid, grid->FixedRows(), heading, printer);
 }
 inline void PreviewKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape = false) {
-  grid->Flush();
+  grid->ShowAllMerges();
   PreviewReportGrid(grid, grid->FixedRows(), title, heading, landscape);
 }
 // False when the user cancelled.
 inline bool PrintKGrid(TReportGrid* grid, const QString& title, const QString& heading, bool landscape = false) {
-  grid->Flush();
+  grid->ShowAllMerges();
   return PrintReportGrid(grid, grid->FixedRows(), title, heading, landscape);
 }

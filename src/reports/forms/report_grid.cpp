@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
 #include <QStyledItemDelegate>
 
 #include "core/misc.h"
@@ -116,6 +117,8 @@ void TReportGrid::SetRowCount(int rows) {
     model_->endRemoveRows();
     for (auto it = spans_.begin(); it != spans_.end();)
       it = int(it.key() >> 32) >= rows ? spans_.erase(it) : std::next(it);
+    for (size_t r = size_t(rows); r < mergeWaits_.size(); ++r) mergesWaiting_ -= mergeWaits_[r];
+    if (mergeWaits_.size() > size_t(rows)) mergeWaits_.resize(size_t(rows));
     for (auto it = lineHeights_.begin(); it != lineHeights_.end();)
       it = it.key() >= rows ? lineHeights_.erase(it) : std::next(it);
   }
@@ -137,9 +140,20 @@ void TReportGrid::Flush() {
   model_->beginInsertRows(QModelIndex(), from, to - 1);
   model_->shown_ = to;
   model_->endInsertRows();
+  // The first screens' merges at once, so that a short report needs nothing
+  // more; a long report's later one-line merges wait for their rows' paint.
+  constexpr int kMergedAtOnce = 1000;
+  const int atOnce = FixedRows() + kMergedAtOnce;
   for (auto it = spans_.cbegin(); it != spans_.cend(); ++it) {
     const int row = int(it.key() >> 32);
-    if (row >= from) setSpan(row, int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+    if (row < from) continue;
+    if (row < atOnce || it->height() > 1) {
+      setSpan(row, int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+    } else {
+      if (mergeWaits_.size() <= size_t(row)) mergeWaits_.resize(size_t(row) + 1, 0);
+      if (!mergeWaits_[size_t(row)]) ++mergesWaiting_;
+      mergeWaits_[size_t(row)] = 1;
+    }
   }
   for (auto it = lineHeights_.cbegin(); it != lineHeights_.cend(); ++it)
     if (it.key() >= from) setRowHeight(it.key(), it.value());
@@ -228,7 +242,34 @@ void TReportGrid::Merge(int row, int column, int rows, int columns) {
     spans_.remove(Key(row, column));
   else
     spans_.insert(Key(row, column), QSize(columns, rows));
-  if (row < model_->shown_) setSpan(row, column, rows, columns);
+  // A waiting row takes its merges as they then stand.
+  if (row < model_->shown_ && !(size_t(row) < mergeWaits_.size() && mergeWaits_[size_t(row)]))
+    setSpan(row, column, rows, columns);
+}
+
+void TReportGrid::ShowMerges(int first, int last) {
+  last = std::min(last, int(mergeWaits_.size()) - 1);
+  for (int row = std::max(first, 0); row <= last && mergesWaiting_ > 0; ++row) {
+    if (!mergeWaits_[size_t(row)]) continue;
+    mergeWaits_[size_t(row)] = 0;
+    --mergesWaiting_;
+    for (int c = 0; c < columnCount(); ++c)
+      if (const auto it = spans_.constFind(Key(row, c)); it != spans_.cend()) setSpan(row, c, it->height(), it->width());
+  }
+}
+
+void TReportGrid::ShowAllMerges() {
+  Flush();
+  ShowMerges(0, rowCount() - 1);
+}
+
+void TReportGrid::paintEvent(QPaintEvent* event) {
+  if (mergesWaiting_ > 0) {
+    const QRect r = event->rect();
+    const int first = rowAt(r.top()), last = rowAt(r.bottom());
+    if (first >= 0) ShowMerges(first, last >= 0 ? last : rowCount() - 1);
+  }
+  QTableView::paintEvent(event);
 }
 
 void TReportGrid::Reset() {
@@ -237,6 +278,8 @@ void TReportGrid::Reset() {
   SetRowCount(fixed);
   SetRowCount(fixed + 1);
   clearSpans();
+  mergeWaits_.clear();
+  mergesWaiting_ = 0;
   for (auto it = spans_.cbegin(); it != spans_.cend(); ++it)
     setSpan(int(it.key() >> 32), int(it.key() & 0xFFFFFFFF), it->height(), it->width());
   for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());

@@ -69,7 +69,13 @@ class TReportGrid : public QTableView {
   // measured, so a long report stays fast.
   void FitRowHeight(int row, int firstColumn, int lastColumn);
   // Merges the cell with the cells right and below it; 1 x 1 undoes a merge.
+  // The view takes the merges of a long report's later lines (one line
+  // high) only as their rows are painted, since giving it one merge per
+  // line costs more than the rest of the report; MergeAt knows them all.
   void Merge(int row, int column, int rows, int columns);
+  // Gives the view every merge it has not taken yet (before printing, which
+  // reads them from the view).
+  void ShowAllMerges();
   // The merge that starts at the cell: rows and columns, 1 x 1 when none.
   QSize MergeAt(int row, int column) const { return spans_.value(Key(row, column), QSize(1, 1)); }
   // Keeps the header rows and one empty row (and the header's merges).
@@ -81,11 +87,19 @@ class TReportGrid : public QTableView {
   // the sizes were made for); never narrows or lowers.
   void FitHeader();
 
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
  private:
   static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
   void Changed(int row, int first, int last);
+  // Gives the view the waiting merges of the rows first to last.
+  void ShowMerges(int first, int last);
   TReportModel* model_;
   QHash<quint64, QSize> spans_;  // width = columns, height = rows
+  // Per row: its merges wait to be given to the view; and how many rows wait.
+  std::vector<char> mergeWaits_;
+  int mergesWaiting_ = 0;
   QHash<int, int> fixedHeights_;
   QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
   // True when the text needs no more than the width on one line, judged
