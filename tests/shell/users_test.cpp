@@ -354,4 +354,27 @@ TEST_F(UsersTest, EditorWindowSavesANewUser) {
   EXPECT_TRUE(IsHashedPassword(StoredPassword(form.UserId)));
 }
 
+// The profile list's commands open the profile editor: the new profile and
+// the selected one's editing.
+TEST_F(UsersTest, ProfileCommandsOpenTheProfileEditor) {
+  TFormUserEdit form;
+  form.UserId.clear();
+  form.FormShow();
+  QStringList opened;
+  DialogExec = [&](QDialog& d) {
+    opened << QString::fromLatin1(d.metaObject()->className());
+    return int(QDialog::Rejected);
+  };
+  for (const QString& command : {QStringLiteral("Добавить новую настройку"), QStringLiteral("Редактировать настройку")}) {
+    int index = -1;
+    for (int i = 0; i < form.cbRMK->count(); ++i)
+      if (form.cbRMK->itemText(i).startsWith(command)) index = i;
+    ASSERT_GE(index, 0) << command.toStdString();
+    opened.clear();
+    form.cbRMK->setCurrentIndex(index);
+    Q_EMIT form.cbRMK->activated(index);
+    EXPECT_EQ(opened, QStringList{"TFormRMKRights"}) << command.toStdString();
+  }
+}
+
 }  // namespace

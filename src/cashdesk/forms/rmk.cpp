@@ -741,7 +741,7 @@ void TFormRMK::Timer1Timer() {
     } else {
       const bool big = b->height() >= 110;
       b->setText(label);
-      b->setIcon(Picture((label == QLatin1String("РУС") ? QStringLiteral("rus") : QStringLiteral("engl")) +
+      b->setIcon(Picture((label == QStringLiteral("РУС") ? QStringLiteral("rus") : QStringLiteral("engl")) +
                              (big ? QStringLiteral("64") : QString())));
     }
   }

@@ -14,6 +14,7 @@
 #include "cashdesk/forms/rmkrights.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "services/users.h"
 
@@ -158,22 +159,22 @@ void TFormUserEdit::cbRMKSelect(int index) {
   if (index < RmkRightsIds.size()) {
     RmkRightsId = RmkRightsIds[index];
     FillProfiles();
-  } else if (text == QLatin1String("Добавить новую настройку")) {
+  } else if (text == QStringLiteral("Добавить новую настройку")) {
     TFormRMKRights editor(this);
-    if (editor.exec() == QDialog::Accepted) {
+    if (ExecDialog(editor) == QDialog::Accepted) {
       RmkRightsId = editor.ID;
       FillProfiles();
     } else {
       SelectProfileItem();
     }
-  } else if (text.contains(QLatin1String("Редактировать настройку"))) {
+  } else if (text.contains(QStringLiteral("Редактировать настройку"))) {
     TFormRMKRights editor(this);
     editor.ID = RmkRightsId;
-    if (editor.exec() == QDialog::Accepted)
+    if (ExecDialog(editor) == QDialog::Accepted)
       FillProfiles();
     else
       SelectProfileItem();
-  } else if (text.contains(QLatin1String("Удалить настройку"))) {
+  } else if (text.contains(QStringLiteral("Удалить настройку"))) {
     if (DeleteRmkProfile(UserId, RmkRightsId)) {
       RmkRightsId = QStringLiteral("1");
       FillProfiles();
