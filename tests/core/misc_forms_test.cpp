@@ -1,8 +1,10 @@
 // Control routines, cell text rectangles, printing and the sounds.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPdfWriter>
@@ -14,6 +16,7 @@
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/sound.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -43,7 +46,43 @@ class RecordingSound : public TSoundOutput {
   void PlayWave(const QByteArray& w) override { waves << w; }
 };
 
+// A window whose own close asks something (counted here).
+class AskingDialog : public QDialog {
+ public:
+  int asked = 0;
+  void done(int r) override {
+    ++asked;
+    QDialog::done(r);
+  }
+};
+
 }  // namespace
+
+// An opening that raises says why, then cleans up and closes the window as
+// cancelled past its own close; one that succeeds leaves it open.
+TEST(MiscForms, OpenOrRejectClosesAWindowThatCannotOpen) {
+  TTestProgram p;
+  AskingDialog d;
+  d.show();
+  int cleaned = 0;
+  OpenOrReject(&d, [] { throw EDatabaseError("нет такой записи"); }, [&] { ++cleaned; });
+  EXPECT_EQ(p.ui.LastText(), "нет такой записи");
+  EXPECT_EQ(cleaned, 0);  // not before the event loop turns
+  QApplication::processEvents();
+  EXPECT_EQ(cleaned, 1);
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(d.result(), QDialog::Rejected);
+  EXPECT_EQ(d.asked, 0);
+  d.show();
+  p.ui.Clear();
+  bool opened = false;
+  OpenOrReject(&d, [&] { opened = true; }, [&] { ++cleaned; });
+  QApplication::processEvents();
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(cleaned, 1);
+  EXPECT_TRUE(p.ui.Texts().isEmpty());
+}
 
 TEST(MiscForms, ButtonGlyphsAndMissingComponent) {
   Form f;

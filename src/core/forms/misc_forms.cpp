@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <cmath>
@@ -199,6 +200,18 @@ void PrintStrings(const QStringList& lines) {
 void ShellOpen(const QString& target) {
   QUrl url = QUrl::fromUserInput(target, QString(), QUrl::AssumeLocalFile);
   QDesktopServices::openUrl(url);
+}
+
+void OpenOrReject(QDialog* dialog, const std::function<void()>& open, const std::function<void()>& cleanup) {
+  try {
+    open();
+  } catch (const std::exception& error) {
+    ShowErrorMsg(ExceptionMessage(error));
+    QTimer::singleShot(0, dialog, [dialog, cleanup] {
+      cleanup();
+      dialog->QDialog::done(QDialog::Rejected);
+    });
+  }
 }
 
 bool IsPlainEnter(const QEvent* e) {

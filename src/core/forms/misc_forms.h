@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QEvent;
@@ -32,6 +33,11 @@ QPushButton* MakeNamedButton(QWidget* parent, const char* name, const QString& t
 // The "ОК" and "Отмена" buttons of a dialog (named btnOk and btnCancel,
 // wired to accept and reject), in a row aligned to the right.
 QHBoxLayout* MakeOkCancelRow(QDialog* dialog, QPushButton*& ok, QPushButton*& cancel);
+
+// Runs a window's opening. When it raises, says why and, in the next turn
+// of the event loop, runs cleanup and closes the window as cancelled (past
+// the window's own close questions).
+void OpenOrReject(QDialog* dialog, const std::function<void()>& open, const std::function<void()>& cleanup);
 
 // True for a key press of Enter without modifiers: the document forms move
 // the focus to the next control with it.

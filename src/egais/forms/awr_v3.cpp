@@ -11,11 +11,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
@@ -193,15 +191,7 @@ TFormAWR_v3::~TFormAWR_v3() {
 void TFormAWR_v3::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    ShowErrorMsg(ExceptionMessage(error));
-    QTimer::singleShot(0, this, [this] {
-      FormClose();
-      QDialog::done(Rejected);
-    });
-  }
+  OpenOrReject(this, [this] { FormShow(); }, [this] { FormClose(); });
 }
 
 bool TFormAWR_v3::eventFilter(QObject* o, QEvent* e) {

@@ -9,11 +9,9 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/datamodule_records.h"
-#include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
@@ -136,16 +134,10 @@ TFormFix_egais::~TFormFix_egais() {
 void TFormFix_egais::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    ShowErrorMsg(ExceptionMessage(error));
-    QTimer::singleShot(0, this, [this] {
-      ClearList();
-      scanner_.reset();
-      QDialog::done(Rejected);
-    });
-  }
+  OpenOrReject(this, [this] { FormShow(); }, [this] {
+    ClearList();
+    scanner_.reset();
+  });
 }
 
 bool TFormFix_egais::eventFilter(QObject* o, QEvent* e) {

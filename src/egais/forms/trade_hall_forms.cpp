@@ -10,12 +10,11 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
 #include "core/datamodule_records.h"
-#include "core/errors.h"
+#include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -119,15 +118,7 @@ void TTradeHallForm::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   if (e->spontaneous()) return;
   shown_ = true;
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    ShowErrorMsg(ExceptionMessage(error));
-    QTimer::singleShot(0, this, [this] {
-      FormClose();
-      QDialog::done(Rejected);
-    });
-  }
+  OpenOrReject(this, [this] { FormShow(); }, [this] { FormClose(); });
 }
 
 bool TTradeHallForm::eventFilter(QObject* o, QEvent* e) {

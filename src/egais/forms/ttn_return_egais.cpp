@@ -14,7 +14,6 @@
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -352,16 +351,8 @@ TFormTTN_return_egais::~TFormTTN_return_egais() {
 void TFormTTN_return_egais::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  try {
-    FormShow();
-  } catch (const std::exception& error) {
-    // A row that is gone or a source we cannot return: the form does not open.
-    ShowErrorMsg(ExceptionMessage(error));
-    QTimer::singleShot(0, this, [this] {
-      FormClose();
-      QDialog::done(Rejected);
-    });
-  }
+  // A row that is gone or a source we cannot return: the form does not open.
+  OpenOrReject(this, [this] { FormShow(); }, [this] { FormClose(); });
 }
 
 QString TFormTTN_return_egais::Cell(int line, int col) const {
