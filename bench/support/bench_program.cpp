@@ -7,10 +7,11 @@
 #include "shell/startup.h"
 
 void OpenBenchProgram() {
-  static QTemporaryDir* folder = nullptr;
   if (dm) return;
-  folder = new QTemporaryDir();
-  InitMisc(folder->path() + "/");
+  // Removed at exit with the database in it (the program keeps the file
+  // open to the end, which Linux allows).
+  static QTemporaryDir folder;
+  InitMisc(folder.path() + "/");
   InstallModelHooks();
   dm = new Tdm();
   (void)dm->DataModuleCreate();

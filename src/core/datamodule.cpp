@@ -1162,6 +1162,8 @@ bool TPreparedSQL::IsNull(int col) const { return sqlite3_column_type(stmt_, col
 
 qint64 TPreparedSQL::Int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
+double TPreparedSQL::Double(int col) const { return sqlite3_column_double(stmt_, col); }
+
 QString TPreparedSQL::Text(int col) const {
   return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col)),
                            sqlite3_column_bytes(stmt_, col));

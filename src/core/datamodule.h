@@ -381,6 +381,7 @@ class TPreparedSQL {
   // or the empty text.
   bool IsNull(int col) const;
   qint64 Int64(int col) const;
+  double Double(int col) const;
   QString Text(int col) const;
 
  private:

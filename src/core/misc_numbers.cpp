@@ -131,13 +131,24 @@ QString FloatToStrG(double value) {
     if (!(std::fabs(scaled) < 1e15)) break;
     const qint64 n = std::llround(scaled);
     if (double(n) / kScale[d] != value) continue;
-    if (d == 0) return QString::number(n);
-    QString digits = QString::number(n < 0 ? -n : n);
-    if (digits.size() <= d) digits.prepend(QString(d + 1 - digits.size(), QLatin1Char('0')));
-    digits.insert(digits.size() - d, QLatin1Char('.'));
-    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
-    if (digits.endsWith(QLatin1Char('.'))) digits.chop(1);
-    return n < 0 ? QLatin1Char('-') + digits : digits;
+    // The digits written from the right, the point set in after d of them
+    // (at least one before it), the fraction's trailing zeros dropped: one
+    // string made, without the locale's machinery.
+    char16_t buf[32];
+    int at = 32, end = 32, i = 0;
+    quint64 u = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+      if (i == d && d > 0) buf[--at] = u'.';
+      buf[--at] = char16_t(u'0' + u % 10);
+      u /= 10;
+      ++i;
+    } while (u != 0 || i <= d);
+    if (d > 0) {
+      while (buf[end - 1] == u'0') --end;
+      if (buf[end - 1] == u'.') --end;
+    }
+    if (n < 0) buf[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(buf + at), end - at);
   }
   return QString::number(value, 'g', 15);
 }

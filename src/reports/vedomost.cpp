@@ -41,40 +41,45 @@ struct TSqlBuilder {
 
 QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
 
-// Opening and closing rests of the ledger: its snapshots of the two dates,
-// found through the (org, date) index rather than by walking the ledger.
-void AddRests(TSqlBuilder& b, const TVedomostOptions& o, bool opening) {
-  b << (opening ? QStringLiteral("SELECT goods, amount AS b, 0 AS e") : QStringLiteral("SELECT goods, 0, amount"))
-    << QStringLiteral(" FROM rests WHERE org=? AND date=?");
+// The ledger's rests of a date (the day before the start, or the end) in
+// the columns goods, amount: its snapshots of that date, found through the
+// (org, date) index rather than by walking the ledger.
+TSqlText RestsQuery(const TVedomostOptions& o, bool opening) {
+  TSqlBuilder b;
+  b << QStringLiteral("SELECT goods, amount FROM rests WHERE org=? AND date=?");
   b.Bind(IdValue(o.OrgId)).Bind(opening ? DateToUnix(o.From) - kDay : DateToUnix(o.To));
   if (!o.AllPodr) b.Bind(IdValue(o.PodrId)) << QStringLiteral(" AND podr IS ?");
   if (o.GoodsScope == TVedomostOptions::Goods) b.Bind(IdValue(o.GoodsId)) << QStringLiteral(" AND goods=?");
+  return TSqlText(b.sql, b.params);
 }
 
-// Every document line of the period in one pass: receipts (purchases,
-// returns from buyers, other receipts, transfers in) as d, issues (returns
-// to suppliers, sales, other issues, transfers out) as k. Over all
-// subdivisions a transfer stays inside and counts in neither.
-void AddMoves(TSqlBuilder& b, const TVedomostOptions& o) {
+// Every document line of the period in one pass, in the columns goods, d,
+// k, doc, date, tip, num: receipts (purchases, returns from buyers, other
+// receipts, transfers in) as d, issues (returns to suppliers, sales, other
+// issues, transfers out) as k. Over all subdivisions a transfer stays
+// inside and counts in neither.
+TSqlText MovesQuery(const TVedomostOptions& o) {
+  TSqlBuilder b;
   if (o.AllPodr) {
     b << QStringLiteral(
-        "SELECT t.goods AS goods, CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END AS d, "
-        "CASE WHEN d.tip IN (1,2,5) THEN t.amount ELSE 0 END AS k, d.id AS doc, d.num AS num, d.date AS date, "
-        "d.tip AS tip FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? "
+        "SELECT t.goods, CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END, "
+        "CASE WHEN d.tip IN (1,2,5) THEN t.amount ELSE 0 END, d.id, d.date, d.tip, d.num "
+        "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? "
         "AND d.tip BETWEEN 0 AND 5");
     b.Bind(IdValue(o.OrgId)).Bind(DateToUnix(o.From)).Bind(DateToUnix(o.To));
   } else {
     const QVariant podr = IdValue(o.PodrId);
     b << QStringLiteral(
-        "SELECT t.goods AS goods, CASE WHEN d.tip IN (0,3,4) OR (d.tip=6 AND d.podr_pol IS ?) THEN t.amount "
-        "ELSE 0 END AS d, CASE WHEN (d.tip IN (1,2,5) AND d.podr IS ?) OR (d.tip=6 AND d.podr IS ?) THEN t.amount "
-        "ELSE 0 END AS k, d.id AS doc, d.num AS num, d.date AS date, d.tip AS tip FROM doc d JOIN doc_table t "
+        "SELECT t.goods, CASE WHEN d.tip IN (0,3,4) OR (d.tip=6 AND d.podr_pol IS ?) THEN t.amount "
+        "ELSE 0 END, CASE WHEN (d.tip IN (1,2,5) AND d.podr IS ?) OR (d.tip=6 AND d.podr IS ?) THEN t.amount "
+        "ELSE 0 END, d.id, d.date, d.tip, d.num FROM doc d JOIN doc_table t "
         "ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? AND ((d.tip BETWEEN 0 AND 5 AND d.podr IS ?) "
         "OR (d.tip=6 AND (d.podr_pol IS ? OR d.podr IS ?)))");
     b.Bind(podr).Bind(podr).Bind(podr).Bind(IdValue(o.OrgId)).Bind(DateToUnix(o.From)).Bind(DateToUnix(o.To));
     b.Bind(podr).Bind(podr).Bind(podr);
   }
   if (o.GoodsScope == TVedomostOptions::Goods) b.Bind(IdValue(o.GoodsId)) << QStringLiteral(" AND t.goods=?");
+  return TSqlText(b.sql, b.params);
 }
 
 QString Text(const QVariant& v) {
@@ -102,7 +107,7 @@ class TRows {
   virtual bool IsNull(int c) const = 0;
   virtual qint64 Int64(int c) const = 0;
   QString S(int c) const { return Text(Value(c)); }
-  double N(int c) const { return Number(Value(c)); }
+  virtual double N(int c) const { return Number(Value(c)); }
   // An integer key (the ids), NULL apart from every number.
   static constexpr qint64 kNull = std::numeric_limits<qint64>::min();
   qint64 Key(int c) const { return IsNull(c) ? kNull : Int64(c); }
@@ -123,9 +128,7 @@ class TQueryRows final : public TRows {
 
 // A document's figures of the goods being read.
 struct TDocFigures {
-  QString doc, num;
-  qint64 date = 0;
-  int tip = 0;
+  int text = 0;  // the document's id and caption
   double d = 0, k = 0;
 };
 
@@ -162,10 +165,7 @@ class TVedomostFiller {
       d_ += f.d;
       k_ += f.k;
       if (!o_.ByDocs || (!everyRow_ && f.d == 0 && f.k == 0)) continue;
-      f.doc = r.S(cDoc);
-      f.num = r.S(cNum);
-      f.date = qint64(r.N(cDate));
-      f.tip = int(r.N(cTip));
+      f.text = DocText(r);
       docs_.append(f);
     }
     Flush();
@@ -251,17 +251,30 @@ class TVedomostFiller {
     pending_.clear();
   }
 
+  // The id and caption of the row's document, made once per document: a
+  // document moves many goods.
+  int DocText(const TRows& r) {
+    const qint64 key = r.Key(cDoc);
+    if (const auto it = docTextAt_.constFind(key); it != docTextAt_.constEnd()) return *it;
+    const QStringList& names = DocTipNames();
+    const int tip = int(r.N(cTip));
+    const qint64 date = qint64(r.N(cDate));
+    // A month's documents fall on a few dozen days.
+    auto day = dates_.constFind(date);
+    if (day == dates_.constEnd()) day = dates_.insert(date, UnixToDateTimeText(date));
+    docTexts_.push_back({r.S(cDoc), (tip >= 0 && tip < names.size() ? names[tip] : names.last()) +
+                                        QStringLiteral(" № ") + r.S(cNum) + QStringLiteral(" от ") + *day});
+    docTextAt_.insert(key, int(docTexts_.size()) - 1);
+    return int(docTexts_.size()) - 1;
+  }
+
   void DocumentRow(const TDocFigures& f) {
-    if (f.doc.isEmpty()) return;
+    const TDocText& text = docTexts_[size_t(f.text)];
+    if (text.id.isEmpty()) return;
     TVedomostLine l;
     l.kind = TVedomostLine::Document;
-    l.Cells[0] = f.doc;
-    const QStringList& names = DocTipNames();
-    // A month's documents fall on a few dozen days.
-    auto day = dates_.constFind(f.date);
-    if (day == dates_.constEnd()) day = dates_.insert(f.date, UnixToDateTimeText(f.date));
-    l.Cells[1] = (f.tip >= 0 && f.tip < names.size() ? names[f.tip] : names.last()) + QStringLiteral(" № ") +
-                 f.num + QStringLiteral(" от ") + *day;
+    l.Cells[0] = text.id;
+    l.Cells[1] = text.caption;
     const double v[] = {f.d, f.d * volume_, f.d * price_, f.k, f.k * volume_, f.k * price_};
     for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(v[j]);
     out_(l);
@@ -285,6 +298,11 @@ class TVedomostFiller {
   double sums_[15] = {};
   bool shown_ = false;
   QHash<qint64, QString> dates_;  // the document dates' texts
+  struct TDocText {
+    QString id, caption;
+  };
+  std::vector<TDocText> docTexts_;
+  QHash<qint64, int> docTextAt_;  // by the document's id
 };
 
 // The ids of a GetGroupIds list as an IN list of integers (nothing else
@@ -297,28 +315,6 @@ QString IntIdList(const QString& ids) {
   }
   out.removeDuplicates();
   return out.join(QLatin1Char(','));
-}
-
-// The figures of the period: per goods its rests and movements, with
-// documents a row per document besides, in no order.
-TSqlText FiguresQuery(const TVedomostOptions& o) {
-  TSqlBuilder b;
-  b << QStringLiteral("WITH rb AS (");
-  AddRests(b, o, true);
-  b << QStringLiteral(" UNION ALL ");
-  AddRests(b, o, false);
-  b << QStringLiteral("), mvd AS (");
-  AddMoves(b, o);
-  // The rests and the movements fold in one grouping: by goods, and with
-  // documents by goods and document, the rests then on a row of their own
-  // (no document). The goods' sums are added up by the filler.
-  b << QStringLiteral(
-           ") SELECT goods, TOTAL(b) AS b, TOTAL(d) AS d, TOTAL(k) AS k, TOTAL(e) AS e, doc, num, date, tip "
-           "FROM (SELECT goods, b, 0 AS d, 0 AS k, e, NULL AS doc, NULL AS num, NULL AS date, NULL AS tip FROM rb "
-           "UNION ALL SELECT goods, 0, d, k, 0, ")
-    << (o.ByDocs ? QStringLiteral("doc, num, date, tip") : QStringLiteral("NULL, NULL, NULL, NULL"))
-    << QStringLiteral(" FROM mvd) GROUP BY goods") << (o.ByDocs ? QStringLiteral(", doc") : QString());
-  return TSqlText(b.sql, b.params);
 }
 
 // The goods of the scope with their group, in the name order: the goods'
@@ -356,89 +352,202 @@ TSqlText GoodsQuery(const TVedomostOptions& o) {
   return TSqlText(b.sql, b.params);
 }
 
-// The sheet's rows put in order here rather than by the query: sorting
-// the wide joined rows cost more than the grouping itself. The goods come
-// in the sheet's order from a query of their own, the figures from the
-// grouping in no order, and only small keys are sorted: the goods' place,
-// then the document's date and id (NULL, the rests row, first).
+// The sheet's rows made here rather than by one grouping query: sorting
+// the wide joined rows cost more than reading them. The goods come in the
+// sheet's order from a query of their own; the ledger's rests and the
+// document lines are read plainly and added up per goods (with documents:
+// per goods and document, the rests on a row of their own first, then the
+// documents by date and id).
 class TOrderedRows final : public TRows {
  public:
   TOrderedRows(Tdm& db, const TVedomostOptions& o) {
-    {
-      // The goods by their group's place, then by name (a stable sort of
-      // the name order), NULL first.
-      const TSqlText sql = GoodsQuery(o);
-      TPreparedSQL q(db, sql.Sql);
-      q.Open(sql.Params);
-      std::vector<std::pair<qint64, int>> byGroup;
-      while (q.Next()) {
-        TGoodsColumns g;
-        for (int c = 0; c < cB; ++c) g[c] = q.Value(c);
-        byGroup.emplace_back(q.IsNull(cB) ? TRows::kNull : q.Int64(cB), int(goods_.size()));
-        goods_.push_back(std::move(g));
-      }
-      std::stable_sort(byGroup.begin(), byGroup.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      goodsPlace_.resize(goods_.size());
-      for (size_t i = 0; i < byGroup.size(); ++i) goodsPlace_[size_t(byGroup[i].second)] = int(i);
-    }
-    QHash<qint64, int> goodsAt;  // a goods' index by its id
-    for (size_t i = 0; i < goods_.size(); ++i) goodsAt.insert(goods_[i][cId].toLongLong(), int(i));
-    const TSqlText sql = FiguresQuery(o);
-    TPreparedSQL q(db, sql.Sql);
-    q.Open(sql.Params);
-    while (q.Next()) {
-      if (q.IsNull(0)) continue;
-      const auto at = goodsAt.constFind(q.Int64(0));
-      if (at == goodsAt.constEnd()) continue;
-      TFigures f;
-      f.goods = *at;
-      for (int i = 0; i < 4; ++i) f.sums[i] = q.Value(1 + i).toDouble();
-      TKey key{goodsPlace_[size_t(*at)], TRows::kNull, TRows::kNull, int(figures_.size())};
-      if (o.ByDocs) {
-        for (int i = 0; i < 4; ++i) f.doc[i] = q.Value(5 + i);
-        key.date = q.IsNull(7) ? TRows::kNull : q.Int64(7);
-        key.doc = q.IsNull(5) ? TRows::kNull : q.Int64(5);
-      }
-      figures_.push_back(std::move(f));
-      order_.push_back(key);
-    }
-    std::sort(order_.begin(), order_.end(), [](const TKey& a, const TKey& b) {
-      return std::tie(a.goods, a.date, a.doc) < std::tie(b.goods, b.date, b.doc);
-    });
+    ReadGoods(db, o);
+    for (bool opening : {true, false}) ReadRests(db, o, opening);
+    ReadMoves(db, o);
   }
 
   bool Next() override {
-    if (++at_ >= int(order_.size())) return false;
-    row_ = &figures_[size_t(order_[size_t(at_)].row)];
-    return true;
+    for (;;) {
+      if (line_ < lineEnd_) {
+        // The goods' next document, its lines added up.
+        const TLine& first = lines_[line_];
+        figures_[0] = figures_[1] = figures_[2] = figures_[3] = 0;
+        doc_ = first.doc;
+        date_ = first.date;
+        docAt_ = first.docAt;
+        for (; line_ < lineEnd_ && lines_[line_].doc == doc_; ++line_) {
+          figures_[1] += lines_[line_].d;
+          figures_[2] += lines_[line_].k;
+        }
+        return true;
+      }
+      if (++place_ >= int(byPlace_.size())) return false;
+      goods_ = byPlace_[size_t(place_)];
+      for (lineEnd_ = line_; lineEnd_ < lines_.size() && lines_[lineEnd_].place == place_;) ++lineEnd_;
+      const TSums& s = sums_[size_t(goods_)];
+      if (s.present) {
+        std::copy(std::begin(s.v), std::end(s.v), figures_);
+        docAt_ = -1;
+        return true;
+      }
+    }
   }
   QVariant Value(int c) const override {
-    if (c < cB) return goods_[size_t(row_->goods)][c];
-    if (c < cDoc) return row_->sums[c - cB];
-    return row_->doc[c - cDoc];
+    if (c < cB) return goodsColumns_[size_t(goods_)][c];
+    if (c < cDoc) return figures_[c - cB];
+    if (docAt_ < 0) return QVariant();
+    switch (c) {
+      case cDoc: return doc_;
+      case cNum: return docs_[size_t(docAt_)].num;
+      case cDate: return date_;
+      default: return docs_[size_t(docAt_)].tip;
+    }
   }
-  bool IsNull(int c) const override { return !Value(c).isValid(); }
-  qint64 Int64(int c) const override { return Value(c).toLongLong(); }
+  bool IsNull(int c) const override {
+    if (c >= cDoc) return docAt_ < 0;
+    return c >= cB ? false : !goodsColumns_[size_t(goods_)][c].isValid();
+  }
+  qint64 Int64(int c) const override {
+    switch (c) {
+      case cDoc: return doc_;
+      case cDate: return date_;
+      default: return Value(c).toLongLong();
+    }
+  }
+  double N(int c) const override {
+    if (c >= cB && c < cDoc) return figures_[c - cB];
+    if (docAt_ >= 0 && c == cDate) return double(date_);
+    if (docAt_ >= 0 && c == cTip) return docs_[size_t(docAt_)].tip;
+    return TRows::N(c);
+  }
 
  private:
+  // The goods by their group's place, then by name (a stable sort of the
+  // name order), NULL first.
+  void ReadGoods(Tdm& db, const TVedomostOptions& o) {
+    const TSqlText sql = GoodsQuery(o);
+    TPreparedSQL q(db, sql.Sql);
+    q.Open(sql.Params);
+    std::vector<std::pair<qint64, int>> byGroup;
+    while (q.Next()) {
+      TGoodsColumns g;
+      for (int c = 0; c < cB; ++c) g[c] = q.Value(c);
+      byGroup.emplace_back(q.IsNull(cB) ? TRows::kNull : q.Int64(cB), int(goodsColumns_.size()));
+      goodsAt_.insert(q.Int64(cId), int(goodsColumns_.size()));
+      goodsColumns_.push_back(std::move(g));
+    }
+    std::stable_sort(byGroup.begin(), byGroup.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    goodsPlace_.resize(goodsColumns_.size());
+    byPlace_.resize(goodsColumns_.size());
+    for (size_t i = 0; i < byGroup.size(); ++i) {
+      goodsPlace_[size_t(byGroup[i].second)] = int(i);
+      byPlace_[i] = byGroup[i].second;
+    }
+    sums_.resize(goodsColumns_.size());
+  }
+
+  // A goods of the scope by its id; -1 for any other.
+  int GoodsAt(const TPreparedSQL& q) const {
+    if (q.IsNull(0)) return -1;
+    return goodsAt_.value(q.Int64(0), -1);
+  }
+
+  void ReadRests(Tdm& db, const TVedomostOptions& o, bool opening) {
+    const TSqlText sql = RestsQuery(o, opening);
+    TPreparedSQL q(db, sql.Sql);
+    q.Open(sql.Params);
+    while (q.Next()) {
+      const int at = GoodsAt(q);
+      if (at < 0) continue;
+      TSums& s = sums_[size_t(at)];
+      s.v[opening ? 0 : 3] += q.Double(1);
+      s.present = true;
+    }
+  }
+
+  void ReadMoves(Tdm& db, const TVedomostOptions& o) {
+    const TSqlText sql = MovesQuery(o);
+    TPreparedSQL q(db, sql.Sql);
+    q.Open(sql.Params);
+    QHash<qint64, int> docAt;
+    // The lines come by the document index, in date and id order; should
+    // they not, they are sorted so below.
+    bool ordered = true;
+    qint64 lastDoc = TRows::kNull, lastDate = TRows::kNull;
+    int lastAt = -1;
+    while (q.Next()) {
+      const int at = GoodsAt(q);
+      if (at < 0) continue;
+      if (!o.ByDocs) {
+        TSums& s = sums_[size_t(at)];
+        s.v[1] += q.Double(1);
+        s.v[2] += q.Double(2);
+        s.present = true;
+        continue;
+      }
+      TLine l;
+      l.place = goodsPlace_[size_t(at)];
+      l.doc = q.Int64(3);
+      l.date = q.Int64(4);
+      l.d = q.Double(1);
+      l.k = q.Double(2);
+      if (l.doc != lastDoc || lastAt < 0) {
+        ordered = ordered && (lastAt < 0 || std::tie(lastDate, lastDoc) < std::tie(l.date, l.doc));
+        const auto found = docAt.constFind(l.doc);
+        if (found != docAt.constEnd()) {
+          lastAt = *found;
+        } else {
+          lastAt = int(docs_.size());
+          docAt.insert(l.doc, lastAt);
+          docs_.push_back({q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
+        }
+        lastDoc = l.doc;
+        lastDate = l.date;
+      }
+      l.docAt = lastAt;
+      lines_.push_back(l);
+    }
+    if (!ordered)
+      std::sort(lines_.begin(), lines_.end(),
+                [](const TLine& a, const TLine& b) { return std::tie(a.date, a.doc) < std::tie(b.date, b.doc); });
+    // Then by the goods' place, keeping that order within a goods.
+    std::vector<size_t> start(byPlace_.size() + 1, 0);
+    for (const TLine& l : lines_) ++start[size_t(l.place) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<TLine> sorted(lines_.size());
+    for (const TLine& l : lines_) sorted[start[size_t(l.place)]++] = l;
+    lines_ = std::move(sorted);
+  }
+
   using TGoodsColumns = std::array<QVariant, cB>;
-  struct TFigures {
-    int goods = 0;        // the goods' index
-    double sums[4] = {};  // b, d, k, e
-    QVariant doc[4];      // doc, num, date, tip
+  struct TSums {
+    double v[4] = {};  // b, d, k, e
+    bool present = false;
   };
-  struct TKey {
-    int goods;  // the goods' place in the sheet
+  struct TLine {
+    int place;  // the goods' place in the sheet
+    int docAt;  // its document in docs_
     qint64 date, doc;
-    int row;
+    double d, k;
   };
-  std::vector<TGoodsColumns> goods_;  // in the name order
-  std::vector<int> goodsPlace_;       // each goods' place in the sheet
-  std::vector<TFigures> figures_;
-  std::vector<TKey> order_;
-  int at_ = -1;
-  const TFigures* row_ = nullptr;
+  struct TDoc {
+    QVariant num;
+    int tip;
+  };
+  std::vector<TGoodsColumns> goodsColumns_;  // in the name order
+  QHash<qint64, int> goodsAt_;               // a goods' index by its id
+  std::vector<int> goodsPlace_;              // each goods' place in the sheet
+  std::vector<int> byPlace_;                 // the goods at each place
+  std::vector<TSums> sums_;                  // per goods: rests, and without documents its movements
+  std::vector<TLine> lines_;                 // with documents: by place, date and document
+  std::vector<TDoc> docs_;
+  // Reading: the place and goods, the next line and the end of the goods'.
+  int place_ = -1, goods_ = 0;
+  size_t line_ = 0, lineEnd_ = 0;
+  // The row: its figures and document (docAt_ -1: the goods' own row).
+  double figures_[4] = {};
+  qint64 doc_ = 0, date_ = 0;
+  int docAt_ = -1;
 };
 
 }  // namespace

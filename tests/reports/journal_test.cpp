@@ -547,6 +547,50 @@ TEST(ReportGrid, MarkersStyleTheWholeRow) {
   }
 }
 
+// A row keeps its texts together: each cell must read back what was last
+// written to it, whatever the order of writing and the column count.
+TEST(ReportGrid, CellsKeepTheirTextsAndStylesWhateverTheOrderOfWriting) {
+  TReportGrid g(nullptr, "g", 4, 1);
+  const int r = g.AddRow();
+  const QString longText(70000, QChar(u'ж'));  // beyond a 16-bit offset
+  g.SetText(r, 2, "в");
+  g.SetText(r, 0, "а");
+  g.SetText(r, 3, longText);
+  g.SetText(r, 1, "бб");
+  g.SetText(r, 2, QString());
+  g.SetText(r, 0, "ааа");
+  const QStringList expected = {"ааа", "бб", "", longText};
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(g.Text(r, c), expected[c]) << c;
+  EXPECT_EQ(g.Text(r, 4), QString());  // beyond the columns
+  EXPECT_EQ(g.Text(r + 5, 0), QString());
+  // A whole row at once empties the cells it does not give.
+  const QString two[] = {"x", "y"};
+  g.SetTexts(r, two, 2);
+  EXPECT_EQ(QStringList({g.Text(r, 0), g.Text(r, 1), g.Text(r, 2), g.Text(r, 3)}), QStringList({"x", "y", "", ""}));
+  // Columns added keep the texts; removed ones take theirs with them.
+  g.SetText(r, 3, "z");
+  g.SetColumnCount(6);
+  g.SetText(r, 5, "конец");
+  EXPECT_EQ(QStringList({g.Text(r, 0), g.Text(r, 3), g.Text(r, 4), g.Text(r, 5)}), QStringList({"x", "z", "", "конец"}));
+  g.SetColumnCount(2);
+  g.SetColumnCount(4);
+  EXPECT_EQ(QStringList({g.Text(r, 0), g.Text(r, 1), g.Text(r, 3)}), QStringList({"x", "y", ""}));
+  // A cell's own style stands until the row is styled anew; bold for the
+  // row keeps the cell's colour.
+  g.StyleCell(r, 1, false, QColor(Qt::red));
+  EXPECT_EQ(g.Cell(r, 1).Back, QColor(Qt::red));
+  EXPECT_FALSE(g.Cell(r, 0).Back.isValid());
+  g.SetRowBold(r);
+  EXPECT_TRUE(g.Cell(r, 1).Bold);
+  EXPECT_EQ(g.Cell(r, 1).Back, QColor(Qt::red));
+  EXPECT_TRUE(g.Cell(r, 3).Bold);
+  g.StyleRow(r, false, QColor(Qt::blue));
+  EXPECT_EQ(g.Cell(r, 1).Back, QColor(Qt::blue));
+  EXPECT_FALSE(g.Cell(r, 1).Bold);
+  EXPECT_EQ(g.Cell(r, 1).Text, "y");
+  EXPECT_EQ(g.model()->data(g.model()->index(r, 1), Qt::DisplayRole).toString(), "y");
+}
+
 TEST(ReportGrid, ALongReportsLaterMergesReachTheViewAsTheirRowsArePainted) {
   TReportGrid g(nullptr, "g", 4, 1);
   g.resize(400, 300);

@@ -316,11 +316,11 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
   first_ = false;
   if (l.kind == TJournalLine::Detail) {
     const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
-    for (int c = 0; c < 7; ++c) g->SetText(row, c, texts[c]);
+    g->SetTexts(row, texts, 7);
     return;
   }
-  g->SetText(row, 3, l.Caption);
-  g->SetText(row, 6, l.Amount);
+  const QString texts[] = {QString(), QString(), QString(), l.Caption, QString(), QString(), l.Amount};
+  g->SetTexts(row, texts, 7);
   g->Merge(row, 0, 1, 3);
   g->Merge(row, 3, 1, 3);
   if (l.kind == TJournalLine::KindTotal) MarkKGridRow(g, row, QStringLiteral("4"));
@@ -513,8 +513,7 @@ void TPageGoodsReport::ShowColumns(TReportGrid* grid, const QList<int>& columns,
 void TVedomostGridWriter::operator()(const TVedomostLine& l) {
   TReportGrid* g = grid_;
   const int row = g->rowCount() - 1;
-  for (int c = 0; c < kVedomostColumns; ++c)
-    if (!l.Cells[c].isEmpty()) g->SetText(row, c, l.Cells[c]);
+  g->SetTexts(row, l.Cells, kVedomostColumns);
   if (l.kind == TVedomostLine::GroupHeader) g->Merge(row, 1, 1, kVedomostColumns - 1);
   if (l.kind == TVedomostLine::Document) g->Merge(row, 1, 1, 6);
   if (!l.Marker.isEmpty()) MarkKGridRow(g, row, l.Marker);

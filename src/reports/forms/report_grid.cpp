@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "core/misc.h"
 #include "services/forms/sheet_export_forms.h"
@@ -40,23 +41,72 @@ class TReportDelegate : public QStyledItemDelegate {
 int TReportModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 int TReportModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
 
+namespace {
+
+// A row's string: per column where its text ends, as two QChars, then the
+// texts.
+quint32 TextEnd(const QChar* cells, int column) {
+  return quint32(cells[2 * column].unicode()) | (quint32(cells[2 * column + 1].unicode()) << 16);
+}
+
+}  // namespace
+
+QStringView TReportModel::TextView(int row, int column) const {
+  if (row < 0 || size_t(row) >= rows_.size() || column < 0 || column >= columns_) return {};
+  const QString& cells = rows_[size_t(row)].cells;
+  if (cells.isEmpty()) return {};
+  const QChar* d = cells.constData();
+  const quint32 start = column > 0 ? TextEnd(d, column - 1) : 0, end = TextEnd(d, column);
+  return QStringView(d + 2 * columns_ + start, qsizetype(end - start));
+}
+
+void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
+  count = std::min(count, columns_);
+  qsizetype total = 0;
+  for (int c = 0; c < count; ++c) total += texts[c].size();
+  TRow& r = rows_[size_t(row)];
+  if (total == 0) {
+    r.cells = QString();
+    return;
+  }
+  QString cells(2 * columns_ + total, Qt::Uninitialized);
+  QChar* d = cells.data();
+  QChar* text = d + 2 * columns_;
+  quint32 end = 0;
+  for (int c = 0; c < columns_; ++c) {
+    if (c < count) {
+      std::copy(texts[c].begin(), texts[c].end(), text + end);
+      end += quint32(texts[c].size());
+    }
+    d[2 * c] = QChar(char16_t(end & 0xFFFF));
+    d[2 * c + 1] = QChar(char16_t(end >> 16));
+  }
+  r.cells = std::move(cells);
+}
+
+TReportModel::TStyle TReportModel::Style(int row, int column) const {
+  if (!cellStyles_.isEmpty())
+    if (const auto it = cellStyles_.constFind(Key(row, column)); it != cellStyles_.cend()) return *it;
+  const TRow& r = rows_[size_t(row)];
+  return {r.bold, r.back};
+}
+
 QVariant TReportModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rows_.size()) return {};
-  const TReportCell& cell = rows_[index.row()][index.column()];
+  if (!index.isValid() || size_t(index.row()) >= rows_.size()) return {};
   const bool header = index.row() < FixedRows;
   switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-      return cell.Text;
+      return TextView(index.row(), index.column()).toString();
     case Qt::FontRole:
-      if (cell.Bold || header) {
+      if (header || Style(index.row(), index.column()).bold) {
         QFont f;
         f.setBold(true);
         return f;
       }
       return {};
     case Qt::BackgroundRole:
-      if (cell.Back.isValid()) return cell.Back;
+      if (const TStyle style = Style(index.row(), index.column()); style.back.isValid()) return style.back;
       return header ? QVariant(kHeaderBack) : QVariant();
     case Qt::TextAlignmentRole:
       if (header) return int(Qt::AlignCenter);
@@ -94,8 +144,19 @@ void TReportGrid::SetColumnCount(int columns) {
     model_->beginRemoveColumns(QModelIndex(), columns, model_->columns_ - 1);
   }
   const int old = model_->columns_;
+  // Each row's string laid out anew for the new count.
+  for (size_t r = 0; r < model_->rows_.size(); ++r) {
+    if (model_->rows_[r].cells.isEmpty()) continue;
+    const QString cells = model_->rows_[r].cells;  // the views read this copy
+    std::vector<QStringView> texts(size_t(std::min(old, columns)));
+    for (size_t c = 0; c < texts.size(); ++c) texts[c] = model_->TextView(int(r), int(c));
+    model_->columns_ = columns;
+    model_->SetTexts(int(r), texts.data(), int(texts.size()));
+    model_->columns_ = old;
+  }
   model_->columns_ = columns;
-  for (auto& row : model_->rows_) row.resize(columns);
+  for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)
+    it = int(it.key() & 0xFFFFFFFF) >= columns ? model_->cellStyles_.erase(it) : std::next(it);
   if (columns > old)
     model_->endInsertColumns();
   else
@@ -107,16 +168,17 @@ void TReportGrid::SetRowCount(int rows) {
   const int old = rowCount();
   if (rows > old) {
     model_->beginInsertRows(QModelIndex(), old, rows - 1);
-    model_->rows_.resize(rows, QVector<TReportCell>(model_->columns_));
+    model_->rows_.resize(size_t(rows));
     model_->shown_ = rows;
     model_->endInsertRows();
   } else if (rows < old) {
     model_->beginRemoveRows(QModelIndex(), rows, old - 1);
-    model_->rows_.resize(rows);
+    model_->rows_.resize(size_t(rows));
     model_->shown_ = rows;
     model_->endRemoveRows();
-    for (auto it = spans_.begin(); it != spans_.end();)
-      it = int(it.key() >> 32) >= rows ? spans_.erase(it) : std::next(it);
+    for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)
+      it = int(it.key() >> 32) >= rows ? model_->cellStyles_.erase(it) : std::next(it);
+    spans_.erase(SpansFrom(Key(rows, 0)), spans_.cend());
     for (size_t r = size_t(rows); r < mergeWaits_.size(); ++r) mergesWaiting_ -= mergeWaits_[r];
     if (mergeWaits_.size() > size_t(rows)) mergeWaits_.resize(size_t(rows));
     for (auto it = lineHeights_.begin(); it != lineHeights_.end();)
@@ -125,7 +187,7 @@ void TReportGrid::SetRowCount(int rows) {
 }
 
 int TReportGrid::AddRow() {
-  model_->rows_.append(QVector<TReportCell>(model_->columns_));
+  model_->rows_.emplace_back();
   if (!flushQueued_) {
     flushQueued_ = true;
     QMetaObject::invokeMethod(this, &TReportGrid::Flush, Qt::QueuedConnection);
@@ -144,11 +206,10 @@ void TReportGrid::Flush() {
   // more; a long report's later one-line merges wait for their rows' paint.
   constexpr int kMergedAtOnce = 1000;
   const int atOnce = FixedRows() + kMergedAtOnce;
-  for (auto it = spans_.cbegin(); it != spans_.cend(); ++it) {
-    const int row = int(it.key() >> 32);
-    if (row < from) continue;
-    if (row < atOnce || it->height() > 1) {
-      setSpan(row, int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+  for (auto it = SpansFrom(Key(from, 0)); it != spans_.cend(); ++it) {
+    const int row = int(it->key >> 32);
+    if (row < atOnce || it->size.height() > 1) {
+      setSpan(row, int(it->key & 0xFFFFFFFF), it->size.height(), it->size.width());
     } else {
       if (mergeWaits_.size() <= size_t(row)) mergeWaits_.resize(size_t(row) + 1, 0);
       if (!mergeWaits_[size_t(row)]) ++mergesWaiting_;
@@ -163,8 +224,9 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   constexpr int kMargin = 8;  // the cell's own text margins
   int need = 0;
   for (int c = firstColumn; c <= lastColumn && c < columnCount(); ++c) {
-    const TReportCell& cell = Cell(row, c);
-    if (cell.Text.isEmpty() || isColumnHidden(c)) continue;
+    const QStringView text = model_->TextView(row, c);
+    if (text.isEmpty() || isColumnHidden(c)) continue;
+    const int bold = model_->Style(row, c).bold ? 1 : 0;
     int width = 0;
     for (int k = c; k < c + MergeAt(row, c).width() && k < columnCount(); ++k)
       if (!isColumnHidden(k)) width += columnWidth(k);
@@ -178,10 +240,11 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
       metrics_[1].emplace(f);
       metricsF_[1].emplace(f);
     }
-    const QFontMetrics& fm = *metrics_[cell.Bold ? 1 : 0];
-    if (SurelyFits(cell.Text, cell.Bold ? 1 : 0, width - kMargin)) continue;
-    if (fm.horizontalAdvance(cell.Text) + kMargin <= width) continue;
-    const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, cell.Text);
+    const QFontMetrics& fm = *metrics_[bold];
+    if (SurelyFits(text, bold, width - kMargin)) continue;
+    const QString whole = text.toString();
+    if (fm.horizontalAdvance(whole) + kMargin <= width) continue;
+    const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, whole);
     need = std::max(need, r.height() + kMargin);
   }
   if (need <= verticalHeader()->defaultSectionSize()) return;
@@ -189,7 +252,7 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   if (row < model_->shown_) setRowHeight(row, need);
 }
 
-bool TReportGrid::SurelyFits(const QString& text, int font, int width) {
+bool TReportGrid::SurelyFits(QStringView text, int font, int width) {
   // Shaping a text costs far more than adding up its letters' advances. The
   // sum stands for the width where letters do not join (Latin, Cyrillic,
   // punctuation, signs such as "№"); kerning moves it by a pixel or two,
@@ -212,39 +275,87 @@ void TReportGrid::Changed(int row, int first, int last) {
   if (row < model_->shown_) Q_EMIT model_->dataChanged(model_->index(row, first), model_->index(row, last));
 }
 
+TReportCell TReportGrid::Cell(int row, int column) const {
+  if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+  const TReportModel::TStyle style = model_->Style(row, column);
+  return {Text(row, column), style.bold, style.back};
+}
+
 void TReportGrid::SetText(int row, int column, const QString& text) {
-  model_->rows_[row][column].Text = text;
+  if (column < 0 || column >= columnCount()) return;
+  const QString cells = model_->rows_[size_t(row)].cells;  // the views read this copy
+  std::vector<QStringView> texts(static_cast<size_t>(columnCount()));
+  for (int c = 0; c < columnCount(); ++c) texts[size_t(c)] = c == column ? QStringView(text) : model_->TextView(row, c);
+  model_->SetTexts(row, texts.data(), columnCount());
   Changed(row, column, column);
 }
 
-void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
-  for (TReportCell& c : model_->rows_[row]) {
-    c.Bold = bold;
-    c.Back = back;
+void TReportGrid::SetTexts(int row, const QString* texts, int count) {
+  count = std::min(count, columnCount());
+  QStringView views[64];
+  std::vector<QStringView> more;
+  QStringView* v = views;
+  if (count > 64) {
+    more.resize(size_t(count));
+    v = more.data();
   }
+  for (int c = 0; c < count; ++c) v[c] = texts[c];
+  model_->SetTexts(row, v, count);
+  Changed(row, 0, columnCount() - 1);
+}
+
+void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
+  TReportModel::TRow& r = model_->rows_[size_t(row)];
+  r.bold = bold;
+  r.back = back;
+  if (!model_->cellStyles_.isEmpty())
+    for (int c = 0; c < columnCount(); ++c) model_->cellStyles_.remove(TReportModel::Key(row, c));
   Changed(row, 0, columnCount() - 1);
 }
 
 void TReportGrid::StyleCell(int row, int column, bool bold, const QColor& back) {
-  TReportCell& c = model_->rows_[row][column];
-  c.Bold = bold;
-  c.Back = back;
+  model_->cellStyles_.insert(TReportModel::Key(row, column), {bold, back});
   Changed(row, column, column);
 }
 
 void TReportGrid::SetRowBold(int row) {
-  for (TReportCell& c : model_->rows_[row]) c.Bold = true;
+  model_->rows_[size_t(row)].bold = true;
+  if (!model_->cellStyles_.isEmpty())
+    for (int c = 0; c < columnCount(); ++c)
+      if (const auto it = model_->cellStyles_.find(TReportModel::Key(row, c)); it != model_->cellStyles_.end())
+        it->bold = true;
   Changed(row, 0, columnCount() - 1);
 }
 
 void TReportGrid::Merge(int row, int column, int rows, int columns) {
-  if (rows <= 1 && columns <= 1)
-    spans_.remove(Key(row, column));
-  else
-    spans_.insert(Key(row, column), QSize(columns, rows));
+  const quint64 key = Key(row, column);
+  const bool none = rows <= 1 && columns <= 1;
+  if (spans_.empty() || spans_.back().key < key) {
+    if (!none) spans_.push_back({key, QSize(columns, rows)});
+  } else {
+    const auto it = spans_.begin() + (SpansFrom(key) - spans_.cbegin());
+    if (it != spans_.end() && it->key == key) {
+      if (none)
+        spans_.erase(it);
+      else
+        it->size = QSize(columns, rows);
+    } else if (!none) {
+      spans_.insert(it, {key, QSize(columns, rows)});
+    }
+  }
   // A waiting row takes its merges as they then stand.
   if (row < model_->shown_ && !(size_t(row) < mergeWaits_.size() && mergeWaits_[size_t(row)]))
     setSpan(row, column, rows, columns);
+}
+
+std::vector<TReportGrid::TSpan>::const_iterator TReportGrid::SpansFrom(quint64 key) const {
+  return std::lower_bound(spans_.cbegin(), spans_.cend(), key, [](const TSpan& s, quint64 k) { return s.key < k; });
+}
+
+QSize TReportGrid::MergeAt(int row, int column) const {
+  const quint64 key = Key(row, column);
+  const auto it = SpansFrom(key);
+  return it != spans_.cend() && it->key == key ? it->size : QSize(1, 1);
 }
 
 void TReportGrid::ShowMerges(int first, int last) {
@@ -253,8 +364,8 @@ void TReportGrid::ShowMerges(int first, int last) {
     if (!mergeWaits_[size_t(row)]) continue;
     mergeWaits_[size_t(row)] = 0;
     --mergesWaiting_;
-    for (int c = 0; c < columnCount(); ++c)
-      if (const auto it = spans_.constFind(Key(row, c)); it != spans_.cend()) setSpan(row, c, it->height(), it->width());
+    for (auto it = SpansFrom(Key(row, 0)); it != spans_.cend() && int(it->key >> 32) == row; ++it)
+      setSpan(row, int(it->key & 0xFFFFFFFF), it->size.height(), it->size.width());
   }
 }
 
@@ -280,8 +391,7 @@ void TReportGrid::Reset() {
   clearSpans();
   mergeWaits_.clear();
   mergesWaiting_ = 0;
-  for (auto it = spans_.cbegin(); it != spans_.cend(); ++it)
-    setSpan(int(it.key() >> 32), int(it.key() & 0xFFFFFFFF), it->height(), it->width());
+  for (const TSpan& s : spans_) setSpan(int(s.key >> 32), int(s.key & 0xFFFFFFFF), s.size.height(), s.size.width());
   for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());
   setCurrentIndex(model_->index(fixed, 0));
 }
@@ -400,7 +510,7 @@ void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool /*forceCal
     QVector<TSheetCell> row(data.ColumnCount);
     for (int c = 0; c < grid->columnCount(); ++c) {
       if (map[c] < 0) continue;
-      const TReportCell& cell = grid->Cell(r, c);
+      const TReportCell cell = grid->Cell(r, c);
       // An EGAIS alcohol code has 19 digits: no number can hold it.
       row[map[c]] = {cell.Text, cell.Text.size() < 19, r >= data.HeaderRows && cell.Bold};
       const QSize span = grid->MergeAt(r, c);

@@ -32,9 +32,29 @@ class TReportModel : public QAbstractTableModel {
 
  private:
   friend class TReportGrid;
+  // A row's cells keep their texts one after another in one string, led by
+  // where each text ends (two QChars a column), so that a long report costs
+  // one allocation a row rather than one a cell; the row has one style, and
+  // cells styled on their own keep theirs apart.
+  struct TRow {
+    QString cells;  // null: every text empty
+    bool bold = false;
+    QColor back;
+  };
+  struct TStyle {
+    bool bold = false;
+    QColor back;
+  };
+  static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+  QStringView TextView(int row, int column) const;
+  // The row's texts anew, count of them from the first column (the others
+  // empty); views into the row's own string are allowed.
+  void SetTexts(int row, const QStringView* texts, int count);
+  TStyle Style(int row, int column) const;
   int columns_ = 0;
   int shown_ = 0;  // rows the views know of; the rest come with the next flush
-  QVector<QVector<TReportCell>> rows_;
+  std::vector<TRow> rows_;
+  QHash<quint64, TStyle> cellStyles_;
 };
 
 class TReportGrid : public QTableView {
@@ -54,9 +74,12 @@ class TReportGrid : public QTableView {
   // relayout the grid line by line.
   int AddRow();
   void Flush();
-  const TReportCell& Cell(int row, int column) const { return model_->rows_[row][column]; }
-  QString Text(int row, int column) const { return model_->rows_.value(row).value(column).Text; }
+  TReportCell Cell(int row, int column) const;
+  QString Text(int row, int column) const { return model_->TextView(row, column).toString(); }
   void SetText(int row, int column, const QString& text);
+  // The texts of a row's first count cells at once (the others emptied):
+  // cheaper than cell by cell for a long report.
+  void SetTexts(int row, const QString* texts, int count);
   // Every cell of the row bold (or not) on the background (invalid: the grid's).
   void StyleRow(int row, bool bold, const QColor& back);
   void SetRowBold(int row);
@@ -77,7 +100,7 @@ class TReportGrid : public QTableView {
   // reads them from the view).
   void ShowAllMerges();
   // The merge that starts at the cell: rows and columns, 1 x 1 when none.
-  QSize MergeAt(int row, int column) const { return spans_.value(Key(row, column), QSize(1, 1)); }
+  QSize MergeAt(int row, int column) const;
   // Keeps the header rows and one empty row (and the header's merges).
   void Reset();
   // A header row's height, kept over resets.
@@ -96,7 +119,15 @@ class TReportGrid : public QTableView {
   // Gives the view the waiting merges of the rows first to last.
   void ShowMerges(int first, int last);
   TReportModel* model_;
-  QHash<quint64, QSize> spans_;  // width = columns, height = rows
+  // The merges by their first cell in row and column order (width =
+  // columns, height = rows): a report merges row after row, so nearly every
+  // one is appended.
+  struct TSpan {
+    quint64 key;
+    QSize size;
+  };
+  std::vector<TSpan> spans_;
+  std::vector<TSpan>::const_iterator SpansFrom(quint64 key) const;
   // Per row: its merges wait to be given to the view; and how many rows wait.
   std::vector<char> mergeWaits_;
   int mergesWaiting_ = 0;
@@ -104,7 +135,7 @@ class TReportGrid : public QTableView {
   QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
   // True when the text needs no more than the width on one line, judged
   // without shaping it; false when that cannot be told so.
-  bool SurelyFits(const QString& text, int font, int width);
+  bool SurelyFits(QStringView text, int font, int width);
   std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
   std::optional<QFontMetricsF> metricsF_[2];
   // Advances of the letters up to the signs ("№"): -1 until measured.
