@@ -6,7 +6,6 @@
 #include <array>
 #include <limits>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "core/datamodule.h"
@@ -54,7 +53,7 @@ TSqlText RestsQuery(const TVedomostOptions& o, bool opening) {
 }
 
 // Every document line of the period in one pass, in the columns goods, d,
-// k, doc, date, tip, num: receipts (purchases, returns from buyers, other
+// k, doc, date, tip, num, by date and document: receipts (purchases, returns from buyers, other
 // receipts, transfers in) as d, issues (returns to suppliers, sales, other
 // issues, transfers out) as k. Over all subdivisions a transfer stays
 // inside and counts in neither.
@@ -79,6 +78,8 @@ TSqlText MovesQuery(const TVedomostOptions& o) {
     b.Bind(podr).Bind(podr).Bind(podr);
   }
   if (o.GoodsScope == TVedomostOptions::Goods) b.Bind(IdValue(o.GoodsId)) << QStringLiteral(" AND t.goods=?");
+  // The order of the (org, date) index the lines are read by: no sorting.
+  b << QStringLiteral(" ORDER BY d.date, d.id");
   return TSqlText(b.sql, b.params);
 }
 
@@ -469,12 +470,7 @@ class TOrderedRows final : public TRows {
     const TSqlText sql = MovesQuery(o);
     TPreparedSQL q(db, sql.Sql);
     q.Open(sql.Params);
-    QHash<qint64, int> docAt;
-    // The lines come by the document index, in date and id order; should
-    // they not, they are sorted so below.
-    bool ordered = true;
-    qint64 lastDoc = TRows::kNull, lastDate = TRows::kNull;
-    int lastAt = -1;
+    qint64 lastDoc = TRows::kNull;
     while (q.Next()) {
       const int at = GoodsAt(q);
       if (at < 0) continue;
@@ -491,26 +487,15 @@ class TOrderedRows final : public TRows {
       l.date = q.Int64(4);
       l.d = q.Double(1);
       l.k = q.Double(2);
-      if (l.doc != lastDoc || lastAt < 0) {
-        ordered = ordered && (lastAt < 0 || std::tie(lastDate, lastDoc) < std::tie(l.date, l.doc));
-        const auto found = docAt.constFind(l.doc);
-        if (found != docAt.constEnd()) {
-          lastAt = *found;
-        } else {
-          lastAt = int(docs_.size());
-          docAt.insert(l.doc, lastAt);
-          docs_.push_back({q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
-        }
+      // A document's lines come together.
+      if (docs_.empty() || l.doc != lastDoc) {
+        docs_.push_back({q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
         lastDoc = l.doc;
-        lastDate = l.date;
       }
-      l.docAt = lastAt;
+      l.docAt = int(docs_.size()) - 1;
       lines_.push_back(l);
     }
-    if (!ordered)
-      std::sort(lines_.begin(), lines_.end(),
-                [](const TLine& a, const TLine& b) { return std::tie(a.date, a.doc) < std::tie(b.date, b.doc); });
-    // Then by the goods' place, keeping that order within a goods.
+    // By the goods' place, keeping the date order within a goods.
     std::vector<size_t> start(byPlace_.size() + 1, 0);
     for (const TLine& l : lines_) ++start[size_t(l.place) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];

@@ -424,6 +424,9 @@ QStringList LineTexts(const QList<TVedomostLine>& lines, bool documents) {
 TEST_F(VedomostTest, TheSheetGivesTheLinesOfThePlainQuery) {
   // A goods without figures stays out of both.
   dm->ExecSQL("INSERT INTO goods (id, name, parent, price) VALUES (6, 'Сок', NULL, '1')", true);
+  // A document entered after later-dated ones, its goods on two lines:
+  // the lines do not come in date order from every index.
+  Save({DocPurchase, "1", "", D(6, 2), {{kPshen, 2}, {kStol, 1}, {kPshen, 0.5}}});
   int lines = 0;
   for (const TScope& s : kScopes)
     for (const TGoodsScope& gs : kGoodsScopes) {
