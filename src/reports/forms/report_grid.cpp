@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QPaintEvent>
 #include <QStyledItemDelegate>
+#include <QVarLengthArray>
 #include <algorithm>
 
 #include "core/misc.h"
@@ -60,20 +61,16 @@ QStringView TReportModel::TextView(int row, int column) const {
   return QStringView(d + 2 * columns_ + start, qsizetype(end - start));
 }
 
-void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
-  count = std::min(count, columns_);
+QString TReportModel::RowString(const QStringView* texts, int count, int columns) {
+  count = std::min(count, columns);
   qsizetype total = 0;
   for (int c = 0; c < count; ++c) total += texts[c].size();
-  TRow& r = rows_[size_t(row)];
-  if (total == 0) {
-    r.cells = QString();
-    return;
-  }
-  QString cells(2 * columns_ + total, Qt::Uninitialized);
+  if (total == 0) return QString();
+  QString cells(2 * columns + total, Qt::Uninitialized);
   QChar* d = cells.data();
-  QChar* text = d + 2 * columns_;
+  QChar* text = d + 2 * columns;
   quint32 end = 0;
-  for (int c = 0; c < columns_; ++c) {
+  for (int c = 0; c < columns; ++c) {
     if (c < count) {
       std::copy(texts[c].begin(), texts[c].end(), text + end);
       end += quint32(texts[c].size());
@@ -81,12 +78,17 @@ void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
     d[2 * c] = QChar(char16_t(end & 0xFFFF));
     d[2 * c + 1] = QChar(char16_t(end >> 16));
   }
-  r.cells = std::move(cells);
+  return cells;
+}
+
+void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
+  // The texts are copied before the row lets go of its old string.
+  rows_[size_t(row)].cells = RowString(texts, count, columns_);
 }
 
 TReportModel::TStyle TReportModel::Style(int row, int column) const {
   if (!cellStyles_.isEmpty())
-    if (const auto it = cellStyles_.constFind(Key(row, column)); it != cellStyles_.cend()) return *it;
+    if (const auto it = cellStyles_.constFind(TReportModel::Key(row, column)); it != cellStyles_.cend()) return *it;
   const TRow& r = rows_[size_t(row)];
   return {r.bold, r.back};
 }
@@ -145,14 +147,11 @@ void TReportGrid::SetColumnCount(int columns) {
   }
   const int old = model_->columns_;
   // Each row's string laid out anew for the new count.
+  QVarLengthArray<QStringView, 64> texts(std::min(old, columns));
   for (size_t r = 0; r < model_->rows_.size(); ++r) {
     if (model_->rows_[r].cells.isEmpty()) continue;
-    const QString cells = model_->rows_[r].cells;  // the views read this copy
-    std::vector<QStringView> texts(size_t(std::min(old, columns)));
-    for (size_t c = 0; c < texts.size(); ++c) texts[c] = model_->TextView(int(r), int(c));
-    model_->columns_ = columns;
-    model_->SetTexts(int(r), texts.data(), int(texts.size()));
-    model_->columns_ = old;
+    for (int c = 0; c < texts.size(); ++c) texts[c] = model_->TextView(int(r), c);
+    model_->rows_[r].cells = TReportModel::RowString(texts.data(), int(texts.size()), columns);
   }
   model_->columns_ = columns;
   for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)
@@ -178,7 +177,7 @@ void TReportGrid::SetRowCount(int rows) {
     model_->endRemoveRows();
     for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)
       it = int(it.key() >> 32) >= rows ? model_->cellStyles_.erase(it) : std::next(it);
-    spans_.erase(SpansFrom(Key(rows, 0)), spans_.cend());
+    spans_.erase(SpansFrom(TReportModel::Key(rows, 0)), spans_.cend());
     for (size_t r = size_t(rows); r < mergeWaits_.size(); ++r) mergesWaiting_ -= mergeWaits_[r];
     if (mergeWaits_.size() > size_t(rows)) mergeWaits_.resize(size_t(rows));
     for (auto it = lineHeights_.begin(); it != lineHeights_.end();)
@@ -206,7 +205,7 @@ void TReportGrid::Flush() {
   // more; a long report's later one-line merges wait for their rows' paint.
   constexpr int kMergedAtOnce = 1000;
   const int atOnce = FixedRows() + kMergedAtOnce;
-  for (auto it = SpansFrom(Key(from, 0)); it != spans_.cend(); ++it) {
+  for (auto it = SpansFrom(TReportModel::Key(from, 0)); it != spans_.cend(); ++it) {
     const int row = int(it->key >> 32);
     if (row < atOnce || it->size.height() > 1) {
       setSpan(row, int(it->key & 0xFFFFFFFF), it->size.height(), it->size.width());
@@ -283,24 +282,16 @@ TReportCell TReportGrid::Cell(int row, int column) const {
 
 void TReportGrid::SetText(int row, int column, const QString& text) {
   if (column < 0 || column >= columnCount()) return;
-  const QString cells = model_->rows_[size_t(row)].cells;  // the views read this copy
-  std::vector<QStringView> texts(static_cast<size_t>(columnCount()));
-  for (int c = 0; c < columnCount(); ++c) texts[size_t(c)] = c == column ? QStringView(text) : model_->TextView(row, c);
+  QVarLengthArray<QStringView, 64> texts(columnCount());
+  for (int c = 0; c < columnCount(); ++c) texts[c] = c == column ? QStringView(text) : model_->TextView(row, c);
   model_->SetTexts(row, texts.data(), columnCount());
   Changed(row, column, column);
 }
 
 void TReportGrid::SetTexts(int row, const QString* texts, int count) {
-  count = std::min(count, columnCount());
-  QStringView views[64];
-  std::vector<QStringView> more;
-  QStringView* v = views;
-  if (count > 64) {
-    more.resize(size_t(count));
-    v = more.data();
-  }
-  for (int c = 0; c < count; ++c) v[c] = texts[c];
-  model_->SetTexts(row, v, count);
+  QVarLengthArray<QStringView, 64> views(std::min(count, columnCount()));
+  for (int c = 0; c < views.size(); ++c) views[c] = texts[c];
+  model_->SetTexts(row, views.data(), int(views.size()));
   Changed(row, 0, columnCount() - 1);
 }
 
@@ -328,7 +319,7 @@ void TReportGrid::SetRowBold(int row) {
 }
 
 void TReportGrid::Merge(int row, int column, int rows, int columns) {
-  const quint64 key = Key(row, column);
+  const quint64 key = TReportModel::Key(row, column);
   const bool none = rows <= 1 && columns <= 1;
   if (spans_.empty() || spans_.back().key < key) {
     if (!none) spans_.push_back({key, QSize(columns, rows)});
@@ -353,7 +344,7 @@ std::vector<TReportGrid::TSpan>::const_iterator TReportGrid::SpansFrom(quint64 k
 }
 
 QSize TReportGrid::MergeAt(int row, int column) const {
-  const quint64 key = Key(row, column);
+  const quint64 key = TReportModel::Key(row, column);
   const auto it = SpansFrom(key);
   return it != spans_.cend() && it->key == key ? it->size : QSize(1, 1);
 }
@@ -364,7 +355,7 @@ void TReportGrid::ShowMerges(int first, int last) {
     if (!mergeWaits_[size_t(row)]) continue;
     mergeWaits_[size_t(row)] = 0;
     --mergesWaiting_;
-    for (auto it = SpansFrom(Key(row, 0)); it != spans_.cend() && int(it->key >> 32) == row; ++it)
+    for (auto it = SpansFrom(TReportModel::Key(row, 0)); it != spans_.cend() && int(it->key >> 32) == row; ++it)
       setSpan(row, int(it->key & 0xFFFFFFFF), it->size.height(), it->size.width());
   }
 }

@@ -47,8 +47,10 @@ class TReportModel : public QAbstractTableModel {
   };
   static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
   QStringView TextView(int row, int column) const;
-  // The row's texts anew, count of them from the first column (the others
-  // empty); views into the row's own string are allowed.
+  // A row's string of count texts from the first column (the others
+  // empty) for that many columns.
+  static QString RowString(const QStringView* texts, int count, int columns);
+  // The row's texts anew; views into the row's own string are allowed.
   void SetTexts(int row, const QStringView* texts, int count);
   TStyle Style(int row, int column) const;
   int columns_ = 0;
@@ -114,7 +116,6 @@ class TReportGrid : public QTableView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
   void Changed(int row, int first, int last);
   // Gives the view the waiting merges of the rows first to last.
   void ShowMerges(int first, int last);
