@@ -371,12 +371,9 @@ class TOrderedRows final : public TRows {
     for (;;) {
       if (line_ < lineEnd_) {
         // The goods' next document, its lines added up.
-        const TLine& first = lines_[line_];
         figures_[0] = figures_[1] = figures_[2] = figures_[3] = 0;
-        doc_ = first.doc;
-        date_ = first.date;
-        docAt_ = first.docAt;
-        for (; line_ < lineEnd_ && lines_[line_].doc == doc_; ++line_) {
+        docAt_ = lines_[line_].docAt;
+        for (; line_ < lineEnd_ && lines_[line_].docAt == docAt_; ++line_) {
           figures_[1] += lines_[line_].d;
           figures_[2] += lines_[line_].k;
         }
@@ -397,11 +394,12 @@ class TOrderedRows final : public TRows {
     if (c < cB) return goodsColumns_[size_t(goods_)][c];
     if (c < cDoc) return figures_[c - cB];
     if (docAt_ < 0) return QVariant();
+    const TDoc& doc = docs_[size_t(docAt_)];
     switch (c) {
-      case cDoc: return doc_;
-      case cNum: return docs_[size_t(docAt_)].num;
-      case cDate: return date_;
-      default: return docs_[size_t(docAt_)].tip;
+      case cDoc: return doc.id;
+      case cNum: return doc.num;
+      case cDate: return doc.date;
+      default: return doc.tip;
     }
   }
   bool IsNull(int c) const override {
@@ -409,15 +407,13 @@ class TOrderedRows final : public TRows {
     return c >= cB ? false : !goodsColumns_[size_t(goods_)][c].isValid();
   }
   qint64 Int64(int c) const override {
-    switch (c) {
-      case cDoc: return doc_;
-      case cDate: return date_;
-      default: return Value(c).toLongLong();
-    }
+    if (docAt_ >= 0 && c == cDoc) return docs_[size_t(docAt_)].id;
+    if (docAt_ >= 0 && c == cDate) return docs_[size_t(docAt_)].date;
+    return Value(c).toLongLong();
   }
   double N(int c) const override {
     if (c >= cB && c < cDoc) return figures_[c - cB];
-    if (docAt_ >= 0 && c == cDate) return double(date_);
+    if (docAt_ >= 0 && c == cDate) return double(docs_[size_t(docAt_)].date);
     if (docAt_ >= 0 && c == cTip) return docs_[size_t(docAt_)].tip;
     return TRows::N(c);
   }
@@ -470,7 +466,6 @@ class TOrderedRows final : public TRows {
     const TSqlText sql = MovesQuery(o);
     TPreparedSQL q(db, sql.Sql);
     q.Open(sql.Params);
-    qint64 lastDoc = TRows::kNull;
     while (q.Next()) {
       const int at = GoodsAt(q);
       if (at < 0) continue;
@@ -481,19 +476,10 @@ class TOrderedRows final : public TRows {
         s.present = true;
         continue;
       }
-      TLine l;
-      l.place = goodsPlace_[size_t(at)];
-      l.doc = q.Int64(3);
-      l.date = q.Int64(4);
-      l.d = q.Double(1);
-      l.k = q.Double(2);
       // A document's lines come together.
-      if (docs_.empty() || l.doc != lastDoc) {
-        docs_.push_back({q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
-        lastDoc = l.doc;
-      }
-      l.docAt = int(docs_.size()) - 1;
-      lines_.push_back(l);
+      if (const qint64 doc = q.Int64(3); docs_.empty() || doc != docs_.back().id)
+        docs_.push_back({doc, q.Int64(4), q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
+      lines_.push_back({goodsPlace_[size_t(at)], int(docs_.size()) - 1, q.Double(1), q.Double(2)});
     }
     // By the goods' place, keeping the date order within a goods.
     std::vector<size_t> start(byPlace_.size() + 1, 0);
@@ -512,10 +498,10 @@ class TOrderedRows final : public TRows {
   struct TLine {
     int place;  // the goods' place in the sheet
     int docAt;  // its document in docs_
-    qint64 date, doc;
     double d, k;
   };
   struct TDoc {
+    qint64 id, date;
     QVariant num;
     int tip;
   };
@@ -531,7 +517,6 @@ class TOrderedRows final : public TRows {
   size_t line_ = 0, lineEnd_ = 0;
   // The row: its figures and document (docAt_ -1: the goods' own row).
   double figures_[4] = {};
-  qint64 doc_ = 0, date_ = 0;
   int docAt_ = -1;
 };
 
