@@ -8,10 +8,10 @@ class TDemoFR : public TFR {
   using TFR::TFR;
 
   bool CancelCheck() override { return true; }
-  bool CashIncome(double) override { return true; }
-  bool CashOutcome(double) override { return true; }
+  bool CashIncome(const TDecimal&) override { return true; }
+  bool CashOutcome(const TDecimal&) override { return true; }
   int GetLastDocNumber() override { return 0; }
-  bool PrintCheque(bool, bool, bool, const QString&, double, bool) override { return true; }
+  bool PrintCheque(bool, bool, bool, const QString&, const TDecimal&, bool) override { return true; }
   bool Connect() override { return true; }
   bool IsConnected() override { return true; }
   QDateTime GetDate() override;

@@ -102,13 +102,13 @@ class TFR {
   // The base only stores the text.
   virtual void SetCashier(const QString& text);
   virtual bool CancelCheck() = 0;  // True also when no document is open
-  virtual bool CashIncome(double sum) = 0;
-  virtual bool CashOutcome(double sum) = 0;
+  virtual bool CashIncome(const TDecimal& sum) = 0;
+  virtual bool CashOutcome(const TDecimal& sum) = 0;
   virtual int GetLastDocNumber() = 0;
   // One sale or return cheque of the positions (ChequeItems). cashGiven 0
   // means the exact total; below the total the rest is paid by card.
   virtual bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString& customerContact,
-                           double cashGiven, bool byRegister) = 0;
+                           const TDecimal& cashGiven, bool byRegister) = 0;
   virtual bool Connect() = 0;
   virtual bool IsConnected() = 0;
   virtual QDateTime GetDate() = 0;

@@ -22,10 +22,10 @@ TEST(DemoFRTest, AnswersEveryOperation) {
     QVariant result;
   } cases[] = {
       {"CancelCheck", [&] { return fr.CancelCheck(); }, true},
-      {"CashIncome", [&] { return fr.CashIncome(1000); }, true},
-      {"CashOutcome", [&] { return fr.CashOutcome(1e9); }, true},
-      {"PrintCheque", [&] { return fr.PrintCheque(false, true, true, "a@b.ru", 500, true); }, true},
-      {"PrintCheque return", [&] { return fr.PrintCheque(true, false, false, "", 0, false); }, true},
+      {"CashIncome", [&] { return fr.CashIncome(TDecimal::FromInt(1000)); }, true},
+      {"CashOutcome", [&] { return fr.CashOutcome(TDecimal::FromInt(1000000000)); }, true},
+      {"PrintCheque", [&] { return fr.PrintCheque(false, true, true, "a@b.ru", TDecimal::FromInt(500), true); }, true},
+      {"PrintCheque return", [&] { return fr.PrintCheque(true, false, false, "", TDecimal(), false); }, true},
       {"Connect", [&] { return fr.Connect(); }, true},
       {"IsConnected", [&] { return fr.IsConnected(); }, true},
       {"FindDevice", [&] { return fr.FindDevice(); }, true},

@@ -32,16 +32,16 @@ class TFakeFR : public TFR {
   bool recordReads = false;
 
   bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
-  bool CashIncome(double sum) override { return Call(QStringLiteral("CashIncome"), QString::number(sum)); }
-  bool CashOutcome(double sum) override { return Call(QStringLiteral("CashOutcome"), QString::number(sum)); }
+  bool CashIncome(const TDecimal& sum) override { return Call(QStringLiteral("CashIncome"), sum.ToString()); }
+  bool CashOutcome(const TDecimal& sum) override { return Call(QStringLiteral("CashOutcome"), sum.ToString()); }
   int GetLastDocNumber() override { return lastDoc; }
-  bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString&, double given, bool byRegister) override {
+  bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString&, const TDecimal& given, bool byRegister) override {
     printedItems << ChequeItems(byRegister).size();
     return Call(QStringLiteral("PrintCheque"), recordReads ? QStringLiteral("%1 %2 %3 %4 %5")
                                                                  .arg(isReturn)
                                                                  .arg(cash)
                                                                  .arg(openDrawer)
-                                                                 .arg(given)
+                                                                 .arg(given.ToString())
                                                                  .arg(byRegister)
                                                            : QStringLiteral("%1 %2").arg(isReturn).arg(cash));
   }

@@ -341,13 +341,13 @@ void TFormRMK::CashOperation(bool income) {
   TFR* fr = ChooseOperationRegister(QStringLiteral("Выберите кассу для внесения"));
   if (!fr) return;
   QString text;
-  double sum = 0;
   (void)NormalizeDecimalPoint(ActiveEdit->text(), text);
-  if (!TryTextToFloat(text, sum)) {
+  const std::optional<TDecimal> sum = TDecimal::Parse(text);
+  if (!sum) {
     ShowError(income ? QStringLiteral("Неверная сумма внесения!") : QStringLiteral("Неверная сумма выплаты!"), false);
     return;
   }
-  if (income ? fr->CashIncome(sum) : fr->CashOutcome(sum)) {
+  if (income ? fr->CashIncome(*sum) : fr->CashOutcome(*sum)) {
     ClearInput();
     return;
   }

@@ -322,6 +322,7 @@ void TFormRMK::CloseCheque(bool cash, double given) {
     return;
   }
   ShowChange(given);
+  const TDecimal givenMoney = TDecimal::FromDouble(given, TDecimal::kMoneyScale).value_or(TDecimal());
   const bool drawer = TSettings::GetBool(kSettingRmkOpenDrawer, false);
   QList<TFR*> printed;
   TFR* failed = nullptr;
@@ -331,13 +332,13 @@ void TFormRMK::CloseCheque(bool cash, double given) {
       for (int r = 1; r < ActiveCheque->GridRowCount() && !has; ++r)
         has = !IsStornoRow(r) && ActiveCheque->Cell(r, ccRegister) == fr->Name;
       if (!has) continue;
-      if (!fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, given, true)) {
+      if (!fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, givenMoney, true)) {
         failed = fr;
         break;
       }
       printed << fr;
     }
-  } else if (TFR* fr = RegisterList().value(0); fr && !fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, given, false)) {
+  } else if (TFR* fr = RegisterList().value(0); fr && !fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, givenMoney, false)) {
     failed = fr;
   }
   if (!failed) {
@@ -350,7 +351,7 @@ void TFormRMK::CloseCheque(bool cash, double given) {
     ShowError(Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы %s: %s\r\nСостояние кассы: %s"),
                      {failed->UNAME, error, failed->GetModeText()}),
               true);
-    for (TFR* fr : printed) (void)fr->PrintCheque(!ReturnCheque, cash, false, CustomerContact, given, true);
+    for (TFR* fr : printed) (void)fr->PrintCheque(!ReturnCheque, cash, false, CustomerContact, givenMoney, true);
   } else {
     ShowError(Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы: %s\r\nСостояние кассы: %s"),
                      {error, failed->GetModeText()}),

@@ -1,0 +1,37 @@
+#pragma once
+// The per-kind pieces of the register forms: each register kind ("SHTRIH",
+// "VIKI", "ATOL", ...) plugs in the driver's own controls, which its settings
+// dialog and the workplace settings tab share, and the dialog that sets up a
+// listed register of that kind. A kind registers its pieces at start-up.
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class TFR;
+
+// The driver's own controls of one register kind (port, rate, passwords, ...).
+class TFRDeviceHalf : public QWidget {
+ public:
+  using QWidget::QWidget;
+  // Fills the controls from the register's settings.
+  virtual void LoadFrom(TFR& fr) = 0;
+  // Checks the controls before "ОК"; on a refusal says why, focuses the
+  // control and gives false.
+  virtual bool CheckInput() = 0;
+  // Hands the controls' values to the register; its SaveSettings stores them.
+  virtual void StoreTo(TFR& fr) = 0;
+};
+
+using TFRDeviceHalfMaker = std::function<TFRDeviceHalf*(QWidget* parent)>;
+// An empty maker takes the kind out again.
+void SetFRDeviceHalfMaker(const QString& kind, TFRDeviceHalfMaker maker);
+// Null when the kind has none.
+TFRDeviceHalf* MakeFRDeviceHalf(const QString& kind, QWidget* parent);
+
+// Opens the settings dialog of a listed register (its FRLIST name); true after "ОК".
+using TFRDialog = std::function<bool(QWidget* parent, const QString& name)>;
+// An empty dialog takes the kind out again.
+void SetFRDialog(const QString& kind, TFRDialog dialog);
+bool HasFRDialog(const QString& kind);
+// False when the kind has no dialog.
+bool ShowFRDialog(const QString& kind, QWidget* parent, const QString& name);
