@@ -74,30 +74,48 @@ QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid) {
   return items;
 }
 
-QString MoneyText(double value) { return FormatNumberGrouped(2, value); }
-
-QString RowSumText(const QString& quantity, const QString& price) {
-  double q = 0, p = 0;
-  if (!TryTextToFloat(quantity, q) || !TryTextToFloat(price, p)) return QStringLiteral("?");
-  return MoneyText(q * p);
+QString MoneyText(const TDecimal& value) {
+  // Grouped from the exact text, as FormatNumberGrouped groups a double's.
+  QString digits = value.ToString(TDecimal::kMoneyScale);
+  const bool negative = digits.startsWith(u'-');
+  if (negative) digits.remove(0, 1);
+  const qsizetype dot = digits.indexOf(u'.');
+  QString grouped;
+  for (qsizetype k = 0; k < dot; ++k) {
+    if (k > 0 && (dot - k) % 3 == 0) grouped += u' ';
+    grouped += digits[k];
+  }
+  grouped += u',' + digits.mid(dot + 1);
+  // No "-0,00".
+  return negative && value.Rounded(TDecimal::kMoneyScale).Sign() != 0 ? u'-' + grouped : grouped;
 }
 
-double ChequeTotal(const TChequeModel& cheque) {
-  double total = 0;
+std::optional<TDecimal> ChequeNumber(const QString& cell) { return TDecimal::Parse(cell); }
+
+QString RowSumText(const QString& quantity, const QString& price) {
+  const auto q = ChequeNumber(quantity), p = ChequeNumber(price);
+  if (!q || !p) return QStringLiteral("?");
+  try {
+    return MoneyText(q->Mul(*p, TDecimal::kMoneyScale));
+  } catch (const EDecimalOverflow&) {
+    return QStringLiteral("?");
+  }
+}
+
+TDecimal ChequeTotal(const TChequeModel& cheque) {
+  TDecimal total;
   for (int row = 1; row < cheque.GridRowCount(); ++row) {
-    const QString sum = cheque.Cell(row, ccSum);
-    double value = 0;
-    if (sum.isEmpty() || cheque.Cell(row, ccStorno) == u"1" || !TryTextToFloat(sum, value)) continue;
-    total += value;
+    if (cheque.Cell(row, ccStorno) == u"1") continue;
+    if (const auto value = ChequeNumber(cheque.Cell(row, ccSum))) total += *value;
   }
   return total;
 }
 
-TChangeTexts ChangeTexts(double total, double given, bool shortDisplay) {
+TChangeTexts ChangeTexts(const TDecimal& total, const TDecimal& given, bool shortDisplay) {
   TChangeTexts t;
   const QString tt = MoneyText(total), gt = MoneyText(given);
   if (shortDisplay) {
-    if (given == 0) {
+    if (given.IsZero()) {
       t.names = QStringLiteral("Итого:");
       t.values = tt;
     } else if (given > total) {
@@ -113,7 +131,7 @@ TChangeTexts ChangeTexts(double total, double given, bool shortDisplay) {
     return t;
   }
   t.total = tt;
-  if (given == 0) return t;
+  if (given.IsZero()) return t;
   if (given > total)
     t.given = QStringLiteral("Дано: ") + gt + QStringLiteral(" Сдача: ") + MoneyText(given - total);
   else if (given < total)

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QList>
 #include <array>
+#include <optional>
 
 #include "fiscal/fr_int.h"
 #include "utm/egais_cheque_line.h"
@@ -65,12 +66,15 @@ QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid);
 // them: price, the cancelled flag, the excise mark and the EAN barcode.
 QList<TEgaisChequeLine> EgaisChequeLines(const TChequeModel& cheque);
 
+// A number of a cell (quantity, price, sum: "1 234,50" or "1234.5") read
+// exactly; nothing when it is no number.
+std::optional<TDecimal> ChequeNumber(const QString& cell);
 // Quantity × price with two decimals, grouped; "?" when either is no number.
 QString RowSumText(const QString& quantity, const QString& price);
 // The sums of the positions not cancelled; a sum that is no number adds nothing.
-double ChequeTotal(const TChequeModel& cheque);
+TDecimal ChequeTotal(const TChequeModel& cheque);
 // A grouped amount with a decimal comma, as the workplace shows money.
-QString MoneyText(double value);
+QString MoneyText(const TDecimal& value);
 
 // What the totals show when the buyer gives an amount (0: nothing given).
 // The short display (large page, or the top panel hidden) has a names column
@@ -80,7 +84,7 @@ struct TChangeTexts {
   QString total;          // normal display
   QString given;          // normal display; empty: hidden
 };
-TChangeTexts ChangeTexts(double total, double given, bool shortDisplay);
+TChangeTexts ChangeTexts(const TDecimal& total, const TDecimal& given, bool shortDisplay);
 
 // The look of a cell of the cheque grid: the header and the even grid rows
 // on a light ground, a cancelled position in red, numbers to the right.

@@ -59,7 +59,7 @@ void UpdateGoods(Tdm& db, const QString& set, const QList<QVariant>& values, con
 
 // The goods book learns the alccode, kind, barcode and price of a known goods.
 void CompleteGoods(Tdm& db, const TChequeModel& c, int row, const QString& g, const QString& alccode,
-                   const QString& price, bool isReturn) {
+                   const QString& price, bool isReturn, bool ownLine) {
   const TGoods goods = db.GetGoods(g);
   if (!alccode.isEmpty()) {
     if (goods.ALCCODE.isEmpty()) UpdateGoods(db, QStringLiteral("alccode=?, not_alco=0"), {alccode}, g);
@@ -71,11 +71,11 @@ void CompleteGoods(Tdm& db, const TChequeModel& c, int row, const QString& g, co
       ImportEgaisProduct(card.get(), factor, card->ClassName() == u"TN_PRODUCT_V2", id, true, true, false);
     }
     const QString barcode = c.Cell(row, ccBarcode);
-    if (!barcode.isEmpty() && goods.BARCODE.isEmpty()) UpdateGoods(db, QStringLiteral("barcode=?"), {barcode}, g);
+    if (ownLine && !barcode.isEmpty() && goods.BARCODE.isEmpty()) UpdateGoods(db, QStringLiteral("barcode=?"), {barcode}, g);
   }
   if (IsFractionalQuantity(c.Cell(row, ccQuantity)) && goods.NOT_ALCO != u"6")
     UpdateGoods(db, QStringLiteral("not_alco=6"), {}, g);
-  if (!isReturn && goods.PRICE != price && IsDeclaredPrice(goods.PRICE))
+  if (ownLine && !isReturn && goods.PRICE != price && IsDeclaredPrice(goods.PRICE))
     UpdateGoods(db, QStringLiteral("price=?"), {price}, g);
 }
 
@@ -130,27 +130,54 @@ QString CreateGoods(Tdm& db, const TChequeModel& c, int row, const QString& alcc
 }  // namespace
 
 QString StoredSumText(const QString& cell) {
-  double value = 0;
-  return TryTextToFloat(cell, value) ? FloatToStrG(value) : cell;
+  const auto value = TDecimal::Parse(cell);
+  return value ? value->ToString() : cell;
 }
 
 QString UndiscountedPriceText(const QString& price, const QString& discount) {
-  double p = 0;
-  if (discount.isEmpty() || !TryTextToFloat(price, p)) return price;
-  double d = 0;
+  const auto p = TDecimal::Parse(price);
+  if (discount.isEmpty() || !p) return price;
+  TDecimal undiscounted = *p;
   if (discount.endsWith(u'%')) {
-    if (!TryTextToFloat(discount.chopped(1), d)) d = 0;
+    const TDecimal d = TDecimal::Parse(discount.chopped(1)).value_or(TDecimal());
     // A discount of the whole price leaves nothing to scale back.
-    p = d == 100 ? p : p * 100 / (100 - d);
+    const auto scaled = p->Mul(TDecimal::FromInt(100), p->Scale()).Div(TDecimal::FromInt(100) - d, TDecimal::kMaxScale / 2);
+    if (d != TDecimal::FromInt(100) && scaled) undiscounted = *scaled;
   } else {
-    if (!TryTextToFloat(discount, d)) d = 0;
-    p += d;
+    undiscounted += TDecimal::Parse(discount).value_or(TDecimal());
   }
-  return FormatNumberGrouped(2, p);
+  return MoneyText(undiscounted);
+}
+
+QList<TRegisterPayment> SplitPayment(const QList<TDecimal>& totals, bool cash, const TDecimal& given) {
+  QList<TRegisterPayment> parts;
+  TDecimal left = given;
+  for (int k = 0; k < totals.size(); ++k) {
+    TRegisterPayment p;
+    if (!cash || given.IsZero()) {
+      p.cash = cash;
+    } else if (k == totals.size() - 1 || left < totals[k]) {
+      // The last takes what cash is left (its change included); a register
+      // the cash does not reach is paid by card.
+      p.cash = left.Sign() > 0;
+      if (p.cash) p.given = left;
+      left = TDecimal();
+    } else {
+      p.given = totals[k];
+      left -= totals[k];
+    }
+    parts << p;
+  }
+  return parts;
+}
+
+double AddedTotal(double stored, const TDecimal& added) {
+  const TDecimal before = TDecimal::FromDouble(stored, TDecimal::kMoneyScale).value_or(TDecimal());
+  return (before + added).Rounded(TDecimal::kMoneyScale).ToDouble();
 }
 
 void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<TSaleRegisterPart>& parts,
-                    const TParkedCheque& parked) {
+                    const TParkedCheque& parked, const TChequeModel* left) {
   Tdm& db = *dm;
   TUnitOfWork unit(db);
   const int tip = sale.isReturn ? 3 : 2;
@@ -160,17 +187,23 @@ void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<
     TRestList rests;
     QString doc;
     int lineNo = 0;
-    double added = 0;
+    TDecimal added;
     for (int row : part.rows) {
       if (doc.isEmpty()) doc = DayDocument(db, part, sale, tip, lineNo);
       if (c.Cell(row, ccStorno) == u"1") continue;
       const QString price = UndiscountedPriceText(c.Cell(row, ccPrice), c.Cell(row, ccDiscount));
       const QString mark = c.Cell(row, ccExciseMark);
-      const QString alccode = mark.isEmpty() ? QString() : GetMarkAlccode(mark);
+      const auto known = sale.alccodes.constFind(mark);
+      const QString alccode = mark.isEmpty()                     ? QString()
+                              : known != sale.alccodes.cend() ? *known
+                                                              : GetMarkAlccode(mark);
       ++lineNo;
       double amount = 0;
       if (!TryTextToFloat(c.Cell(row, ccQuantity), amount)) amount = 0;
       QString g = c.Cell(row, ccGoodsId);
+      // The mark names another goods than the line: the line's barcode and
+      // price are that other goods' and teach the mark's goods nothing.
+      bool otherGoods = false;
       if (!alccode.isEmpty()) {
         if (g.isEmpty()) {
           g = GoodsIdByAlccode(db, alccode);
@@ -178,42 +211,83 @@ void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<
                        .FirstValue({g.toLongLong(), alccode})
                        .isEmpty()) {
           const QString other = GoodsIdByAlccode(db, alccode);
-          if (!other.isEmpty()) g = other;
+          otherGoods = !other.isEmpty();
+          if (otherGoods) g = other;
         }
       }
       if (!g.isEmpty())
-        CompleteGoods(db, c, row, g, alccode, price, sale.isReturn);
+        CompleteGoods(db, c, row, g, alccode, price, sale.isReturn, !otherGoods);
       else
         g = CreateGoods(db, c, row, alccode, price, sale);
       const QString sum = StoredSumText(c.Cell(row, ccSum));
-      double sumValue = 0;
-      if (TryTextToFloat(sum, sumValue)) added += sumValue;
-      line.Exec({doc.toLongLong(), lineNo, g.toLongLong(), amount, price, sum, sale.cash ? 0 : 1, sale.user,
+      if (const auto sumValue = TDecimal::Parse(sum)) added += *sumValue;
+      line.Exec({doc.toLongLong(), lineNo, g.toLongLong(), amount, price, sum, part.cash ? 0 : 1, sale.user,
                  part.docNumber, part.shiftNumber, sale.time});
       rests.AddAmount(g, amount);
     }
     if (doc.isEmpty()) continue;
     // The document's total grows by the new lines: summing every line of a
     // day of thousands of cheques at each sale would slow the cashier down.
-    TPreparedSQL(db, QStringLiteral("UPDATE doc SET itogo=coalesce(itogo, 0)+? WHERE id=?")).Exec({added, doc.toLongLong()});
+    // Summed exactly: a double total drifts off the cents after many sales.
+    TPreparedSQL stored(db, QStringLiteral("SELECT coalesce(itogo, 0) FROM doc WHERE id=?"));
+    stored.Open({doc.toLongLong()});
+    const double before = stored.Next() ? stored.Double(0) : 0;
+    TPreparedSQL(db, QStringLiteral("UPDATE doc SET itogo=? WHERE id=?")).Exec({AddedTotal(before, added), doc.toLongLong()});
     if (sale.isReturn)
       AddDocRests(part.org, part.podr, sale.date, rests);
     else
       SubtractDocRests(part.org, part.podr, sale.date, rests);
   }
   TPreparedSQL(db, QStringLiteral("DELETE FROM rmk_grid WHERE cheque=?1 OR ?2")).Exec({parked.number, parked.single ? 1 : 0});
+  if (left) ParkChequeRows(db, parked, *left, 0);
   unit.Commit();
 }
 
+namespace {
+
+QJsonObject UnsavedRegisterJson(const TUnsavedRegister& r) {
+  return {{QStringLiteral("before"), r.before},
+          {QStringLiteral("reversal"), r.reversal},
+          {QStringLiteral("printed"), r.printed},
+          {QStringLiteral("doc"), r.docNumber},
+          {QStringLiteral("shift"), r.shiftNumber},
+          {QStringLiteral("cash"), r.payment.cash},
+          {QStringLiteral("given"), r.payment.given.ToString()}};
+}
+
+TUnsavedRegister UnsavedRegisterFrom(const QJsonValue& v) {
+  TUnsavedRegister r;
+  if (v.isString()) {
+    // Written before the mark came ahead of printing: "document shift" of a printed sale.
+    const QStringList parts = v.toString().split(u' ');
+    r.printed = true;
+    r.docNumber = parts.value(0).toInt();
+    r.shiftNumber = parts.value(1).toInt();
+    return r;
+  }
+  const QJsonObject o = v.toObject();
+  r.before = o.value(QStringLiteral("before")).toInt(-1);
+  r.reversal = o.value(QStringLiteral("reversal")).toInt(-1);
+  r.printed = o.value(QStringLiteral("printed")).toBool();
+  r.docNumber = o.value(QStringLiteral("doc")).toInt();
+  r.shiftNumber = o.value(QStringLiteral("shift")).toInt();
+  r.payment.cash = o.value(QStringLiteral("cash")).toBool(true);
+  r.payment.given = TDecimal::Parse(o.value(QStringLiteral("given")).toString()).value_or(TDecimal());
+  return r;
+}
+
+}  // namespace
+
 void KeepUnsavedSale(const TParkedCheque& parked, const TUnsavedSale& sale) {
-  QJsonObject numbers;
-  for (auto it = sale.numbers.cbegin(); it != sale.numbers.cend(); ++it)
-    numbers.insert(it.key(), QStringLiteral("%1 %2").arg(it.value().first).arg(it.value().second));
+  QJsonObject registers;
+  for (auto it = sale.registers.cbegin(); it != sale.registers.cend(); ++it)
+    registers.insert(it.key(), UnsavedRegisterJson(it.value()));
   const QJsonObject o{{QStringLiteral("cash"), sale.cash},
                       {QStringLiteral("return"), sale.isReturn},
+                      {QStringLiteral("egais"), sale.egais},
                       {QStringLiteral("date"), QString::number(sale.date)},
                       {QStringLiteral("time"), QString::number(sale.time)},
-                      {QStringLiteral("registers"), numbers}};
+                      {QStringLiteral("registers"), registers}};
   TUnitOfWork unit;
   TPreparedSQL(*dm, QStringLiteral("DELETE FROM rmk_grid WHERE row=?3 AND (cheque=?1 OR ?2)"))
       .Exec({parked.number, parked.single ? 1 : 0, kUnsavedRow});
@@ -230,12 +304,25 @@ bool FindUnsavedSale(const TParkedCheque& parked, TUnsavedSale& sale) {
   sale = TUnsavedSale();
   sale.cash = o.value(QStringLiteral("cash")).toBool(true);
   sale.isReturn = o.value(QStringLiteral("return")).toBool();
+  sale.egais = o.value(QStringLiteral("egais")).toBool();
   sale.date = o.value(QStringLiteral("date")).toString().toLongLong();
   sale.time = o.value(QStringLiteral("time")).toString().toLongLong();
-  const QJsonObject numbers = o.value(QStringLiteral("registers")).toObject();
-  for (auto it = numbers.begin(); it != numbers.end(); ++it) {
-    const QStringList parts = it.value().toString().split(u' ');
-    sale.numbers.insert(it.key(), {parts.value(0).toInt(), parts.value(1).toInt()});
-  }
+  const QJsonObject registers = o.value(QStringLiteral("registers")).toObject();
+  for (auto it = registers.begin(); it != registers.end(); ++it) sale.registers.insert(it.key(), UnsavedRegisterFrom(it.value()));
   return true;
+}
+
+void DropUnsavedSale(const TParkedCheque& parked) {
+  TUnitOfWork unit;
+  TPreparedSQL(*dm, QStringLiteral("DELETE FROM rmk_grid WHERE row=?3 AND (cheque=?1 OR ?2)"))
+      .Exec({parked.number, parked.single ? 1 : 0, kUnsavedRow});
+  unit.Commit();
+}
+
+QList<int> UnsavedSaleCheques() {
+  QList<int> numbers;
+  TPreparedSQL q(*dm, QStringLiteral("SELECT DISTINCT cheque FROM rmk_grid WHERE row=? ORDER BY cheque"));
+  q.Open({kUnsavedRow});
+  while (q.Next()) numbers << int(q.Int64(0));
+  return numbers;
 }

@@ -64,14 +64,14 @@ TEST(ChequeItemsTest, SumsTotalsAndChange) {
   EXPECT_EQ(cheque.data(cheque.index(0, ccSum), Qt::DisplayRole).toString(), "1 000,00");
   EXPECT_EQ(cheque.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Товар");
   EXPECT_EQ(cheque.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), "");
-  EXPECT_DOUBLE_EQ(ChequeTotal(cheque), 1000);
+  EXPECT_EQ(ChequeTotal(cheque), TDecimal::FromInt(1000));
   cheque.SetGridRowCount(2);
   EXPECT_EQ(cheque.Cell(2, ccSum), "");
   cheque.Clear();
   EXPECT_EQ(cheque.rowCount(), 0);
 
   const struct {
-    double total, given;
+    int total, given;
     bool shortDisplay;
     const char *names, *values, *line;
   } cases[] = {
@@ -85,7 +85,7 @@ TEST(ChequeItemsTest, SumsTotalsAndChange) {
       {1000, 400, true, "Итого:\r\nДано:\r\nКарта:", "1 000,00\r\n400,00\r\n600,00", ""},
   };
   for (const auto& c : cases) {
-    const TChangeTexts t = ChangeTexts(c.total, c.given, c.shortDisplay);
+    const TChangeTexts t = ChangeTexts(TDecimal::FromInt(c.total), TDecimal::FromInt(c.given), c.shortDisplay);
     EXPECT_EQ(t.names, QString::fromUtf8(c.names)) << c.given;
     EXPECT_EQ(t.values, QString::fromUtf8(c.values)) << c.given;
     EXPECT_EQ(t.given, QString::fromUtf8(c.line)) << c.given;

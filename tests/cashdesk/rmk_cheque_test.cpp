@@ -105,7 +105,7 @@ TEST(RmkCheque, KilledWorkplaceKeepsItsCheque) {
   EXPECT_EQ(c.Cell(2, ccSum), "108,00");
   EXPECT_EQ(c.Cell(3, ccQuantity), "0,350");
   EXPECT_EQ(c.Cell(3, ccSum), "252,00");
-  EXPECT_NEAR(f.form.GetChequeTotal(), 819.90, 1e-9);
+  EXPECT_EQ(f.form.GetChequeTotal(), *TDecimal::Parse("819.90"));
 }
 
 TEST(RmkCheque, ParkedChequeEdgeCases) {
@@ -133,7 +133,7 @@ TEST(RmkCheque, ParkedChequeEdgeCases) {
     f.form.ParkRows(2);
     EXPECT_EQ(ParkedCount("row=2"), 17);
     EXPECT_EQ(w.p.db->GetFirstValue("SELECT value FROM rmk_grid WHERE row=2 AND col=6", QString()), "299,70");
-    f.form.ShowChange(1000);
+    f.form.ShowChange(TDecimal::FromInt(1000));
     EXPECT_EQ(f.form.stRaschet->text(), "Дано: 1 000,00 Сдача: 520,30");
     // Mode 1 keeps the closed cheque on the screen and deletes its records.
     f.form.SetInputMode(1);
@@ -182,7 +182,7 @@ TEST(RmkCheque, TotalsOfBothDisplays) {
   EXPECT_TRUE(f.form.IsStornoRow(2));
   EXPECT_FALSE(f.form.IsStornoRow(1));
   EXPECT_FALSE(f.form.IsStornoRow(3));
-  EXPECT_DOUBLE_EQ(f.form.GetChequeTotal(), 1050);
+  EXPECT_EQ(f.form.GetChequeTotal(), TDecimal::FromInt(1050));
   f.form.ActiveCheque->SetCell(1, ccPrice, "1000");
   f.form.Grid1->setCurrentIndex(QModelIndex());
   f.form.RecalcRowSum(0);  // no row given: the selected one, none
@@ -196,13 +196,13 @@ TEST(RmkCheque, TotalsOfBothDisplays) {
   f.form.ActiveCheque->SetCell(1, ccPrice, "1000");
   f.form.RecalcRowSum(1);
 
-  f.form.ShowChange(1000);
+  f.form.ShowChange(TDecimal::FromInt(1000));
   EXPECT_EQ(f.form.lbItogo->text(), "1 000,00");
   EXPECT_EQ(f.form.stRaschet->text(), "Дано: 1 000,00 Без сдачи");
   EXPECT_FALSE(f.form.stRaschet->isHidden());
   // The short display: the top panel hidden on a small screen.
   f.form.PanelTop->hide();
-  f.form.ShowChange(1000);
+  f.form.ShowChange(TDecimal::FromInt(1000));
   EXPECT_EQ(f.form.stNames1->text(), "Итого:\nДано:");
   EXPECT_EQ(f.form.stItogo1->text(), "1 000,00\n1 000,00");
   EXPECT_FALSE(f.form.PanelItogoShort1->isHidden());

@@ -426,7 +426,7 @@ TEST(RmkEdit, StornoLogHoldsThePosition) {
                               QString()),
             "Вино Каберне 0,75 л|1|270.00|10,0%||270,00|3||4600000000039|103|");
   // The cancelled position counts no more.
-  EXPECT_EQ(d.form().GetChequeTotal(), 0);
+  EXPECT_TRUE(d.form().GetChequeTotal().IsZero());
 }
 
 TEST(RmkEdit, ReturnChequeOnlyBetweenCheques) {

@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTableView>
+#include <sqlite3.h>
+
+#include <atomic>
 #include <csignal>
 #include <optional>
 
 #include "cashdesk/cheque_items.h"
+#include "cashdesk/cheque_park.h"
 #include "cashdesk/cheque_save.h"
 #include "core/misc_dates.h"
 #include "core/misc.h"
@@ -22,6 +26,8 @@
 #include "support/scripted_ui.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
+#include "support/fake_vendor.h"
+#include "core/dbase.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
@@ -580,4 +586,360 @@ TEST(RmkPay, UnregisteredMarksWithRegistrationOff) {
   d.k1->results["PrintCheque"] = false;
   sell();
   EXPECT_EQ(Val("SELECT count(*) FROM unreg_marks"), "0");
+}
+
+// ---------------------------------------------------------------------------
+// Money, the payment of several registers, marks of another goods and the
+// vendor lookups of a payment.
+
+TEST(RmkPay, MoneyIsExactFromTheGridToTheDocument) {
+  Desk d(frShtrih);
+  d.k1->recordReads = true;
+  FillCheque(*d.form().ActiveCheque, {{.goods = "2", .quantity = "1", .price = "0.10"},
+                                      {.goods = "2", .quantity = "1", .price = "0.20"}});
+  EXPECT_EQ(d.form().GetChequeTotal().ToString(2), "0.30");
+  d.form().SetInputMode(2);
+  d.Type("0.30", 8);
+  EXPECT_EQ(d.k1->calls.filter("PrintCheque"), QStringList{"PrintCheque 0 1 0 0.3 0"});
+  EXPECT_EQ(d.form().stRaschet->text(), "Дано: 0,30 Без сдачи");
+  EXPECT_EQ(TDecimal::FromDouble(Val("SELECT itogo FROM doc").toDouble(), 2)->ToString(2), "0.30");
+  EXPECT_EQ(Val("SELECT itogo = 0.3 FROM doc"), "1");
+
+  // A day of small sales: the document's total stays on the cent.
+  dm->ExecSQL("DELETE FROM doc; DELETE FROM doc_table", true);
+  TChequeModel one;
+  FillCheque(one, {{.goods = "2", .quantity = "1", .price = "0.10"}});
+  TSaleRegisterPart part;
+  part.org = "1";
+  part.rows = {1};
+  TChequeSale sale;
+  sale.label = "касса 1";
+  sale.date = DateToUnix(QDate::currentDate());
+  for (int i = 0; i < 1000; ++i) SaveSoldCheque(one, sale, {part}, {1, true});
+  EXPECT_EQ(Val("SELECT count(*) FROM doc_table"), "1000");
+  EXPECT_EQ(Val("SELECT itogo = 100 FROM doc"), "1");
+  EXPECT_EQ(TDecimal::FromDouble(Val("SELECT itogo FROM doc").toDouble(), 2)->ToString(2), "100.00");
+}
+
+TEST(RmkPay, SplitPaymentOverRegisters) {
+  const auto money = [](const char* t) { return *TDecimal::Parse(t); };
+  const auto text = [](const QList<TRegisterPayment>& parts) {
+    QStringList out;
+    for (const TRegisterPayment& p : parts) out << QString(p.cash ? "cash " : "card ") + p.given.ToString();
+    return out.join(" | ");
+  };
+  const QList<TDecimal> totals{money("45.50"), money("300")};
+  const struct {
+    bool cash;
+    const char* given;
+    QString parts;
+  } cases[] = {
+      {true, "0", "cash 0 | cash 0"},
+      {false, "0", "card 0 | card 0"},
+      {true, "1000", "cash 45.5 | cash 954.5"},   // the change on the last
+      {true, "345.50", "cash 45.5 | cash 300"},
+      {true, "100", "cash 45.5 | cash 54.5"},     // the rest of the last by card
+      {true, "30", "cash 30 | card 0"},           // cash first
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(SplitPayment(totals, c.cash, money(c.given))), c.parts) << c.given;
+}
+
+TEST(RmkPay, ListModeEachRegisterTakesItsPart) {
+  const struct {
+    const char* what;
+    QString input;
+    int op;
+    QString k1, k2, oplata;
+  } cases[] = {
+      {"cash with change", "1000", 8, "PrintCheque 0 1 0 45.5 1", "PrintCheque 0 1 0 954.5 1", "1:0 2:0"},
+      {"mixed, cash reaches the second", "100", 8, "PrintCheque 0 1 0 45.5 1", "PrintCheque 0 1 0 54.5 1", "1:0 2:0"},
+      {"mixed, cash only the first", "30", 8, "PrintCheque 0 1 0 30 1", "PrintCheque 0 0 0 0 1", "1:0 2:1"},
+      {"card", "", 9, "PrintCheque 0 0 0 0 1", "PrintCheque 0 0 0 0 1", "1:1 2:1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d(frList, [] { TSettings::SetValue("RMK", "", "MIXED_PAYMENTS", "1"); });
+    d.k1->recordReads = d.k2->recordReads = true;
+    FillCheque(*d.form().ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = "K1"},
+                                        {.goods = "3", .quantity = "1", .price = "300", .reg = "K2"}});
+    d.form().SetInputMode(2);
+    d.w.p.ui.answers = {1};
+    d.Type(c.input, c.op);
+    EXPECT_EQ(d.k1->calls.filter("PrintCheque"), QStringList{c.k1});
+    EXPECT_EQ(d.k2->calls.filter("PrintCheque"), QStringList{c.k2});
+    EXPECT_EQ(Val("SELECT group_concat(num || ':' || oplata, ' ') FROM (SELECT t.oplata, t.goods - 1 AS num FROM "
+                  "doc_table t ORDER BY t.goods)"),
+              c.oplata);
+  }
+}
+
+TEST(RmkPay, AMarkOfAnotherGoodsSellsThatGoods) {
+  Desk d(frShtrih, [] { TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1"); });
+  SetMarkAlccodeLookup(GetMarkAlccode);
+  const QString alccode = GetMarkAlccode(kMark68);
+  dm->ExecSQL("INSERT INTO goods (id, name, code, barcode, price, vid, volume, not_alco, alccode) VALUES "
+              "(4, 'Коньяк Старый 0,5 л', '', '', '500', '200', 0.5, 0, '" + alccode + "')",
+              true);
+  const auto card = [] {
+    return Val("SELECT group_concat(id || ':' || ifnull(barcode, '') || ':' || price || ':' || ifnull(alccode, ''), ' ') "
+               "FROM (SELECT * FROM goods WHERE id IN (1, 4) ORDER BY id)");
+  };
+  const QString before = card();
+  d.Scan("4600000000022");
+  d.form().SetInputMode(10);
+  d.Scan(kMark68);
+  const TChequeModel& c = *d.form().ActiveCheque;
+  EXPECT_EQ(c.Cell(1, ccName) + "|" + c.Cell(1, ccPrice) + "|" + c.Cell(1, ccSum) + "|" + c.Cell(1, ccBarcode),
+            "Коньяк Старый 0,5 л|500|500,00|");
+  EXPECT_EQ(d.form().InputMode, 2);
+  d.Type("", 9);
+  EXPECT_EQ(card(), before);
+  EXPECT_EQ(Val("SELECT goods || ':' || price || ':' || sum FROM doc_table"), "4:500:500");
+  SetMarkAlccodeLookup(nullptr);
+}
+
+TEST(RmkPay, TheNextChequeStartsWithoutThePreviousTotals) {
+  Desk d(frShtrih);
+  d.Scan("4600000000015");
+  d.Type("100", 8);
+  ASSERT_EQ(d.form().InputMode, 1);
+  ASSERT_EQ(d.form().stRaschet->text(), "Дано: 100,00 Сдача: 54,50");
+  EXPECT_EQ(d.form().lbItogo->text(), "45,50");
+  // The vodka waits for its mark: no payment step shows totals meanwhile.
+  d.Scan("4600000000022");
+  ASSERT_EQ(d.form().InputMode, 10);
+  EXPECT_EQ(d.form().lbItogo->text(), "0,00");
+  EXPECT_FALSE(d.form().stRaschet->isVisible());
+}
+
+TEST(RmkPay, EachMarkIsLookedUpOncePerPayment) {
+  Desk d(frDemo, [] { TSettings::SetValue("SYSTEM", "", "CHECK_REST", "1"); });
+  const QString alccode = "0000000000000012345";
+  dm->ExecSQL("INSERT INTO goods (id, name, price, vid, volume, not_alco, alccode) VALUES "
+              "(5, 'Вино столовое', '300', '200', 0.75, 0, '" + alccode + "');"
+              "INSERT INTO rests (org, goods, date, amount) VALUES (1, 5, 0, 10)",
+              true);
+  std::atomic<int> requests{0};
+  TFakeVendor vendor;
+  vendor.server.Get("/ean/alcode_to_zorny", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content(alccode.toStdString(), "text/plain");
+  });
+  vendor.Start();
+  QList<Pos> rows;
+  for (char k = 'C'; k < 'H'; ++k)
+    rows << Pos{.goods = "5", .quantity = "1", .price = "300", .mark = QString("22N00000XYZ") + QChar(k) + QString(138, QChar(k))};
+  FillCheque(*d.form().ActiveCheque, rows);
+  d.form().SetInputMode(2);
+  d.Type("", 9);
+  EXPECT_EQ(d.Texts(), "");
+  EXPECT_EQ(Val("SELECT count(*) FROM doc_table WHERE goods=5"), "5");
+  EXPECT_EQ(requests.load(), 5);
+}
+
+// ---------------------------------------------------------------------------
+// A printed sale is never lost or printed twice: the program killed at each
+// step from the mark written before printing to the commit of the sale, and
+// a full disk before and after printing. The recording registers keep what
+// they print in files, which outlive the killed program.
+
+namespace {
+
+const char* const kKillPoint = "ZORNY_TEST_KILL_POINT";
+
+// The registers of the kill table: K1 alone, or K1 and K2 in list mode, each
+// printing into a file of the program folder.
+struct KillDesk {
+  QList<TFakeFR*> regs;
+  std::optional<TFormRMK> form;
+  KillDesk(const QString& folder, bool list) {
+    TSettings::SetValue(kSettingRmkResolution, "0");
+    for (const char* name : {"K1", "K2"}) {
+      if (!list && regs.size() == 1) break;
+      auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>(name)));
+      fr->UNAME = QString("Касса ") + name;
+      fr->printFile = folder + "/printed_" + name + ".txt";
+      fr->Org = FirstOrg();
+      regs << fr;
+    }
+  }
+  void Open(bool list) {
+    form.emplace();
+    form->OpenedFromMain = true;
+    form->Org = FirstOrg();
+    form->FrType = list ? frList : frShtrih;
+    form->AlcoFR = form->TabaccoFR = form->PivoFR = form->DefaultFR = regs.first();
+    form->show();
+  }
+  // The bread on K1 and the beer on the last register.
+  void Sell() {
+    FillCheque(*form->ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = "K1"},
+                                     {.goods = "3", .quantity = "1", .price = "80", .reg = regs.last()->Name}});
+    form->ParkRows(0);
+    form->SetInputMode(2);
+    form->ActiveEdit->clear();
+    form->RunOperation(9);
+  }
+  ~KillDesk() {
+    form.reset();
+    ClearFRList();
+  }
+};
+
+void DieInSql(sqlite3_context*, int, sqlite3_value**) { std::raise(SIGKILL); }
+
+void FullDisk(const char* table, const char* when) {
+  dm->ExecSQL(QString("CREATE TEMP TRIGGER full_%1 BEFORE INSERT ON %1 WHEN %2 "
+                      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                  .arg(table, when),
+              true);
+}
+
+}  // namespace
+
+// Run only as the child of PrintedSaleSurvivesKillsAndFullDisks.
+TEST(RmkPay, ChildSellsUntilThePoint) {
+  const QString folder = qEnvironmentVariable(kChildFolder);
+  const QString point = qEnvironmentVariable(kKillPoint);
+  if (folder.isEmpty() || point.isEmpty()) GTEST_SKIP() << "run by PrintedSaleSurvivesKillsAndFullDisks";
+  InitMisc(folder);
+  Tdm db;
+  dm = &db;
+  ASSERT_TRUE(db.DataModuleCreate());
+  TScriptedUI ui;
+  const bool list = point.startsWith("list");
+  KillDesk desk(folder, list);
+  TFakeFR* first = desk.regs.first();
+  if (point == "marked") first->onPrint = [](bool printed) { if (!printed) std::raise(SIGKILL); };
+  if (point == "printed") first->onPrint = [](bool printed) { if (printed) std::raise(SIGKILL); };
+  if (point == "list between") desk.regs.last()->onPrint = [](bool printed) { if (!printed) std::raise(SIGKILL); };
+  if (point == "storing") {
+    sqlite3_create_function(db.Handle(), "die", 0, SQLITE_UTF8, nullptr, DieInSql, nullptr, nullptr);
+    db.ExecSQL("CREATE TEMP TRIGGER die_storing AFTER INSERT ON doc_table BEGIN SELECT die(); END", true);
+  }
+  if (point == "full before") FullDisk("rmk_grid", "NEW.row=-2");
+  if (point == "full after")
+    first->onPrint = [](bool printed) {
+      if (!printed) return;
+      FullDisk("doc_table", "1");
+      FullDisk("rmk_grid", "1");
+    };
+  desk.Open(list);
+  desk.Sell();
+  if (point == "full before") {
+    ASSERT_TRUE(first->PrintedDocuments().isEmpty());
+    ASSERT_TRUE(desk.form->LabelInfo->text().startsWith("Не удалось закрыть чек!\nЧек не напечатан"))
+        << desk.form->LabelInfo->text().toStdString();
+    ASSERT_EQ(desk.form->InputMode, 2);
+  }
+  if (point == "full after") {
+    ASSERT_EQ(ui.Texts().value(0), "При сохранении чека в базе данных произошло исключение: database or disk is full");
+    ASSERT_EQ(desk.form->InputMode, 1);
+  }
+  std::raise(SIGKILL);
+}
+
+TEST(RmkPay, PrintedSaleSurvivesKillsAndFullDisks) {
+  const struct {
+    const char* point;
+    int printedBefore;  // sales printed when the program died
+    QString message;    // said at the restart
+  } cases[] = {
+      {"marked", 0, "Чек не был напечатан кассой и снова открыт. Проверьте его и оплатите снова."},
+      {"printed", 1, ""},
+      {"storing", 1, ""},
+      {"stored", 1, ""},
+      {"full before", 0, ""},
+      {"full after", 1, ""},
+      {"list between", 1,
+       "Чек был напечатан не на всех кассах: продажа напечатавших касс сохранена, остальные позиции остались в чеке."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    Workplace w;
+    InsertGoods();
+    w.p.db->Commit();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildFolder, w.p.Folder());
+    env.insert(kKillPoint, c.point);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RmkPay.ChildSellsUntilThePoint"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+
+    const bool list = QString(c.point).startsWith("list");
+    KillDesk desk(w.p.Folder(), list);
+    int printed = 0;
+    for (TFakeFR* fr : desk.regs) printed += int(fr->PrintedDocuments().size());
+    ASSERT_EQ(printed, c.printedBefore);
+    desk.Open(list);
+    EXPECT_EQ(w.p.ui.Texts().join("|"), c.message);
+    // What the registers printed is stored, and only that.
+    const int storedLines = Val("SELECT count(*) FROM doc_table").toInt();
+    EXPECT_EQ(storedLines, list ? c.printedBefore : 2 * c.printedBefore);
+    // An open cheque is paid again: printed once, never a second time.
+    if (desk.form->InputMode == 2) {
+      desk.form->RunOperation(9);
+    }
+    QStringList documents;
+    for (TFakeFR* fr : desk.regs) documents += fr->PrintedDocuments();
+    EXPECT_EQ(documents.size(), list ? 2 : 1) << documents.join("\n").toStdString();
+    for (const QString& doc : documents) EXPECT_TRUE(doc.startsWith("sale card 0")) << doc.toStdString();
+    EXPECT_EQ(Val("SELECT count(*) FROM doc_table"), "2");
+    EXPECT_EQ(Val("SELECT group_concat(goods || ':' || amount, ' ') FROM (SELECT * FROM rests WHERE date=0 ORDER BY goods)"),
+              "2:-1.0 3:-1.0");
+    EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid WHERE row<>-1"), "0");
+  }
+}
+
+TEST(RmkPay, ListModeReversalThatFailsIsSaidAndKept) {
+  TFakeUtm fake;
+  ASSERT_TRUE(fake.Listening());
+  RegisterUtmDocNodes();
+  Desk d(frList);
+  TUTM utm;
+  utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
+  d.form().UTM = &utm;
+  d.form().AlcoFR = d.k1;
+  d.k1->serial = "9999078900001234";
+  d.k1->nextDoc = 12;
+  d.k1->checkShift = 3;
+  d.k1->recordReads = d.k2->recordReads = true;
+  // K1 prints the sale, then fails to print its reversal.
+  int prints = 0;
+  d.k1->onPrint = [&](bool printed) {
+    if (!printed && ++prints == 2) {
+      d.k1->results["PrintCheque"] = false;
+      d.k1->errorText = "Нет связи";
+    }
+  };
+  d.k2->results["PrintCheque"] = false;
+  d.k2->errorText = "Нет бумаги";
+  FillCheque(*d.form().ActiveCheque,
+             {{.goods = "1", .quantity = "1", .price = "300", .mark = kMark1, .barcode = "4600000000022", .reg = "K1"},
+              {.goods = "1", .quantity = "1", .price = "310", .mark = kMark2, .barcode = "4600000000022", .reg = "K2"}});
+  d.form().ParkRows(0);
+  d.form().SetInputMode(2);
+  d.Type("", 9);
+  EXPECT_EQ(d.k1->calls.filter("PrintCheque"), (QStringList{"PrintCheque 0 0 0 0 1", "PrintCheque 1 0 0 0 1"}));
+  EXPECT_EQ(d.form().LabelInfo->text(),
+            "Не удалось закрыть чек!\nОшибка кассы Касса 2: Нет бумаги\nСостояние кассы: \n"
+            "Не удалось отменить чек на кассе Касса 1: Нет связи\nПродажа кассы Касса 1 сохранена.");
+  // K1's part is its sale; only K2's position stays open.
+  EXPECT_EQ(Val("SELECT group_concat(goods || ':' || price, ' ') FROM doc_table"), "1:300");
+  EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=1 AND date=0"), "-1");
+  ASSERT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+  EXPECT_EQ(d.form().ActiveCheque->Cell(1, ccExciseMark), kMark2);
+  EXPECT_EQ(d.form().ActiveCheque->Cell(1, ccNumber), "1");
+  EXPECT_EQ(Val("SELECT count(DISTINCT row) FROM rmk_grid WHERE row>0"), "1");
+  EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid WHERE row=-2"), "0");
+  // The EGAIS return leaves K1's bottle out: it was sold.
+  const QList<TFakeUtmRequest> posts = fake.Requests();
+  ASSERT_GE(posts.size(), 2);
+  const QString last = QString::fromUtf8(posts.last().Body);
+  EXPECT_TRUE(last.contains(kMark2));
+  EXPECT_FALSE(last.contains(kMark1));
+  EXPECT_EQ(Val("SELECT count(*) FROM sold_marks WHERE marka=" + GetMarkId(kMark1)), "1");
+  EXPECT_EQ(Val("SELECT count(*) FROM sold_marks WHERE marka=" + GetMarkId(kMark2)), "0");
 }

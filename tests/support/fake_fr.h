@@ -8,7 +8,9 @@
 //   fr->errorText = "Нет бумаги";
 //   ...
 //   EXPECT_EQ(fr->calls, QStringList{"CashIncome 100.5"});
+#include <QFile>
 #include <QHash>
+#include <functional>
 #include <QStringList>
 
 #include "fiscal/fr_int.h"
@@ -34,9 +36,22 @@ class TFakeFR : public TFR {
   bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
   bool CashIncome(const TDecimal& sum) override { return Call(QStringLiteral("CashIncome"), sum.ToString()); }
   bool CashOutcome(const TDecimal& sum) override { return Call(QStringLiteral("CashOutcome"), sum.ToString()); }
-  int GetLastDocNumber() override { return lastDoc; }
+  int GetLastDocNumber() override { return printFile.isEmpty() ? lastDoc : int(PrintedDocuments().size()); }
   bool PrintCheque(bool isReturn, bool cash, bool openDrawer, const QString&, const TDecimal& given, bool byRegister) override {
     printedItems << ChequeItems(byRegister).size();
+    if (onPrint) onPrint(false);
+    if (!printFile.isEmpty() && results.value(QStringLiteral("PrintCheque"), true)) {
+      // One line a document, on disk at once: the register remembers what it
+      // printed when the program does not.
+      QString line = QStringLiteral("%1 %2 %3").arg(QLatin1String(isReturn ? "return" : "sale"), QLatin1String(cash ? "cash" : "card"),
+                                                    given.ToString());
+      for (const TChequeItem& item : ChequeItems(byRegister))
+        line += QStringLiteral(" %1x%2").arg(item.quantity.ToString(), item.price.ToString());
+      QFile f(printFile);
+      if (f.open(QIODevice::Append)) f.write((line + u'\n').toUtf8());
+      f.close();
+      if (onPrint) onPrint(true);
+    }
     return Call(QStringLiteral("PrintCheque"), recordReads ? QStringLiteral("%1 %2 %3 %4 %5")
                                                                  .arg(isReturn)
                                                                  .arg(cash)
@@ -46,6 +61,17 @@ class TFakeFR : public TFR {
                                                            : QStringLiteral("%1 %2").arg(isReturn).arg(cash));
   }
   QList<int> printedItems;  // how many positions each PrintCheque printed
+  // With printFile the register keeps each printed document as a line of
+  // that file (it outlives a killed program), and its last document number
+  // is their count. onPrint runs before a document is printed (false) and
+  // after (true).
+  QString printFile;
+  std::function<void(bool printed)> onPrint;
+  QStringList PrintedDocuments() const {
+    QFile f(printFile);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
   bool Connect() override { return Call(QStringLiteral("Connect")); }
   bool IsConnected() override { return true; }
   QDateTime GetDate() override { return QDateTime(); }

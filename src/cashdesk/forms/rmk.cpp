@@ -723,7 +723,7 @@ void TFormRMK::ApplySettings() {
   // The parked cheque comes back; without one the cheque is empty.
   InputMode = -1;
   SetInputMode(LoadParkedCheque() ? 2 : 0);
-  ResumeUnsavedCheque();
+  ResumeUnsavedCheque(true);
 }
 
 void TFormRMK::Timer1Timer() {

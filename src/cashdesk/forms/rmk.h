@@ -3,12 +3,15 @@
 // main window (SYSTEM/MODE 2) or opened modally from the accounting main
 // window (OpenRmk). Both pages carry the same controls; the cheque code works
 // on the "active" ones of the page shown.
+#include <QHash>
 #include <QMainWindow>
+#include <QSet>
 #include <exception>
 #include <functional>
 #include <memory>
 
 #include "core/datamodule_records.h"
+#include "core/decimal.h"
 #include "core/misc.h"
 
 class QAbstractButton;
@@ -23,6 +26,8 @@ class QTimer;
 class QToolButton;
 class QWidget;
 class TChequeModel;
+struct TParkedCheque;
+struct TUnsavedSale;
 class TFR;
 class TKeySetting;
 class TScanner;
@@ -201,9 +206,9 @@ class TFormRMK : public QMainWindow {
   bool IsStornoRow(int row) const;
   bool IsRowOfRegister(int registerIndex, int row) const;
   void RecalcRowSum(int row);
-  double GetChequeTotal() const;
+  TDecimal GetChequeTotal() const;
   void ResetTotals();
-  void ShowChange(double given);
+  void ShowChange(const TDecimal& given);
   void ShowDiscountColumn(bool show);
   // The selected position; 0 when none.
   int SelectedRow() const;
@@ -242,18 +247,23 @@ class TFormRMK : public QMainWindow {
   // ---- Checks, EGAIS registration, payment and storing of a cheque
   bool ValidateCheque();
   bool RegisterChequeEgais(bool isReturn, bool cut);
+  // The same of cheque c, the rows of leaveOut left out.
+  bool RegisterChequeEgais(bool isReturn, bool cut, const TChequeModel& c, const QSet<int>& leaveOut);
   void OpPayCash();
   void OpPayCard();
   // The cash amount typed in input mode 3.
   void EnterCashGiven();
-  void CloseCheque(bool cash, double given);
+  void CloseCheque(bool cash, const TDecimal& given);
+  // Stores the cheque shown as printed on its registers (by its mark when it has one).
   bool SaveCheque(bool cash);
   // The printed cheque shown is not stored yet; it is stored before the next one.
   bool UnsavedCheque = false;
   // Stores the printed cheque that is not stored yet; False (said) when that failed again.
   bool SaveUnsavedCheque();
-  // A parked cheque that was printed but not stored is stored now.
-  void ResumeUnsavedCheque();
+  // A parked cheque marked as printed, or as being printed, is settled now:
+  // stored when its registers printed it, open again when they did not. At
+  // the start the other cheques' marks are settled too.
+  void ResumeUnsavedCheque(bool atStart = false);
 
  Q_SIGNALS:
   void Closed();
@@ -310,6 +320,18 @@ class TFormRMK : public QMainWindow {
   bool ownUtm_ = false;  // the workplace is the main window and owns UTM
   bool closing_ = false;
   QList<qint64> unregAdded_;  // opened bottles the cheque being closed recorded
+  // The alccodes of the marks looked up in the payment under way: each mark
+  // costs one lookup (a vendor request for a long mark) per payment.
+  QHash<QString, QString> markAlccodes_;
+  QString MarkAlccode(const QString& mark);
+  bool RowOfRegister(const TChequeModel& c, int registerIndex, int row) const;
+  // Stores the positions of the registers the mark says printed; those of
+  // the others stay parked as the open cheque. False (said) when storing
+  // failed: the mark then keeps what this attempt read.
+  bool StoreMarkedSale(const TChequeModel& c, const TParkedCheque& parked, TUnsavedSale mark, bool cash);
+  enum { srNone, srStored, srLeft, srOpen, srUnknown, srFailed };
+  // What became of the cheque's mark of printing (srNone: it had none).
+  int SettleCheque(const TParkedCheque& parked, TChequeModel& c, bool isReturn);
 };
 
 // The workplace form of the run, made on first use.

@@ -248,11 +248,13 @@ bool TFormRMK::IsStornoRow(int row) const {
   return row > 0 && row < ActiveCheque->GridRowCount() && ActiveCheque->Cell(row, ccStorno) == u"1";
 }
 
-bool TFormRMK::IsRowOfRegister(int registerIndex, int row) const {
+bool TFormRMK::IsRowOfRegister(int registerIndex, int row) const { return RowOfRegister(*ActiveCheque, registerIndex, row); }
+
+bool TFormRMK::RowOfRegister(const TChequeModel& c, int registerIndex, int row) const {
   if (FrType != frList) return true;
   const TFR* fr = RegisterList().value(registerIndex);
   if (!fr) return false;
-  const QString name = ActiveCheque->Cell(row, ccRegister);
+  const QString name = c.Cell(row, ccRegister);
   return name == fr->Name || (fr == DefaultFR && name.isEmpty());
 }
 
@@ -267,7 +269,7 @@ void TFormRMK::RecalcRowSum(int row) {
   ActiveCheque->SetCell(row, ccSum, RowSumText(ActiveCheque->Cell(row, ccQuantity), ActiveCheque->Cell(row, ccPrice)));
 }
 
-double TFormRMK::GetChequeTotal() const { return ChequeTotal(*ActiveCheque); }
+TDecimal TFormRMK::GetChequeTotal() const { return ChequeTotal(*ActiveCheque); }
 
 void TFormRMK::ResetTotals() {
   lbItogo->setText(QStringLiteral("0,00"));
@@ -278,7 +280,7 @@ void TFormRMK::ResetTotals() {
   for (QLabel* l : {stNames1, stItogo1, stNames2, stItogo2}) l->clear();
 }
 
-void TFormRMK::ShowChange(double given) {
+void TFormRMK::ShowChange(const TDecimal& given) {
   const bool shortDisplay = Notebook1->currentIndex() != 0 || PanelTop->isHidden();
   const TChangeTexts t = ChangeTexts(GetChequeTotal(), given, shortDisplay);
   if (shortDisplay) {

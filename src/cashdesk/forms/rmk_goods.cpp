@@ -90,8 +90,12 @@ void TFormRMK::SetPackPrice(int row, const QString& packCode) {
 
 int TFormRMK::AppendPosition() {
   TChequeModel& cheque = *ActiveCheque;
-  // The closed cheque still shown leaves the grid; a return chosen meanwhile stays.
-  if (InputMode == 1) cheque.Clear();
+  // The closed cheque still shown leaves the grid with its totals; a return
+  // chosen meanwhile stays.
+  if (InputMode == 1) {
+    cheque.Clear();
+    ResetTotals();
+  }
   int row = cheque.GridRowCount() - 1;
   if (row == 0 || !cheque.Cell(row, ccNumber).isEmpty()) cheque.SetGridRowCount(++row + 1);
   for (int col = 0; col < kChequeColumns; ++col) cheque.SetCell(row, col, QString());
@@ -473,13 +477,20 @@ void TFormRMK::AddMarkedCode(const QString& mark) {
     QString key = mark;
     TGoods goods;
     if (GetGoodsByMarkOrAlccode(key, goods) && goods.ID != c.Cell(row, ccGoodsId)) {
+      // The line becomes the mark's goods: nothing of the goods it held
+      // (barcode, marking code, price) stays to be stored onto the other.
       c.SetCell(row, ccGoodsId, goods.ID);
-      const QString price = ShownPrice(goods.PRICE);
-      if (!price.isEmpty()) {
-        c.SetCell(row, ccPrice, price);
-        RecalcRowSum(row);
-      }
       c.SetCell(row, ccName, goods.NAME);
+      c.SetCell(row, ccPrice, ShownPrice(goods.PRICE));
+      c.SetCell(row, ccVat, goods.NDS);
+      c.SetCell(row, ccBarcode, goods.BARCODE);
+      c.SetCell(row, ccQuickCode, goods.CODE);
+      c.SetCell(row, ccMarkingCode, QString());
+      c.SetCell(row, ccGoodsKind, QStringLiteral("0"));
+      if (RowPriced(row))
+        RecalcRowSum(row);
+      else
+        c.SetCell(row, ccSum, QString());
     }
     FinishPosition(row, false);
     return;

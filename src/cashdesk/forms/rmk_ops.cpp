@@ -164,7 +164,7 @@ void TFormRMK::SetInputMode(int mode) {
     case 2:
       NamedBarcode.clear();
       NamingText.clear();
-      ShowChange(0);
+      ShowChange(TDecimal());
       break;
     case 5:
       if (KeyboardLayouts().Active() != 1033) KeyboardLayouts().Activate(1033);
@@ -172,7 +172,7 @@ void TFormRMK::SetInputMode(int mode) {
     case 6:
     case 7:
     case 16:
-      ShowChange(0);
+      ShowChange(TDecimal());
       break;
     case 8:
       if (KeyboardLayouts().Active() != 1049) SwitchKeyboardLayout();

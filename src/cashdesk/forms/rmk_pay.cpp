@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <cmath>
+#include <QSet>
 #include <functional>
 #include <memory>
 
@@ -41,7 +42,25 @@ bool IsBeerKind(const QString& vid) {
 }
 
 // A quantity or price of zero or below would print a refund inside a sale.
-bool PositiveNumber(const QString& text, double& value) { return TryTextToFloat(text, value) && value > 0; }
+bool PositiveNumber(const QString& text, TDecimal& value) {
+  const auto v = ChequeNumber(text);
+  if (!v || v->Sign() <= 0) return false;
+  value = *v;
+  return true;
+}
+
+TFR* RegisterByName(const QString& name) {
+  for (TFR* fr : RegisterList())
+    if (fr->Name == name) return fr;
+  return nullptr;
+}
+
+const QString kNotPrintedText = QStringLiteral("Чек не был напечатан кассой и снова открыт. Проверьте его и оплатите снова.");
+const QString kPartlyPrintedText = QStringLiteral(
+    "Чек был напечатан не на всех кассах: продажа напечатавших касс сохранена, остальные позиции остались в чеке.");
+const QString kUnknownPrintText = QStringLiteral(
+    "Не удалось узнать у кассы, был ли напечатан чек. Проверьте связь с кассой: пока она не ответит, чек не будет "
+    "оплачен снова.");
 
 QString RegisterFailure(TFR* fr) {
   const QString error = fr->GetErrorText();
@@ -56,7 +75,7 @@ QString RegisterFailure(TFR* fr) {
 bool TFormRMK::ValidateCheque() {
   const TChequeModel& c = *ActiveCheque;
   QStringList marks;
-  double s = 0;
+  TDecimal s;
   auto select = [this](int row) { ActiveGrid->selectRow(row - 1); };
   auto fail = [&](int row, const QString& text, int mode) {
     ShowInfo(text);
@@ -79,12 +98,12 @@ bool TFormRMK::ValidateCheque() {
     const TFR* fr = RegisterList()[k];
     for (int r = 1; r < c.GridRowCount(); ++r) {
       if (IsStornoRow(r) || !IsRowOfRegister(k, r)) continue;
-      double quantity = 0, price = 0;
+      TDecimal quantity, price;
       if (!PositiveNumber(c.Cell(r, ccQuantity), quantity))
         return fail(r, Format(QStringLiteral("Неверное количество в строке %d!"), {r}), 7);
       if (!PositiveNumber(c.Cell(r, ccPrice), price))
         return fail(r, Format(QStringLiteral("Неверная цена в строке %d!"), {r}), 6);
-      s += quantity * price;
+      s += quantity.Mul(price, TDecimal::kMoneyScale);
       const QString goodsId = c.Cell(r, ccGoodsId);
       const QString mark = c.Cell(r, ccExciseMark);
       TGoods goods;
@@ -116,11 +135,11 @@ bool TFormRMK::ValidateCheque() {
         if (!UTM->CheckSoldMarks(mark, r, message)) return fail(r, message, -1);
       }
       if (CheckRest && !ReturnCheque) {
-        const QString alccode = GetMarkAlccode(mark);
+        const QString alccode = MarkAlccode(mark);
         const int rest = int(std::lround(GetGoodsRest(fr->Org.ID, fr->PODR_ID, alccode)));
         const int n = countRows(r, [&](int row) {
           const QString m = c.Cell(row, ccExciseMark);
-          return !m.isEmpty() && GetMarkAlccode(m) == alccode;
+          return !m.isEmpty() && MarkAlccode(m) == alccode;
         });
         if (rest - n < 0)
           return fail(r,
@@ -144,19 +163,26 @@ bool TFormRMK::ValidateCheque() {
                     -1);
       }
   }
-  if (s == 0) return fail(0, QStringLiteral("Пустой чек!"), -1);
-  if (CheckMaxSum(s)) return true;
+  if (s.IsZero()) return fail(0, QStringLiteral("Пустой чек!"), -1);
+  if (CheckMaxSum(s.ToDouble())) return true;
   return fail(0, QStringLiteral("Превышение максимальной суммы чека!"), -1);
 }
 
 // ---------------------------------------------------------------------------
 // EGAIS registration
 
-bool TFormRMK::RegisterChequeEgais(bool isReturn, bool cut) {
-  const TChequeModel& c = *ActiveCheque;
+QString TFormRMK::MarkAlccode(const QString& mark) {
+  auto it = markAlccodes_.constFind(mark);
+  if (it == markAlccodes_.cend()) it = markAlccodes_.insert(mark, GetMarkAlccode(mark));
+  return *it;
+}
+
+bool TFormRMK::RegisterChequeEgais(bool isReturn, bool cut) { return RegisterChequeEgais(isReturn, cut, *ActiveCheque, {}); }
+
+bool TFormRMK::RegisterChequeEgais(bool isReturn, bool cut, const TChequeModel& c, const QSet<int>& leaveOut) {
   QList<int> marked;
   for (int r = 1; r < c.GridRowCount(); ++r)
-    if (!IsStornoRow(r) && !c.Cell(r, ccExciseMark).isEmpty()) marked << r;
+    if (c.Cell(r, ccStorno) != u"1" && !c.Cell(r, ccExciseMark).isEmpty() && !leaveOut.contains(r)) marked << r;
   if (marked.isEmpty()) return true;
 
   if (!RegisterEgais) {
@@ -207,7 +233,10 @@ bool TFormRMK::RegisterChequeEgais(bool isReturn, bool cut) {
   }
   QString chequeId;
   std::unique_ptr<TNode> reply;
-  if (!UTM->SendChequeRMK(serial, QString::number(number), QString::number(shift), EgaisChequeLines(c), isReturn,
+  QList<TEgaisChequeLine> lines = EgaisChequeLines(c);
+  // Lines left out (sold after all) are not part of this cheque.
+  lines.removeIf([&](const TEgaisChequeLine& l) { return leaveOut.contains(l.Row); });
+  if (!UTM->SendChequeRMK(serial, QString::number(number), QString::number(shift), lines, isReturn,
                           chequeId, reply)) {
     (void)ShowMessages(QString());
     return false;
@@ -223,7 +252,8 @@ bool TFormRMK::RegisterChequeEgais(bool isReturn, bool cut) {
         TPreparedSQL(*dm, QStringLiteral("DELETE FROM sold_marks WHERE marka=?")).Exec({id});
         continue;
       }
-      (void)RegisterNewMark(mark, QString());
+      // The alccode this payment looked up already is kept with the mark.
+      (void)RegisterNewMark(mark, markAlccodes_.value(mark));
       if (TPreparedSQL(*dm, QStringLiteral("SELECT marka FROM sold_marks WHERE marka=?")).FirstValue({id}).isEmpty())
         TPreparedSQL(*dm, QStringLiteral("INSERT INTO sold_marks (marka, cheque_id) VALUES (?, ?)")).Exec({id, chequeId.toLongLong()});
     }
@@ -247,45 +277,47 @@ void TFormRMK::OpPayCash() {
     ShowError(QString(), false);
     return;
   }
+  markAlccodes_.clear();
   if (ReturnCheque) {
-    CloseCheque(true, 0);
+    CloseCheque(true, TDecimal());
     return;
   }
   if (!ValidateCheque()) return;
   QString text;
   (void)NormalizeDecimalPoint(ActiveEdit->text(), text);
-  double given = 0;
-  if (!TryTextToFloat(text, given) || given < 0) {
+  const std::optional<TDecimal> given = TDecimal::Parse(text);
+  if (!given || given->Sign() < 0) {
     SetInputMode(3);
     return;
   }
-  if (given >= GetChequeTotal() ||
+  if (*given >= GetChequeTotal() ||
       (MixedPayments && Ask(QStringLiteral("Сумма оплаты наличными меньше суммы чека. Оплатить остаток картой?"))))
-    CloseCheque(true, given);
+    CloseCheque(true, *given);
   else
     SetInputMode(3);
 }
 
 void TFormRMK::EnterCashGiven() {
+  markAlccodes_.clear();
   const QString t = ActiveEdit->text();
   if (t.isEmpty()) {
-    CloseCheque(true, 0);
+    CloseCheque(true, TDecimal());
     return;
   }
   QString text;
   (void)NormalizeDecimalPoint(t, text);
-  double given = 0;
+  const std::optional<TDecimal> given = TDecimal::Parse(text);
   // A negative amount would print a payment the buyer never made.
-  if (!TryTextToFloat(text, given) || given < 0) {
+  if (!given || given->Sign() < 0) {
     ShowInfo(QStringLiteral("Неверная сумма оплаты!"));
     return;
   }
-  if (given >= GetChequeTotal())
-    CloseCheque(true, given);
+  if (*given >= GetChequeTotal())
+    CloseCheque(true, *given);
   else if (!MixedPayments)
     ShowInfo(QStringLiteral("Сумма оплаты наличными меньше суммы чека!"));
   else if (Ask(QStringLiteral("Сумма оплаты наличными меньше суммы чека. Оплатить остаток картой?")))
-    CloseCheque(true, given);
+    CloseCheque(true, *given);
 }
 
 void TFormRMK::OpPayCard() {
@@ -293,8 +325,9 @@ void TFormRMK::OpPayCard() {
     ShowError(QStringLiteral("Нет прав на регистрацию оплаты картой!"), false);
     return;
   }
+  markAlccodes_.clear();
   if (InputMode == 2 || InputMode == 4)
-    CloseCheque(false, 0);
+    CloseCheque(false, TDecimal());
   else
     ShowError(QString(), false);
 }
@@ -302,9 +335,16 @@ void TFormRMK::OpPayCard() {
 // ---------------------------------------------------------------------------
 // Closing
 
-void TFormRMK::CloseCheque(bool cash, double given) {
+void TFormRMK::CloseCheque(bool cash, const TDecimal& given) {
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
+  const TParkedCheque parked{CurrentCheque, ChequeCount <= 1};
+  // A sale still marked as being printed is settled first: paying it now
+  // could print it a second time.
+  if (TUnsavedSale kept; FindUnsavedSale(parked, kept)) {
+    ResumeUnsavedCheque(false);
+    return;
+  }
   if (!ValidateCheque()) return;
   const bool list = FrType == frList;
   for (TFR* fr : RegisterList()) {
@@ -322,75 +362,195 @@ void TFormRMK::CloseCheque(bool cash, double given) {
     return;
   }
   ShowChange(given);
-  const TDecimal givenMoney = TDecimal::FromDouble(given, TDecimal::kMoneyScale).value_or(TDecimal());
+
+  // Who prints, and which part of the payment each one takes.
+  QList<TFR*> printers;
+  QList<TRegisterPayment> payments;
+  if (list) {
+    QList<TDecimal> totals;
+    for (TFR* fr : RegisterList()) {
+      bool has = false;
+      TDecimal total;
+      for (int r = 1; r < ActiveCheque->GridRowCount(); ++r) {
+        if (IsStornoRow(r) || ActiveCheque->Cell(r, ccRegister) != fr->Name) continue;
+        has = true;
+        total += ChequeNumber(ActiveCheque->Cell(r, ccSum)).value_or(TDecimal());
+      }
+      if (!has) continue;
+      printers << fr;
+      totals << total;
+    }
+    payments = SplitPayment(totals, cash, given);
+  } else if (TFR* fr = RegisterList().value(0)) {
+    printers << fr;
+    payments << TRegisterPayment{cash, given};
+  }
+
+  // Written before anything is printed: whatever happens after the first
+  // register prints, the sale is known at the next start.
+  TUnsavedSale mark;
+  mark.cash = cash;
+  mark.isReturn = ReturnCheque;
+  mark.egais = RegisterEgais;
+  mark.date = DateToUnix(QDate::currentDate());
+  mark.time = NowUnix();
+  QString failure;
+  try {
+    for (int i = 0; i < printers.size(); ++i) {
+      TUnsavedRegister r;
+      r.before = printers[i]->GetLastDocNumber();
+      r.payment = payments[i];
+      mark.registers.insert(printers[i]->Name, r);
+    }
+    KeepUnsavedSale(parked, mark);
+  } catch (const std::exception& e) {
+    SendErrorReport(e, QStringLiteral("KeepUnsavedSale"));
+    failure = QStringLiteral("Не удалось закрыть чек!\r\nЧек не напечатан: не удалось записать его в базу данных: ") +
+              ExceptionMessage(e);
+  }
+
   const bool drawer = TSettings::GetBool(kSettingRmkOpenDrawer, false);
   QList<TFR*> printed;
   TFR* failed = nullptr;
-  if (list) {
-    for (TFR* fr : RegisterList()) {
-      bool has = false;
-      for (int r = 1; r < ActiveCheque->GridRowCount() && !has; ++r)
-        has = !IsStornoRow(r) && ActiveCheque->Cell(r, ccRegister) == fr->Name;
-      if (!has) continue;
-      if (!fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, givenMoney, true)) {
-        failed = fr;
-        break;
-      }
-      printed << fr;
+  for (int i = 0; i < printers.size() && failure.isEmpty(); ++i) {
+    if (!printers[i]->PrintCheque(ReturnCheque, payments[i].cash, drawer, CustomerContact, payments[i].given, list)) {
+      failed = printers[i];
+      break;
     }
-  } else if (TFR* fr = RegisterList().value(0); fr && !fr->PrintCheque(ReturnCheque, cash, drawer, CustomerContact, givenMoney, false)) {
-    failed = fr;
+    printed << printers[i];
   }
-  if (!failed) {
-    if (!SaveCheque(cash)) ShowInfo(QStringLiteral("Не удалось сохранить чек в базе данных!"));
+  if (failure.isEmpty() && !failed) {
+    for (TFR* fr : printed) mark.registers[fr->Name].printed = true;
+    if (!StoreMarkedSale(*ActiveCheque, parked, mark, cash)) {
+      UnsavedCheque = true;
+      ShowInfo(QStringLiteral("Не удалось сохранить чек в базе данных!"));
+    } else {
+      UnsavedCheque = false;
+      SetTabPicture(false);
+    }
     SetInputMode(1);
+    markAlccodes_.clear();
     return;
   }
-  const QString error = failed->GetErrorText();
-  if (list) {
-    ShowError(Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы %s: %s\r\nСостояние кассы: %s"),
-                     {failed->UNAME, error, failed->GetModeText()}),
-              true);
-    for (TFR* fr : printed) (void)fr->PrintCheque(!ReturnCheque, cash, false, CustomerContact, givenMoney, true);
-  } else {
-    ShowError(Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы: %s\r\nСостояние кассы: %s"),
-                     {error, failed->GetModeText()}),
-              true);
+
+  // Not printed, or printed in part: the registers that printed take their
+  // part back; one that cannot keeps it as a sale.
+  QStringList kept;
+  if (failed) {
+    const QString error = failed->GetErrorText();
+    failure = list ? Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы %s: %s\r\nСостояние кассы: %s"),
+                            {failed->UNAME, error, failed->GetModeText()})
+                   : Format(QStringLiteral("Не удалось закрыть чек!\r\nОшибка кассы: %s\r\nСостояние кассы: %s"),
+                            {error, failed->GetModeText()});
+    for (TFR* fr : printed) {
+      const TRegisterPayment& pay = payments[printers.indexOf(fr)];
+      TUnsavedRegister& r = mark.registers[fr->Name];
+      bool reversed = false;
+      try {
+        r.reversal = fr->GetLastDocNumber();
+        KeepUnsavedSale(parked, mark);
+        reversed = fr->PrintCheque(!ReturnCheque, pay.cash, false, CustomerContact, pay.given, true);
+      } catch (const std::exception& e) {
+        // Unrecorded, the reversal is not printed: the sale stays.
+        SendErrorReport(e, QStringLiteral("KeepUnsavedSale"));
+      }
+      if (reversed) continue;
+      r.reversal = -1;
+      r.printed = true;
+      kept << fr->Name;
+      failure += Format(QStringLiteral("\r\nНе удалось отменить чек на кассе %s: %s\r\nПродажа кассы %s сохранена."),
+                        {fr->UNAME, fr->GetErrorText(), fr->UNAME});
+    }
   }
+  ShowError(failure, true);
+
+  QSet<int> soldRows;
+  for (int k = 0; k < RegisterList().Count(); ++k)
+    if (kept.contains(RegisterList()[k]->Name))
+      for (int r = 1; r < ActiveCheque->GridRowCount(); ++r)
+        if (IsRowOfRegister(k, r)) soldRows << r;
+  // The EGAIS registration is answered by the opposite cheque, but for the
+  // bottles a register kept as sold.
   if (RegisterEgais) {
-    (void)RegisterChequeEgais(!ReturnCheque, true);
+    (void)RegisterChequeEgais(!ReturnCheque, true, *ActiveCheque, soldRows);
   } else {
     // The bottles of a sale that was not printed were not opened after all.
+    QSet<qint64> sold;
+    for (int r : soldRows) sold << MarkIdValue(ActiveCheque->Cell(r, ccExciseMark));
     TUnitOfWork unit;
     for (qint64 id : std::exchange(unregAdded_, {}))
-      TPreparedSQL(*dm, QStringLiteral("DELETE FROM unreg_marks WHERE marka=?")).Exec({id});
+      if (!sold.contains(id)) TPreparedSQL(*dm, QStringLiteral("DELETE FROM unreg_marks WHERE marka=?")).Exec({id});
     unit.Commit();
   }
+  if (kept.isEmpty()) {
+    try {
+      DropUnsavedSale(parked);
+    } catch (const std::exception& e) {
+      SendErrorReport(e, QStringLiteral("DropUnsavedSale"));
+    }
+  } else if (StoreMarkedSale(*ActiveCheque, parked, mark, cash)) {
+    (void)LoadParkedCheque();
+  } else {
+    UnsavedCheque = true;
+  }
+  markAlccodes_.clear();
 }
 
 // ---------------------------------------------------------------------------
 // Storing
 
 bool TFormRMK::SaveCheque(bool cash) {
-  if (ActiveCheque->GridRowCount() <= 1) return true;
   const TParkedCheque parked{CurrentCheque, ChequeCount <= 1};
-  TUnsavedSale kept;
-  const bool again = FindUnsavedSale(parked, kept);
+  TUnsavedSale mark;
+  if (!FindUnsavedSale(parked, mark)) {
+    // Printed just now on every register.
+    mark.cash = cash;
+    mark.isReturn = ReturnCheque;
+    mark.date = DateToUnix(QDate::currentDate());
+    mark.time = NowUnix();
+    const int count = FrType == frList ? RegisterList().Count() : qMin(1, RegisterList().Count());
+    for (int k = 0; k < count; ++k) {
+      TUnsavedRegister r;
+      r.printed = true;
+      r.payment.cash = cash;
+      mark.registers.insert(RegisterList()[k]->Name, r);
+    }
+  }
+  if (!StoreMarkedSale(*ActiveCheque, parked, mark, cash)) {
+    UnsavedCheque = true;
+    return false;
+  }
+  UnsavedCheque = false;
+  SetTabPicture(false);
+  return true;
+}
+
+bool TFormRMK::StoreMarkedSale(const TChequeModel& c, const TParkedCheque& parked, TUnsavedSale mark, bool cash) {
+  if (c.GridRowCount() <= 1) return true;
   TChequeSale sale;
-  sale.isReturn = again ? kept.isReturn : ReturnCheque;
-  sale.cash = again ? kept.cash : cash;
-  sale.date = again ? kept.date : DateToUnix(QDate::currentDate());
-  sale.time = again ? kept.time : NowUnix();
+  sale.isReturn = mark.isReturn;
+  sale.date = mark.date ? mark.date : DateToUnix(QDate::currentDate());
+  sale.time = mark.time ? mark.time : NowUnix();
   sale.label = RegisterLabel;
   sale.user = CurrentUser.Id.toInt();
   sale.freePrice = !FreePriceMarker.isEmpty();
   sale.onlineLookup = OnlineLookup;
-  TUnsavedSale first{sale.cash, sale.isReturn, sale.date, sale.time, {}};
+  sale.alccodes = markAlccodes_;
   try {
     QList<TSaleRegisterPart> parts;
+    QSet<int> stored;
+    bool leftOver = false;
     const int count = FrType == frList ? RegisterList().Count() : qMin(1, RegisterList().Count());
     for (int k = 0; k < count; ++k) {
       TFR* fr = RegisterList()[k];
+      const auto it = mark.registers.find(fr->Name);
+      QList<int> rows;
+      for (int r = 1; r < c.GridRowCount(); ++r)
+        if (RowOfRegister(c, k, r)) rows << r;
+      if (it == mark.registers.end() || !it->printed) {
+        leftOver = leftOver || (it != mark.registers.end() && !rows.isEmpty());
+        if (it != mark.registers.end()) continue;
+      }
       TSaleRegisterPart part;
       part.org = fr->Org.ID;
       part.podr = fr->PODR_ID;
@@ -399,30 +559,43 @@ bool TFormRMK::SaveCheque(bool cash) {
         if (TProgramRun::IsModeRmk()) SendErrorReportText(QStringLiteral("1136"), QStringLiteral("rmk_mode"));
         if (RmkSettingsShown()) SendErrorReportText(QStringLiteral("1136"), QStringLiteral("rmk_settings"));
       }
-      if (again && kept.numbers.contains(fr->Name)) {
-        part.docNumber = kept.numbers.value(fr->Name).first;
-        part.shiftNumber = kept.numbers.value(fr->Name).second;
+      if (it != mark.registers.end() && (it->docNumber || it->shiftNumber)) {
+        part.docNumber = it->docNumber;
+        part.shiftNumber = it->shiftNumber;
       } else {
         part.docNumber = fr->GetLastDocNumber();
         part.shiftNumber = fr->GetShiftNumber();
       }
-      first.numbers.insert(fr->Name, {part.docNumber, part.shiftNumber});
-      for (int r = 1; r < ActiveCheque->GridRowCount(); ++r)
-        if (IsRowOfRegister(k, r)) part.rows << r;
+      part.cash = it != mark.registers.end() ? it->payment.cash : cash;
+      if (it != mark.registers.end()) {
+        it->printed = true;
+        it->docNumber = part.docNumber;
+        it->shiftNumber = part.shiftNumber;
+      }
+      part.rows = rows;
+      for (int r : rows) stored << r;
       parts << part;
     }
-    SaveSoldCheque(*ActiveCheque, sale, parts, parked);
-    UnsavedCheque = false;
-    SetTabPicture(false);
+    // The positions of the registers that did not print stay as the open cheque.
+    TChequeModel left;
+    if (leftOver) {
+      int n = 0;
+      for (int r = 1; r < c.GridRowCount(); ++r) {
+        if (stored.contains(r)) continue;
+        ++n;
+        for (int col = 0; col < kChequeColumns; ++col) left.SetCell(n, col, c.Cell(r, col));
+        left.SetCell(n, ccNumber, QString::number(n));
+      }
+    }
+    SaveSoldCheque(c, sale, parts, parked, leftOver ? &left : nullptr);
     return true;
   } catch (const std::exception& e) {
     ShowInfo(QStringLiteral("При сохранении чека в базе данных произошло исключение: ") + ExceptionMessage(e));
     SendErrorReport(e, QStringLiteral("SaveCheque"));
-    UnsavedCheque = true;
     // The sale was printed: it stays parked with what this attempt read and
     // is stored again before the next cheque, never printed again.
     try {
-      if (!again) KeepUnsavedSale(parked, first);
+      KeepUnsavedSale(parked, mark);
     } catch (const std::exception& e2) {
       SendErrorReport(e2, QStringLiteral("KeepUnsavedSale"));
     }
@@ -432,21 +605,84 @@ bool TFormRMK::SaveCheque(bool cash) {
 
 bool TFormRMK::SaveUnsavedCheque() {
   if (!UnsavedCheque) return true;
-  if (SaveCheque(true)) return true;
+  if (SaveCheque(true)) {
+    // Positions of a register that did not print are the open cheque now.
+    if (LoadParkedCheque()) SetInputMode(2);
+    return true;
+  }
   ShowInfo(QStringLiteral("Не удалось сохранить чек в базе данных!"));
   return false;
 }
 
-void TFormRMK::ResumeUnsavedCheque() {
-  TUnsavedSale kept;
-  if (!FindUnsavedSale({CurrentCheque, ChequeCount <= 1}, kept)) {
-    UnsavedCheque = false;
-    return;
+int TFormRMK::SettleCheque(const TParkedCheque& parked, TChequeModel& c, bool isReturn) {
+  TUnsavedSale mark;
+  if (!FindUnsavedSale(parked, mark)) return srNone;
+  bool any = false, all = true;
+  for (auto it = mark.registers.begin(); it != mark.registers.end(); ++it) {
+    TUnsavedRegister& r = it.value();
+    if (r.printed) {
+      any = true;
+      continue;
+    }
+    TFR* fr = FrType == frList ? RegisterByName(it.key()) : RegisterList().value(0);
+    if (!fr || r.before < 0) return srUnknown;
+    const int now = fr->GetLastDocNumber();
+    if (now < 0) return srUnknown;
+    // A reversal the register printed took the sale back.
+    const bool printed = now > r.before && !(r.reversal >= 0 && now > r.reversal);
+    any = any || printed;
+    all = all && printed;
+    if (!printed) continue;
+    r.printed = true;
+    r.docNumber = r.reversal >= 0 ? r.reversal : now;
+    r.shiftNumber = fr->GetShiftNumber();
+  }
+  if (!any) {
+    DropUnsavedSale(parked);
+    if (mark.egais && RegisterEgais) (void)RegisterChequeEgais(!isReturn, true, c, {});
+    return srOpen;
+  }
+  if (!StoreMarkedSale(c, parked, mark, mark.cash)) return srFailed;
+  return all ? srStored : srLeft;
+}
+
+void TFormRMK::ResumeUnsavedCheque(bool atStart) {
+  if (atStart) {
+    // Cheques of the other tabs marked as being printed are settled now,
+    // while the registers' numbers still tell what they printed.
+    for (int n : UnsavedSaleCheques()) {
+      if (ChequeCount <= 1 || n == CurrentCheque) continue;
+      const TParkedCheque parked{n, false};
+      TChequeModel other;
+      bool isReturn = false;
+      (void)LoadParkedRows(*dm, parked, other, isReturn);
+      const int result = SettleCheque(parked, other, isReturn);
+      const QString prefix = QStringLiteral("Чек %1: ").arg(n);
+      if (result == srOpen) ShowInfo(prefix + kNotPrintedText);
+      if (result == srLeft) ShowInfo(prefix + kPartlyPrintedText);
+      if (result == srUnknown) ShowInfo(prefix + kUnknownPrintText);
+      if (result == srFailed) ShowInfo(prefix + QStringLiteral("Не удалось сохранить чек в базе данных!"));
+    }
   }
   // Known already while the window is shown: that attempt said why it failed.
-  if (!UnsavedCheque) {
-    UnsavedCheque = true;
-    (void)SaveUnsavedCheque();
+  if (UnsavedCheque) {
+    SetInputMode(1);
+    return;
   }
-  SetInputMode(1);
+  switch (SettleCheque({CurrentCheque, ChequeCount <= 1}, *ActiveCheque, ReturnCheque)) {
+    case srStored: SetInputMode(1); break;
+    case srLeft:
+      (void)LoadParkedCheque();
+      SetInputMode(2);
+      ShowInfo(kPartlyPrintedText);
+      break;
+    case srOpen: ShowInfo(kNotPrintedText); break;
+    case srUnknown: ShowInfo(kUnknownPrintText); break;
+    case srFailed:
+      UnsavedCheque = true;
+      ShowInfo(QStringLiteral("Не удалось сохранить чек в базе данных!"));
+      SetInputMode(1);
+      break;
+    default: break;
+  }
 }
