@@ -12,32 +12,37 @@ bool TypedNumber(const QString& text, QString& normalised, double& value) {
 }
 
 bool DiscountCells(QString& price, QString& discount, double percent, const QString& kind, const QString& volume) {
-  double p = 0;
-  if (!TryTextToFloat(price, p)) return false;
-  double x = 0;
-  double undiscounted = p;
+  const auto p = TDecimal::Parse(price);
+  if (!p) return false;
+  // Exact: a price times a share rounds once, to the kopeck.
+  constexpr int kWorkScale = TDecimal::kMaxScale / 2;
+  const TDecimal hundred = TDecimal::FromInt(100);
+  TDecimal undiscounted = *p;
   if (discount.endsWith(QLatin1Char('%'))) {
-    if (!TryTextToFloat(discount.chopped(1), x)) x = 0;
-    undiscounted = p * 100 / (100 - x);
+    const TDecimal x = TDecimal::Parse(discount.chopped(1)).value_or(TDecimal());
+    // A discount of the whole price leaves nothing to scale back.
+    if (const auto u = p->Mul(hundred, p->Scale()).Div(hundred - x, kWorkScale)) undiscounted = *u;
   } else {
-    if (!TryTextToFloat(discount, x)) x = 0;
-    undiscounted = p + x;
+    undiscounted += TDecimal::Parse(discount).value_or(TDecimal());
   }
+  const TDecimal share = hundred - TDecimal::FromDouble(percent).value_or(TDecimal());
   discount = FormatNumberGrouped(1, percent) + QLatin1Char('%');
-  price = QString::number((100 - percent) * undiscounted / 100, 'f', 2);
+  price = share.Mul(undiscounted, kWorkScale).Div(hundred, TDecimal::kMoneyScale)->ToString(TDecimal::kMoneyScale);
   if (kind.isEmpty() || !IsForm11KindCode(kind)) return true;
-  double minimum = 0;
+  double minimumValue = 0;
   QString message;  // the cashier sees the lowered discount instead
-  if (CheckMinPrice(kind, price, QStringLiteral("1"), volume, minimum, message)) return true;
+  if (CheckMinPrice(kind, price, QStringLiteral("1"), volume, minimumValue, message)) return true;
+  const TDecimal minimum = TDecimal::FromDouble(minimumValue).value_or(TDecimal());
   if (minimum >= undiscounted) {
     // Already at or below the minimum without a discount: none is given,
     // never a negative one that would raise the price.
-    price = QString::number(undiscounted, 'f', 2);
+    price = undiscounted.ToString(TDecimal::kMoneyScale);
     discount = QStringLiteral("0.00%");
     return true;
   }
-  price = QString::number(minimum, 'f', 2);
-  discount = QString::number((1 - minimum / undiscounted) * 100, 'f', 2) + QLatin1Char('%');
+  price = minimum.ToString(TDecimal::kMoneyScale);
+  const TDecimal kept = *minimum.Mul(hundred, minimum.Scale()).Div(undiscounted, kWorkScale);
+  discount = (hundred - kept).ToString(TDecimal::kMoneyScale) + QLatin1Char('%');
   return true;
 }
 

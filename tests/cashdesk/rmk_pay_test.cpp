@@ -943,3 +943,38 @@ TEST(RmkPay, ListModeReversalThatFailsIsSaidAndKept) {
   EXPECT_EQ(Val("SELECT count(*) FROM sold_marks WHERE marka=" + GetMarkId(kMark1)), "1");
   EXPECT_EQ(Val("SELECT count(*) FROM sold_marks WHERE marka=" + GetMarkId(kMark2)), "0");
 }
+
+TEST(RmkPay, MarksOfEveryChequeAreSettledAtTheStart) {
+  Desk d(frShtrih, [] { TSettings::SetValue(kSettingRmkCheqNum, "2"); });
+  // The program died while both cheques were marked as being printed (it
+  // cannot, but each tab is settled on its own): K1 printed the second one
+  // only, its number went from 5 to 6.
+  const auto mark = [](int cheque, const QString& price) {
+    TChequeModel m;
+    FillCheque(m, {{.goods = "2", .quantity = "1", .price = price}});
+    ParkChequeRows(*dm, {cheque, false}, m, 0);
+    TUnsavedSale sale;
+    sale.date = DateToUnix(QDate::currentDate());
+    sale.time = NowUnix();
+    TUnsavedRegister r;
+    r.before = cheque == 2 ? 5 : 6;
+    r.payment.cash = false;
+    sale.registers.insert("K1", r);
+    KeepUnsavedSale({cheque, false}, sale);
+  };
+  mark(1, "10");
+  mark(2, "20");
+  d.k1->lastDoc = 6;
+  d.k1->shift = 3;
+  d.form().close();
+  d.form_.reset();
+  d.w.p.ui.Clear();
+  d.Open(frShtrih);
+  EXPECT_EQ(d.Texts(), "Чек не был напечатан кассой и снова открыт. Проверьте его и оплатите снова.");
+  EXPECT_EQ(Val("SELECT price || ':' || oplata || ':' || cheque || ':' || smena FROM doc_table"), "20:1:6:3");
+  EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid WHERE cheque=2"), "0");
+  EXPECT_EQ(Val("SELECT count(*) FROM rmk_grid WHERE row=-2"), "0");
+  EXPECT_EQ(d.form().InputMode, 2);
+  EXPECT_EQ(d.form().ActiveCheque->Cell(1, ccPrice), "10");
+  EXPECT_TRUE(d.k1->calls.filter("PrintCheque").isEmpty());
+}

@@ -396,13 +396,17 @@ void TFormRMK::CloseCheque(bool cash, const TDecimal& given) {
   mark.time = NowUnix();
   QString failure;
   try {
-    for (int i = 0; i < printers.size(); ++i) {
+    for (int i = 0; i < printers.size() && failure.isEmpty(); ++i) {
       TUnsavedRegister r;
       r.before = printers[i]->GetLastDocNumber();
       r.payment = payments[i];
       mark.registers.insert(printers[i]->Name, r);
+      // Without it nothing could tell later whether the cheque printed.
+      if (r.before < 0)
+        failure = QStringLiteral("Не удалось закрыть чек!\r\nЧек не напечатан: не удалось получить номер документа от кассы ") +
+                  printers[i]->UNAME + RegisterFailure(printers[i]);
     }
-    KeepUnsavedSale(parked, mark);
+    if (failure.isEmpty()) KeepUnsavedSale(parked, mark);
   } catch (const std::exception& e) {
     SendErrorReport(e, QStringLiteral("KeepUnsavedSale"));
     failure = QStringLiteral("Не удалось закрыть чек!\r\nЧек не напечатан: не удалось записать его в базу данных: ") +
