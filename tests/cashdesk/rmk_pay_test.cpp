@@ -978,3 +978,41 @@ TEST(RmkPay, MarksOfEveryChequeAreSettledAtTheStart) {
   EXPECT_EQ(d.form().ActiveCheque->Cell(1, ccPrice), "10");
   EXPECT_TRUE(d.k1->calls.filter("PrintCheque").isEmpty());
 }
+
+TEST(RmkPay, ARegisterThatCannotTellKeepsTheChequeFromBeingPaidAgain) {
+  Desk d(frShtrih);
+  TChequeModel m;
+  FillCheque(m, {{.goods = "2", .quantity = "1", .price = "45.50"}});
+  ParkChequeRows(*dm, {1, true}, m, 0);
+  TUnsavedSale sale;
+  sale.date = DateToUnix(QDate::currentDate());
+  sale.time = NowUnix();
+  TUnsavedRegister r;
+  r.before = 5;
+  sale.registers.insert("K1", r);
+  KeepUnsavedSale({1, true}, sale);
+  d.k1->lastDoc = -1;
+  d.form().close();
+  d.form_.reset();
+  d.w.p.ui.Clear();
+  d.Open(frShtrih);
+  const QString unknown = "Не удалось узнать у кассы, был ли напечатан чек. Проверьте связь с кассой: пока она не "
+                          "ответит, чек не будет оплачен снова.";
+  // Said at each showing of the window (the start shows it twice today).
+  QStringList said = d.w.p.ui.Texts();
+  said.removeDuplicates();
+  EXPECT_EQ(said, QStringList{unknown});
+  EXPECT_EQ(d.form().InputMode, 2);
+  d.w.p.ui.Clear();
+  d.Type("", 9);
+  EXPECT_EQ(d.Texts(), unknown);
+  EXPECT_TRUE(d.k1->calls.filter("PrintCheque").isEmpty());
+  // Answering, the register says it printed the cheque: stored, not printed again.
+  d.k1->lastDoc = 6;
+  d.w.p.ui.Clear();
+  d.Type("", 9);
+  EXPECT_EQ(d.Texts(), "");
+  EXPECT_TRUE(d.k1->calls.filter("PrintCheque").isEmpty());
+  EXPECT_EQ(Val("SELECT cheque || ':' || sum FROM doc_table"), "6:45.5");
+  EXPECT_EQ(d.form().InputMode, 1);
+}
