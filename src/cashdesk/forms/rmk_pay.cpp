@@ -451,9 +451,13 @@ void TFormRMK::CloseCheque(bool cash, const TDecimal& given) {
       TUnsavedRegister& r = mark.registers[fr->Name];
       bool reversed = false;
       try {
+        // Without its number nothing could tell later whether the reversal
+        // printed: the sale then stays.
         r.reversal = fr->GetLastDocNumber();
-        KeepUnsavedSale(parked, mark);
-        reversed = fr->PrintCheque(!ReturnCheque, pay.cash, false, CustomerContact, pay.given, true);
+        if (r.reversal >= 0) {
+          KeepUnsavedSale(parked, mark);
+          reversed = fr->PrintCheque(!ReturnCheque, pay.cash, false, CustomerContact, pay.given, true);
+        }
       } catch (const std::exception& e) {
         // Unrecorded, the reversal is not printed: the sale stays.
         SendErrorReport(e, QStringLiteral("KeepUnsavedSale"));
