@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "core/misc_codes.h"
 #include "core/settings.h"
 #include "fiscal/demo_fr.h"
 #include "platform/driver_object.h"
@@ -37,6 +38,41 @@ QList<TChequeItem> TFR::ChequeItems(bool byRegister) const {
   for (const TChequeItem& item : Items)
     if (!item.cancelled && (!byRegister || item.registerName == Name)) items << item;
   return items;
+}
+
+bool TFR::ChequeTaxSystem(const QList<TChequeItem>& items, QString& taxSystem) {
+  taxSystem.clear();
+  for (const TChequeItem& item : items) {
+    if (taxSystem.isEmpty()) {
+      taxSystem = item.taxSystem;
+    } else if (item.taxSystem != taxSystem) {
+      SetErrorText(QStringLiteral("В чеке товары с разными системами налогообложения. Пробейте позицию в строке %1 "
+                                  "другим чеком!")
+                       .arg(item.row));
+      return false;
+    }
+  }
+  return true;
+}
+
+TProductCode ChequeItemProductCode(const TChequeItem& item, bool sendExciseMarks) {
+  TProductCode code;
+  if (!item.exciseMark.isEmpty()) {
+    code.exciseMark = true;
+    if (!sendExciseMarks) return code;
+    switch (GetCodeKind(item.exciseMark)) {
+      case ckExciseOld: code.value = BuildMark68CodeTag(item.exciseMark); break;
+      case ckExciseNew: code.value = BuildMark150CodeTag(item.exciseMark); break;
+      default: break;
+    }
+  } else if (!item.markingCode.isEmpty()) {
+    switch (GetCodeKind(item.markingCode)) {
+      case ckPackMark: code.value = BuildPackCodeTag(item.markingCode); break;
+      case ckGS1: code.value = BuildDataMatrixCodeTag(item.markingCode); break;
+      default: break;
+    }
+  }
+  return code;
 }
 
 // ---------------------------------------------------------------------------
@@ -87,6 +123,8 @@ void SetFRMaker(const QString& kind, TFRMaker maker) {
 }
 
 bool HasFRMaker(const QString& kind) { return FRMakers().contains(kind); }
+
+TFRMaker GetFRMaker(const QString& kind) { return FRMakers().value(kind); }
 
 std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name) {
   const TFRMaker maker = FRMakers().value(kind);

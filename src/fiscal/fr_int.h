@@ -13,6 +13,7 @@
 
 #include "core/datamodule_records.h"
 #include "core/decimal.h"
+#include "core/settings.h"
 
 class TNode;
 
@@ -42,6 +43,15 @@ inline const QString PODR_ID = QStringLiteral("PODR_ID");  // subdivision id (li
 inline const QString NDS = QStringLiteral("NDS");          // the organisation pays VAT
 inline const QString USE_FN = QStringLiteral("USE_FN");    // fiscal-storage 1.05 functions [1]
 }  // namespace FrKey
+
+// RMK/ALCO_MARKIROVKA_FR: the drivers send alcohol excise marks to the
+// fiscal data operator too [0].
+inline constexpr TSettingKey kSettingAlcoMarkirovkaFr{"RMK", "", "ALCO_MARKIROVKA_FR"};
+
+// A receipt address of EGAIS's public cheque-check service, of realistic
+// length, for the test prints of the register and receipt settings.
+inline const QString kSampleEgaisChequeUrl = QStringLiteral(
+    "https://check.egais.ru?id=5b0e1c2a-7f43-4d8e-9a61-2c3d4e5f6a7b&dt=2412251030&cn=030000000001");
 
 // SYSTEM/CHEQUE/KKM_NUM: the fiscal storage number for registers that cannot tell it.
 inline const QString kSystemSection = QStringLiteral("SYSTEM");
@@ -145,6 +155,10 @@ class TFR {
   // The positions this register prints: not cancelled, and with byRegister
   // only those carrying this register's name.
   QList<TChequeItem> ChequeItems(bool byRegister) const;
+  // The cheque's tax system: that of the first position naming one. A later
+  // position with another one, or none, cannot go on the same cheque: false,
+  // with the refusal ("... в строке <row> ...") kept for GetErrorText.
+  bool ChequeTaxSystem(const QList<TChequeItem>& items, QString& taxSystem);
 
  protected:
   // Keeps a failure text for GetErrorText.
@@ -192,6 +206,8 @@ inline const QString kWinPrinterFrKind = QStringLiteral("WP");
 // An empty maker takes the kind out again.
 void SetFRMaker(const QString& kind, TFRMaker maker);
 bool HasFRMaker(const QString& kind);
+// The kind's maker, empty when it has none.
+TFRMaker GetFRMaker(const QString& kind);
 // Null when the kind has no maker.
 std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name = QString());
 // Whether the makers' automation drivers are installed: Shtrih-M's
@@ -240,6 +256,16 @@ QByteArray BuildPackCodeTag(const QString& code);        // "DM", GTIN, chars 15
 QByteArray BuildDataMatrixCodeTag(const QString& code);  // "DM", GTIN, the serial
 QByteArray BuildMark68CodeTag(const QString& code);      // C5 14, chars 9..31
 QByteArray BuildMark150CodeTag(const QString& code);     // C5 1E, chars 1..14
+
+// The product code a cheque position registers with its mark: an excise
+// mark (68 or 150 characters) only when the marks go to the fiscal data
+// operator (RMK/ALCO_MARKIROVKA_FR), else a position without one its pack
+// or DataMatrix code. An empty value sends nothing.
+struct TProductCode {
+  bool exciseMark = false;  // the position carries an excise mark of alcohol
+  QByteArray value;
+};
+TProductCode ChequeItemProductCode(const TChequeItem& item, bool sendExciseMarks);
 
 // The index of the chosen register in FRList(), -1 when cancelled.
 int ChooseRegister(const QString& prompt, const QString& defaultName);

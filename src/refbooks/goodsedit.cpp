@@ -70,7 +70,7 @@ int FindKindIndex(const QStringList& items, const QString& code) {
   return -1;
 }
 
-bool IsNdsShown() { return TSettings::GetBool("SYSTEM", "", "NDS", false); }
+bool IsNdsShown() { return TSettings::GetBool(kSettingNds, false); }
 bool IsMultiTaxsShown() { return TSettings::GetBool("SYSTEM", "", "MULTI_TAXS", false); }
 bool IsLookupOnline() { return TSettings::GetBool(kSettingGepir1, true); }
 

@@ -22,6 +22,8 @@ inline constexpr TSettingKey kSettingNegais{"SYSTEM", "", "NEGAIS"};
 inline constexpr TSettingKey kSettingNegaisRet{"SYSTEM", "", "NEGAIS_RET"};
 inline constexpr TSettingKey kSettingEgaisCheckMu{"SYSTEM", "", "EGAIS_CHECK_MU"};
 inline constexpr TSettingKey kSettingNoUtm{"SYSTEM", "", "NO_UTM"};
+// The organisation pays VAT: the goods card shows the rate, a single register sends it.
+inline constexpr TSettingKey kSettingNds{"SYSTEM", "", "NDS"};
 inline constexpr TSettingKey kSettingMinPrice{"SYSTEM", "EGAIS", "PRICE"};
 inline constexpr TSettingKey kSettingReg2TotalWriteOff{"SYSTEM", "EGAIS", "REG2_TOTAL_WRITE_OFF"};
 inline constexpr TSettingKey kSettingReg2OnlyBeer{"SYSTEM", "EGAIS", "REG2_ONLY_BEER"};

@@ -127,5 +127,5 @@ TProfileList BuildProfileList(const QString& rmkRightsId);
 // message shown when the database refuses (nothing changes then).
 [[nodiscard]] bool DeleteRmkProfile(const QString& userId, const QString& profileId);
 void EnsureDefaultRmkProfile();
-// The widget helpers (the rights check group, TUser's user combo) are in
-// shell/forms/useredit.h.
+// The widget helpers: the rights check group in shell/forms/useredit.h,
+// TUser's user combo in services/forms/user_combo.h.

@@ -15,6 +15,7 @@
 #include "core/misc.h"
 #include "core/nodes.h"
 #include "egais/forms/egais_slip.h"
+#include "fiscal/fr_int.h"
 #include "utm/utm_int.h"
 
 namespace {
@@ -49,8 +50,7 @@ bool IsIntegerText(const QString& text) {
 // A receipt as the transport module gives it, for the test print; its sign
 // is 256 hexadecimal digits.
 QString SampleReceipt() {
-  return QStringLiteral("<A><url>https://check.egais.ru?id=5b0e1c2a-7f43-4d8e-9a61-2c3d4e5f6a7b&amp;dt=2412251030"
-                        "&amp;cn=030000000001</url><sign>") +
+  return QStringLiteral("<A><url>") + kSampleEgaisChequeUrl.toHtmlEscaped() + QStringLiteral("</url><sign>") +
          QStringLiteral("3F8A91C2D4E5B6A7").repeated(16) + QStringLiteral("</sign><ver>1</ver></A>");
 }
 

@@ -39,11 +39,16 @@
 #include "egais/forms/utm_orginfo.h"
 #include "egais/forms/utm_restshop.h"
 #include "egais/forms/utm_restsinfo.h"
+#include "fiscal/forms/fr_common_half.h"
+#include "fiscal/fr_int.h"
+#include "fiscal/forms/shtrih_half.h"
+#include "fiscal/forms/shtrih_settings.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
 #include "reports/forms/main_reports.h"
 #include "refbooks/forms/merge.h"
+#include "refbooks/forms/orgchoice.h"
 #include "refbooks/forms/search.h"
 #include "refbooks/orgs.h"
 #include "refbooks/search.h"
@@ -126,6 +131,15 @@ void InstallFormHooks() {
   };
   ShowRestsDocument = [](const TOrg& org, TNode* reg1, TNode* reg2) { OpenRestsCorrection(org, QString(), reg1, reg2); };
   TFormRest::OpenCorrection = OpenRestsCorrection;
+  SetFRDeviceHalfMaker(kShtrihFrName, [](QWidget* parent) { return new TShtrihDeviceHalf(parent); });
+  SetFRDialog(kShtrihFrName, ShowShtrihSettings);
+  TFRCommonHalf::ChooseOrg = [](QWidget* parent, TOrg& org) {
+    TFormOrgChoice choice(parent);
+    choice.SelectedOrgId = org.ID;
+    if (ExecDialog(choice) != QDialog::Accepted || choice.SelectedOrgId.isEmpty()) return false;
+    dm->GetOrg(choice.SelectedOrgId, org);
+    return true;
+  };
 }
 
 namespace {

@@ -12,13 +12,6 @@ class QPushButton;
 void SetCheckGroupBits(QWidget* group, int mask);
 int GetCheckGroupBits(QWidget* group);
 
-class TUser {
- public:
-  // Fills combo with the names of all users and selects the one named by
-  // selected ("INN&name" selects by INN).
-  static void FillUserCombo(QComboBox* combo, const QString& selected);
-};
-
 class TFormUserEdit : public QDialog {
   Q_OBJECT
  public:

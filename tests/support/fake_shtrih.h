@@ -1,0 +1,45 @@
+#pragma once
+// A Shtrih-M register behind the recording driver object: it answers every
+// method the driver code calls with a result code (queued per method, 0 when
+// none is queued), keeps the device's state in the driver's properties and
+// moves it as a register would: a shift opens and closes, each closed
+// document takes the next number, the subtotal grows with every item.
+//
+//   TFakeShtrih dev;                       // registered as "Addin.DrvFR"
+//   dev.Queue("FNOperation", {80, 0});     // busy once, then done
+//   TShtrih fr("SHTRIH");
+//   ...
+//   EXPECT_TRUE(dev.drv.Log().contains("FNCloseCheckEx()"));
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include "platform/fake_driver_object.h"
+
+class TFakeShtrih {
+ public:
+  // The device: open shift (ECRMode 2), model 0 (36 characters a line),
+  // shift 6, last document 120, driver 4.15 unless said otherwise.
+  explicit TFakeShtrih(bool registered = true);
+  ~TFakeShtrih();
+  TFakeShtrih(const TFakeShtrih&) = delete;
+  TFakeShtrih& operator=(const TFakeShtrih&) = delete;
+
+  TFakeDriverObject drv;
+
+  // The codes the next calls of method answer, in order.
+  void Queue(const QString& method, const QList<int>& codes);
+  // ResultCodeDescription of a code ("Ошибка <code>" when not given).
+  QHash<int, QString> descriptions;
+
+  // State, read and written through the driver's properties.
+  void Set(const QString& property, const QVariant& value) { drv.SetValue(property, value); }
+  int Int(const QString& property) const { return drv.Value(property).toInt(); }
+  // The driver's calls since the last ClearCalls, without the ResultCode reads.
+  QStringList Calls() const;
+
+ private:
+  int Answer(const QString& method);
+  QHash<QString, QList<int>> queued_;
+  bool registered_;
+};
