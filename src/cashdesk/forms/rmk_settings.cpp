@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "cashdesk/workplace.h"
@@ -284,8 +286,22 @@ QWidget* TFormRMK_settings::BuildObmenPage() {
   ed1CDirOut = Edit(page, "ed1CDirOut");
   edObmenTimeout = UpDown(page, "edObmenTimeout", 1, 600);
   edWSC = Edit(page, "edWSC");
-  form->addRow(QStringLiteral("Каталог загрузки"), ed1CDirIn);
-  form->addRow(QStringLiteral("Каталог выгрузки"), ed1CDirOut);
+  // Each folder edit's button picks a folder.
+  auto folderRow = [this, page, form](const QString& caption, QLineEdit* edit) {
+    auto* row = new QHBoxLayout;
+    auto* pick = new QToolButton(page);
+    pick->setObjectName(edit->objectName() + QStringLiteral("Button"));
+    pick->setText(QStringLiteral("..."));
+    row->addWidget(edit, 1);
+    row->addWidget(pick);
+    form->addRow(caption, row);
+    connect(pick, &QToolButton::clicked, this, [this, edit] {
+      const QString dir = QFileDialog::getExistingDirectory(this, QString(), edit->text());
+      if (!dir.isEmpty()) edit->setText(dir);
+    });
+  };
+  folderRow(QStringLiteral("Каталог загрузки"), ed1CDirIn);
+  folderRow(QStringLiteral("Каталог выгрузки"), ed1CDirOut);
   form->addRow(QStringLiteral("Период опроса, секунд"), edObmenTimeout);
   form->addRow(QStringLiteral("Весовой штрихкод"), edWSC);
   return page;
@@ -297,6 +313,7 @@ QWidget* TFormRMK_settings::BuildEgaisPage() {
   auto* utm = new QHBoxLayout;
   edHost = Edit(page, "edHost");
   edPort = Edit(page, "edPort", 4);
+  edPort->setMaximumWidth(edPort->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
   edTimeout = UpDown(page, "edTimeout", 20, 200);
   // Only the arrows change it.
   edTimeout->findChild<QLineEdit*>()->setReadOnly(true);
