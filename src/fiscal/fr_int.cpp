@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "core/misc_codes.h"
+#include "core/datamodule.h"
 #include "core/settings.h"
 #include "fiscal/demo_fr.h"
 #include "platform/driver_object.h"
@@ -82,12 +83,27 @@ TRegisterList::~TRegisterList() { Clear(); }
 
 TFR* TRegisterList::Add(std::unique_ptr<TFR> fr) {
   items_ << fr.release();
+  ++changes_;
   return items_.last();
 }
 
+TFR* TRegisterList::Replace(int index, std::unique_ptr<TFR> fr) {
+  // Taken out first, so a register's destructor never sees itself listed.
+  std::unique_ptr<TFR> old(std::exchange(items_[index], fr.release()));
+  ++changes_;
+  return items_[index];
+}
+
+void TRegisterList::Remove(int index) {
+  std::unique_ptr<TFR> old(items_.takeAt(index));
+  ++changes_;
+}
+
 void TRegisterList::Clear() {
+  if (items_.isEmpty()) return;
   // Emptied first, so a register's destructor never sees itself listed.
   const QList<TFR*> items = std::exchange(items_, {});
+  ++changes_;
   qDeleteAll(items);
 }
 
@@ -128,7 +144,43 @@ TFRMaker GetFRMaker(const QString& kind) { return FRMakers().value(kind); }
 
 std::unique_ptr<TFR> MakeFR(const QString& kind, const QString& name) {
   const TFRMaker maker = FRMakers().value(kind);
-  return maker ? maker(name) : nullptr;
+  std::unique_ptr<TFR> fr = maker ? maker(name) : nullptr;
+  if (fr) fr->Kind = kind;
+  return fr;
+}
+
+bool IsFRKindInstalled(const QString& kind) {
+  if (kind == kShtrihFrName && !IsShtrihDriverInstalled()) return false;
+  if (kind == kAtolFrName && !IsAtolDriverInstalled()) return false;
+  return HasFRMaker(kind);
+}
+
+QString FRKindCaption(const QString& kind) {
+  if (kind == kShtrihFrName) return QStringLiteral("Штрих-М");
+  if (kind == kAtolFrName) return QStringLiteral("Атол");
+  if (kind == kVikiFrName) return QStringLiteral("Viki Print");
+  return QString();
+}
+
+void LoadFRList() {
+  ClearFRList();
+  TQueryPtr q = dm->OpenSQLFmt(
+      QStringLiteral("SELECT subsection, name FROM settings WHERE section=\"%s\" ORDER BY CAST(value AS INTEGER), value"),
+      {kFrListSection});
+  for (; !q->Eof(); q->Next()) {
+    const QString kind = q->FieldByName(QStringLiteral("subsection")).AsString();
+    if (!IsSingleRegisterName(kind)) continue;
+    if (std::unique_ptr<TFR> fr = MakeFR(kind, q->FieldByName(QStringLiteral("name")).AsString()))
+      RegisterList().Add(std::move(fr));
+  }
+}
+
+void SaveFRList() {
+  TSettings::DeleteSection(kFrListSection, QString());
+  for (int i = 0; i < RegisterList().Count(); ++i) {
+    const TFR* fr = RegisterList()[i];
+    if (IsSingleRegisterName(fr->Kind)) TSettings::SetValue(kFrListSection, fr->Kind, fr->Name, QString::number(i));
+  }
 }
 
 namespace {

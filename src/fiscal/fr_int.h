@@ -102,6 +102,7 @@ class TFR {
   TOrg Org;         // organisation; a single register's is not in its settings but the workplace's
   QString PODR_ID;  // subdivision, likewise
   QString Name;     // settings subsection; marks the cheque rows of this register in list mode
+  QString Kind;     // the maker's kind ("SHTRIH", "VIKI", "ATOL", "WP", "DEMO"), set by MakeFR
   bool ALCO = false;     // prints marked alcohol
   bool TABACCO = false;  // prints marked tobacco
   bool PIVO = false;     // prints alcohol and beer from the goods book
@@ -184,14 +185,22 @@ class TRegisterList {
   TFR* operator[](int index) const { return items_.at(index); }
   TFR* value(int index) const { return items_.value(index); }  // null outside the list
   int IndexOf(const TFR* fr) const { return items_.indexOf(const_cast<TFR*>(fr)); }
+  // Frees the register at index and puts fr in its place; returns fr.
+  TFR* Replace(int index, std::unique_ptr<TFR> fr);
+  // Frees the register at index and takes it out.
+  void Remove(int index);
   // Frees every register.
   void Clear();
+  // Grows with every change of the list, so that whoever keeps its registers
+  // can tell that one of them may have been freed.
+  quint64 Changes() const { return changes_; }
 
   QList<TFR*>::const_iterator begin() const { return items_.cbegin(); }
   QList<TFR*>::const_iterator end() const { return items_.cend(); }
 
  private:
   QList<TFR*> items_;
+  quint64 changes_ = 0;
 };
 
 TRegisterList& RegisterList();
@@ -216,6 +225,22 @@ bool IsShtrihDriverInstalled();
 bool IsAtolDriverInstalled();
 // Frees every register of RegisterList and empties it.
 void ClearFRList();
+// Whether a register of the kind can be made here: it has a maker and, for
+// Shtrih-M and ATOL, their driver object is installed.
+bool IsFRKindInstalled(const QString& kind);
+// "Штрих-М", "Атол", "Viki Print" for the listed kinds; empty for others.
+QString FRKindCaption(const QString& kind);
+
+// The registers of list mode are stored in section FRLIST, one row per
+// register: subsection its kind ("SHTRIH", "ATOL", "VIKI"), name its name
+// (its own settings are FR/<name>), value its 0-based place.
+// Frees the registers of RegisterList and fills it from FRLIST in the order
+// of the places (as numbers); a row of another kind, or of a kind without a
+// maker, adds nothing.
+void LoadFRList();
+// Replaces FRLIST by RegisterList: each listed kind's register at its place
+// in the list; registers of other kinds are left out.
+void SaveFRList();
 
 // Make fr the register of its category: for every listed register, in order,
 // FR/<name>/<flag> := "1" for fr and "0" for the others, and the object's flag

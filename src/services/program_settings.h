@@ -7,6 +7,16 @@
 
 #include "core/settings.h"
 
+// The first failed check: its message, the control to focus and, for a
+// grid, the data row (0 = the first) and column of the bad cell.
+struct TSettingsProblem {
+  QString Message;
+  QString Control;  // empty: every check passed
+  int Row = -1;
+  int Column = -1;
+  bool Ok() const { return Control.isEmpty(); }
+};
+
 // The program-wide settings the settings window edits and the subsystems
 // read; the transport module's are in utm/utm_int.h, the start mode's in
 // services/program_run.h, the spreadsheet's and the sale time's in

@@ -41,15 +41,6 @@ struct TProgramSettings {
 
 TProgramSettings LoadProgramSettings();
 
-// The first failed check: its message, the control to focus and, for a
-// grid, the data row (0 = the first) and column of the bad cell.
-struct TSettingsProblem {
-  QString Message;
-  QString Control;  // empty: every check passed
-  int Row = -1;
-  int Column = -1;
-  bool Ok() const { return Control.isEmpty(); }
-};
 TSettingsProblem CheckProgramSettings(const TProgramSettings& s);
 // Writes every setting in the window's order, all or nothing. Runs no checks.
 void SaveProgramSettings(const TProgramSettings& s);

@@ -5,44 +5,12 @@
 
 #include <QTimer>
 
-#include "platform/fake_driver_object.h"
+#include "fake_drivers.h"
 #include "rmk_fixture.h"
 
 namespace {
 
 const char* const kValidCashierInn = "770123456703";
-
-// Makers of recording registers for the device kinds, with the driver
-// objects the Shtrih-M and ATOL checks look for. Each made register is
-// scripted by script and kept in made; the program's own makers come back
-// afterwards.
-struct FakeDrivers {
-  TFakeDriverObject shtrih, atol;
-  std::function<void(TFakeFR&)> script = [](TFakeFR&) {};
-  QList<TFakeFR*> made;
-  QHash<QString, TFRMaker> replaced;
-  explicit FakeDrivers(bool withDriverObjects = true) {
-    if (withDriverObjects) {
-      shtrih.RegisterAs("Addin.DrvFR");
-      atol.RegisterAs("AddIn.Fptr10");
-    }
-    for (const QString& kind : {kShtrihFrName, kVikiFrName, kAtolFrName, kWinPrinterFrKind}) {
-      replaced.insert(kind, GetFRMaker(kind));
-      SetFRMaker(kind, [this](const QString& name) {
-        auto fr = std::make_unique<TFakeFR>(name);
-        script(*fr);
-        made << fr.get();
-        return fr;
-      });
-    }
-  }
-  ~FakeDrivers() {
-    ClearFRList();
-    RegisterDriverObject("Addin.DrvFR", nullptr);
-    RegisterDriverObject("AddIn.Fptr10", nullptr);
-    for (auto it = replaced.cbegin(); it != replaced.cend(); ++it) SetFRMaker(it.key(), it.value());
-  }
-};
 
 }  // namespace
 

@@ -31,6 +31,7 @@ struct Workplace {
   TTestProgram p;
   QStringList bigTexts;
   bool chooserAsked = false;
+  int chooserCount = 0;  // how often the chooser was shown
   int chooserAnswer = -1;
   std::function<int(QDialog&)> previousExec = DialogExec;
   QList<int> bigAnswers;
@@ -50,6 +51,7 @@ struct Workplace {
       }
       if (auto* chooser = qobject_cast<TFormTipChoice*>(&d)) {
         chooserAsked = true;
+        ++chooserCount;
         if (chooserAnswer < 0) return int(QDialog::Rejected);
         chooser->ChosenValue = chooserAnswer;
         return int(QDialog::Accepted);

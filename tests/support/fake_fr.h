@@ -32,6 +32,10 @@ class TFakeFR : public TFR {
   QString serial;
   int nextDoc = 0, checkShift = 0, lastDoc = 0, shift = 0;
   bool recordReads = false;
+  // What the settings tabs read; FindDevice's result is scripted in results
+  // and a found device counts as connected.
+  bool connected = true;
+  QDateTime deviceTime;
 
   bool CancelCheck() override { return Call(QStringLiteral("CancelCheck")); }
   bool CashIncome(const TDecimal& sum) override { return Call(QStringLiteral("CashIncome"), sum.ToString()); }
@@ -73,10 +77,14 @@ class TFakeFR : public TFR {
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
   }
   bool Connect() override { return Call(QStringLiteral("Connect")); }
-  bool IsConnected() override { return true; }
-  QDateTime GetDate() override { return QDateTime(); }
+  bool IsConnected() override { return connected; }
+  QDateTime GetDate() override { return deviceTime; }
   QString GetErrorText() override { return std::exchange(errorText, QString()); }
-  bool FindDevice() override { return true; }
+  bool FindDevice() override {
+    const bool found = Call(QStringLiteral("FindDevice"));
+    connected = connected || found;
+    return found;
+  }
   bool ZReport() override { return Call(QStringLiteral("ZReport")); }
   QString GetSerialNumber() override { return Read(QStringLiteral("GetSerialNumber"), serial); }
   bool XReport() override { return Call(QStringLiteral("XReport")); }
@@ -92,15 +100,17 @@ class TFakeFR : public TFR {
     calls << QStringLiteral("SetCashier ") + text;
   }
   void LoadSettings() override { calls << QStringLiteral("LoadSettings"); }
-  void SaveSettings() override {}
+  void SaveSettings() override { calls << QStringLiteral("SaveSettings"); }
   bool CheckPrinterState() override { return Call(QStringLiteral("CheckPrinterState")); }
   bool IsConfigured() override { return configured; }
   QString GetINN() override { return inn; }
   bool IsShiftExpired() override { return Read(QStringLiteral("IsShiftExpired"), shiftExpired); }
-  bool SetDateTime(const QDateTime&) override { return true; }
+  bool SetDateTime(const QDateTime& when) override {
+    return Call(QStringLiteral("SetDateTime"), when.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+  }
   int GetShiftNumber() override { return shift; }
   QString GetModeText() override { return modeText; }
-  QTime GetTime() override { return QTime(); }
+  QTime GetTime() override { return deviceTime.time(); }
   QString GetDriverVersion() override { return QString(); }
   QDateTime GetDateValue() override { return QDateTime(); }
 

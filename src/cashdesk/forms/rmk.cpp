@@ -535,7 +535,9 @@ TFormRMK* FormRMK() {
 
 void TFormRMK::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (event->spontaneous()) return;
+  // Once per opening: a change of the window's frame shows it again.
+  if (event->spontaneous() || started_) return;
+  started_ = true;
   closing_ = false;
   FormShow();
 }
@@ -760,6 +762,7 @@ void TFormRMK::AppException(QObject* sender, const std::exception& e) {
 void TFormRMK::closeEvent(QCloseEvent* event) {
   // A cheque left unstored is tried again when the window opens next.
   UnsavedCheque = false;
+  started_ = false;
   Timer1->stop();
   TimerObmen->stop();
   Scanner.reset();
@@ -792,15 +795,7 @@ bool OpenRmk(const TOrg& org, TUTM* utm) {
     return false;
   }
   if (!form->ConnectByType(type)) {
-    if (kFailures[type] && form->Ask(QString::fromUtf8(kFailures[type])) && HasRight(RightAdmin)) {
-      switch (type) {
-        case frShtrih: (void)ShowRmkSettingsShtrih(); break;
-        case frViki: (void)ShowRmkSettingsViki(); break;
-        case frAtol: (void)ShowRmkSettingsAtol(); break;
-        case frWinPrinter: (void)ShowRmkSettingsWP(); break;
-        default: (void)ShowRmkSettingsFRList(); break;
-      }
-    }
+    if (kFailures[type] && form->Ask(QString::fromUtf8(kFailures[type]))) (void)form->OpenRegisterSettings(type);
     return false;
   }
   if (RegisterList().IsEmpty()) {

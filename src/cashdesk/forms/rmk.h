@@ -129,7 +129,12 @@ class TFormRMK : public QMainWindow {
   int DesignSize(int pixels) const;
 
   // ---- Register set-up by FR/TYPE; each sets FrType first.
+  // Starts over when a settings window it opened changed the register list.
   bool ConnectByType(int type);
+  // The settings window on a register type's page; it is an administrator's.
+  // When the window changed the register list the registers held here are
+  // forgotten and a set-up running is to start over (False then).
+  bool OpenRegisterSettings(int type);
   bool ConnectDemo();
   bool ConnectShtrih();
   bool ConnectViki();
@@ -313,8 +318,9 @@ class TFormRMK : public QMainWindow {
   // The online lookup's product name, confirmed by the cashier when
   // RMK/GEPIR/CONFIRM asks so; empty when rejected.
   QString ConfirmedName(const QString& code, const QString& name);
-  TFR* singleFr_ = nullptr;  // the register ConnectSingle made
-  QString singleKind_;
+  bool ConnectByTypeOnce(int type);
+  bool restartSetUp_ = false;
+  bool started_ = false;  // FormShow ran for this opening of the window
   void CashOperation(bool income);
   bool resizeAttached_ = true;
   bool ownUtm_ = false;  // the workplace is the main window and owns UTM

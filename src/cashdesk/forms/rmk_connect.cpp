@@ -9,23 +9,34 @@
 #include "fiscal/fr_int.h"
 #include "services/users.h"
 
-namespace {
-
-// The settings form on a register type's page; it is an administrator's.
-bool OpenRegisterSettings(int type) {
+bool TFormRMK::OpenRegisterSettings(int type) {
   if (!HasRight(RightAdmin)) return false;
+  const quint64 before = RegisterList().Changes();
+  bool ok = false;
   switch (type) {
-    case frShtrih: return ShowRmkSettingsShtrih();
-    case frViki: return ShowRmkSettingsViki();
-    case frAtol: return ShowRmkSettingsAtol();
-    case frWinPrinter: return ShowRmkSettingsWP();
-    default: return ShowRmkSettingsFRList();
+    case frShtrih: ok = ShowRmkSettingsShtrih(Org); break;
+    case frViki: ok = ShowRmkSettingsViki(Org); break;
+    case frAtol: ok = ShowRmkSettingsAtol(Org); break;
+    case frWinPrinter: ok = ShowRmkSettingsWP(Org); break;
+    default: ok = ShowRmkSettingsFRList(Org); break;
   }
+  if (RegisterList().Changes() == before) return ok;
+  // The window freed registers this set-up holds: it starts over.
+  AlcoFR = TabaccoFR = PivoFR = DefaultFR = nullptr;
+  restartSetUp_ = true;
+  return false;
 }
 
-}  // namespace
-
 bool TFormRMK::ConnectByType(int type) {
+  bool ok = false;
+  do {
+    restartSetUp_ = false;
+    ok = ConnectByTypeOnce(type);
+  } while (restartSetUp_);
+  return ok;
+}
+
+bool TFormRMK::ConnectByTypeOnce(int type) {
   switch (type) {
     case frDemo: return ConnectDemo();
     case frShtrih: return ConnectShtrih();
@@ -42,14 +53,12 @@ TFR* TFormRMK::ConnectSingle(int type, const QString& kind, const QString& name)
   TRegisterList& list = RegisterList();
   TFR* fr = list.value(0);
   // A register of the same kind keeps its link and state between shows.
-  if (!fr || fr != singleFr_ || singleKind_ != kind) {
+  if (!fr || list.Count() != 1 || fr->Kind != kind || fr->Name != name) {
     std::unique_ptr<TFR> made = MakeFR(kind, name);
     if (!made) return nullptr;
     // A list of several belongs to list mode and goes with slot 0.
     list.Clear();
     fr = list.Add(std::move(made));
-    singleFr_ = fr;
-    singleKind_ = kind;
   }
   AlcoFR = TabaccoFR = PivoFR = DefaultFR = fr;
   // A single register keeps no organisation in its settings: it is the workplace's.
@@ -158,18 +167,10 @@ bool TFormRMK::ConnectWinPrinter() {
 
 bool TFormRMK::ConnectRegisterList() {
   FrType = frList;
-  ClearFRList();
-  singleFr_ = nullptr;
   AlcoFR = TabaccoFR = PivoFR = DefaultFR = nullptr;
+  // A kind whose driver is not installed has no maker and adds nothing.
+  LoadFRList();
   TRegisterList& list = RegisterList();
-  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT subsection, name FROM settings WHERE section=\"%s\" ORDER BY value"),
-                               {kFrListSection});
-  for (; !q->Eof(); q->Next()) {
-    const QString kind = q->FieldByName(QStringLiteral("subsection")).AsString();
-    if (!IsSingleRegisterName(kind)) continue;
-    // A kind whose driver is not installed has no maker and adds nothing.
-    if (std::unique_ptr<TFR> fr = MakeFR(kind, q->FieldByName(QStringLiteral("name")).AsString())) list.Add(std::move(fr));
-  }
   if (list.IsEmpty()) {
     ShowInfo(QStringLiteral("Нет информации о кассах!"));
     (void)OpenRegisterSettings(frList);

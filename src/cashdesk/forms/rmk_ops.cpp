@@ -440,7 +440,9 @@ void TFormRMK::OpenSettings() {
     ShowError(QStringLiteral("Для открытия формы настроек завершите текущую операцию и закройте чек"), false);
     return;
   }
-  if (!ShowRmkSettings(Org, -1)) return;
+  // A window that freed registers the workplace holds needs them set up again.
+  const quint64 registers = RegisterList().Changes();
+  if (!ShowRmkSettings(Org, -1) && RegisterList().Changes() == registers) return;
   const int type = TSettings::GetInt(kSettingFrType, -1);
   FrType = type;
   if (type >= frDemo && type <= frList) (void)ConnectByType(type);

@@ -1,0 +1,242 @@
+#include "fiscal/forms/fr_device_tab.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/forms/misc_forms.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "fiscal/forms/fr_forms.h"
+#include "fiscal/fr_int.h"
+#include "services/mouse_cursor.h"
+
+namespace {
+
+// What differs between the kinds: object names and texts.
+struct TKindTexts {
+  const char* find;        // "Определить"; null for none
+  const char* currentTime;
+  const char* changeTime;
+  const char* serialCaption;
+  const char* askSearch;   // the stored link failed
+  const char* notFound;
+  bool version;            // driver version and operation status shown
+};
+
+const TKindTexts& Texts(const QString& kind) {
+  static const TKindTexts shtrih{
+      "btnShtrihFind", "btnCurrentTime", "btnShtrihChangeTime", "Серийный номер",
+      "Не удалось связаться с кассой Штрих с сохраненными ранее настройками связи. Произвести поиск кассы?",
+      "Не удалось найти подключенную кассу Штрих-М. Проверьте, включена ли касса в сеть и присоединена ли она к "
+      "компьютеру!",
+      true};
+  static const TKindTexts viki{
+      "btnVikiFind", "btnCurrentTime1", "btnVikiChangeTime", "Серийный номер",
+      "Не удалось связаться с кассой Viki с сохраненными ранее настройками связи. Произвести поиск кассы?",
+      "Не удалось найти подключенную кассу Viki. Проверьте, включена ли касса в сеть и присоединена ли она к "
+      "компьютеру!",
+      false};
+  static const TKindTexts atol{nullptr,
+                               "btnCurrentTime2",
+                               "btnAtolChangeTime",
+                               "Серийный №",
+                               "Не удалось связаться с кассой Atol. Открыть форму настройки кассы?",
+                               nullptr,
+                               true};
+  return kind == kShtrihFrName ? shtrih : kind == kVikiFrName ? viki : atol;
+}
+
+QString TimeText(const QTime& time) { return time.toString(QStringLiteral("hh:mm:ss")); }
+
+}  // namespace
+
+TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(parent), Kind(kind) {
+  const TKindTexts& t = Texts(kind);
+  auto* root = new QVBoxLayout(this);
+  auto* grid = new QGridLayout;
+  int row = 0;
+  auto value = [&](const QString& caption, QWidget* w) {
+    grid->addWidget(new QLabel(caption, this), row, 0);
+    grid->addWidget(w, row++, 1, 1, 3);
+  };
+  if (t.version) {
+    lbDriverVersion = new QLabel(this);
+    lbDriverVersion->setObjectName(QStringLiteral("lbDriverVersion") + kind);
+    lbStatus = new QLabel(this);
+    lbStatus->setObjectName(QStringLiteral("lbStatus") + kind);
+    lbStatus->setWordWrap(true);
+    value(QStringLiteral("Версия драйвера"), lbDriverVersion);
+    value(QStringLiteral("Статус операции"), lbStatus);
+  }
+  edSerial = new QLineEdit(this);
+  edSerial->setObjectName(QStringLiteral("edSerial") + kind);
+  edSerial->setReadOnly(true);
+  value(QString::fromUtf8(t.serialCaption), edSerial);
+  edState = new QPlainTextEdit(this);
+  edState->setObjectName(QStringLiteral("edState") + kind);
+  edState->setReadOnly(true);
+  edState->setFixedHeight(edState->fontMetrics().lineSpacing() * 3 + 12);
+  value(QStringLiteral("Состояние"), edState);
+
+  edDate = new QDateEdit(this);
+  edDate->setObjectName(QStringLiteral("edDate") + kind);
+  edDate->setCalendarPopup(true);
+  // The earliest date stands for "no date": the field shows blank.
+  edDate->setMinimumDate(QDate(2000, 1, 1));
+  edDate->setSpecialValueText(QStringLiteral(" "));
+  edTime = new QLineEdit(this);
+  edTime->setObjectName(QStringLiteral("edTime") + kind);
+  edTime->setInputMask(QStringLiteral("99:99:99;_"));
+  edTime->setMaximumWidth(edTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:000")) + 16);
+  btnCurrentTime = MakeNamedButton(this, t.currentTime, QStringLiteral("Текущее"));
+  btnChangeTime = MakeNamedButton(this, t.changeTime, QStringLiteral("Изменить"));
+  grid->addWidget(new QLabel(QStringLiteral("Дата:"), this), row, 0);
+  grid->addWidget(edDate, row, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Время:"), this), row, 2);
+  auto* time = new QHBoxLayout;
+  time->addWidget(edTime);
+  time->addWidget(btnCurrentTime);
+  time->addWidget(btnChangeTime);
+  time->addStretch(1);
+  grid->addLayout(time, row++, 3);
+  grid->setColumnStretch(3, 1);
+  root->addLayout(grid);
+  if (t.find) {
+    btnFind = MakeNamedButton(this, t.find, QStringLiteral("Определить"));
+    auto* find = new QHBoxLayout;
+    find->addWidget(btnFind);
+    find->addStretch(1);
+    root->addLayout(find);
+    connect(btnFind, &QPushButton::clicked, this, &TFRDeviceTab::btnFindClick);
+  }
+  // The driver's own controls come with the driver.
+  Half = MakeFRDeviceHalf(kind, this);
+  if (Half) root->addWidget(Half);
+  root->addStretch(1);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+
+  connect(btnCurrentTime, &QPushButton::clicked, this, &TFRDeviceTab::btnCurrentTimeClick);
+  connect(btnChangeTime, &QPushButton::clicked, this, &TFRDeviceTab::btnChangeTimeClick);
+}
+
+TFR* TFRDeviceTab::Register() const {
+  TFR* fr = RegisterList().value(0);
+  return fr && fr->Kind == Kind ? fr : nullptr;
+}
+
+bool TFRDeviceTab::FindDevice(TFR& fr) {
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  return fr.FindDevice();
+}
+
+bool TFRDeviceTab::Prepare() {
+  TRegisterList& list = RegisterList();
+  TFR* fr = Register();
+  if (!fr) {
+    std::unique_ptr<TFR> made = MakeFR(Kind, Kind);
+    if (!made) return false;
+    fr = list.IsEmpty() ? list.Add(std::move(made)) : list.Replace(0, std::move(made));
+  }
+  const TKindTexts& t = Texts(Kind);
+  bool linked = false;
+  if (fr->IsConfigured()) {
+    linked = fr->Connect();
+    if (!linked && AskYesNo(QString::fromUtf8(t.askSearch))) {
+      if (t.notFound) {
+        linked = FindDevice(*fr);
+        ShowMsg(linked ? QStringLiteral("Настройки связи успешно определены!") : QString::fromUtf8(t.notFound));
+      } else {
+        // ATOL: its driver's own properties come with the driver's controls.
+        linked = fr->Connect();
+      }
+    }
+  } else if (t.notFound) {
+    linked = FindDevice(*fr);
+    if (!linked) ShowMsg(QString::fromUtf8(t.notFound));
+  } else {
+    linked = fr->Connect();
+  }
+  Refresh();
+  return linked;
+}
+
+void TFRDeviceTab::Refresh() {
+  TFR* fr = Register();
+  if (!fr) return;
+  if (Half) Half->LoadFrom(*fr);
+  if (lbDriverVersion) {
+    lbDriverVersion->setText(fr->GetDriverVersion());
+    lbStatus->setText(fr->GetErrorText());
+  }
+  if (fr->IsConnected()) {
+    edSerial->setText(fr->GetDeviceName());
+    edState->setPlainText(fr->GetModeText());
+    edDate->setDate(fr->GetDate().date());
+    edTime->setText(fr->GetTimePrefix().left(8));
+    return;
+  }
+  edSerial->clear();
+  edState->clear();
+  if (Kind == kShtrihFrName) {
+    edDate->setDate(QDate::currentDate());
+    edTime->setText(TimeText(QTime::currentTime()));
+  } else {
+    edDate->setDate(edDate->minimumDate());
+    edTime->clear();
+  }
+}
+
+bool TFRDeviceTab::CheckInput() { return !Half || Half->CheckInput(); }
+
+void TFRDeviceTab::Save() {
+  TFR* fr = Register();
+  if (!fr) return;
+  if (Half) Half->StoreTo(*fr);
+  fr->SaveSettings();
+}
+
+void TFRDeviceTab::btnFindClick() {
+  TFR* fr = Register();
+  if (!fr) return;
+  if (Kind == kVikiFrName) {
+    if (fr->IsConnected()) {
+      ShowMsg(QStringLiteral("Соединение с кассой уже установлено!"));
+      return;
+    }
+    ShowMsg(FindDevice(*fr) ? QStringLiteral("Настройки связи успешно определены!")
+                            : QStringLiteral("Не удалось установить связь с кассой!"));
+  } else if (FindDevice(*fr)) {
+    ShowMsg(QStringLiteral("Настройки связи успешно определены!"));
+  } else {
+    ShowMsg(QStringLiteral("Не удалось установить связь с кассой: ") + fr->GetErrorText());
+  }
+  Refresh();
+}
+
+void TFRDeviceTab::btnCurrentTimeClick() {
+  edDate->setDate(QDate::currentDate());
+  edTime->setText(TimeText(QTime::currentTime()));
+}
+
+void TFRDeviceTab::btnChangeTimeClick() {
+  TFR* fr = Register();
+  if (!fr) return;
+  QDateTime when;
+  if (!TryTimeOnDate(edTime->text(), when, edDate->date())) {
+    ShowMsg(QStringLiteral("Неверный формат времени!"));
+  } else {
+    const bool ok = fr->SetDateTime(when);
+    // Shtrih-M's driver says nothing here.
+    if (Kind != kShtrihFrName)
+      ShowMsg(ok ? QStringLiteral("Дата изменена!")
+                 : QStringLiteral("Не удалось изменить дату и время! ") + fr->GetErrorText());
+  }
+  Refresh();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The device tab of one single-register kind ("SHTRIH", "VIKI", "ATOL"): what
+// every register offers through TFR (the link, the device's state, its
+// clock), with the kind's driver controls (fr_forms.h) below when the kind
+// has them. It works on slot 0 of RegisterList.
+#include <QString>
+#include <QWidget>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TFR;
+class TFRDeviceHalf;
+
+class TFRDeviceTab : public QWidget {
+  Q_OBJECT
+ public:
+  TFRDeviceTab(const QString& kind, QWidget* parent = nullptr);
+
+  const QString Kind;
+  QLabel *lbDriverVersion = nullptr, *lbStatus = nullptr;  // Shtrih-M and ATOL
+  QLineEdit* edSerial;
+  QPlainTextEdit* edState;
+  QDateEdit* edDate;
+  QLineEdit* edTime;  // hh:mm:ss
+  QPushButton* btnFind = nullptr;  // "Определить": Shtrih-M and Viki Print
+  QPushButton *btnCurrentTime, *btnChangeTime;
+  TFRDeviceHalf* Half;  // null while the kind's driver brings none
+
+  // The register the tab works on: slot 0 of RegisterList when it is of this
+  // kind, else null.
+  TFR* Register() const;
+  // Makes slot 0 of RegisterList a register of this kind (a new one in place
+  // of one of another kind, through MakeFR), links it, asking to search for
+  // it where the stored link fails, and refreshes. False when the kind has
+  // no maker.
+  bool Prepare();
+  void Refresh();
+  // The driver controls' check before "ОК".
+  bool CheckInput();
+  // Hands the driver controls' values to the register and stores its settings.
+  void Save();
+
+  void btnFindClick();
+  void btnCurrentTimeClick();
+  void btnChangeTimeClick();
+
+ private:
+  // FindDevice under the busy cursor.
+  bool FindDevice(TFR& fr);
+};
