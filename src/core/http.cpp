@@ -53,7 +53,8 @@ QByteArray UrlEncodeFields(const THttpFields& fields) {
 // libcurl's own low-speed check averages over several seconds, so an upload
 // followed by a silent server would run for seconds past the limit.
 struct TIdleWatch {
-  std::chrono::milliseconds limit;
+  std::chrono::milliseconds limit;  // 0: no read time-out
+  const std::function<void()>* progress = nullptr;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   curl_off_t down = 0, up = 0;
   bool expired = false;
@@ -61,6 +62,8 @@ struct TIdleWatch {
 
 int CheckIdle(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* w = static_cast<TIdleWatch*>(user);
+  if (w->progress && *w->progress) (*w->progress)();
+  if (w->limit.count() <= 0) return 0;
   const auto now = std::chrono::steady_clock::now();
   if (dlnow != w->down || ulnow != w->up) {
     w->down = dlnow;
@@ -132,8 +135,8 @@ THttpResponse THttpClient::Perform(Method method, const QString& url, const QByt
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 15L);
   }
   if (ConnectTimeout > 0) curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectTimeout));
-  TIdleWatch idle{std::chrono::milliseconds(ReadTimeout)};
-  if (ReadTimeout > 0) {
+  TIdleWatch idle{std::chrono::milliseconds(qMax(ReadTimeout, 0)), &Progress};
+  if (ReadTimeout > 0 || Progress) {
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &CheckIdle);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &idle);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 struct THttpProxy {
   QString Host;  // empty = no proxy
@@ -56,6 +57,9 @@ class THttpClient {
   qint64 MaxBodySize = kHttpReplyMaxBody;  // bytes of the reply body
   int Deadline = kHttpReplyDeadline;       // ms for the whole transfer, redirects included; 0 = none
   QList<QPair<QByteArray, QByteArray>> Headers;  // further request headers
+  // Called now and then while a transfer runs (about once a second while
+  // nothing arrives), so a caller can keep its window painted.
+  std::function<void()> Progress;
 
   THttpResponse Get(const QString& url) const;
   THttpResponse Delete(const QString& url) const;

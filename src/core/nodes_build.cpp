@@ -133,7 +133,12 @@ constexpr int kMaxXmlDepth = 256;
 struct TEntityStop {
   bool declared = false;
   bool tooDeep = false;
+  bool subset = false;       // the DOCTYPE has an internal subset
+  bool subsetRefused = false;
+  bool tooManyAttributes = false;
+  QByteArray input;          // what the parser reads
   int line = 0;
+  internalSubsetSAXFunc internalSubset = nullptr;  // libxml2's own handler
   startElementNsSAX2Func startElement = nullptr;  // libxml2's own handler (the DOM)
   TNodeSaxBuilder* builder = nullptr;             // or the node tree built as the parse goes
 };
@@ -631,19 +636,60 @@ void NodeComment(void* userData, const xmlChar*) { BuilderOf(userData).Other(); 
 
 void NodeInstruction(void* userData, const xmlChar*, const xmlChar*) { BuilderOf(userData).Other(); }
 
+QString AttributesMessage(int line) {
+  return WithLine(QStringLiteral("Недопустимый XML: у элемента больше %1 атрибутов").arg(kMaxXmlAttributes), line);
+}
+
+QString SubsetMessage(int line) {
+  return WithLine(QStringLiteral("Недопустимый XML: DOCTYPE с внутренним подмножеством"), line);
+}
+
+// The attribute count before the parse skips a DOCTYPE whole, and an
+// internal subset may hide what follows it (a quote in one of its comments
+// or instructions). So once the parser has read a DOCTYPE with one, the rest
+// of the input is counted again from where the parser stands.
+void NoteInternalSubset(void* userData, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  auto* stop = static_cast<TEntityStop*>(ctxt->_private);
+  // Called with the subset's '[', if there is one, next in the input.
+  if (ctxt->input && ctxt->input->cur < ctxt->input->end && *ctxt->input->cur == '[') stop->subset = true;
+  if (stop->internalSubset) stop->internalSubset(userData, name, externalId, systemId);
+}
+
+// Called once the DOCTYPE has been read, before any element.
+void CountAfterSubset(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+  auto* stop = static_cast<TEntityStop*>(ctxt->_private);
+  if (!stop->subset || stop->declared || stop->tooManyAttributes) return;
+  // The offset in the input as given, whatever the parser converted it to.
+  const long offset = xmlByteConsumed(ctxt);
+  int line = 0;
+  if (offset < 0 || offset > stop->input.size()) {
+    stop->subsetRefused = true;  // nowhere to count from
+  } else {
+    line = ElementOverAttributeCap(QByteArray::fromRawData(stop->input.constData() + offset,
+                                                           stop->input.size() - qsizetype(offset)));
+    if (line == 0) return;
+    stop->tooManyAttributes = true;
+  }
+  stop->line = line > 0 ? InputLine(ctxt) + line - 1 : InputLine(ctxt);
+  xmlStopParser(ctxt);
+}
+
 // The parse of both readers: the input prepared, the guards on, the errors
 // raised alike. Without a builder libxml2 builds its document; with one the
 // parse feeds the builder and the document holds no more than its DTD.
 TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
-  if (const int line = ElementOverAttributeCap(bytes))
-    throw EXMLReadError(
-        WithLine(QStringLiteral("Недопустимый XML: у элемента больше %1 атрибутов").arg(kMaxXmlAttributes), line));
+  if (const int line = ElementOverAttributeCap(bytes)) throw EXMLReadError(AttributesMessage(line));
   // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
-  // the network is off, libxml2's own limits stay on (no HUGE), and a
-  // document that declares entities is refused.
-  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  // the network is off, and a document that declares entities is refused.
+  // libxml2's own limits (a 10 MB value, a name of 50,000 bytes) would
+  // refuse well-formed files the readers take (up to 32 MiB): the program's
+  // own limits are in charge instead (the size each reader takes, the
+  // depth, the attribute count, no entities).
+  int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   QByteArray data = bytes;
   const char* encoding = nullptr;
   if (utf8) {
@@ -658,9 +704,13 @@ TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
   TEntityStop stop;
+  stop.input = data;
   ctxt->_private = &stop;
   xmlSAXHandler* sax = ctxt->sax;  // the context's own copy of the handlers
   sax->entityDecl = &RefuseEntityDecl;
+  stop.internalSubset = sax->internalSubset;
+  sax->internalSubset = &NoteInternalSubset;
+  sax->externalSubset = &CountAfterSubset;
   if (builder) {
     stop.builder = builder;
     sax->endElementNs = &EndNode;
@@ -676,10 +726,13 @@ TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
   sax->startElementNs = &StartElementCapped;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
                                     encoding, options);
-  if (stop.declared || stop.tooDeep) {
+  if (stop.declared || stop.tooDeep || stop.subsetRefused || stop.tooManyAttributes) {
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
-    throw EXMLReadError(stop.declared ? EntityMessage(stop.line) : DepthMessage(stop.line));
+    throw EXMLReadError(stop.declared            ? EntityMessage(stop.line)
+                        : stop.tooDeep           ? DepthMessage(stop.line)
+                        : stop.tooManyAttributes ? AttributesMessage(stop.line)
+                                                 : SubsetMessage(stop.line));
   }
   if (!doc) {
     const QString msg = ReaderMessage(xmlCtxtGetLastError(ctxt));

@@ -762,8 +762,8 @@ std::unique_ptr<TNode> ParseDeclFile(const QString& path, QString& code, QString
   TXmlDoc doc;
   try {
     doc = ReadXmlDocument(bytes);
-  } catch (const EXMLReadError&) {
-    ShowErrorMsg(QStringLiteral("Не удалось прочитать файл!"));
+  } catch (const EXMLReadError& e) {
+    ShowErrorMsg(QStringLiteral("Не удалось прочитать файл!\n") + e.Message());
     return nullptr;
   }
   code = GetDeclFormNumber(doc.get());

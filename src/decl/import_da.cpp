@@ -3,12 +3,12 @@
 #include <libxml/tree.h>
 
 #include <QDate>
-#include <QFile>
 #include <memory>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/errors.h"
+#include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
 #include "core/misc_dates.h"
@@ -87,16 +87,17 @@ bool ImportSupplies(const TSuppliesImport& import, const QString& path) {
   };
   std::unique_ptr<TNode> root;
   {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-      ShowMsg(QStringLiteral("Не удалось прочитать файл!"));
+    QByteArray bytes;
+    QString refusal;
+    if (!ReadImportedFile(path, kImportXmlMaxBytes, bytes, refusal)) {
+      ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось прочитать файл!") : refusal);
       return false;
     }
     TXmlDoc doc;
     try {
-      doc = ReadXmlDocument(f.readAll());
-    } catch (const Exception&) {
-      ShowMsg(QStringLiteral("Не удалось прочитать файл!"));
+      doc = ReadXmlDocument(bytes);
+    } catch (const Exception& e) {
+      ShowMsg(QStringLiteral("Не удалось прочитать файл!\n") + e.Message());
       return false;
     }
     root = TNode::CreateFromElement(TNodeClass("TN_FDA"), xmlDocGetRootElement(doc.get()), false);

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "core/errors.h"
+#include "core/imported_file.h"
 #include "core/nodes.h"
 
 namespace {
@@ -19,20 +21,41 @@ QString ErrorText(int line, int column, const QString& reason) {
   return QStringLiteral("Ошибка в строке %1 колонке %2\r\n").arg(line).arg(column) + reason;
 }
 
-// Schema includes and imports are followed on this machine only.
+// Schema includes and imports are followed on this machine only, and read
+// as any imported file is: a FIFO or a device named by a schema is refused
+// like one the user chose. The first refusal is kept for the message.
 xmlExternalEntityLoader g_defaultLoader = nullptr;
+QString g_includeRefusal;
 
-xmlParserInputPtr LocalOnlyLoader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+xmlParserInputPtr LocalOnlyLoader(const char* url, const char*, xmlParserCtxtPtr ctxt) {
   const QString u = QString::fromUtf8(url ? url : "");
   const qsizetype scheme = u.indexOf(QStringLiteral("://"));
   if (scheme > 1 && !u.startsWith(QLatin1String("file://"), Qt::CaseInsensitive)) return nullptr;
-  return g_defaultLoader ? g_defaultLoader(url, id, ctxt) : nullptr;
+  const QString path = scheme > 1 ? QUrl(u).toLocalFile() : u;
+  QByteArray bytes;
+  QString refusal;
+  if (path.isEmpty() || !ReadImportedFile(path, kImportXmlMaxBytes, bytes, refusal)) {
+    if (g_includeRefusal.isEmpty()) g_includeRefusal = refusal;
+    return nullptr;
+  }
+  xmlParserInputBufferPtr buffer =
+      xmlParserInputBufferCreateMem(bytes.constData(), int(bytes.size()), XML_CHAR_ENCODING_NONE);
+  if (!buffer) return nullptr;
+  xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buffer, XML_CHAR_ENCODING_NONE);
+  if (!input) {
+    xmlFreeParserInputBuffer(buffer);
+    return nullptr;
+  }
+  // Its own includes are found beside it.
+  input->filename = reinterpret_cast<const char*>(xmlStrdup(reinterpret_cast<const xmlChar*>(url)));
+  return input;
 }
 
 class TLoaderGuard {
  public:
   TLoaderGuard() {
     g_defaultLoader = xmlGetExternalEntityLoader();
+    g_includeRefusal.clear();
     xmlSetExternalEntityLoader(&LocalOnlyLoader);
   }
   ~TLoaderGuard() { xmlSetExternalEntityLoader(g_defaultLoader); }
@@ -58,10 +81,13 @@ void KeepFirst(void* data, xmlErrorPtr error) {
 
 void IgnoreError(void*, xmlErrorPtr) {}
 
-QByteArray ReadAll(const QString& path, bool* ok) {
-  QFile f(path);
-  *ok = !path.isEmpty() && f.open(QIODevice::ReadOnly);
-  return *ok ? f.readAll() : QByteArray();
+// The file through the capped reader; refusal says why it was not read,
+// when the reader said.
+QByteArray ReadAll(const QString& path, bool* ok, QString& refusal) {
+  QByteArray bytes;
+  refusal.clear();
+  *ok = !path.isEmpty() && ReadImportedFile(path, kImportXmlMaxBytes, bytes, refusal);
+  return bytes;
 }
 
 }  // namespace
@@ -69,7 +95,9 @@ QByteArray ReadAll(const QString& path, bool* ok) {
 QString CheckXmlAgainstXsd(const QString& xmlPath, const QString& xsdPath) {
   const QString badSchema = QStringLiteral("Не удалось прочитать схему %1").arg(xsdPath);
   bool ok = false;
-  const QByteArray xsdBytes = ReadAll(xsdPath, &ok);
+  QString refusal;
+  const QByteArray xsdBytes = ReadAll(xsdPath, &ok, refusal);
+  if (!refusal.isEmpty()) throw Exception(badSchema + QStringLiteral(":\r\n") + refusal);
   if (!ok || xsdBytes.trimmed().isEmpty()) throw Exception(badSchema);
   TXmlDoc xsdDoc;
   try {
@@ -90,14 +118,17 @@ QString CheckXmlAgainstXsd(const QString& xmlPath, const QString& xsdPath) {
   xmlSchemaFreeParserCtxt(pctxt);
   if (!schema) {
     QString msg = badSchema;
-    if (!schemaError.reason.isEmpty()) msg += QStringLiteral(":\r\n") + schemaError.reason;
+    if (!g_includeRefusal.isEmpty()) msg += QStringLiteral(":\r\n") + g_includeRefusal;
+    else if (!schemaError.reason.isEmpty()) msg += QStringLiteral(":\r\n") + schemaError.reason;
     throw Exception(msg);
   }
 
   QString result;
-  const QByteArray xmlBytes = ReadAll(xmlPath, &ok);
+  const QByteArray xmlBytes = ReadAll(xmlPath, &ok, refusal);
   TXmlDoc doc;
-  if (!ok) {
+  if (!refusal.isEmpty()) {
+    result = ErrorText(0, 0, refusal);
+  } else if (!ok) {
     result = ErrorText(0, 0, QStringLiteral("Не удалось открыть файл %1").arg(xmlPath));
   } else {
     try {

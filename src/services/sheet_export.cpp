@@ -1,6 +1,9 @@
 #include "services/sheet_export.h"
 
+#include <sys/stat.h>
 #include <xlsxwriter.h>
+
+#include <cstdio>
 
 #include <QDateTime>
 #include <QDir>
@@ -112,6 +115,14 @@ bool WriteSheetXlsx(const TSheetData& data, const QString& path, QString& error)
     error = QStringLiteral("Слишком много колонок для листа: %1").arg(data.ColumnCount);
     return false;
   }
+  // Only a file is replaced: a device or a FIFO under the chosen name stays
+  // as it is.
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    error = QStringLiteral("Не удалось записать файл %1: это не обычный файл").arg(path);
+    return false;
+  }
   // libxlsxwriter writes the file itself: write beside it, then rename.
   const QString part = path + QStringLiteral(".part");
   QFile::remove(part);
@@ -129,8 +140,8 @@ bool WriteSheetXlsx(const TSheetData& data, const QString& path, QString& error)
     if (filled) error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lxw_strerror(rc)));
     return false;
   }
-  QFile::remove(path);
-  if (!QFile::rename(part, path)) {
+  // One rename over the target: it is replaced whole or not at all.
+  if (::rename(partName.constData(), target.constData()) != 0) {
     QFile::remove(part);
     error = QStringLiteral("Не удалось записать файл %1").arg(path);
     return false;

@@ -154,7 +154,17 @@ THttpClient TUTM::NewHttpClient() const {
   http.FollowRedirects = false;
   http.ConnectTimeout = Timeout;
   http.ReadTimeout = Timeout;
+  if (!exchange_.isForever()) {
+    // Inside an exchange a request has what is left of the exchange's time.
+    http.Deadline = int(qBound<qint64>(1, exchange_.remainingTime(), qint64(http.Deadline)));
+    if (OnProgress) http.Progress = [this] { OnProgress(progressLine_); };
+  }
   return http;
+}
+
+void TUTM::ShowProgress(const QString& line) {
+  progressLine_ = line;
+  if (OnProgress) OnProgress(line);
 }
 
 bool TUTM::CheckConnection() const { return NewHttpClient().Get(GetURL(QString())).Success(); }

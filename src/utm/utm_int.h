@@ -6,6 +6,7 @@
 // DeleteDocument and LoadSettings, which show a message box at once.
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -293,7 +294,14 @@ class TUTM {
   bool ProcessDocs(bool deletion, const QString& type, const TDocumentHandler& handler,
                    const TNodeClass& nodeClass);
   // The whole exchange: every type in order, then the format announcement.
+  // All its requests share one deadline, so a module that trickles its
+  // answers ends the exchange with a message instead of holding each request
+  // to its own. While it runs OnProgress gets a line saying what is being
+  // read (also between the bytes of a slow answer), and an empty line at
+  // its end.
   void ProcessIncoming(bool deletion);
+  int ExchangeDeadline = kHttpReplyDeadline;  // ms
+  std::function<void(const QString& line)> OnProgress;
 
   // ---- Received waybills (docs/waybills.cpp)
   // Tells the register that we read waybills of format 4.
@@ -553,6 +561,11 @@ class TUTM {
   std::shared_ptr<const TWayBillMarks> lastWayBillMarks_;
   int busy_ = 0;
   bool queueLoaded_ = false;
+  // Set while an exchange runs.
+  QDeadlineTimer exchange_{QDeadlineTimer::Forever};
+  QString progressLine_;
+  bool ExchangeExpired() const { return !exchange_.isForever() && exchange_.hasExpired(); }
+  void ShowProgress(const QString& line);
   bool QueryRestsReg(bool shop);
   // A multipart POST of one part "xml_file" with the client's time-out.
   THttpResponse PostPart(const QString& url, const QString& fileName, const QByteArray& stream) const;

@@ -121,7 +121,11 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
   const bool tickets = UtmLower(type) == QLatin1String("ticket");
   bool result = true;
   QByteArray stream;
-  for (const TListedDoc& doc : docs) {
+  for (qsizetype i = 0; i < docs.size(); ++i) {
+    const TListedDoc& doc = docs[i];
+    if (ExchangeExpired()) return false;
+    if (!exchange_.isForever())
+      ShowProgress(QStringLiteral("Загрузка из УТМ: %1, документ %2 из %3").arg(type).arg(i + 1).arg(docs.size()));
     // Fetched by the address as listed, so a module that minds letter case
     // finds it too.
     std::unique_ptr<TNode> tree;
@@ -156,6 +160,22 @@ bool TUTM::ProcessDocs(bool deletion, const QString& type, const TDocumentHandle
 
 void TUTM::ProcessIncoming(bool deletion) {
   const TBusy busy(*this);
-  for (const TIncomingType& t : IncomingTypes()) ProcessDocs(deletion, t.Type, t.Handler, t.NodeClass);
-  if (TSettings::GetValue(kSettingUtmV4) != QLatin1String("1")) SendInfoVersionTTN();
+  exchange_.setRemainingTime(qMax(ExchangeDeadline, 1));
+  struct TEnd {
+    TUTM& utm;
+    ~TEnd() {
+      utm.exchange_ = QDeadlineTimer(QDeadlineTimer::Forever);
+      utm.ShowProgress(QString());
+    }
+  } end{*this};
+  for (const TIncomingType& t : IncomingTypes()) {
+    if (ExchangeExpired()) break;
+    ShowProgress(QStringLiteral("Загрузка из УТМ: %1").arg(t.Type));
+    ProcessDocs(deletion, t.Type, t.Handler, t.NodeClass);
+  }
+  if (!ExchangeExpired() && TSettings::GetValue(kSettingUtmV4) != QLatin1String("1")) SendInfoVersionTTN();
+  if (ExchangeExpired())
+    AddMessage(QStringLiteral("Обмен с УТМ прерван: модуль не передал документы за %1 с. "
+                              "Оставшиеся документы будут загружены при следующем обмене")
+                   .arg(ExchangeDeadline / 1000));
 }

@@ -362,7 +362,21 @@ TEST_F(NodesTest, AttributeFloodIsRefusedBeforeParsing) {
          return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
        }(),
        refused},
+      // The count before the parse passes over the DOCTYPE: a quote in a
+      // comment or an instruction of its internal subset hid what follows.
+      {"quote in a comment of the internal subset",
+       "<!DOCTYPE r [<!-- ' -->]>\n<ns:Owner" + attributes("a", 100000) + body, refused},
+      {"quote in an instruction of the internal subset",
+       "<!DOCTYPE r [<?pi \" ?><!ELEMENT r ANY>]>\n<ns:Owner" + attributes("a", 100000) + body, refused},
+      {"UTF-16 with a quote in the internal subset", QByteArray("\xff\xfe", 2) + [&] {
+         const QString s = QStringLiteral("<!DOCTYPE r [<!-- \" -->]>\n<ns:Owner") +
+                           QString::fromLatin1(attributes("a", 300)) + QString::fromLatin1(body);
+         return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+       }(),
+       refused},
       {"256 attributes", "<ns:Owner" + attributes("a", 256) + body, QString()},
+      {"256 attributes after an internal subset",
+       "<!DOCTYPE r [<!-- ' -->]>\n<ns:Owner" + attributes("a", 256) + body, QString()},
       {"'=' outside tags",
        "<?pi " + QByteArray(1000, '=') + "?><!DOCTYPE r [<!ELEMENT r ANY> <!-- ] > " + QByteArray(1000, '=') +
            " -->]><!-- " + QByteArray(1000, '=') + " --><ns:Owner a=\"" + QByteArray(1000, '=') +

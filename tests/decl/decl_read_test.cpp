@@ -160,7 +160,8 @@ TEST_F(DeclRead, HostileAndBrokenFilesEndInTheirMessageWithNothingWritten) {
     SCOPED_TRACE(c.what);
     p.ui.Clear();
     EXPECT_EQ(LoadDeclFile(Put(c.bytes)), "");
-    EXPECT_EQ(p.ui.Texts().value(0), c.message);
+    // An unreadable file has the reader's reason on the line below.
+    EXPECT_EQ(p.ui.Texts().value(0).section('\n', 0, 0), c.message);
     EXPECT_FALSE(dm->InTransaction());
     EXPECT_EQ(Counts(), before);
   }
@@ -180,6 +181,22 @@ TEST_F(DeclRead, HostileAndBrokenFilesEndInTheirMessageWithNothingWritten) {
   dm->ExecSQL("DROP TRIGGER refuse_third", true);
   EXPECT_EQ(Load(good), "1");
   EXPECT_EQ(Rows("SELECT COUNT(*) FROM decl_11_2"), QStringList{"3"});
+}
+
+// A well-formed file under the readers' cap loads though it passes
+// libxml2's own limits (here a value of 11 MB, above its 10 MB); one that
+// cannot be read says why under the message.
+TEST_F(DeclRead, LargeFileLoadsAndAnUnreadableOneSaysWhy) {
+  const QString good = File11(Block11(Turnover11("200", "1", Supply11("05.11.2020", "Н-1", "1.00000"), Dv())));
+  QString large = good;
+  large.replace("НаимПрог=\"т\"", "НаимПрог=\"" + QString(11'000'000, 'x') + "\"");
+  EXPECT_EQ(Load(large), "1") << p.ui.Texts().join('\n').toStdString();
+  p.ui.Clear();
+  EXPECT_EQ(Load(good.left(good.size() / 2)), "");
+  const QStringList lines = p.ui.Texts().value(0).split('\n');
+  ASSERT_EQ(lines.size(), 2) << p.ui.Texts().join('|').toStdString();
+  EXPECT_EQ(lines[0], "Не удалось прочитать файл!");
+  EXPECT_FALSE(lines[1].trimmed().isEmpty());
 }
 
 // What the schemas require, on the node classes themselves.

@@ -169,7 +169,8 @@ TEST_F(ImportSuppliesTest, FilesThatStopTheImportBeforeAnyWrite) {
     import.Tip = c.tip;
     EXPECT_FALSE(ImportSupplies(import, File(c.file))) << c.name;
     ASSERT_GE(p.ui.Texts().size(), 1) << c.name;
-    EXPECT_EQ(p.ui.Texts().first(), c.texts.first()) << c.name;
+    // An unreadable file has the reader's reason on the line below.
+    EXPECT_EQ(p.ui.Texts().first().section('\n', 0, 0), c.texts.first()) << c.name;
   }
   // An invalid tree is followed by what the tree found wrong.
   p.ui.Clear();

@@ -76,7 +76,7 @@ TEST_F(MakeDecl, FirstShowingOffersTheLastFinishedQuarter) {
   };
   for (const Case& c : {Case{QDate(2021, 5, 15), 0, 2021, "7 декларация", "8 декларация"},
                         Case{QDate(2021, 2, 10), 3, 2020, "11 декларация", "12 декларация"}}) {
-    TDecl::Today = [&] { return c.today; };
+    TDecl::Today = [today = c.today] { return today; };  // the case ends with its turn of the loop
     auto f = Open();
     EXPECT_EQ(f->cbKvartal->currentIndex(), c.index) << c.today.toString().toStdString();
     EXPECT_EQ(f->upYear->value(), c.year);

@@ -186,6 +186,25 @@ TEST_F(EgaisQueries, ADeleteTheModuleRefusesKeepsTheRow) {
 
 // The road: a product query sent from the list, its reply read by the
 // countdown label, opened in the product list, then deleted.
+// The list's close-up follows an opened list only: the box hides with its
+// page too (also while the page is destroyed, when the page's own functions
+// are no longer to be called).
+TEST_F(EgaisQueries, KindListClosesUpOnlyWhenItWasOpen) {
+  TTestPage& pg = Page();
+  auto* kinds = pg.cbEgaisQueryType;
+  ASSERT_TRUE(kinds->isVisible());
+  pg.Timer1->start();
+  kinds->hide();
+  EXPECT_TRUE(pg.Timer1->isActive());
+  kinds->show();
+  kinds->showPopup();  // the countdown waits while the list is open
+  EXPECT_FALSE(pg.Timer1->isActive());
+  kinds->hidePopup();  // and no query waits: it stays stopped
+  EXPECT_FALSE(pg.Timer1->isActive());
+  kinds->showPopup();
+  page.reset();
+}
+
 TEST_F(EgaisQueries, ProductQueryFromSendToDelete) {
   TTestPage& pg = Page();
   p.ui.values = {QVariant("0000000000012345")};

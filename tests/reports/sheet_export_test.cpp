@@ -1,6 +1,8 @@
 // Grids written to .xlsx sheets and read back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
 #include <QFile>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -142,6 +144,41 @@ TEST_F(SheetExportTest, AFailedWriteLeavesNoFile) {
   TXlsxSheet s;
   ASSERT_TRUE(ReadXlsx(p.Folder() + "full.xlsx", s));
   EXPECT_EQ(s.Text("A1048576"), "последняя");
+}
+
+// The target is replaced by one rename: an older file gives way whole, and
+// what is not a regular file (a FIFO, a folder, a link to a device) is
+// refused and left as it is.
+TEST_F(SheetExportTest, OnlyARegularTargetIsReplaced) {
+  TSheetData data;
+  data.Title = "Отчет";
+  data.ColumnCount = 1;
+  data.Rows = {{{"новая", false, false}}};
+  const QString fifo = p.Folder() + "fifo.xlsx", folder = p.Folder() + "folder.xlsx", device = p.Folder() + "null.xlsx";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::link("/dev/null", device));
+  for (const QString& target : {fifo, folder, device}) {
+    QString error;
+    EXPECT_FALSE(WriteSheetXlsx(data, target, error)) << target.toStdString();
+    EXPECT_EQ(error, "Не удалось записать файл " + target + ": это не обычный файл");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode)) << target.toStdString();
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+  }
+  const QString file = p.Folder() + "old.xlsx";
+  {
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  QString error;
+  ASSERT_TRUE(WriteSheetXlsx(data, file, error)) << error.toStdString();
+  TXlsxSheet s;
+  ASSERT_TRUE(ReadXlsx(file, s));
+  EXPECT_EQ(s.Text("A2"), "новая");
+  EXPECT_FALSE(QFile::exists(file + ".part"));
 }
 
 }  // namespace

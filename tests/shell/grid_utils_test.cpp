@@ -9,6 +9,7 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <memory>
 
 #include "core/datamodule.h"
 #include "core/errors.h"
@@ -227,6 +228,30 @@ TEST(GridUtils, ColumnsAreNeverNarrowerThanTheirTitlesAndTheNameTakesTheSpare) {
   g.DragTo(1, 700);
   EXPECT_EQ(ColumnWidthToStore(&g.grid, 1), 700);
   EXPECT_EQ(ColumnWidthToStore(&g.grid, 3), 40);
+}
+
+// The fit lives with its header. A header replaced, or a window destroyed
+// with its fitted grid shown, sends the fit events while half destroyed: it
+// then calls neither (the sanitizer build tells).
+TEST(GridUtils, FitOutlivesNeitherItsHeaderNorItsGrid) {
+  {
+    TFitGrid g;
+    g.grid.show();
+    FitGridColumns(&g.grid, 1);
+    g.grid.setHorizontalHeader(new QHeaderView(Qt::Horizontal, &g.grid));
+    g.grid.resize(500, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(g.grid.horizontalHeader()->findChild<QObject*>("ColumnFit"), nullptr);
+  }
+  QStandardItemModel model(2, 3);
+  auto window = std::make_unique<QWidget>();
+  auto* grid = new QTableView(window.get());
+  grid->setModel(&model);
+  FitGridColumns(grid, 1);
+  window->resize(400, 300);
+  window->show();
+  QCoreApplication::processEvents();
+  window.reset();
 }
 
 // A stored width wins, unless it is the program's old narrow default saved

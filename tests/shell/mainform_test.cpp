@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "services/hint.h"
 #include "services/users.h"
 #include "support/test_env.h"
+#include "utm/utm_int.h"
 
 namespace {
 
@@ -89,6 +91,19 @@ TEST_F(MainFormTest, MessagesButtonFollowsTheVendorMessages) {
   p.db->ExecSQL("DELETE FROM messages", true);
   f.SelectOrg(f.Org.ID);
   EXPECT_FALSE(Shown(f, "btnMessages"));
+}
+
+// The exchange with the transport module shows its line in the status bar
+// while it runs, and the bar goes at its end.
+TEST_F(MainFormTest, ExchangeProgressShowsInTheStatusBar) {
+  TMainForm f;
+  f.show();
+  ASSERT_TRUE(f.UTM->OnProgress);
+  f.UTM->OnProgress("Загрузка из УТМ: WayBill_v4, документ 1 из 3");
+  EXPECT_TRUE(f.statusBar()->isVisible());
+  EXPECT_EQ(f.statusBar()->currentMessage(), "Загрузка из УТМ: WayBill_v4, документ 1 из 3");
+  f.UTM->OnProgress(QString());
+  EXPECT_FALSE(f.statusBar()->isVisible());
 }
 
 TEST_F(MainFormTest, RightsHidePagesAndButtons) {

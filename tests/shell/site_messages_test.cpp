@@ -2,7 +2,9 @@
 // messages window.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QPixmap>
 #include <QImage>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -11,6 +13,8 @@
 #include <QTextDocument>
 #include <QUuid>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -21,6 +25,7 @@
 #include "shell/site_messages.h"
 #include "services/hint.h"
 #include "support/fake_vendor.h"
+#include "support/limited_run.h"
 #include "support/test_env.h"
 
 namespace {
@@ -260,9 +265,55 @@ TEST_F(SiteMessagesTest, MessageLoadsOnlyOwnAndSmallInlineImages) {
       {"an oversize inline image", image, QUrl(QString::fromLatin1(oversize)), false},
       {"inline style", css, QUrl("data:text/css,p{color:red}"), false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(form.HtmlPanel1->loadResource(c.type, c.url).isValid(), c.loads) << c.what;
+  for (const Case& c : cases) {
+    // Whatever is refused still gets a value: an empty one would send the
+    // name on to Qt's own loaders.
+    const QVariant v = form.HtmlPanel1->loadResource(c.type, c.url);
+    ASSERT_FALSE(v.isNull()) << c.what;
+    if (c.type == css) {
+      EXPECT_EQ(v.toString().isEmpty(), !c.loads) << c.what;
+    } else {
+      const QImage loaded = v.value<QImage>().isNull() ? v.value<QPixmap>().toImage() : v.value<QImage>();
+      EXPECT_EQ(loaded.size() != QSize(1, 1), c.loads) << c.what;
+    }
+  }
   form.reject();
+}
+
+// The window lays the message out: a device, a FIFO, a local picture or a
+// relative path each become the 1x1 placeholder, read from nowhere. Run
+// apart, under a memory and time limit: /dev/zero or the FIFO would take the
+// test with them.
+TEST_F(SiteMessagesTest, LaidOutMessageReadsNoLocalFile) {
+  SKIP_WITHOUT_MEMORY_LIMIT();
+  QTemporaryDir dir;
+  const QString png = dir.filePath("a.png"), fifo = dir.filePath("fifo.png");
+  ASSERT_TRUE(QImage(4, 4, QImage::Format_RGB32).save(png));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString sources[] = {"/dev/zero", fifo, png, "a.png"};
+  QByteArray html;
+  for (const QString& src : sources) html += "<img src=\"" + src.toUtf8() + "\">";
+  AddRow(1, "1", 0, html);
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(dir.path());  // where the relative path would be looked for
+  const int rc = RunLimited(
+      [&] {
+        TFormSiteMessages form;
+        form.Org.ID = "1";
+        form.show();
+        QTextDocument* doc = form.HtmlPanel1->document();
+        (void)doc->size();  // lays out: every image is asked for
+        (void)form.HtmlPanel1->grab();
+        int wrong = 0;
+        for (const QString& src : sources) {
+          const QVariant v = doc->resource(QTextDocument::ImageResource, QUrl(src));
+          if (v.typeId() != QMetaType::QImage || v.value<QImage>().size() != QSize(1, 1)) ++wrong;
+        }
+        return wrong;
+      },
+      512, 20);
+  QDir::setCurrent(cwd);
+  EXPECT_EQ(rc, 0);
 }
 
 }  // namespace

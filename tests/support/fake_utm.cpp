@@ -238,7 +238,19 @@ struct TFakeUtm::TImpl {
     if (!script.Body.isEmpty()) body = script.Body;
     if (script.BrokenXml) body = body.left(body.size() / 2) + "<";
     res.status = seen.Status;
-    res.set_content(S(body), type.constData());
+    if (script.TrickleMs > 0) {
+      const std::string bytes = S(body);
+      res.set_content_provider(
+          bytes.size(), type.constData(),
+          [this, bytes, ms = script.TrickleMs](size_t offset, size_t, httplib::DataSink& sink) {
+            std::unique_lock lock(mutex);
+            if (stopped.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; })) return false;
+            lock.unlock();
+            return sink.write(bytes.data() + offset, 1);
+          });
+    } else {
+      res.set_content(S(body), type.constData());
+    }
     const bool receiptAsIs = script.Status == 0 && script.Body.isEmpty() && !script.BrokenXml && !script.NoSign;
     if (!receiptAsIs) seen.ReplyId.clear();
 

@@ -43,6 +43,7 @@ struct TFakeUtmAnswer {
   int Status = 0;          // replaces the status
   QByteArray Body;         // replaces the body
   int DelayMs = 0;         // waits this long before answering
+  int TrickleMs = 0;       // sends the body one byte at a time, this long apart
   bool BrokenXml = false;  // the body cut short, so that no reader can parse it
   bool NoSign = false;     // a receipt without its sign element
 };

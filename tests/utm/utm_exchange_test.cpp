@@ -2,6 +2,7 @@
 // rests reply, and the incoming exchange, against the fake module.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "core/datamodule.h"
@@ -173,6 +174,40 @@ TEST_F(UtmExchange, StoredDocumentsLeaveTheModuleFailedOnesStay) {
   // The schema failure's lines and the refused insert's error.
   EXPECT_EQ(MessageList().mid(before).filter("FOREIGN KEY").size(), 1) << MessageList().join("\n").toStdString();
   EXPECT_TRUE(p.ui.Texts().isEmpty());
+}
+
+// A module that trickles its lists a byte at a time: the whole exchange
+// ends at its one deadline with a message, instead of each of its list reads
+// running to its own; meanwhile the progress line is shown again and again
+// and cleared at the end.
+TEST_F(UtmExchange, TricklingModuleEndsTheExchangeAtItsDeadline) {
+  Out("WayBill_v4", "1", Waybill(4));
+  fake.Answer("/opt/out", {.Method = "GET", .TrickleMs = 200});
+  utm.ExchangeDeadline = 1500;
+  utm.Timeout = 60000;  // the module sends something every 200 ms: no read time-out
+  QStringList lines;
+  utm.OnProgress = [&lines](const QString& line) { lines << line; };
+  QElapsedTimer clock;
+  clock.start();
+  utm.ProcessIncoming(false);
+  EXPECT_LT(clock.elapsed(), 4000);
+  EXPECT_LE(fake.Requests().size(), 2);
+  EXPECT_TRUE(MessageList().contains(
+      "Обмен с УТМ прерван: модуль не передал документы за 1 с. Оставшиеся документы будут загружены при "
+      "следующем обмене"))
+      << MessageList().join('\n').toStdString();
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_GT(lines.count("Загрузка из УТМ: " + utm.IncomingTypes()[0].Type), 1);  // also between the bytes
+  EXPECT_EQ(lines.last(), QString());
+  EXPECT_EQ(Left("out"), QStringList{"WayBill_v4/1"});
+
+  // The next exchange has its time afresh, and a quick module is read whole.
+  fake.ClearAnswers();
+  fake.ClearRequests();
+  ClearMessages();
+  utm.ProcessIncoming(false);
+  EXPECT_FALSE(MessageList().join('\n').contains("прерван"));
+  EXPECT_GE(fake.Requests().size(), 13);
 }
 
 TEST_F(UtmExchange, AnnouncementThatFailsIsRepeated) {

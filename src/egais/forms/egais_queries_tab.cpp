@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
@@ -54,10 +55,14 @@ class TQueryKindBox : public QComboBox {
   void showPopup() override {
     if (DropDown) DropDown();
     popupChoice_ = true;
+    popupOpen_ = true;
     QComboBox::showPopup();
   }
+  // Also called whenever the box hides, the page's destruction among those:
+  // only a list that was opened closes up.
   void hidePopup() override {
     QComboBox::hidePopup();
+    if (!std::exchange(popupOpen_, false)) return;
     if (CloseUp) CloseUp();
     // The list's own activation follows at once; a later one is the keyboard's.
     QTimer::singleShot(0, this, [this] { popupChoice_ = false; });
@@ -70,6 +75,7 @@ class TQueryKindBox : public QComboBox {
 
  private:
   bool popupChoice_ = false;
+  bool popupOpen_ = false;
 };
 
 namespace {
@@ -120,7 +126,11 @@ void TPageEgais::BuildQueriesTab() {
   kinds->setCurrentIndex(-1);
   kinds->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   kinds->DropDown = [this] { cbEgaisQueryTypeDropDown(); };
-  kinds->CloseUp = [this] { cbEgaisQueryTypeCloseUp(); };
+  // A list left open hides with the page while the page is destroyed: the
+  // page is then no longer of its class (the box is destroyed after it).
+  kinds->CloseUp = [this, page = static_cast<QObject*>(this)] {
+    if (qobject_cast<TPageEgais*>(page)) cbEgaisQueryTypeCloseUp();
+  };
   kinds->Picked = [this](int index) {
     cbEgaisQueryType->setCurrentIndex(index);
     btnSendQueryClick();

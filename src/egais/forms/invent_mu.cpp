@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
+#include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/nodes.h"
@@ -495,12 +495,13 @@ void TFormInventMU::ImportFile(const QString& fileName) {
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
   ClearMessages();
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) {
-    ShowMsg(QStringLiteral("Не удалось открыть файл!"));
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(fileName, kImportTextMaxBytes, bytes, refusal)) {
+    ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл!") : refusal);
     return;
   }
-  QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  QStringList lines = QString::fromUtf8(bytes).split(u'\n');
   for (QString& l : lines)
     if (l.endsWith(u'\r')) l.chop(1);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();

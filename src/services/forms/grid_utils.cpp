@@ -102,8 +102,11 @@ class TColumnFit : public QObject {
     // The spare width goes to the name column, not to the last one.
     if (name_ >= 0) header_->setStretchLastSection(false);
     nameBase_ = name_ >= 0 ? header_->sectionSize(name_) : 0;
+    gridObject_ = grid_;
+    headerObject_ = header_;
+    headerViewport_ = header_->viewport();
     grid_->viewport()->installEventFilter(this);
-    header_->viewport()->installEventFilter(this);
+    headerViewport_->installEventFilter(this);
     connect(header_, &QHeaderView::sectionResized, this, &TColumnFit::Resized);
     connect(header_, &QHeaderView::sectionCountChanged, this, [this] { Fit(); });
     if (QAbstractItemModel* m = grid_->model()) {
@@ -130,6 +133,7 @@ class TColumnFit : public QObject {
   // then the name column over the rest of the view.
   // A column being hidden (gone) counts as hidden already.
   void Fit(int gone = -1) {
+    if (!Alive()) return;
     auto hidden = [this, gone](int c) { return c == gone || header_->isSectionHidden(c); };
     for (int c = 0; c < header_->count(); ++c)
       if (c != name_ && !hand_.contains(c) && !hidden(c) && header_->sectionSize(c) < TitleWidth(c))
@@ -143,7 +147,7 @@ class TColumnFit : public QObject {
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == header_->viewport()) {
+    if (o == headerViewport_) {
       // Between a press and its release on the titles, resizes are the user's.
       if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) byHand_ = true;
       if (e->type() == QEvent::MouseButtonRelease) {
@@ -157,6 +161,13 @@ class TColumnFit : public QObject {
   }
 
  private:
+  // The grid and its header send events while they are destroyed (the
+  // header is destroyed with the grid, or replaced): a half-destroyed one
+  // is no longer of its class, and its own functions are not to be called.
+  bool Alive() const {
+    return qobject_cast<QTableView*>(gridObject_) && qobject_cast<QHeaderView*>(headerObject_);
+  }
+
   // The name column's own width: as the user or the program set it, at least
   // its title unless narrowed by hand.
   int NameBase() const { return hand_.contains(name_) ? nameBase_ : qMax(nameBase_, TitleWidth(name_)); }
@@ -188,6 +199,10 @@ class TColumnFit : public QObject {
 
   QTableView* grid_;
   QHeaderView* header_;
+  // The same, taken while whole: only QObject's functions are called on them.
+  QObject* gridObject_ = nullptr;
+  QObject* headerObject_ = nullptr;
+  QWidget* headerViewport_ = nullptr;  // compared only, once the fit has begun
   int name_;
   QHash<int, int> defaults_;  // the program's widths when the fit began
   QSet<int> hand_;            // columns sized by hand: their width stands

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -454,6 +456,27 @@ void TMainForm::SetButtonGlyphs() {
   }
 }
 
+namespace {
+
+// The exchange's line in the status bar; the window stays painted while the
+// module answers, what the user does waits for the exchange's end.
+void ShowExchangeProgress(QMainWindow& window, const QString& line) {
+  static QElapsedTimer painted;
+  QStatusBar* bar = window.statusBar();
+  if (line.isEmpty()) {
+    bar->clearMessage();
+    bar->hide();
+    return;
+  }
+  bar->show();
+  bar->showMessage(line);
+  if (painted.isValid() && painted.elapsed() < 100) return;
+  painted.start();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
 void TMainForm::FormCreate() {
   InitSiteLinks();
   SetButtonGlyphs();
@@ -465,6 +488,7 @@ void TMainForm::FormCreate() {
   Scanner->SetEnabled(false);
   TSettingsForms::LoadFormSize(this);
   UTM = std::make_unique<TUTM>();
+  UTM->OnProgress = [this](const QString& line) { ShowExchangeProgress(*this, line); };
   PodrList = std::make_unique<TPodrList>();
   CreateDefaultTagLayouts();
   LoadListOrders(*dm);

@@ -47,34 +47,46 @@ class TReadIconDelegate : public QStyledItemDelegate {
 
 // The vendor's HTML may name any resource; the browser would read a local
 // path as a file (a device among them). Only the program's own resources
-// and small inline images load.
+// and small inline images load. Everything else gets a value all the same:
+// an empty one (or a null image) sends the name on to Qt's own loaders,
+// which read local files, relative paths among them.
 class TMessageBrowser : public QTextBrowser {
  public:
   using QTextBrowser::QTextBrowser;
   QVariant loadResource(int type, const QUrl& name) override {
     const QString scheme = name.scheme().toLower();
-    if (scheme == QLatin1String("qrc")) return QTextBrowser::loadResource(type, name);
-    if (scheme == QLatin1String("data") && type == QTextDocument::ImageResource) return InlineImage(name);
-    return QVariant();
+    if (scheme == QLatin1String("qrc")) {
+      const QVariant own = QTextBrowser::loadResource(type, name);
+      if (!own.isNull()) return own;
+    } else if (scheme == QLatin1String("data") && type == QTextDocument::ImageResource) {
+      const QImage image = InlineImage(name);
+      if (!image.isNull()) return image;
+    }
+    return type == QTextDocument::ImageResource ? QVariant(Placeholder()) : QVariant(QString());
   }
 
  private:
   static constexpr qsizetype kMaxInlineBytes = 1 << 20;
   static constexpr int kMaxInlineImageMegabytes = 16;  // decoded
 
-  static QVariant InlineImage(const QUrl& url) {
+  static QImage Placeholder() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+  }
+
+  static QImage InlineImage(const QUrl& url) {
     const QByteArray text = url.toEncoded();
-    if (text.size() > kMaxInlineBytes * 2) return QVariant();
+    if (text.size() > kMaxInlineBytes * 2) return QImage();
     const qsizetype comma = text.indexOf(',');
-    if (comma < 0) return QVariant();
+    if (comma < 0) return QImage();
     QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
     if (text.left(comma).toLower().endsWith(";base64")) payload = QByteArray::fromBase64(payload);
-    if (payload.size() > kMaxInlineBytes) return QVariant();
+    if (payload.size() > kMaxInlineBytes) return QImage();
     QBuffer buffer(&payload);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kMaxInlineImageMegabytes);
-    const QImage image = reader.read();
-    return image.isNull() ? QVariant() : QVariant(image);
+    return reader.read();
   }
 };
 
