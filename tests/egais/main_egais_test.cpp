@@ -655,6 +655,22 @@ TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
   DialogExec = previous;
   EXPECT_EQ(opened, QStringList{"FormTTN_egais"});
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1"), "0");
+
+  // "Создать акт" on the current waybill asks once, then opens the act
+  // (without the fixture's unreadable registration).
+  dm->ExecSQL("DELETE FROM utm_doc WHERE ttn=1 AND vid<>43", true);
+  list->setCurrentIndex(list->model()->index(0, 0));
+  opened.clear();
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName();
+    return int(QDialog::Rejected);
+  };
+  p.ui.Clear();
+  p.ui.answers = {1};
+  page->btnCreateActClick();
+  DialogExec = previous;
+  EXPECT_EQ(p.ui.Texts().count("Создать Акт расхождений?"), 1);
+  EXPECT_EQ(opened, QStringList{"FormAct_egais"});
 }
 
 TEST_F(EgaisPageDocs, RegistrationsTicketsAndAnswersOpenReadOnly) {

@@ -207,7 +207,7 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
   KGrid = new TReportGrid(PanelPrint, "KGrid", 1, 0);
   pl->addWidget(KGrid, 1);
   PrintDecl = std::make_unique<TPrintDecl>(rbVidf, rbProizvf, rbPodrf, rbPostavf, cbVid, cbPodr,
-                                           &Context().PodrList(), KGrid);
+                                           [this]() -> TPodrList& { return Context().PodrList(); }, KGrid);
   connect(back, &QPushButton::clicked, this, &TPageDecls::Button1Click);
   PanelPrint->hide();
   lay->addWidget(PanelPrint, 1);
