@@ -170,7 +170,7 @@ TEST_F(RestsView, Register1RowsGroupingAndColumnRules) {
     view.CheckItems[riF2]->click();
     view.CheckItems[riF1]->click();
   });
-  EXPECT_TRUE(p.ui.boxes.isEmpty());
+  EXPECT_TRUE(p.ui.boxes.isEmpty()) << p.ui.Texts().join(" | ").toStdString();
 
   // Items a picking mode needs cannot be unticked.
   const struct {
