@@ -372,6 +372,18 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
     if (OpenIncomingWayBill(this, id)) RefreshEgaisDataset(list);
     return;
   }
+  // Our return waybill opens in its form; its row is the waybill's own flag.
+  if (kind == vidListOutgoingTtn) {
+    if (unread) {
+      markRead();
+      MarkWaybillRead(list, id);
+    }
+    if (Windows().EditReturnWaybill) {
+      Windows().EditReturnWaybill(this, id);
+      RefreshEgaisDataset(list);
+    }
+    return;
+  }
   if (kind == vidReceivedAct || kind == vidDiffActV2 || kind == vidDiffActV3 || kind == vidDiffActV4) {
     const QString inout = dm->GetFirstValueFmt(
         QStringLiteral("SELECT inout FROM utm_ttn WHERE id=(SELECT ttn FROM utm_doc WHERE id=%s)"), {id}, QString());
@@ -404,10 +416,6 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   // The other documents' own windows come with their forms; until then each
   // is shown as its XML, which marks a document read.
   ShowUtmDocXml(list, grid);
-  if (unread && kind == vidListOutgoingTtn) {
-    markRead();
-    MarkWaybillRead(list, id);
-  }
 }
 
 void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {
