@@ -465,6 +465,19 @@ TEST_F(WaybillForms, DiscrepancyActForm) {
   EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_doc WHERE vid=43", ""), "0");
   act.reset();
 
+  // A "Справка 2" typed into the grid is an edit too.
+  act = OpenAct(QString());
+  QLineEdit typed;
+  typed.setText("FB-000000011111111");
+  act->grid->itemDelegate()->setModelData(&typed, act->grid->model(),
+                                          act->grid->model()->index(0, TFormAct_egais::colF2));
+  EXPECT_EQ(act->grid->item(0, TFormAct_egais::colF2)->text(), "FB-000000011111111");
+  p.ui.Clear();
+  p.ui.answers = {2};
+  act->done(QDialog::Rejected);
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+  act.reset();
+
   // After a finished mark check nothing is missing.
   Confirm({kMark1, kMark2, kMark3});
   act = OpenAct(QString());

@@ -82,7 +82,9 @@ class TActGridDelegate : public QStyledItemDelegate {
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     if (index.column() != TFormAct_egais::colReal) {
+      const QVariant old = index.data();
       QStyledItemDelegate::setModelData(editor, model, index);
+      if (index.data() != old) form_->MarkChanged();
       return;
     }
     const QString typed = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)->text() : QString();
