@@ -177,6 +177,9 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   box->setObjectName(QString::fromLatin1(podrBox));
   box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   box->setMinimumContentsLength(30);
+  // As wide as its longest unit where there is room, narrower on a small
+  // screen: the tab's buttons keep their place.
+  box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
   podr->layout()->addWidget(box);
   head->addWidget(podr);
   l->addLayout(head);
