@@ -99,6 +99,14 @@ TPageEgais::TPageEgais(TPageContext& context)
                         {"", "st_date", "num", "sender", "st_egais", ""},
                         {" ", "Дата", "Номер", "Получатель", "Статус ЕГАИС", " "}, {24, 90, 120, 300, 220, 24}, 1);
   PageControlEgais->addTab(TabTTNR, QStringLiteral("ТТН исходящие"));
+  // The waybills' status columns fit their longest status.
+  QStringList statuses;
+  FillTtnStatusNames(statuses);
+  int statusWidth = 0;
+  for (const QString& s : statuses)
+    statusWidth = qMax(statusWidth, ListGrids[elTtn]->fontMetrics().horizontalAdvance(s) + 16);
+  ListGrids[elTtn]->setColumnWidth(5, statusWidth);
+  ListGrids[elTtnR]->setColumnWidth(4, qMax(ListGrids[elTtnR]->columnWidth(4), statusWidth));
   TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
   PageControlEgais->addTab(TabCheque, QStringLiteral("Чеки"));
