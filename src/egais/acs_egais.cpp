@@ -152,6 +152,11 @@ QString NextChargeOnNumber(const QString& orgId, const QString& podrId, int vid)
   return QString::number(n + 1);
 }
 
+double UnpackedDecalitres(double amount, const QString& volume) {
+  double litres = 0;
+  return TryTextToFloat(volume, litres) && litres > 0 ? amount * litres / 10 : amount;
+}
+
 TAcsRows ChargeOnDifferenceLines(const TNode& reply, const QString& orgId, const QString& podrId, bool onlyBeer,
                                  bool& missing) {
   missing = false;
@@ -180,12 +185,12 @@ TAcsRows ChargeOnDifferenceLines(const TNode& reply, const QString& orgId, const
       rows.append({number, q->Field(0).AsString(), vid, volume, FloatToStrG(amount), alccode, QString()});
       continue;
     }
-    double difference = amount - reg2, litres = 0;
+    double difference = amount - reg2;
     QString capacity = ProductValue(found, "Capacity");
     if (!Packed(found)) {
       // Draught goods: register 2 counts decalitres.
       capacity = QStringLiteral("10");
-      if (TryTextToFloat(volume, litres)) difference = amount * litres / 10 - reg2;
+      difference = UnpackedDecalitres(amount, volume) - reg2;
     }
     if (difference > 0.00001)
       rows.append({number, ProductValue(found, "FullName"), ProductValue(found, "ProductVCode"), capacity,

@@ -47,6 +47,11 @@ QString NextChargeOnNumber(const QString& orgId, const QString& podrId, int vid 
 // that register 2 holds less of; a product missing from the reply comes with
 // the program's own amount and sets missing. onlyBeer: strong alcohol is
 // left out.
+// The program's rest of unpacked goods in register-2 decalitres: amount ×
+// the goods' volume (litres a unit) ÷ 10 where the volume is known, else the
+// amount itself.
+double UnpackedDecalitres(double amount, const QString& volume);
+
 TAcsRows ChargeOnDifferenceLines(const TNode& reply, const QString& orgId, const QString& podrId, bool onlyBeer,
                                  bool& missing);
 // The negative rests of a ReplyRestsShop_v2 tree, negated, in the charge-on

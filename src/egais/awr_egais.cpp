@@ -118,16 +118,19 @@ void AwrDifferenceLines(const TNode& reply, const TAwrSettings& s, const QString
     double egais = 0;
     if (!TryTextToFloat(position->GetValue(QStringLiteral("Quantity")), egais)) continue;
     const QString alccode = ProductValue(position, "AlcCode");
-    const QString program = dm->GetFirstValueFmt(
-        "SELECT rests.amount FROM rests INNER JOIN goods ON rests.goods=goods.id WHERE goods.alccode=\"%s\" AND "
-        "amount>=0 AND org=%s AND podr IS %s AND date=0",
-        {alccode, orgId, NullIfEmpty(podrId)}, QString());
+    TQueryPtr program = dm->OpenSQLFmt(
+        "SELECT rests.amount, goods.volume FROM rests INNER JOIN goods ON rests.goods=goods.id WHERE "
+        "goods.alccode=\"%s\" AND amount>=0 AND org=%s AND podr IS %s AND date=0",
+        {alccode, orgId, NullIfEmpty(podrId)});
     const bool packed = Packed(position);
-    // Unpacked goods carry the capacity 10: a program unit counts as 10
-    // litres, one decalitre of register 2.
+    // Unpacked goods carry the capacity 10 and count in decalitres, the
+    // program's units by the goods' volume.
     const QString capacity = packed ? ProductValue(position, "Capacity") : QStringLiteral("10");
     double difference = egais;
-    if (!program.isEmpty()) difference = egais - TextToFloatDef(program, -1);
+    if (!program->IsEmpty()) {
+      const double amount = TextToFloatDef(program->Field(0).AsString(), -1);
+      difference = egais - (packed ? amount : UnpackedDecalitres(amount, program->Field(1).AsString()));
+    }
     if (packed) difference = std::trunc(difference);
     if (difference <= 0.00001) continue;
     if (byMarks && IsAlcoKindCode(kind)) {
@@ -176,8 +179,8 @@ TAcsRows AwrSalesLines(const QDate& first, const QDate& last, const TAwrSettings
     } else {
       // Litres sold as decalitres.
       line[asCapacity] = QStringLiteral("10");
-      double litres = 0, sold = 0;
-      if (TryTextToFloat(volume, litres) && TryTextToFloat(amount, sold)) line[asQuantity] = FloatToStrG(sold * litres / 10);
+      double sold = 0;
+      if (TryTextToFloat(amount, sold)) line[asQuantity] = FloatToStrG(UnpackedDecalitres(sold, volume));
     }
     rows.append(line);
   }

@@ -102,7 +102,7 @@ class PrintDecl : public ::testing::Test {
   QCheckBox vid, proizv, podr, postav;
   QComboBox vidCombo, podrCombo;
   TPodrList podrList;
-  TPrintDecl pd{&vid, &proizv, &podr, &postav, &vidCombo, &podrCombo, &podrList, &grid};
+  TPrintDecl pd{&vid, &proizv, &podr, &postav, &vidCombo, &podrCombo, [this]() -> TPodrList& { return podrList; }, &grid};
 };
 
 const QString kOrgTitle = QStringLiteral("Магазин КПП 770001001 Адрес:Москва");

@@ -407,12 +407,12 @@ TEST_F(ShopWriteOff, FillsFromRestsAndDifferences) {
              {16, "Эль", "3.5", "0.5000"},
              {17, "Водка Пшеничная", "4", "0.5000", "200"}});
   Goods(1, "Пиво Светлое", 11, "261", 0.5, "", "1234.50");
-  Goods(2, "Пиво разливное", 12, "261", 30);
+  Goods(2, "Пиво разливное", 12, "261", 1);  // sold by the litre
   Goods(4, "Квас хлебный", 14);
   Goods(5, "Лимонад", 15, "261", 0.33, "", "свободная");
   Goods(6, "Эль", 16);
   Goods(7, "Водка Пшеничная", 17, "200");
-  for (const auto& [goods, amount] : {std::pair{1, 3.0}, {2, 2.0}, {4, 0.0}, {5, 0.0}, {6, 3.0}, {7, 1.0}})
+  for (const auto& [goods, amount] : {std::pair{1, 3.0}, {2, 20.0}, {4, 0.0}, {5, 0.0}, {6, 3.0}, {7, 1.0}})
     Rest(goods, amount);
   TSettings::SetValue(kSettingReg2TotalWriteOff, "1");
   Open();

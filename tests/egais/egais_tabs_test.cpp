@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "egais/egais_tabs.h"
@@ -244,6 +245,17 @@ TEST_F(EgaisTabsPage, IncomingRoadAcceptSaveAndSaveAll) {
   p.ui.values = {QDate(2023, 1, 1), QDate(2023, 1, 31)};
   Button("btnSaveAllTTN")->click();
   EXPECT_EQ(p.ui.LastText(), "Обработка завершена!");
+}
+
+// The waybills' status columns show their longest status whole.
+TEST_F(EgaisTabsPage, StatusColumnsFitTheirLongestStatus) {
+  Page();
+  QStringList statuses;
+  FillTtnStatusNames(statuses);
+  int longest = 0;
+  for (const QString& s : statuses) longest = qMax(longest, page->fontMetrics().horizontalAdvance(s));
+  EXPECT_GT(page->ListGrids[elTtn]->columnWidth(5), longest);
+  EXPECT_GT(page->ListGrids[elTtnR]->columnWidth(4), longest);
 }
 
 TEST_F(EgaisTabsPage, StatusByHandAndTheRepealSeam) {

@@ -510,11 +510,20 @@ TEST_F(EgaisPageDocs, OpeningADocumentRowMarksItsOwnRowRead) {
                 Value("SELECT new FROM utm_ttn WHERE id=1"),
             "001");
   EXPECT_EQ(grid->item(0, TPageEgais::dcNew)->text(), "0");
-  // A waybill row is the waybill's own flag.
+  // A return waybill opens in its form; its row is the waybill's own flag.
+  QStringList opened;
+  TPageEgais::Windows().EditReturnWaybill = [&](QWidget*, const QString& id) {
+    opened << id;
+    return TEgaisFormResult{};
+  };
   rows[0][5] = "0";
   fill();
   grid->setCurrentCell(1, 0);
+  p.ui.Clear();
   page->OpenUtmDoc(elTtn, grid);
+  TPageEgais::Windows().EditReturnWaybill = nullptr;
+  EXPECT_EQ(opened, QStringList{"1"});
+  EXPECT_TRUE(p.ui.Texts().isEmpty());
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1") + Value("SELECT new FROM utm_doc WHERE id=5"), "00");
   // The refreshed list filled the grid again from what is stored.
   ASSERT_EQ(grid->rowCount(), 1);
@@ -655,6 +664,22 @@ TEST_F(EgaisPageDocs, SupplierWaybillAndDiscrepancyActOpenInTheirForms) {
   DialogExec = previous;
   EXPECT_EQ(opened, QStringList{"FormTTN_egais"});
   EXPECT_EQ(Value("SELECT new FROM utm_ttn WHERE id=1"), "0");
+
+  // "Создать акт" on the current waybill asks once, then opens the act
+  // (without the fixture's unreadable registration).
+  dm->ExecSQL("DELETE FROM utm_doc WHERE ttn=1 AND vid<>43", true);
+  list->setCurrentIndex(list->model()->index(0, 0));
+  opened.clear();
+  DialogExec = [&](QDialog& d) {
+    opened << d.objectName();
+    return int(QDialog::Rejected);
+  };
+  p.ui.Clear();
+  p.ui.answers = {1};
+  page->btnCreateActClick();
+  DialogExec = previous;
+  EXPECT_EQ(p.ui.Texts().count("Создать Акт расхождений?"), 1);
+  EXPECT_EQ(opened, QStringList{"FormAct_egais"});
 }
 
 TEST_F(EgaisPageDocs, RegistrationsTicketsAndAnswersOpenReadOnly) {

@@ -20,6 +20,7 @@
 #include "core/settings.h"
 #include "egais/awr_v3.h"
 #include "egais/forms/awr_v3.h"
+#include "egais/forms/utm_rest.h"
 #include "egais/forms/utm_restshop.h"
 #include "egais/forms/tts_egais.h"
 #include "egais/forms/utm_restsinfo.h"
@@ -43,9 +44,8 @@ struct TPos {
   QString producer = QStringLiteral("Завод");
 };
 
-// A rests reply of register 1 (shop false) or 2 with these positions.
-std::unique_ptr<TNode> Reply(const QList<TPos>& positions, bool shop = false) {
-  RegisterUtmReplyNodes();
+// The XML of a rests reply of register 1 (shop false) or 2 with these positions.
+QString ReplyXml(const QList<TPos>& positions, bool shop) {
   QString xml = QStringLiteral("<ns:Documents xmlns:ns=\"n\" xmlns:rst=\"r\" xmlns:pref=\"p\" xmlns:oref=\"o\">"
                                "<ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner><ns:Document>") +
                 (shop ? QStringLiteral("<ns:ReplyRestsShop_v2>") : QStringLiteral("<ns:ReplyRests_v2>")) +
@@ -70,7 +70,12 @@ std::unique_ptr<TNode> Reply(const QList<TPos>& positions, bool shop = false) {
   }
   xml += shop ? QStringLiteral("</rst:Products></ns:ReplyRestsShop_v2>") : QStringLiteral("</rst:Products></ns:ReplyRests_v2>");
   xml += QStringLiteral("</ns:Document></ns:Documents>");
-  auto tree = TNode::CreateFromString(TNodeClass("TN_RESTS"), QString(), xml, false);
+  return xml;
+}
+
+std::unique_ptr<TNode> Reply(const QList<TPos>& positions, bool shop = false) {
+  RegisterUtmReplyNodes();
+  auto tree = TNode::CreateFromString(TNodeClass("TN_RESTS"), QString(), ReplyXml(positions, shop), false);
   EXPECT_TRUE(tree->TreeValid()) << tree->GetErrors().toStdString();
   return tree;
 }
@@ -165,7 +170,7 @@ TEST_F(RestsView, Register1RowsGroupingAndColumnRules) {
     view.CheckItems[riF2]->click();
     view.CheckItems[riF1]->click();
   });
-  EXPECT_TRUE(p.ui.boxes.isEmpty());
+  EXPECT_TRUE(p.ui.boxes.isEmpty()) << p.ui.Texts().join(" | ").toStdString();
 
   // Items a picking mode needs cannot be unticked.
   const struct {
@@ -494,6 +499,36 @@ TEST_F(RestsView, Register2RowsConsolidationAndPicking) {
     EXPECT_EQ(view.Cell(view.PodborGrid, 0, TFormRestShop::pcPrice), "1400");
   });
   EXPECT_EQ(p.ui.Texts(), QStringList({"Необходимо сканировать или ввести марку!", "Эта марка уже была выбрана!"}));
+}
+
+// "Остатки регистра 1" on the register-2 view, answered "Да" for the stored
+// reply: the combined window opens over both replies.
+TEST_F(RestsView, OtherRegistersStoredRestsOpenTheCombinedWindow) {
+  fake.AddOutDocument("ReplyRests_v2", ReplyXml({kVodka, kBeer}, false).toUtf8(), "q-1");
+  dm->ExecSQL("INSERT INTO utm_queries (id, date) VALUES ('q-1', 500)", true);
+  auto shop = Reply({kBeer}, true);
+  TFormRestShop view;
+  view.Rests = RestsNode(*shop);
+  view.Mode = 0;
+  view.Utm = utm.get();
+  QStringList reg1;
+  TNode* reg2 = nullptr;
+  int opened = 0;
+  DialogExec = [&](QDialog& d) {
+    if (auto* rest = qobject_cast<TFormRest*>(&d)) {
+      ++opened;
+      if (rest->Reg1Rests) reg1 << rest->Reg1Rests->GetValue("RestsDate") << rest->Reg1Rests->Name;
+      reg2 = rest->Reg2Rests;
+    }
+    return int(QDialog::Rejected);
+  };
+  p.ui.answers = {1};
+  view.btnRest->click();
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Обнаружены остатки первого регистра по состоянию на " + Date() +
+                                      ". Использовать эти остатки?"});
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(reg1, (QStringList{"2024-03-05T09:00:00", "ns:ReplyRests_v2"}));
+  EXPECT_EQ(reg2, view.Rests);
 }
 
 }  // namespace

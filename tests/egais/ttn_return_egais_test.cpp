@@ -211,7 +211,7 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
   form->EditCell(2, F::colQuantity, "4");
   form->EditCell(2, F::colPrice, "10,5");
   EXPECT_EQ(form->Cell(2, F::colPrice), "10.5");
-  EXPECT_EQ(form->Cell(2, F::colSum), "42");
+  EXPECT_EQ(form->Cell(2, F::colSum), "42.00");
   form->EditCell(2, F::colSum, "50,00");
   EXPECT_EQ(form->Cell(2, F::colPrice), "12.5");
   form->gridEditingDone();
@@ -265,7 +265,7 @@ TEST_F(TtnReturnForm, MarksDeletionsAndSearch) {
   form->gridMouseUp(1, F::colPic);
   EXPECT_EQ(shownMode, 5);
   EXPECT_EQ(form->Cell(1, F::colQuantity), "2");
-  EXPECT_EQ(form->Cell(1, F::colSum), "701");
+  EXPECT_EQ(form->Cell(1, F::colSum), "701.00");
 
   p.ui.values = {QVariant("пиво")};
   form->btnFindClick();
@@ -299,7 +299,7 @@ TEST_F(TtnReturnForm, FillingFromTheRests) {
   EXPECT_EQ(filters, QStringList{""});
   EXPECT_EQ(Column(*form, F::colQuantity), (QStringList{"2", "2", "1"}));
   EXPECT_EQ(Column(*form, F::colPrice), (QStringList{"350", "50", "50"}));
-  EXPECT_EQ(Column(*form, F::colSum), (QStringList{"700", "100", "50"}));
+  EXPECT_EQ(Column(*form, F::colSum), (QStringList{"700.00", "100.00", "50.00"}));
   EXPECT_EQ(form->Marks.CountOf(form->Cell(1, F::colKey)), 2);
   // A lot whose quantities add up to 0 has no price.
   picks = {{"Пиво светлое", "", "FA-2", "FB-3", "-1", "50", kBeer, ""}};

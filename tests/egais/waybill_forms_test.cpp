@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,8 +18,11 @@
 #include "core/sound.h"
 #include "egais/egais_refs.h"
 #include "egais/forms/act_egais.h"
+#include "egais/forms/formb_egais.h"
 #include "egais/forms/markinfo.h"
 #include "egais/forms/ttn_egais.h"
+#include "egais/forms/utm_orginfo.h"
+#include "egais/forms/utm_productinfo.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
 #include "support/egais_docs.h"
@@ -465,6 +469,19 @@ TEST_F(WaybillForms, DiscrepancyActForm) {
   EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_doc WHERE vid=43", ""), "0");
   act.reset();
 
+  // A "Справка 2" typed into the grid is an edit too.
+  act = OpenAct(QString());
+  QLineEdit typed;
+  typed.setText("FB-000000011111111");
+  act->grid->itemDelegate()->setModelData(&typed, act->grid->model(),
+                                          act->grid->model()->index(0, TFormAct_egais::colF2));
+  EXPECT_EQ(act->grid->item(0, TFormAct_egais::colF2)->text(), "FB-000000011111111");
+  p.ui.Clear();
+  p.ui.answers = {2};
+  act->done(QDialog::Rejected);
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+  act.reset();
+
   // After a finished mark check nothing is missing.
   Confirm({kMark1, kMark2, kMark3});
   act = OpenAct(QString());
@@ -494,6 +511,43 @@ TEST_F(WaybillForms, DiscrepancyActForm) {
   p.ui.Clear();
   EXPECT_FALSE(CreateDifferenceAct(nullptr, utm, ttnId));
   EXPECT_EQ(p.ui.Texts(), QStringList{"Накладная поставщика создана в старом формате!"});
+}
+
+// The organisation and product cards, in view mode, from the incoming
+// waybill (its party fields and a name cell), the discrepancy act (a name
+// cell) and the registration view (its party fields).
+TEST_F(WaybillForms, CardsFromTheWaybillTheActAndTheRegistration) {
+  QStringList shown;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    if (auto* org = qobject_cast<TFormOrgInfo*>(&d))
+      shown << "org:" + (org->Node ? org->Node->GetValue("ClientRegId") : QString()) + (org->EditMode ? ":edit" : "");
+    if (auto* product = qobject_cast<TFormProductInfo*>(&d))
+      shown << "product:" + (product->Node ? product->Node->GetValue("AlcCode") : QString()) +
+                   (product->EditMode ? ":edit" : "");
+    return int(QDialog::Rejected);
+  };
+  auto fieldButton = [](QLineEdit* edit) { edit->actions().first()->trigger(); };
+  auto waybill = OpenWayBill();
+  fieldButton(waybill->edShipper);
+  fieldButton(waybill->edBuyer);
+  Q_EMIT waybill->grid->cellDoubleClicked(1, TFormTTN_egais::colName);
+  Q_EMIT waybill->grid->cellDoubleClicked(1, TFormTTN_egais::colQuantity);  // not the name: nothing
+  const QStringList fromWaybill = shown;
+  shown.clear();
+  auto act = OpenAct(QString());
+  Q_EMIT act->grid->cellDoubleClicked(1, TFormAct_egais::colName);
+  const QStringList fromAct = shown;
+  shown.clear();
+  TFormFB_egais registration;
+  registration.Id = dm->GetFirstValue("SELECT id FROM utm_doc WHERE url LIKE '%FORM2REGINFO%'", "");
+  registration.FormShow();
+  fieldButton(registration.edShipper);
+  fieldButton(registration.edBuyer);
+  DialogExec = previous;
+  EXPECT_EQ(fromWaybill, (QStringList{"org:010000000101", "org:030000194005", "product:0000000000067890"}));
+  EXPECT_EQ(fromAct, QStringList{"product:0000000000067890"});
+  EXPECT_EQ(shown, (QStringList{"org:010000000101", "org:030000194005"}));
 }
 
 TEST(EgaisRefs, OrgNamesAndWaybillMarks) {

@@ -1,6 +1,7 @@
 // The accounting main window's frame: pages, menu, rights, refresh.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include "core/settings.h"
 #include "core/datamodule_queries.h"
 #include "services/forms/hint.h"
+#include "decl/forms/main_decl.h"
+#include "decl/forms/print_decl.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/page_goods.h"
 #include "refbooks/forms/page_reflist.h"
@@ -466,6 +469,30 @@ TEST_F(MainFormTest, ListsOpenInTheirOrderAndTheOrderIsStoredAtClose) {
   EXPECT_EQ(TSettings::GetValue(kSettingPostavOrder), "name DESC, kpp");
   EXPECT_EQ(TSettings::GetValue(kSettingProizvOrder), "name, kpp");
   EXPECT_EQ(TSettings::GetValue(kSettingGoodsOrder), "price");
+}
+
+}  // namespace
+
+namespace {
+
+// Every print variant of a declaration, made on the declarations page as the
+// main window builds it (its subdivision list comes to be after the page).
+TEST_F(MainFormTest, DeclarationPrintMakesEveryVariant) {
+  p.db->ExecSQL("INSERT INTO podr (org, name, kpp) SELECT id, 'Филиал', '770002002' FROM org", true);
+  p.db->ExecSQL("INSERT INTO decl (org, tip, period, korr, readonly) SELECT id, 11, 20241, 0, 0 FROM org", true);
+  TMainForm f;
+  f.FormShow();
+  auto* page = f.Page<TPageDecls>();
+  ASSERT_TRUE(page);
+  f.SetPageIndex(int(TMainForm::PageNames().indexOf("tpDecls")));
+  page->findChild<QPushButton*>("btnPrintDecl")->click();
+  ASSERT_FALSE(page->PanelPrint->isHidden());
+  ASSERT_EQ(page->cbPodr->count(), 2);  // the organisation and its unit
+  for (int variant = 0; variant < page->cbVariant->count(); ++variant) {
+    page->cbVariant->setCurrentIndex(variant);
+    page->findChild<QPushButton*>("btnMake")->click();
+    EXPECT_EQ(page->PrintDecl->Layout, variant);
+  }
 }
 
 }  // namespace

@@ -71,6 +71,9 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
   Panel4 = new QWidget(this);
   Panel4->setObjectName(QStringLiteral("Panel4"));
   auto* buttons = new QHBoxLayout(Panel4);
+  // Ten buttons in one row within a 1280-pixel screen beside the menu.
+  buttons->setContentsMargins(0, 0, 0, 0);
+  buttons->setSpacing(3);
   const struct {
     const char* name;
     const char* text;
@@ -207,7 +210,7 @@ TPageDecls::TPageDecls(TPageContext& context) : TMainPage(context, QStringLitera
   KGrid = new TReportGrid(PanelPrint, "KGrid", 1, 0);
   pl->addWidget(KGrid, 1);
   PrintDecl = std::make_unique<TPrintDecl>(rbVidf, rbProizvf, rbPodrf, rbPostavf, cbVid, cbPodr,
-                                           &Context().PodrList(), KGrid);
+                                           [this]() -> TPodrList& { return Context().PodrList(); }, KGrid);
   connect(back, &QPushButton::clicked, this, &TPageDecls::Button1Click);
   PanelPrint->hide();
   lay->addWidget(PanelPrint, 1);

@@ -50,7 +50,7 @@ QString SumOf(const QStringList& columns) {
 }  // namespace
 
 TPrintDecl::TPrintDecl(QCheckBox* vidCheck, QCheckBox* proizvCheck, QCheckBox* podrCheck, QCheckBox* postavCheck,
-                       QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, TReportGrid* grid)
+                       QComboBox* vidCombo, QComboBox* podrCombo, TPodrListRef podrList, TReportGrid* grid)
     : VidCheck(vidCheck),
       ProizvCheck(proizvCheck),
       PodrCheck(podrCheck),
@@ -58,7 +58,7 @@ TPrintDecl::TPrintDecl(QCheckBox* vidCheck, QCheckBox* proizvCheck, QCheckBox* p
       VidCombo(vidCombo),
       PodrCombo(podrCombo),
       Grid(grid),
-      PodrList(podrList) {}
+      PodrList(std::move(podrList)) {}
 
 const TDeclLayout& TPrintDecl::FormLayout() const {
   switch (Form) {
@@ -240,7 +240,7 @@ void TPrintDecl::CommonFilter(QString& filter, QList<SqlArg>& args, bool supplie
 }
 
 void TPrintDecl::PodrFilter(int index, QString& filter, QList<SqlArg>& args) const {
-  const QString id = index >= 0 && index < PodrList->Count() ? PodrList->GetId(index) : QString();
+  const QString id = index >= 0 && index < PodrList().Count() ? PodrList().GetId(index) : QString();
   if (id.isEmpty()) {
     filter += QStringLiteral(" AND t.podr IS NULL");
   } else {
@@ -252,7 +252,7 @@ void TPrintDecl::PodrFilter(int index, QString& filter, QList<SqlArg>& args) con
 QList<int> TPrintDecl::Sections(bool byPodr) const {
   QList<int> all;
   if (byPodr)
-    for (int i = 0; i < PodrList->Count(); ++i) all << i;
+    for (int i = 0; i < PodrList().Count(); ++i) all << i;
   else
     all << -1;
   if (!PodrCheck->isChecked()) return all;
@@ -263,7 +263,7 @@ QList<int> TPrintDecl::Sections(bool byPodr) const {
 }
 
 QString TPrintDecl::SectionTitle(int index) const {
-  return index < 0 ? QStringLiteral("В целом по организации") : PodrList->GetDisplayText(index);
+  return index < 0 ? QStringLiteral("В целом по организации") : PodrList().GetDisplayText(index);
 }
 
 // ------------------------------------------------------------------ sheet 1

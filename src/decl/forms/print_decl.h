@@ -7,6 +7,7 @@
 // the page previews, prints and exports it.
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -21,9 +22,11 @@ struct TDeclLayout;
 
 class TPrintDecl {
  public:
-  // The page's filter controls, unit list and grid; none is owned.
+  // The page's filter controls and grid (none is owned) and the way to its
+  // unit list, read when a sheet is made: the list comes to be after the page.
+  using TPodrListRef = std::function<TPodrList&()>;
   TPrintDecl(QCheckBox* vidCheck, QCheckBox* proizvCheck, QCheckBox* podrCheck, QCheckBox* postavCheck,
-             QComboBox* vidCombo, QComboBox* podrCombo, TPodrList* podrList, TReportGrid* grid);
+             QComboBox* vidCombo, QComboBox* podrCombo, TPodrListRef podrList, TReportGrid* grid);
 
   int Layout = -1;  // the variant whose header the grid holds; -1 none
   int Form = 0;
@@ -35,7 +38,7 @@ class TPrintDecl {
   QComboBox* VidCombo;
   QComboBox* PodrCombo;
   TReportGrid* Grid;
-  TPodrList* PodrList;
+  TPodrListRef PodrList;
   QString SupplierId;
   QString ProducerId;
 

@@ -18,6 +18,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "egais/forms/product_card.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -82,7 +83,9 @@ class TActGridDelegate : public QStyledItemDelegate {
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
     if (index.column() != TFormAct_egais::colReal) {
+      const QVariant old = index.data();
       QStyledItemDelegate::setModelData(editor, model, index);
+      if (index.data() != old) form_->MarkChanged();
       return;
     }
     const QString typed = qobject_cast<QLineEdit*>(editor) ? qobject_cast<QLineEdit*>(editor)->text() : QString();
@@ -145,6 +148,13 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), ut
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
+  // The name cell's button: a double click on the name opens the product card.
+  connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+    if (col != colName || !wayBill_) return;
+    const QList<TNode*> positions =
+        ChildrenNamed(wayBill_->FindNode(QStringLiteral("Content")), QStringLiteral("Position"));
+    if (row < positions.size()) OpenProductCard(positions[row]->FindNode(QStringLiteral("Product")));
+  });
   grid->viewport()->installEventFilter(this);
 
   resize(1000, 560);

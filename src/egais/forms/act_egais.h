@@ -34,6 +34,8 @@ class TFormAct_egais : public QDialog {
   // The value a cell of the received quantity keeps after the user typed
   // value into row (from 1): value itself, repaired, or the old one.
   QString gridValidateEntry(int row, const QString& value);
+  // Any other typed cell (the registration number) changes the act.
+  void MarkChanged() { changed_ = true; }
   bool CheckAct();
   bool SaveAct();
   void gridClick();

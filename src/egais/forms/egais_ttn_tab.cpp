@@ -362,13 +362,10 @@ void TPageEgais::btnRepealTTNClick() {
 
 void TPageEgais::btnCreateActClick() {
   ClearMessages();
+  // The act's own opening checks the format and asks.
   if (!TtnEmpty()) {
-    if (GetDocVersion(Field("url")) < 2) {
-      ShowMsg(QStringLiteral("Накладная поставщика создана в старом формате!"));
-    } else if (AskYesNo(QStringLiteral("Создать Акт расхождений?"))) {
-      Remembered[elTtn] = CurrentId(elTtn);
-      if (CreateDifferenceAct(this, Utm(), CurrentId(elTtn))) RefreshEgaisDataset(elTtn);
-    }
+    Remembered[elTtn] = CurrentId(elTtn);
+    if (CreateDifferenceAct(this, Utm(), CurrentId(elTtn))) RefreshEgaisDataset(elTtn);
   }
   ShowMessages(QString());
 }

@@ -11,6 +11,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "egais/forms/utm_replycards.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -39,6 +40,14 @@ TFormFB_egais::TFormFB_egais(QWidget* parent) : QDialog(parent) {
   };
   edShipper = edit("edShipper");
   edBuyer = edit("edBuyer");
+  for (const auto& [e, party] : {std::pair{edShipper, "Shipper"}, std::pair{edBuyer, "Consignee"}})
+    AddOrgCardButton(e, [this, party] {
+      TNode* header = doc_ ? doc_->FindNode(form2_ ? QStringLiteral("Document/TTNInformF2Reg/Header")
+                                                  : QStringLiteral("Document/TTNInformBReg/Header"))
+                           : nullptr;
+      return header ? header->FindNode(QString::fromLatin1(party)) : nullptr;
+    });
+  SetButtonGlyphs(this, {{"edShipper", "edit_btn"}, {"edBuyer", "edit_btn"}});
   Edit2 = edit("Edit2");
   head->addWidget(new QLabel(QStringLiteral("Поставщик:"), this), 0, 0);
   head->addWidget(edShipper, 0, 1);

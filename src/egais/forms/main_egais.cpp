@@ -99,6 +99,14 @@ TPageEgais::TPageEgais(TPageContext& context)
                         {"", "st_date", "num", "sender", "st_egais", ""},
                         {" ", "Дата", "Номер", "Получатель", "Статус ЕГАИС", " "}, {24, 90, 120, 300, 220, 24}, 1);
   PageControlEgais->addTab(TabTTNR, QStringLiteral("ТТН исходящие"));
+  // The waybills' status columns fit their longest status.
+  QStringList statuses;
+  FillTtnStatusNames(statuses);
+  int statusWidth = 0;
+  for (const QString& s : statuses)
+    statusWidth = qMax(statusWidth, ListGrids[elTtn]->fontMetrics().horizontalAdvance(s) + 16);
+  ListGrids[elTtn]->setColumnWidth(5, statusWidth);
+  ListGrids[elTtnR]->setColumnWidth(4, qMax(ListGrids[elTtnR]->columnWidth(4), statusWidth));
   TabCheque = BuildDocTab(elCheque, "TabCheque", "cbPodr8", nullptr, "Panel81", nullptr, {"st_date", "num", "url"},
                           {"Дата", "№", "Адрес"}, {140, 140, 384}, -1);
   PageControlEgais->addTab(TabCheque, QStringLiteral("Чеки"));
@@ -177,6 +185,9 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   box->setObjectName(QString::fromLatin1(podrBox));
   box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   box->setMinimumContentsLength(30);
+  // As wide as its longest unit where there is room, narrower on a small
+  // screen: the tab's buttons keep their place.
+  box->setMinimumWidth(box->fontMetrics().averageCharWidth() * 16);
   podr->layout()->addWidget(box);
   head->addWidget(podr);
   l->addLayout(head);
@@ -372,6 +383,18 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
     if (OpenIncomingWayBill(this, id)) RefreshEgaisDataset(list);
     return;
   }
+  // Our return waybill opens in its form; its row is the waybill's own flag.
+  if (kind == vidListOutgoingTtn) {
+    if (unread) {
+      markRead();
+      MarkWaybillRead(list, id);
+    }
+    if (Windows().EditReturnWaybill) {
+      Windows().EditReturnWaybill(this, id);
+      RefreshEgaisDataset(list);
+    }
+    return;
+  }
   if (kind == vidReceivedAct || kind == vidDiffActV2 || kind == vidDiffActV3 || kind == vidDiffActV4) {
     const QString inout = dm->GetFirstValueFmt(
         QStringLiteral("SELECT inout FROM utm_ttn WHERE id=(SELECT ttn FROM utm_doc WHERE id=%s)"), {id}, QString());
@@ -404,10 +427,6 @@ void TPageEgais::OpenUtmDoc(TEgaisList list, QTableWidget* grid) {
   // The other documents' own windows come with their forms; until then each
   // is shown as its XML, which marks a document read.
   ShowUtmDocXml(list, grid);
-  if (unread && kind == vidListOutgoingTtn) {
-    markRead();
-    MarkWaybillRead(list, id);
-  }
 }
 
 void TPageEgais::ShowUtmDocXml(TEgaisList list, QTableWidget* grid) {

@@ -9,8 +9,9 @@
 #include "core/forms/misc_forms.h"
 #include "core/nodes.h"
 #include "egais/egais_refs.h"
+#include "egais/forms/utm_replycards.h"
 
-std::function<void(TNode*)> ShowProductCard;
+void OpenProductCard(TNode* product) { ShowProductCardOf(nullptr, product); }
 
 QLineEdit* MakeProductEdit(QWidget* parent, const std::function<void()>& click) {
   auto* e = new QLineEdit(parent);

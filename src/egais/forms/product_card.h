@@ -1,7 +1,6 @@
 #pragma once
-// The EGAIS product card window is opened through this hook, which its own
-// module installs; the views that show a product only call it. The views of
-// one product's replies share their product field and closing row.
+// The EGAIS product card as the views that show a product open it. The views
+// of one product's replies share their product field and closing row.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,12 +10,8 @@ class QLineEdit;
 class QWidget;
 class TNode;
 
-extern std::function<void(TNode* product)> ShowProductCard;
-
-// Opens the card of product when there is one and a card window.
-inline void OpenProductCard(TNode* product) {
-  if (product && ShowProductCard) ShowProductCard(product);
-}
+// Opens the card of product, in view mode, when there is one.
+void OpenProductCard(TNode* product);
 
 // The read-only product field "edGoods" whose button runs click.
 QLineEdit* MakeProductEdit(QWidget* parent, const std::function<void()>& click);

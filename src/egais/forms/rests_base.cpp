@@ -24,6 +24,7 @@
 #include "core/nodes.h"
 #include "core/settings.h"
 #include "egais/forms/utm_productinfo.h"
+#include "egais/forms/utm_rest.h"
 #include "egais/forms/utm_restshop.h"
 #include "egais/forms/utm_restsinfo.h"
 #include "egais/marks.h"
@@ -391,7 +392,7 @@ void TFormRestsBase::btnRestClick() {
   const QString date = FormatXmlDateTime(found ? found->GetValue(QStringLiteral("RestsDate")) : QString());
   if (AskYesNo(QStringLiteral("Обнаружены остатки ") + which + QStringLiteral(" регистра по состоянию на ") + date +
                QStringLiteral(". Использовать эти остатки?"))) {
-    if (ShowCommonRests) shop ? ShowCommonRests(Rests, found) : ShowCommonRests(found, Rests);
+    shop ? ShowEgaisRests(*Utm, this, Rests, found) : ShowEgaisRests(*Utm, this, found, Rests);
   } else if (AskYesNo(QStringLiteral("Сделать запрос текущих остатков регистра ") + number + QStringLiteral("?"))) {
     query();
   }

@@ -44,9 +44,6 @@ class TFormRestsBase : public QDialog {
   QLabel* Label13;
   QPushButton *btnRest, *btnExcel, *btnInput, *btnClose;
 
-  // The combined rests window of both registers (installed where it is
-  // built): register-1 and register-2 reply nodes.
-  static inline std::function<void(TNode* reg1, TNode* reg2)> ShowCommonRests;
   // The marks list in choosing (true) or viewing mode: key, its marks; True
   // with the chosen mark after a choice.
   static inline std::function<bool(const QString& key, const QStringList& marks, bool choose, QString& chosen)>

@@ -23,6 +23,8 @@
 #include "core/imported_file.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
+#include "egais/forms/product_card.h"
+#include "egais/forms/utm_replycards.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -145,7 +147,10 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
     if (TNode* transport = header ? header->FindNode(QStringLiteral("Transport")) : nullptr)
       ShowTransportInfo(this, transport, false);
   });
-  SetButtonGlyphs(this, {{"edTransport", "edit_btn"}});
+  // The parties in the organisation card.
+  for (const auto& [edit, party] : {std::pair{edShipper, "Header/Shipper"}, std::pair{edBuyer, "Header/Consignee"}})
+    AddOrgCardButton(edit, [this, party] { return wayBill_ ? wayBill_->FindNode(QString::fromLatin1(party)) : nullptr; });
+  SetButtonGlyphs(this, {{"edTransport", "edit_btn"}, {"edShipper", "edit_btn"}, {"edBuyer", "edit_btn"}});
   edShippingDate = MakeReadOnlyEdit(this, "edShippingDate");
   edVid = MakeReadOnlyEdit(this, "edVid");
   head->addWidget(new QLabel(QStringLiteral("Поставщик:"), this), 0, 0);
@@ -257,6 +262,11 @@ TFormTTN_egais::TFormTTN_egais(QWidget* parent) : QDialog(parent) {
   root->addLayout(bottom);
 
   connect(btnFind, &QPushButton::clicked, this, &TFormTTN_egais::btnFindClick);
+  // The name cell's button: a double click on the name opens the product card.
+  connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+    if (col != colName) return;
+    if (TNode* position = Position(row + 1)) OpenProductCard(position->FindNode(QStringLiteral("Product")));
+  });
   connect(sbFindNext, &QToolButton::clicked, this, &TFormTTN_egais::sbFindNextClick);
   connect(btnBarCode, &QPushButton::clicked, this, &TFormTTN_egais::btnBarCodeClick);
   connect(btnBC_set, &QPushButton::clicked, this, [] { ShowScannerSetup(true, false); });

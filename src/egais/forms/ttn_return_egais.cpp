@@ -125,6 +125,9 @@ QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QSt
   return e;
 }
 
+// A line's sum, loaded or edited, with its two decimals.
+QString MoneyText(double sum) { return QString::number(std::nearbyint(sum * 100) / 100, 'f', 2); }
+
 QToolButton* EditButton(QWidget* parent, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -519,7 +522,7 @@ void TFormTTN_return_egais::FormShow() {
     QString sum = QStringLiteral("?");
     double p = 0;
     if (TryTextToFloat(position->GetValue(QStringLiteral("Quantity")), q) && TryTextToFloat(price, p)) {
-      sum = FloatToStrG(q * p);
+      sum = MoneyText(q * p);
       Total += q * p;
     }
     const QString f1 = DocVersion == 2   ? position->GetValue(QStringLiteral("InformF1/RegId"))
@@ -631,9 +634,9 @@ void TFormTTN_return_egais::EditCell(int line, int col, const QString& text) {
   SetCell(line, col, value);
   double q = 0, p = 0, s = 0;
   if (col == colQuantity && TryTextToFloat(Cell(line, colPrice), p))
-    SetCell(line, colSum, TryTextToFloat(value, q) ? FloatToStr2(q * p) : QStringLiteral("?"));
+    SetCell(line, colSum, TryTextToFloat(value, q) ? MoneyText(q * p) : QStringLiteral("?"));
   else if (col == colPrice && TryTextToFloat(Cell(line, colQuantity), q))
-    SetCell(line, colSum, TryTextToFloat(value, p) ? FloatToStr2(p * q) : QStringLiteral("?"));
+    SetCell(line, colSum, TryTextToFloat(value, p) ? MoneyText(p * q) : QStringLiteral("?"));
   else if (col == colSum && TryTextToFloat(Cell(line, colQuantity), q))
     SetCell(line, colPrice, q == 0 ? QString() : TryTextToFloat(value, s) ? FloatToStr2(s / q) : QStringLiteral("?"));
 }
@@ -644,7 +647,7 @@ void TFormTTN_return_egais::SetLineMarkCount(int line) {
   const int count = Marks.CountOf(Cell(line, colKey));
   SetCell(line, colQuantity, QString::number(count));
   double p = 0;
-  if (TryTextToFloat(Cell(line, colPrice), p)) SetCell(line, colSum, FloatToStr2(count * p));
+  if (TryTextToFloat(Cell(line, colPrice), p)) SetCell(line, colSum, MoneyText(count * p));
 }
 
 void TFormTTN_return_egais::gridMouseUp(int line, int col) {
@@ -838,7 +841,7 @@ void TFormTTN_return_egais::btnAddClick() {
       double oldSum = 0;
       if (TryTextToFloat(pick.Price, pickedP) && TryTextToFloat(Cell(line, colSum), oldSum)) {
         const double sum = pickedP * pickedQ + oldSum;
-        SetCell(line, colSum, FloatToStr2(sum));
+        SetCell(line, colSum, MoneyText(sum));
         SetCell(line, colPrice, quantity == 0 ? QString() : FloatToStr2(sum / quantity));
       } else {
         SetCell(line, colSum, QStringLiteral("?"));
@@ -850,7 +853,7 @@ void TFormTTN_return_egais::btnAddClick() {
     const QString key = NewKey();
     double q = 0, p = 0;
     const QString sum =
-        TryTextToFloat(pick.Quantity, q) && TryTextToFloat(pick.Price, p) ? FloatToStrG(q * p) : QStringLiteral("?");
+        TryTextToFloat(pick.Quantity, q) && TryTextToFloat(pick.Price, p) ? MoneyText(q * p) : QStringLiteral("?");
     AppendLine({QString::number(LineCount() + 1), QString(), pick.Name, pick.Volume, pick.Quantity, pick.Price, sum,
                 pick.F1, pick.F2, pick.Alccode, key});
     (void)AddXmlPosition(key, pick.Alccode);
@@ -913,7 +916,7 @@ void TFormTTN_return_egais::btnAdd1Click() {
     if (const auto found = prices.constFind(alccode); found != prices.cend()) {
       price = *found;
       double p = 0;
-      sum = quantityParses && TryTextToFloat(price, p) ? FloatToStrG(q * p) : QStringLiteral("?");
+      sum = quantityParses && TryTextToFloat(price, p) ? MoneyText(q * p) : QStringLiteral("?");
     }
     const QString f2 = position->GetValue(QStringLiteral("InformF2RegId"));
     const QString key = NewKey();

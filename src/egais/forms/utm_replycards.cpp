@@ -78,6 +78,11 @@ void ShowOrgCard(TNode* org) {
   card->Node = nullptr;
 }
 
+void AddOrgCardButton(QLineEdit* edit, const std::function<TNode*()>& party) {
+  QObject::connect(edit->addAction(QIcon(), QLineEdit::TrailingPosition), &QAction::triggered, edit,
+                   [party] { ShowOrgCard(GetOrgNode(party())); });
+}
+
 void ShowProductCardOf(TUTM* utm, TNode* product) {
   if (!product) return;
   TFormProductInfo* card = FormProductInfo();

@@ -5,6 +5,7 @@
 // and keeps owning the tree.
 #include <QDialog>
 #include <QList>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -102,4 +103,7 @@ void ShowFormBInfo(TUTM* utm, TNode* reply);
 void ShowFormBHistoryInfo(TNode* reply);
 // The organisation and product cards in view mode on a node of a reply.
 void ShowOrgCard(TNode* org);
+// A button on a read-only party field: the card of the organisation that
+// party() finds (GetOrgNode of it), in view mode.
+void AddOrgCardButton(QLineEdit* edit, const std::function<TNode*()>& party);
 void ShowProductCardOf(TUTM* utm, TNode* product);

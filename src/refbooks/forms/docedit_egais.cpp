@@ -45,6 +45,10 @@ bool TFormDocEdit::FillFromEgaisSources() {
   edPostav->setText(fill.PostavName);
   SetRows(fill.Rows);
   if (ownLog) ShowMessages(QString());
-  if (waybill && AutoConfirm) QTimer::singleShot(0, this, [this] { accept(); });
+  // A batch confirms the editor once it is up; one closed meanwhile stays closed.
+  if (waybill && AutoConfirm)
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) accept();
+    });
   return true;
 }
