@@ -59,7 +59,7 @@ TRmkSettings LoadRmkSettings(int proposedType, const TRmkSettings& kept) {
   s.Nds = TSettings::GetBool(kSettingNds, false);
   s.UseAutoDiscount = kept.UseAutoDiscount;
   s.UseMrc = TSettings::GetBool(kSettingRmkUseMrc, true);
-  s.AlcoMarkirovkaFr = TSettings::GetBool(kSettingRmkAlcoMarkirovkaFr, false);
+  s.AlcoMarkirovkaFr = TSettings::GetBool(kSettingAlcoMarkirovkaFr, false);
   s.Acquiring = TSettings::GetBool(kSettingRmkAcquiring, false);
   s.Taxs = TaxsItem(TSettings::GetInt(kSettingTaxs, -1));
   s.MultiTaxs = TSettings::GetBool(kSettingMultiTaxs, false);
@@ -133,7 +133,7 @@ void SaveRmkSettings(const TRmkSettings& s, const std::function<void()>& saveReg
   TSettings::SetInt(kSettingRmkCheqNum, s.MultiCheq ? s.CheqNum : 1);
   TSettings::SetBool(kSettingNds, s.Nds);
   TSettings::SetBool(kSettingUseAutoDiscount, s.UseAutoDiscount);
-  TSettings::SetBool(kSettingRmkAlcoMarkirovkaFr, s.AlcoMarkirovkaFr);
+  TSettings::SetBool(kSettingAlcoMarkirovkaFr, s.AlcoMarkirovkaFr);
   TSettings::SetBool(kSettingRmkAcquiring, s.Acquiring);
   TSettings::SetBool(kSettingRmkUseMrc, s.UseMrc);
   TSettings::SetValue(kSettingTaxs, TaxsText(s.Taxs));

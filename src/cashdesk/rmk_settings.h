@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "fiscal/fr_int.h"
 #include "services/program_settings.h"
 
 // Keys of the workplace's settings besides those of workplace.h, cpanel.h and
@@ -20,9 +21,7 @@ inline constexpr TSettingKey kSettingRmkChooseGoods{"RMK", "", "CHOOSE_GOODS"};
 inline constexpr TSettingKey kSettingRmkQueryMarks{"RMK", "", "QUERY_MARKS"};
 inline constexpr TSettingKey kSettingRmkRegStorno{"RMK", "", "REG_STORNO"};
 inline constexpr TSettingKey kSettingRmkStornoMail{"RMK", "", "STORNO_MAIL"};
-inline constexpr TSettingKey kSettingNds{"SYSTEM", "", "NDS"};
 inline constexpr TSettingKey kSettingRmkUseMrc{"RMK", "", "USE_MRC"};
-inline constexpr TSettingKey kSettingRmkAlcoMarkirovkaFr{"RMK", "", "ALCO_MARKIROVKA_FR"};
 inline constexpr TSettingKey kSettingRmkAcquiring{"RMK", "", "ACQUIRING"};
 inline constexpr TSettingKey kSettingTaxs{"FR", "VIKI", "TAXS"};
 inline constexpr TSettingKey kSettingMultiTaxs{"SYSTEM", "", "MULTI_TAXS"};
