@@ -1,4 +1,7 @@
 #pragma once
+// egais/cheques/: the EGAIS cheques of the cheque form and the slip printed
+// for them; their windows are in forms/.
+//
 // The EGAIS cheque of the cheque form: its lines, the checks before it is
 // registered, the prices the seller changed, the sold-marks record, and a
 // stored cheque read back for viewing.

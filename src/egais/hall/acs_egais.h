@@ -1,4 +1,9 @@
 #pragma once
+// egais/hall/: the trading hall's documents: transfers between the
+// registers, write-offs from the hall (both versions), charge-ons,
+// re-grading and the fixation of marks, with the skeleton every EGAIS
+// document form builds on (forms/trade_hall_forms.h); windows in forms/.
+//
 // What the charge-on and re-grading forms of the trading hall do without a
 // window: reading a stored act or pair, the numbers they propose, the lines
 // filled from the register-2 rests reply and the program's stock, the code a

@@ -3,7 +3,7 @@
 // the lines filled from the register-2 rests reply, from the differences to
 // the program's stock, from the sales and the marks sold at the cash desk,
 // from a delimited file, the correction against the rests and the checks
-// before a save. Its window is egais/forms/awr_egais.
+// before a save. Its window is forms/awr_egais.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 
 #include "core/datamodule.h"
 #include "core/ref_codes.h"
+#include "egais/views/rests_view.h"  // kSettingAwrSalePrice
 #include "utm/utm_marks.h"
 
 QStringList AwrWriteOffKinds() {

@@ -11,7 +11,8 @@
 inline constexpr TSettingKey kSettingAwrCodesFilterVariant{"SYSTEM", "EGAIS", "AWR_CODES_FILTER_VARIANT"};
 inline constexpr TSettingKey kSettingAwrSaleMark{"SYSTEM", "EGAIS", "AWR_SALE_MARK"};
 inline constexpr TSettingKey kSettingAwrPeriodVariant{"SYSTEM", "EGAIS", "AWR_PERIOD_VARIANT"};
-inline constexpr TSettingKey kSettingAwrSalePrice{"SYSTEM", "EGAIS", "AWR_SALE_PRICE"};
+// AWR_SALE_PRICE (kSettingAwrSalePrice) stands with the hall's rests view
+// that reads it (egais/views/rests_view.h).
 inline constexpr TSettingKey kSettingAwrImport{"SYSTEM", "EGAIS", "AWR_IMPORT"};
 inline constexpr TSettingKey kSettingAwrCorrectClean{"SYSTEM", "EGAIS", "AWR_CORRECT_CLEAN"};
 // Code lists, one row per code named by its row number.

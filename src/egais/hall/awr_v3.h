@@ -3,7 +3,7 @@
 // with their mark groups, the stored act read back, lines from scans, from
 // the marks sold at the cash desk and from a delimited file, the checks and
 // the merge of lines of one form-2 lot before saving. Its window is
-// egais/forms/awr_v3.
+// forms/awr_v3.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

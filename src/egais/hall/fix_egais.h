@@ -1,6 +1,6 @@
 #pragma once
 // The fixation of marks on form-2 lots and its release, read back from the
-// stored act (utm_mu kinds 0 and 2). Its window is egais/forms/fix_egais.
+// stored act (utm_mu kinds 0 and 2). Its window is forms/fix_egais.
 #include <QDateTime>
 #include <QString>
 

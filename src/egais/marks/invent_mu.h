@@ -1,8 +1,12 @@
 #pragma once
+// egais/marks/: the excise marks themselves: the inventory of marks, the
+// mark reports, the mark lists, the queries about marks and their printing;
+// their windows are in forms/.
+//
 // The inventory of marks: the marks found in the shop against the marks
 // register 1 holds for it, product by product (the group key of every
 // TMarksList here is the product's alccode). The window is
-// egais/forms/invent_mu.h; what its buttons compute lives here.
+// forms/invent_mu.h; what its buttons compute lives here.
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -22,8 +22,6 @@ QString TtnRVideoUrl() {
   return TSettings::GetValue(kSettingTtnRVideoUrl, VendorSiteUrl + QStringLiteral("/zorny/video/ttn-return"));
 }
 
-QString HelpSiteUrl() { return TSettings::GetValue(kSettingHelpSiteUrl, VendorSiteUrl + QStringLiteral("/help")); }
-
 TListQuery& EgaisList(TEgaisList list) {
   static const char* const names[elCount] = {ListName::sqUtm_ttn, ListName::sqUtm_ttn_r, ListName::sqUtm_tts,
                                              ListName::sqUtm_cheque, ListName::sqUtm_mu};

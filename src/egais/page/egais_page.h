@@ -1,9 +1,12 @@
 #pragma once
+// egais/page/: the EGAIS page of the main window, its tabs and the page's
+// list queries; the page's window and tabs are in forms/.
+//
 // What the EGAIS page does without a window: binding the page to the
 // transport module of the organisation or subdivision, the first-run offers,
 // loading the waiting documents, and the helpers every tab of the page uses
 // (re-reading a list, marking a waybill or a document read, deleting a
-// waybill). The page (egais/forms/main_egais) derives from it and does the
+// waybill). The page (forms/main_egais) derives from it and does the
 // window's part in the virtual operations.
 #include <QString>
 #include <array>
@@ -11,6 +14,7 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
+#include "services/program_settings.h"  // HelpSiteUrl
 
 class TUTM;
 struct TOrg;
@@ -19,13 +23,11 @@ struct TOrg;
 // module cannot be reached or does not tell its FSRAR id.
 inline constexpr TSettingKey kSettingEgaisDutyUrl{"SYSTEM", "EGAIS", "DUTY_URL"};
 inline constexpr TSettingKey kSettingUtmVideoUrl{"SYSTEM", "EGAIS", "UTM_VIDEO_URL"};
-inline constexpr TSettingKey kSettingHelpSiteUrl{"SYSTEM", "", "HELP_URL"};
 // The instruction video of the outgoing waybills tab.
 inline constexpr TSettingKey kSettingTtnRVideoUrl{"SYSTEM", "EGAIS", "TTNR_VIDEO_URL"};
 QString EgaisDutyUrl();
 QString UtmVideoUrl();
 QString TtnRVideoUrl();
-QString HelpSiteUrl();
 // The first-run offers, asked once per FSRAR id: EGAIS/TTN_INIT/<id>, EGAIS/RESTS_INIT/<id>.
 extern const char kEgaisTtnInit[];
 extern const char kEgaisRestsInit[];

@@ -1,6 +1,6 @@
 #pragma once
 // The values of the EGAIS organisation and product cards and how an edited
-// card is written back into its node (the windows are egais/forms/
+// card is written back into its node (the windows are forms/
 // utm_orginfo and utm_productinfo). The caller owns the node.
 #include <QString>
 

@@ -1,4 +1,8 @@
 #pragma once
+// egais/views/: what EGAIS tells when asked: the replies to queries, the
+// organisation and product cards, the tickets and the rests of both
+// registers; their windows are in forms/.
+//
 // The queries, transport-module and cheques tabs of the EGAIS page without a
 // window: the list of sent queries with their replies, the query queue's
 // caption, the deletions that keep the database and the module in step, and a

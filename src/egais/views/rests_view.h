@@ -2,15 +2,21 @@
 // What the rests views of the two registers compute without a window: the
 // rows their grids show for a rests reply (grouped or not, filtered), the
 // barcodes and the program's own rests beside them, and the marks of a batch
-// that a document may pick. The windows are egais/forms/utm_restsinfo and
-// egais/forms/utm_restshop.
+// that a document may pick. The windows are forms/utm_restsinfo and
+// forms/utm_restshop.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <array>
 
+#include "core/settings.h"
+
 class TNode;
 class TUTM;
+
+// The hall's write-off sale asks each picked mark's price in the register-2
+// view (mode 3); set with the write-off settings (egais/hall/awr_settings.h).
+inline constexpr TSettingKey kSettingAwrSalePrice{"SYSTEM", "EGAIS", "AWR_SALE_PRICE"};
 
 // ---- Register 1
 

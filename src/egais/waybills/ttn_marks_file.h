@@ -1,4 +1,9 @@
 #pragma once
+// egais/waybills/: the waybills, incoming and our own return, with the
+// discrepancy act and the register's answer to it, the registrations of a
+// waybill's positions and the marks files of a received waybill; their
+// windows are in forms/.
+//
 // The marks file of a received waybill: its positions and listed marks
 // written as delimited text for a stock-taking terminal or a spreadsheet,
 // and a file of marks collected elsewhere read back into the mark check.

@@ -22,6 +22,14 @@ class QWidget;
 class TNode;
 class TUTM;
 
+// What a document form opened from the page gives back: OK, the saved
+// document and whether the user asked to send it at once.
+struct TEgaisFormResult {
+  bool Ok = false;
+  QString Id;
+  bool SendNow = false;
+};
+
 // The life of a trading-hall document form: FormShow at each showing (a
 // document that is gone raises, the error is shown and the form does not
 // open); OK saves and stays open on failure; closing otherwise after a

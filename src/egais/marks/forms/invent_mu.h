@@ -2,7 +2,7 @@
 // TFormInventMU: "Инвентаризация марок", the marks found in the shop (by
 // scanner or file) against the marks register 1 holds, with the shortage
 // and the surplus product by product, kept as a local marking document.
-// The computations are egais/invent_mu.h.
+// The computations are egais/marks/invent_mu.h.
 #include <QDialog>
 #include <functional>
 #include <memory>

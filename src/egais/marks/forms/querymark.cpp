@@ -14,8 +14,8 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/ref_codes.h"
-#include "egais/page/egais_page.h"
 #include "services/input_value.h"
+#include "services/program_settings.h"
 #include "services/show_messages.h"
 #include "utm/utm_int.h"
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <functional>
 
+#include "egais/hall/forms/trade_hall_forms.h"  // TEgaisFormResult
 #include "egais/page/egais_page.h"
 #include "services/forms/main_page.h"
 
@@ -36,13 +37,6 @@ struct TEgaisDocEditRequest {
   // A day's sales or returns: goods/price entries, one per unit (the caller's).
   TNamedStringList* SoldGoods = nullptr;
   QDate SaleDate;
-};
-// What a document form opened from the page gives back: OK, the saved
-// document and whether the user asked to send it at once.
-struct TEgaisFormResult {
-  bool Ok = false;
-  QString Id;
-  bool SendNow = false;
 };
 // The windows of other subsystems that the page opens; the start-up
 // installs them, tests script them. An unset one leaves its button idle.

@@ -3,7 +3,6 @@
 // picked from by quantity (1), by one product closing at once (2, the
 // caller reads the current row) or by mark for alcohol sold (3).
 #include "core/settings.h"
-#include "egais/hall/awr_settings.h"
 #include "egais/views/forms/rests_base.h"
 
 class QCheckBox;

@@ -32,7 +32,7 @@
 #include "core/nodes.h"
 #include "core/sql_json.h"
 #include "egais/egais_refs.h"
-#include "egais/page/forms/main_egais.h"
+#include "egais/hall/forms/trade_hall_forms.h"
 #include "egais/marks/forms/markslist.h"
 #include "egais/views/forms/utm_orginfo.h"
 #include "egais/views/forms/utm_productinfo.h"
