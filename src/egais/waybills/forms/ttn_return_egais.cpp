@@ -10,13 +10,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QSet>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -30,7 +28,6 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
-#include "core/sql_json.h"
 #include "egais/egais_refs.h"
 #include "egais/hall/forms/trade_hall_forms.h"
 #include "egais/marks/forms/markslist.h"
@@ -44,7 +41,6 @@
 #include "services/mouse_cursor.h"
 #include "services/scanner.h"
 #include "services/show_messages.h"
-#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
@@ -130,42 +126,6 @@ QToolButton* EditButton(QWidget* parent, const char* name) {
   b->setObjectName(QString::fromLatin1(name));
   b->setText(QStringLiteral("…"));
   return b;
-}
-
-// The price of the goods GetGoodsByMarkOrAlccode finds for each lot's
-// alccode, read for all the lots at once: the first goods row of each.
-QHash<QString, QString> GoodsPricesByAlccode(const QList<const TNode*>& lots) {
-  QStringList alccodes;
-  QHash<QString, QString> prices;
-  for (const TNode* lot : lots) {
-    const TNode* product = lot->FindNode(QStringLiteral("Product"));
-    QString code = product ? product->GetValue(QStringLiteral("AlcCode")) : QString();
-    if (code.size() == 19) {
-      alccodes << code;
-    } else if (code.size() >= 68) {  // a mark stands for its product's alccode
-      TGoods goods;
-      const QString mark = code;
-      if (GetGoodsByMarkOrAlccode(code, goods)) prices.insert(mark, goods.PRICE);
-    }
-  }
-  if (alccodes.isEmpty()) return prices;
-  TQueryPtr q = dm->OpenSQLFmt("SELECT alccode, price FROM goods WHERE alccode IN (SELECT value FROM "
-                               "json_each(\"%s\")) ORDER BY id",
-                               {JsonTextArray(alccodes)});
-  for (; !q->Eof(); q->Next())
-    if (!prices.contains(q->Field(0).AsString())) prices.insert(q->Field(0).AsString(), q->Field(1).AsString());
-  return prices;
-}
-
-// The children of a node, none for no node.
-const std::vector<std::unique_ptr<TNode>>& ChildrenOf(const TNode* node) {
-  static const std::vector<std::unique_ptr<TNode>> none;
-  return node ? node->Children : none;
-}
-
-QString Product(const TNode* position, const char* name) {
-  const TNode* product = position ? position->FindNode(QStringLiteral("Product")) : nullptr;
-  return product ? product->GetValue(QLatin1String(name)) : QString();
 }
 
 }  // namespace
@@ -383,170 +343,26 @@ void TFormTTN_return_egais::AppendLine(const QStringList& cells) {
   for (int c = 0; c < colCount; ++c) SetCell(line, c, cells.value(c));
 }
 
-TNode* TFormTTN_return_egais::Header() const {
-  return WayBillNode ? WayBillNode->FindNode(QStringLiteral("Header")) : nullptr;
-}
-
-// The organisation node of a party: the element itself for format 1.
-TNode* TFormTTN_return_egais::OrgOf(const char* party) const {
-  TNode* header = Header();
-  TNode* node = header ? header->FindNode(QLatin1String(party)) : nullptr;
-  return DocVersion == 1 ? node : GetOrgNode(node);
-}
-
-QString TFormTTN_return_egais::NewKey() const { return dm->NewUuidHex(); }
-
 void TFormTTN_return_egais::FormShow() {
   filling_ = true;
   WasShown = true;
   SearchText.clear();
   IsReadOnly = false;
-  Marks.Clear();
-  indexedReply_ = nullptr;
-  DocTree.reset();
-  WayBillNode = nullptr;
-  RegisterUtmWaybillNodes();
-  std::unique_ptr<TNode> registration;
-  const bool stored = !Id.isEmpty();
-  const bool fromSource = !stored && !SourceId.isEmpty();
-  setWindowTitle(QStringLiteral("Накладная на возврат"));
-  const auto caption = [this](const QString& ttnId) {
-    TQueryPtr src = dm->OpenSQLFmt("SELECT num, date FROM utm_ttn WHERE id=%s", {ttnId});
-    if (src->IsEmpty()) return false;
-    setWindowTitle(Format(QStringLiteral("Накладная на возврат к ТТН № %s от %s"),
-                          {src->Field(0).AsString(), UnixToDateTimeText(src->Field(1).AsLargeInt())}));
-    return true;
-  };
-  const auto treeOf = [](int version, const QByteArray& data) {
-    return TNode::CreateFromBlob(TNodeClass(QStringLiteral("TN_TTN_V%1").arg(version)), data, false, false);
-  };
-
-  if (stored) {
-    TQueryPtr row = dm->OpenSQLFmt("SELECT num, date, ttn, status, identity, data FROM utm_ttn WHERE id=%s", {Id});
-    if (row->IsEmpty()) throw Exception(QStringLiteral("ТТН не найдена в базе данных. Id:") + Id);
-    edNum->setText(row->Field(0).AsString());
-    edDate->setDate(UnixToDateTime(row->Field(1).AsLargeInt()).date());
-    SourceId = row->Field(2).AsString();
-    IsReadOnly = row->Field(3).AsString() == QLatin1String("6");
-    DocVersion = GetDocVersion(row->Field(4).AsString());
-    if (DocVersion >= 2 && DocVersion <= 4) {
-      DocTree = treeOf(DocVersion, row->Field(5).AsBlob());
-      WayBillNode = DocTree->FindNode(QStringLiteral("Document/WayBill_v%1").arg(DocVersion));
-    } else {
-      DocVersion = 1;
-      DocTree = TNode::CreateFromBlob(TNodeClass("TN_TTN"), row->Field(5).AsBlob(), false, false);
-      WayBillNode = DocTree->FindNode(QStringLiteral("Document/WayBill"));
-      IsReadOnly = true;
-    }
-    if (!SourceId.isEmpty()) caption(SourceId);
-    const TNode* header = Header();
-    cbType->setCurrentIndex(header && header->GetValue(QStringLiteral("Type")) == QLatin1String("WBReturnFromMe") ? 0 : 1);
-  } else if (fromSource) {
-    TQueryPtr src = dm->OpenSQLFmt("SELECT url, data FROM utm_ttn WHERE id=%s", {SourceId});
-    if (src->IsEmpty()) throw Exception(QStringLiteral("Исходная ТТН не найдена в базе данных. Id:") + SourceId);
-    caption(SourceId);
-    DocVersion = GetDocVersion(src->Field(0).AsString());
-    if (DocVersion < 2 || DocVersion > 4) throw Exception(QStringLiteral("Неверный тип накладной поставщика!"));
-    const QString regId = Utm ? Utm->GetF2RegDocId(SourceId) : QString();
-    if (!regId.isEmpty()) {
-      TQueryPtr reg = dm->OpenSQLFmt("SELECT data FROM utm_doc WHERE id=%s", {regId});
-      if (reg->IsEmpty()) throw Exception(QStringLiteral("Справка 2 не найдена в базе данных. Id:") + regId);
-      registration = TNode::CreateFromBlob(TNodeClass("TN_FORM2"), reg->Field(0).AsBlob(), false, false);
-    } else {
-      ShowMsg(QStringLiteral("Не найдена справка 2 к ТТН. Справки 2 нужно будет заполнить самостоятельно!"));
-    }
-    edNum->clear();
-    edDate->setDate(QDate::currentDate());
-    cbType->setCurrentIndex(0);
-    DocTree = treeOf(DocVersion, src->Field(1).AsBlob());
-    WayBillNode = DocTree->FindNode(QStringLiteral("Document/WayBill_v%1").arg(DocVersion));
-    if (TNode* header = Header()) {
-      // The supplier becomes the consignee and we the shipper.
-      TNode* shipper = header->FindNode(QStringLiteral("Shipper"));
-      TNode* consignee = header->FindNode(QStringLiteral("Consignee"));
-      if (shipper && consignee) {
-        shipper->Name = QStringLiteral("wb:Consignee");
-        consignee->Name = QStringLiteral("wb:Shipper");
-      }
-      header->DeleteNodes(QStringLiteral("Transport"));
-      auto transport = std::make_unique<TNode>(TNodeClass(DocVersion == 4 ? "TN_TRANSPORT_V4" : "TN_TRANSPORT"));
-      transport->Name = QStringLiteral("wb:Transport");
-      transport->AddElement(QStringLiteral("wb:TRAN_TYPE"), QString());
-      if (DocVersion == 4) {
-        transport->AddElement(QStringLiteral("wb:ChangeOwnership"), QStringLiteral("IsChange"));
-        transport->AddElement(QStringLiteral("wb:TRANSPORT_TYPE"), QStringLiteral("other"));
-      }
-      header->AddNode(std::move(transport));
-    }
-  } else {
-    DocVersion = AskYesNo(QStringLiteral("Использовать для ТТН формат 4?")) ? 4 : 3;
-    edNum->clear();
-    edDate->setDate(QDate::currentDate());
-    cbType->setCurrentIndex(0);
-    if (!Utm || !Utm->BuildWayBill(DocTree, DocVersion)) throw Exception(QStringLiteral("Не удалось создать пустую ТТН"));
-    WayBillNode = DocTree->FindNode(QStringLiteral("Document/WayBill_v%1").arg(DocVersion));
-    edTransport->clear();
-  }
+  const bool fromSource = Id.isEmpty() && !SourceId.isEmpty();
+  TReturnWayBillHead head = LoadDocument();
+  setWindowTitle(head.Caption);
+  edNum->setText(head.Num);
+  edDate->setDate(head.Date);
+  cbType->setCurrentIndex(head.Kind);
+  IsReadOnly = head.ReadOnly;
   for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnBC_set, btnBC_input}) w->setVisible(!fromSource);
   btnDel1->setVisible(fromSource);
-
-  QString name;
-  edShipper->setText(GetOrgName(Header() ? Header()->FindNode(QStringLiteral("Shipper")) : nullptr, name) ? name : QString());
-  name.clear();
-  edBuyer->setText(GetOrgName(Header() ? Header()->FindNode(QStringLiteral("Consignee")) : nullptr, name) ? name : QString());
-  if (stored || fromSource)
-    edTransport->setText(Header() ? Header()->GetValue(QStringLiteral("Transport/TRAN_COMPANY")) : QString());
-
+  edShipper->setText(head.Shipper);
+  edBuyer->setText(head.Buyer);
+  edTransport->setText(head.Transport);
   grid->setRowCount(0);
-  Total = 0;
-  const bool packed =
-      Header() && Header()->GetValue(QStringLiteral("UnitType")).compare(QLatin1String("packed"), Qt::CaseInsensitive) == 0;
-  const TNode* regContent =
-      registration ? registration->FindNode(DocVersion == 1 ? QStringLiteral("Document/TTNInformBReg/Content")
-                                                            : QStringLiteral("Document/TTNInformF2Reg/Content"))
-                   : nullptr;
-  TNode* content = WayBillNode ? WayBillNode->FindNode(QStringLiteral("Content")) : nullptr;
-  int n = 0;
-  for (const auto& child : ChildrenOf(content)) {
-    TNode* position = child.get();
-    if (!SameNodeName(position->Name, QStringLiteral("Position"))) continue;
-    ++n;
-    const QString identity = position->GetValue(QStringLiteral("Identity"));
-    QString quantity = position->GetValue(QStringLiteral("Quantity"));
-    double q = 0;
-    if (packed && TryTextToFloat(quantity, q) && q == std::floor(q)) quantity = QString::number(qint64(q));
-    const QString price = position->GetValue(QStringLiteral("Price"));
-    QString sum = QStringLiteral("?");
-    double p = 0;
-    if (TryTextToFloat(position->GetValue(QStringLiteral("Quantity")), q) && TryTextToFloat(price, p)) {
-      sum = FloatToStrG(q * p);
-      Total += q * p;
-    }
-    const QString f1 = DocVersion == 2   ? position->GetValue(QStringLiteral("InformF1/RegId"))
-                       : DocVersion == 1 ? position->GetValue(QStringLiteral("InformA/RegId"))
-                                         : position->GetValue(QStringLiteral("FARegId"));
-    QString f2;
-    if (stored) {
-      f2 = utmdoc::ValueAt(position, DocVersion == 2   ? QStringLiteral("InformF2/InformF2Item/F2RegId")
-                             : DocVersion == 1 ? QStringLiteral("InformB/InformBItem/BRegId")
-                                               : QStringLiteral("InformF2/F2RegId"));
-    } else if (registration) {
-      f2 = QStringLiteral("В справке Б не найдена позиция ") + identity;
-      for (const auto& r : ChildrenOf(regContent))
-        if (r->GetValue(QStringLiteral("Identity")) == identity) {
-          f2 = r->GetValue(DocVersion == 1 ? QStringLiteral("InformBRegId") : QStringLiteral("InformF2RegId"));
-          break;
-        }
-    }
-    AppendLine({QString::number(n), QString(), Product(position, "FullName"), Product(position, "Capacity"), quantity,
-                price, sum, f1, f2, Product(position, "AlcCode"), identity});
-    if (DocVersion >= 3)
-      for (const TNode* box :
-           utmdoc::ChildrenNamed(position->FindNode(QStringLiteral("InformF2/MarkInfo")), QStringLiteral("boxpos")))
-        for (const TNode* amc : GetMarkNodes(box->FindNode(QStringLiteral("amclist"))))
-          if (IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
-  }
-  registration.reset();
+  for (const QStringList& line : head.Lines) AppendLine(line);
+  Total = head.Total;
   InfoRow = -1;
   if (grid->rowCount() > 0) grid->setCurrentCell(0, colName);
   gridClick();
@@ -568,12 +384,8 @@ void TFormTTN_return_egais::FormShow() {
 
 void TFormTTN_return_egais::FormClose() {
   scanner_.reset();
-  indexedReply_ = nullptr;
   InfoRow = -2;
-  RestsReply.reset();
-  SourceId.clear();
-  DocTree.reset();
-  WayBillNode = nullptr;
+  ForgetDocument();
 }
 
 void TFormTTN_return_egais::ShowProductInfo(const TNode& product) {
@@ -661,16 +473,10 @@ void TFormTTN_return_egais::gridMouseUp(int line, int col) {
 
 void TFormTTN_return_egais::gridButtonClick(int line) {
   if (line < 1 || line > LineCount() || !ReturnWayBillWindows().EditProduct) return;
-  const QString key = Cell(line, colKey);
-  TNode* content = WayBillNode ? WayBillNode->FindNode(QStringLiteral("Content")) : nullptr;
-  for (const auto& p : ChildrenOf(content)) {
-    if (p->GetValue(QStringLiteral("Identity")) != key) continue;
-    TNode* product = p->FindNode(QStringLiteral("Product"));
-    if (product && ReturnWayBillWindows().EditProduct(*product)) {
-      Modified = true;
-      SetCell(line, colName, product->GetValue(QStringLiteral("FullName")));
-    }
-    return;
+  TNode* product = PositionProduct(Cell(line, colKey));
+  if (product && ReturnWayBillWindows().EditProduct(*product)) {
+    Modified = true;
+    SetCell(line, colName, product->GetValue(QStringLiteral("FullName")));
   }
 }
 
@@ -751,60 +557,6 @@ void TFormTTN_return_egais::SpeedButton1Click() {
 
 // ---- Filling
 
-void TFormTTN_return_egais::ReadConsignee(QString& fsrarId, QString& name) const {
-  TNode* header = Header();
-  TNode* consignee = header ? header->FindNode(QStringLiteral("Consignee")) : nullptr;
-  if (DocVersion == 1) {
-    fsrarId = consignee ? consignee->GetValue(QStringLiteral("ClientRegId")) : QString();
-  } else {
-    const TNode* org = GetOrgNode(consignee);
-    fsrarId = org ? org->GetValue(QStringLiteral("ClientRegId")) : QString();
-  }
-  name.clear();
-  (void)GetOrgName(consignee, name, true);
-}
-
-bool TFormTTN_return_egais::EnsureRests() {
-  if (RestsReply) return true;
-  return Utm && Utm->AskRestsReg1(RestsReply) && RestsReply;
-}
-
-bool TFormTTN_return_egais::AddXmlPosition(const QString& key, const QString& alccode,
-                                           std::unique_ptr<TNode>* found) {
-  std::unique_ptr<TNode> own;
-  std::unique_ptr<TNode>& product = found ? *found : own;
-  const bool wanted = found != nullptr;
-  product.reset();
-  TNode* content =
-      DocTree ? DocTree->FindNode(QStringLiteral("ns:Document/ns:WayBill_v%1/wb:Content").arg(DocVersion)) : nullptr;
-  if (!content) return false;
-  if (RestsReply && RestsReply.get() != indexedReply_) {
-    // Indexed once per reply: filling from all the rests looks up every lot.
-    indexedReply_ = RestsReply.get();
-    restsProducts_.clear();
-    if (const TNode* products = RestsReply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:Products")))
-      for (const auto& position : products->Children)
-        if (const TNode* p = position->FindNode(QStringLiteral("Product"))) {
-          const QString code = p->GetValue(QStringLiteral("AlcCode"));
-          if (!restsProducts_.contains(code)) restsProducts_.insert(code, p);  // the first lot's card
-        }
-  }
-  if (RestsReply)
-    if (const TNode* p = restsProducts_.value(alccode)) product = TNode::CreateCopy(*p);
-  if (!product && !LoadUtmProduct(alccode, product)) return false;
-  auto position = std::make_unique<TNode>();
-  position->Name = QStringLiteral("wb:Position");
-  position->AddElement(QStringLiteral("wb:Identity"), key);
-  if (wanted) {
-    position->AddCopy(*product, QStringLiteral("wb:Product"));
-  } else {
-    product->Name = QStringLiteral("wb:Product");
-    position->AddNode(std::move(product));
-  }
-  content->AddNode(std::move(position));
-  return true;
-}
-
 void TFormTTN_return_egais::btnAddClick() {
   QString fsrarId, name;
   ReadConsignee(fsrarId, name);
@@ -878,78 +630,12 @@ void TFormTTN_return_egais::btnAdd1Click() {
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
   ClearMessages();
-  const TNode* products = RestsReply->FindNode(QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:Products"));
-  QList<const TNode*> lots;
-  QStringList f2s;
-  for (const auto& position : ChildrenOf(products)) {
-    if (!SameNodeName(position->Name, QStringLiteral("StockPosition"))) continue;
-    const QString sender = position->GetValue(QStringLiteral("sender_id"));
-    if (!fsrarId.isEmpty() && !sender.isEmpty() && sender != fsrarId) continue;
-    lots << position.get();
-    f2s << position->GetValue(QStringLiteral("InformF2RegId"));
-  }
-  // The lots with 150-character marks and the goods' prices in one query
-  // each, not one per lot.
-  const QSet<QString> marked = F2sWithMarks150(f2s);
-  const QHash<QString, QString> prices = GoodsPricesByAlccode(lots);
+  const QList<QStringList> lines = LinesOfAllRests(fsrarId);
   grid->setUpdatesEnabled(false);
   const auto enable = qScopeGuard([this] { grid->setUpdatesEnabled(true); });
-  grid->setRowCount(int(lots.size()));
-  int line = 0;
-  for (const TNode* position : lots) {
-    ++line;
-    const TNode* product = position->FindNode(QStringLiteral("Product"));
-    const auto productValue = [&](const char* field) {
-      return product ? product->GetValue(QLatin1String(field)) : QString();
-    };
-    QString capacity = productValue("Capacity");
-    if (capacity.isEmpty()) capacity = QStringLiteral("10");
-    double q = 0;
-    const QString quantityText = position->GetValue(QStringLiteral("Quantity"));
-    const bool quantityParses = TryTextToFloat(quantityText, q);
-    const QString quantity = quantityParses ? FloatToStrG(q) : quantityText;
-    const QString alccode = productValue("AlcCode");
-    QString price, sum;
-    if (const auto found = prices.constFind(alccode); found != prices.cend()) {
-      price = *found;
-      double p = 0;
-      sum = quantityParses && TryTextToFloat(price, p) ? FloatToStrG(q * p) : QStringLiteral("?");
-    }
-    const QString f2 = position->GetValue(QStringLiteral("InformF2RegId"));
-    const QString key = NewKey();
-    const QStringList cells{QString::number(line), QString(), productValue("FullName"), capacity, quantity, price,
-                            sum, position->GetValue(QStringLiteral("InformF1RegId")), f2, alccode, key};
-    for (int c = 0; c < colCount; ++c) SetCell(line, c, cells[c]);
-    (void)AddXmlPosition(key, alccode);
-    if (!marked.contains(f2)) continue;
-    QStringList marks;
-    TQueryPtr q2 = dm->OpenSQLFmt("SELECT new_marks.marka AS marka FROM marks_f2 INNER JOIN new_marks ON "
-                                  "marks_f2.marka=new_marks.id WHERE marks_f2.f2=\"%s\"",
-                                  {f2});
-    for (; !q2->Eof(); q2->Next()) marks << q2->Field(0).AsString();
-    if (marks.isEmpty()) {
-      AddMessageFmt(QStringLiteral("В базе данных программы нет информации о марках по справке %s. Возможно, ТТН "
-                                   "была получена в другой программе"),
-                    f2);
-      continue;
-    }
-    if (!Utm || !Utm->FilterMarks(marks)) {
-      AddMessageFmt(QStringLiteral("Не удалось получить ответ об остатках марок по справке %s от УТМ"), f2);
-      continue;
-    }
-    if (marks.isEmpty()) {
-      ShowMsgFmt(QStringLiteral("В базе данных УТМ марок по справке %s не обнаружено. Возможно остатки устарели или "
-                                "база данных УТМ содержит неверную информацию"),
-                 f2);
-      continue;
-    }
-    if (quantityParses && marks.size() != qRound64(q))
-      AddMessageFmt(QStringLiteral("В базе данных УТМ количество марок %d по справке %s не совпадает с количеством "
-                                   "товара %d. Возможно остатки устарели или база данных УТМ содержит неверную "
-                                   "информацию"),
-                    int(marks.size()), f2, int(qRound64(q)));
-    for (const QString& mark : marks) Marks.AddMark(key, mark);
-  }
+  grid->setRowCount(int(lines.size()));
+  for (int line = 1; line <= lines.size(); ++line)
+    for (int c = 0; c < colCount; ++c) SetCell(line, c, lines[line - 1][c]);
   RecalcTotal();
   InfoRow = -1;
   gridClick();
@@ -1007,9 +693,8 @@ void TFormTTN_return_egais::ScanCode(const QString& code) {
                            "Добавить, а после сканируйте марку"));
     return;
   }
-  const QString markId = GetMarkId(mark);
-  const QString f1 = dm->GetFirstValueFmt("SELECT f1 FROM marks_f2 WHERE marka=%s", {markId}, QString());
-  const QString f2 = dm->GetFirstValueFmt("SELECT f2 FROM marks_f2 WHERE marka=%s", {markId}, QString());
+  QString f1, f2;
+  RegistrationsOfMark(mark, f1, f2);
   if (!f1.isEmpty() && !f2.isEmpty())
     for (int line = 1; line <= LineCount(); ++line)
       if (Cell(line, colAlccode) == alccode && Cell(line, colF1) == f1 && Cell(line, colF2) == f2) {
@@ -1045,12 +730,7 @@ bool TFormTTN_return_egais::CheckDocument() {
     ShowMsg(text);
     return false;
   };
-  const TNode* shipper = OrgOf("Shipper");
-  if (!shipper || shipper->GetValue(QStringLiteral("ClientRegId")).isEmpty())
-    return fail(QStringLiteral("Не указан отправитель!"));
-  const TNode* consignee = OrgOf("Consignee");
-  if (!consignee || consignee->GetValue(QStringLiteral("ClientRegId")).isEmpty())
-    return fail(QStringLiteral("Не указан получатель!"));
+  if (const QString error = PartiesError(); !error.isEmpty()) return fail(error);
   if (edNum->text().trimmed().isEmpty()) {
     edNum->setFocus();
     return fail(QStringLiteral("Не указан номер!"));
@@ -1079,18 +759,15 @@ bool TFormTTN_return_egais::CheckDocument() {
 }
 
 bool TFormTTN_return_egais::SaveDocument() {
-  TUtmGridRows rows;
   bool saved = false;
-  if (CheckDocument() && Utm && DocTree) {
+  if (CheckDocument()) {
+    QList<QStringList> rows;
     for (int line = 1; line <= LineCount(); ++line) {
       QStringList row;
       for (int c = 0; c < colCount; ++c) row << Cell(line, c);
       rows << row;
     }
-    QString id = Id;
-    saved = Utm->SaveWayBill(id, SourceId, DocVersion, Marks, rows, cbType->currentIndex() == 0 ? 0 : 1,
-                             QDateTime(edDate->date(), QTime()), edNum->text(), *DocTree);
-    if (saved) Id = id;
+    saved = StoreDocument(rows, cbType->currentIndex() == 0 ? 0 : 1, edDate->date(), edNum->text());
   }
   if (!saved) {
     (void)ShowMessages(QStringLiteral("Не удалось записать документ!"));

@@ -1,16 +1,16 @@
 #pragma once
 // TFormTTN_return_egais: our own waybill, a return of goods to their
-// supplier or a shipment to another participant. It edits the document as
-// a tree of the waybill schema, a grid of lines and the lines' marks, and
-// stores it unsent; the opener posts it.
+// supplier or a shipment to another participant. It edits the document
+// (egais/waybills/ttn_return_egais.h) in a grid of lines and the lines'
+// marks, and stores it unsent; the opener posts it.
 #include <QDialog>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "core/containers.h"
+#include "egais/waybills/ttn_return_egais.h"
 
 class QComboBox;
 class QDateEdit;
@@ -50,26 +50,12 @@ struct TReturnWayBillWindows {
 };
 TReturnWayBillWindows& ReturnWayBillWindows();
 
-class TFormTTN_return_egais : public QDialog {
+class TFormTTN_return_egais : public QDialog, public TReturnWayBill {
   Q_OBJECT
  public:
   explicit TFormTTN_return_egais(QWidget* parent = nullptr);
   ~TFormTTN_return_egais() override;
 
-  enum { colNo, colPic, colName, colVolume, colQuantity, colPrice, colSum, colF1, colF2, colAlccode, colKey,
-         colCount };
-
-  // ---- Set by the opener: the stored waybill (empty for a new one; after
-  // OK the stored row's id) and the incoming waybill it returns.
-  TUTM* Utm = nullptr;
-  QString Id;
-  QString SourceId;
-
-  int DocVersion = 4;
-  std::unique_ptr<TNode> DocTree;
-  TNode* WayBillNode = nullptr;
-  std::unique_ptr<TNode> RestsReply;
-  TMarksList Marks;
   bool IsReadOnly = false;
   bool Modified = false;
   double Total = 0;
@@ -118,11 +104,6 @@ class TFormTTN_return_egais : public QDialog {
   void btnBC_inputClick();
   void btnBC_setClick();
   void ScanCode(const QString& code);
-  // A position for the line key with the product of alccode (from the rests
-  // reply, else the stored cards) added to the document; a copy of the
-  // product in product when asked. False, nothing added, when the product is
-  // unknown.
-  bool AddXmlPosition(const QString& key, const QString& alccode, std::unique_ptr<TNode>* product = nullptr);
 
   bool CheckDocument();
   bool SaveDocument();
@@ -132,24 +113,17 @@ class TFormTTN_return_egais : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TNode* Header() const;
-  TNode* OrgOf(const char* party) const;
   void AppendLine(const QStringList& cells);
   void ShowProductInfo(const TNode& product);
   void ClearProductInfo();
   void ShowTotal();
   void RecalcTotal();
-  void ReadConsignee(QString& fsrarId, QString& name) const;
-  bool EnsureRests();
-  QString NewKey() const;
   void SetLineMarkCount(int line);
   void FormClose();
   bool GridModified() const { return gridModified_; }
 
   bool filling_ = false;
   bool gridModified_ = false;
-  const TNode* indexedReply_ = nullptr;
-  QHash<QString, const TNode*> restsProducts_;
   std::unique_ptr<TScanner> scanner_;
 };
 
