@@ -31,9 +31,6 @@ class TFormACS_egais : public TTradeHallForm {
   // ---- Set by the opener.
   TUTM* Utm = nullptr;
   QString Id;  // utm_tts id, empty for a new act; after a save, the stored row's
-  // ---- Read by the opener after OK.
-  bool SendOnClose = false;
-
   QLineEdit *edNum, *edNote, *ed_awr;
   QDateEdit* edDate;
   QComboBox* cbType;
@@ -58,26 +55,21 @@ class TFormACS_egais : public TTradeHallForm {
   void btnDeleteClick();
   void btnFindClick();
   void sbFindNextClick();
-  void btnSendClick();
   void ProductCardClick(int row);
   void ShowInfo(bool force = false);
   bool Save() override;
 
  protected:
+  void LineFound() override { ShowInfo(); }
   void FormClose() override;
-  bool HasChanges() const override { return modified_ || gridChanged_; }
 
  private:
   // The register-2 reply the user took, asked for on first need.
   bool GetReply();
-  void Renumber(int from);
 
   std::unique_ptr<TNode> reply_;
   std::unique_ptr<TScanner> scanner_;
-  bool modified_ = false, gridChanged_ = false, filling_ = false;
-  bool closed_ = true, onlyBeer_ = false;
-  QString findText_;
-  int infoRow_ = -1;
+  bool onlyBeer_ = false;
 };
 
 // The one window of the program.

@@ -52,49 +52,22 @@ TFormAWR_egais::TFormAWR_egais(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormAWR_egais"));
   setWindowTitle(QStringLiteral("Акт списания из торгового зала"));
   auto* root = new QVBoxLayout(this);
-
-  auto* head = new QHBoxLayout;
-  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 110);
-  head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = MakeDateEdit(this, "edDate");
-  head->addWidget(edDate);
-  head->addWidget(new QLabel(QStringLiteral("Вид:"), this));
-  cbType = new QComboBox(this);
-  cbType->setObjectName(QStringLiteral("cbType"));
-  cbType->addItems(AwrWriteOffKinds());
-  cbType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  head->addWidget(cbType);
-  head->addStretch(1);
-  root->addLayout(head);
-  auto* note = new QHBoxLayout;
-  edNote = AddHeaderEdit(this, note, "edNote", QStringLiteral("Примечание:"), 0);
-  root->addLayout(note);
-
-  auto* fills = new QHBoxLayout;
-  btnAdd = MakeNamedButton(this, "btnAdd", QStringLiteral("Добавить"));
-  btnAdd1 = MakeNamedButton(this, "btnAdd1", QStringLiteral("Добавить все"));
-  btnFill = MakeNamedButton(this, "btnFill", QStringLiteral("Заполнить расхождениями"));
-  btnFill1 = MakeNamedButton(this, "btnFill1", QStringLiteral("Заполнить продажами"));
-  btnImport = MakeNamedButton(this, "btnImport", QStringLiteral("Импорт"));
-  btnCorrect = MakeNamedButton(this, "btnCorrect", QStringLiteral("Корректировать"));
-  btnSet = MakeNamedButton(this, "btnSet", QStringLiteral("Настройки"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnFill, btnFill1, btnImport, btnCorrect})
-    fills->addWidget(w);
-  fills->addStretch(1);
-  fills->addWidget(btnSet);
-  root->addLayout(fills);
-  auto* tools = new QHBoxLayout;
-  btnDelete = MakeNamedButton(this, "btnDelete", QStringLiteral("Удалить"));
-  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
-  SpeedButton1 = MakeToolButton(this, "SpeedButton1", QStringLiteral("Найти ниже"));
-  btnBC_input = MakeToolButton(this, "btnBC_input", QStringLiteral("Добавить по штрихкоду"));
-  btnInfo = MakeToolButton(this, "btnInfo", QStringLiteral("Подсказка"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnFind, SpeedButton1}) tools->addWidget(w);
-  tools->addStretch(1);
-  tools->addWidget(btnBC_input);
-  tools->addWidget(btnInfo);
-  root->addLayout(tools);
-
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 110, edNum), FieldDate("edDate", QStringLiteral("от"), edDate),
+                 FieldCombo("cbType", QStringLiteral("Вид:"), AwrWriteOffKinds(), cbType), Stretch(), NextRow(),
+                 FieldEdit("edNote", QStringLiteral("Примечание:"), 0, edNote), NextRow(),
+                 Button("btnAdd", QStringLiteral("Добавить"), btnAdd), Button("btnAdd1", QStringLiteral("Добавить все"), btnAdd1),
+                 Button("btnFill", QStringLiteral("Заполнить расхождениями"), btnFill),
+                 Button("btnFill1", QStringLiteral("Заполнить продажами"), btnFill1),
+                 Button("btnImport", QStringLiteral("Импорт"), btnImport),
+                 Button("btnCorrect", QStringLiteral("Корректировать"), btnCorrect), Stretch(),
+                 Button("btnSet", QStringLiteral("Настройки"), btnSet), NextRow(),
+                 Button("btnDelete", QStringLiteral("Удалить"), btnDelete), Button("btnFind", QStringLiteral("Найти"), btnFind),
+                 Tool("SpeedButton1", QStringLiteral("Найти ниже"), SpeedButton1, QStringLiteral("Найти ниже"),
+                      QStringLiteral("find_next")),
+                 Stretch(),
+                 Tool("btnBC_input", QStringLiteral("Добавить по штрихкоду"), btnBC_input,
+                      QStringLiteral("Добавить по штрихкоду"), QStringLiteral("barcode1")),
+                 Tool("btnInfo", QStringLiteral("Подсказка"), btnInfo, QStringLiteral("Подсказка"), QStringLiteral("q"))});
   grid = MakeLinesGrid(this, {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Вид"),
                               QStringLiteral("Объем"), QStringLiteral("Количество"), QStringLiteral("Alccode"),
                               QStringLiteral("Mark"), QStringLiteral("Сумма"), QString()},
@@ -103,32 +76,9 @@ TFormAWR_egais::TFormAWR_egais(QWidget* parent) : TTradeHallForm(parent) {
   grid->setColumnHidden(asMark, true);
   ShowMarkPictures(grid, asPic, asMark);
   root->addWidget(grid, 1);
-
-  PanelInfo = new QFrame(this);
-  PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-  PanelInfo->setFrameShape(QFrame::StyledPanel);
-  auto* info = new QGridLayout(PanelInfo);
-  Edit1 = AddInfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0, 3);
-  Edit2 = AddInfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 4);
-  Edit3 = AddInfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 6);
-  Edit4 = AddInfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = AddInfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = AddInfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4, 3);
-  FitInfoEdits(Edit1, Edit2, Edit3, Edit6);
-  info->setColumnStretch(1, 3);
-  root->addWidget(PanelInfo);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  btnSend = MakeNamedButton(this, "btnSend", QStringLiteral("Отправить"));
-  btnClose = MakeNamedButton(this, "btnClose", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnOk, btnSend, btnClose}) {
-    b->setAutoDefault(false);
-    bottom->addWidget(b);
-  }
-  root->addLayout(bottom);
-  SetButtonGlyphs(this, {{"btnBC_input", "barcode1"}, {"btnInfo", "q"}, {"SpeedButton1", "find_next"}});
+  SetFind(grid, {asName}, {asAlccode});
+  PanelInfo = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6});
+  AddRows(root, {Stretch(), OkButton(btnOk), SendButton(btnSend), CloseButton("btnClose", btnClose)});
 
   connect(cbType, &QComboBox::activated, this, &TFormAWR_egais::cbTypeChange);
   connect(btnAdd, &QPushButton::clicked, this, &TFormAWR_egais::btnAddClick);
@@ -143,25 +93,15 @@ TFormAWR_egais::TFormAWR_egais(QWidget* parent) : TTradeHallForm(parent) {
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormAWR_egais::SpeedButton1Click);
   connect(btnBC_input, &QToolButton::clicked, this, &TFormAWR_egais::btnBC_inputClick);
   connect(btnInfo, &QToolButton::clicked, this, [] { ShowHintPage(23, true); });
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnSend, &QPushButton::clicked, this, &TFormAWR_egais::btnSendClick);
-  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid, &QTableWidget::itemChanged, this, [this] {
-    if (!filling_) gridChanged_ = true;
-  });
+  TrackChanges({edNum, edDate, edNote, cbType}, grid);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { ShowInfo(); });
   connect(grid, &QTableWidget::cellClicked, this, &TFormAWR_egais::ShowMark);
   // The product's card opens on a double click; typing edits the cell.
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (col == asName) OpenStoredProductCard(Utm, CellOf(grid, row, asAlccode));
   });
-  for (QLineEdit* e : {edNum, edNote})
-    connect(e, &QLineEdit::textEdited, this, [this] { modified_ = true; });
-  connect(edDate, &QDateEdit::dateChanged, this, [this] {
-    if (!filling_) modified_ = true;
-  });
-  for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, edNote, cbType}) w->installEventFilter(this);
 
+  infoRow_ = -2;  // no product panel before the first showing has filled the lines
   resize(980, 600);
   TSettingsForms::LoadFormSize(this);
 }
@@ -171,29 +111,15 @@ TFormAWR_egais::~TFormAWR_egais() = default;
 TAcsRows TFormAWR_egais::Rows() const { return GridRows(grid, asCount); }
 
 void TFormAWR_egais::SetRows(const TAcsRows& rows) {
-  const bool wasFilling = filling_;
-  filling_ = true;
-  SetGridRows(grid, rows, asCount, {asNum, asCapacity, asAlccode, asMark, asPic});
-  filling_ = wasFilling;
-  if (!filling_) gridChanged_ = true;
-}
-
-void TFormAWR_egais::Renumber(int from) {
-  for (int r = qMax(0, from); r < grid->rowCount(); ++r)
-    if (QTableWidgetItem* item = grid->item(r, asNum)) item->setText(QString::number(r + 1));
+  SetLines(grid, rows, asCount, {asNum, asCapacity, asAlccode, asMark, asPic});
 }
 
 void TFormAWR_egais::FormShow() {
-  filling_ = true;
+  BeginShow(grid);
   reply_.reset();
-  SendOnClose = false;
-  readOnly_ = false;
-  findText_.clear();
   doubleControl_ = TSettings::GetBool(kSettingEgaisDoubleControl, false);
   onlyBeer_ = TSettings::GetBool(kSettingReg2OnlyBeer, false);
-  closed_ = false;
   const QString org = Utm ? Utm->Org.ID : QString(), podr = Utm ? Utm->PodrId : QString();
-  grid->setRowCount(0);
   if (!Id.isEmpty()) {
     const TAcsStored doc = ReadStoredWriteOffShop(Id);
     if (AsCopy) {
@@ -220,21 +146,16 @@ void TFormAWR_egais::FormShow() {
   saleByMarks_ = TSettings::GetBool(kSettingAwrSaleMark, true);
   unregPurged_ = false;
 
-  for (QLineEdit* e : {edNum, edNote}) e->setReadOnly(readOnly_);
-  edDate->setReadOnly(readOnly_);
   for (QWidget* w : std::initializer_list<QWidget*>{cbType, btnDelete, btnAdd, btnFill, btnImport, btnCorrect})
     w->setEnabled(!readOnly_);
   btnAdd1->setVisible(!readOnly_ && TSettings::GetBool(kSettingReg2TotalWriteOff, false));
   for (QWidget* w : std::initializer_list<QWidget*>{btnOk, btnSend, btnBC_input}) w->setVisible(!readOnly_);
-  grid->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
-                                  : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
-                                        QAbstractItemView::DoubleClicked);
+  ApplyReadOnly({edNum, edDate, edNote}, grid,
+                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked);
   ApplyKind();
   if (!readOnly_)
     scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { AddScannedMark(code); });
-  if (grid->rowCount() > 0) grid->setCurrentCell(0, asName);
-  filling_ = false;
-  modified_ = gridChanged_ = false;
+  EndShow(grid, asName);
   infoRow_ = -1;
   ShowInfo();
   ShowHintPage(22, false);
@@ -271,19 +192,9 @@ void TFormAWR_egais::cbTypeChange() {
 }
 
 void TFormAWR_egais::ShowInfo(bool force) {
-  const int row = grid->currentRow();
-  if (closed_ || infoRow_ == -2 || (!force && row == infoRow_)) return;
-  infoRow_ = row;
   std::unique_ptr<TNode> card;
-  if (!ShowProductPanel(CellOf(grid, row, asAlccode), {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, card)) return;
-  // A scanned line learns its kind and capacity from the card.
-  const bool wasFilling = filling_;
-  filling_ = true;
-  if (grid->item(row, asKind) && grid->item(row, asKind)->text().isEmpty())
-    grid->item(row, asKind)->setText(card->GetValue(QStringLiteral("ProductVCode")));
-  if (grid->item(row, asCapacity) && grid->item(row, asCapacity)->text().isEmpty())
-    grid->item(row, asCapacity)->setText(card->GetValue(QStringLiteral("Capacity")));
-  filling_ = wasFilling;
+  if (ShowLineProduct(grid, asAlccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, force, card))
+    CompleteLine(grid, asKind, asCapacity, *card);
 }
 
 void TFormAWR_egais::ShowMark(int row, int col) {
@@ -490,26 +401,15 @@ void TFormAWR_egais::btnDeleteClick() {
   const int r = grid->currentRow();
   if (r < 0 || r >= grid->rowCount() || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
   grid->removeRow(r);
-  Renumber(r);
+  RenumberLines(grid, asNum, r);
   gridChanged_ = true;
   infoRow_ = -1;
   ShowInfo(true);
 }
 
-void TFormAWR_egais::btnFindClick() {
-  FindLine(grid, findText_, true, {asName}, {asAlccode});
-  ShowInfo();
-}
+void TFormAWR_egais::btnFindClick() { FindInLines(true); }
 
-void TFormAWR_egais::SpeedButton1Click() {
-  FindLine(grid, findText_, false, {asName}, {asAlccode});
-  ShowInfo();
-}
-
-void TFormAWR_egais::btnSendClick() {
-  SendOnClose = true;
-  accept();
-}
+void TFormAWR_egais::SpeedButton1Click() { FindInLines(false); }
 
 bool TFormAWR_egais::CheckDocument() {
   TAcsRows rows = Rows();

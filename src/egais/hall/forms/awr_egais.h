@@ -32,9 +32,6 @@ class TFormAWR_egais : public TTradeHallForm {
   TUTM* Utm = nullptr;
   QString Id;           // utm_tts id, empty for a new act; after a save, the stored row's
   bool AsCopy = false;  // Id is copied into a new act; cleared on closing
-  // ---- Read by the opener after OK.
-  bool SendOnClose = false;
-
   QLineEdit *edNum, *edNote;
   QDateEdit* edDate;
   QComboBox* cbType;
@@ -63,29 +60,25 @@ class TFormAWR_egais : public TTradeHallForm {
   void btnDeleteClick();
   void btnFindClick();
   void SpeedButton1Click();
-  void btnSendClick();
   void ShowInfo(bool force = false);
   bool CheckDocument();
   bool Save() override;
 
  protected:
+  void LineFound() override { ShowInfo(); }
   void FormClose() override;
-  bool HasChanges() const override { return modified_ || gridChanged_; }
 
  private:
   bool GetReply();
   // The start every fill shares: kinds by marks refuse.
   bool FillAllowed();
-  void Renumber(int from);
   void ApplyKind();
   void ShowMark(int row, int col);
 
   std::unique_ptr<TNode> reply_;
   std::unique_ptr<TScanner> scanner_;
-  bool modified_ = false, gridChanged_ = false, filling_ = false, closed_ = true;
   bool saleByMarks_ = true, onlyBeer_ = false, doubleControl_ = false, unregPurged_ = false;
-  int kindIndex_ = 0, infoRow_ = -2;
-  QString findText_;
+  int kindIndex_ = 0;
 };
 
 // The one window of the program.

@@ -45,101 +45,36 @@ TFormAWR_v3* FormAWR_v3() {
   return form;
 }
 
-bool OpenWriteOffV3(TUTM* utm, QString& id, bool& send) {
-  TFormAWR_v3* form = FormAWR_v3();
-  form->Utm = utm;
-  form->Id = id;
-  const bool ok = ExecDialog(*form) == QDialog::Accepted;
-  if (ok) id = form->Id;
-  send = ok && form->SendOnClose;
-  return ok;
-}
+bool OpenWriteOffV3(TUTM* utm, QString& id, bool& send) { return RunDocumentForm(FormAWR_v3(), utm, id, send); }
 
-TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
+TFormAWR_v3::TFormAWR_v3(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormAWR_v3"));
   setWindowTitle(QStringLiteral("Акт списания"));
   auto* root = new QVBoxLayout(this);
-
-  auto* head = new QHBoxLayout;
-  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 120);
-  head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = MakeDateEdit(this, "edDate");
-  head->addWidget(edDate);
-  head->addWidget(new QLabel(QStringLiteral("Вид:"), this));
-  cbType = new QComboBox(this);
-  cbType->setObjectName(QStringLiteral("cbType"));
-  cbType->addItems(AwrWriteOffKinds());
-  head->addWidget(cbType);
-  edNote = AddHeaderEdit(this, head, "edNote", QStringLiteral("Примечание:"), 0);
-  root->addLayout(head);
-
-  auto* tools = new QHBoxLayout;
-  btnAdd = MakeNamedButton(this, "btnAdd", QStringLiteral("Добавить"));
-  btnFill1 = MakeNamedButton(this, "btnFill1", QStringLiteral("Заполнить продажами"));
-  btnImport = MakeNamedButton(this, "btnImport", QStringLiteral("Импорт"));
-  btnDelete = MakeNamedButton(this, "btnDelete", QStringLiteral("Удалить"));
-  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
-  SpeedButton1 = new QToolButton(this);
-  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton1->setText(QStringLiteral("Найти ниже"));
-  btnSet = MakeNamedButton(this, "btnSet", QStringLiteral("Настройки"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnFill1, btnImport, btnDelete, btnFind, SpeedButton1,
-                                                    btnSet})
-    tools->addWidget(w);
-  tools->addStretch(1);
-  tools->addWidget(new QLabel(QStringLiteral("Сканируйте марку для добавления позиции"), this));
-  btnBC_input = MakeNamedButton(this, "btnBC_input", QString());
-  btnBC_input->setToolTip(QStringLiteral("Ввести штрихкод"));
-  btnBC_set = MakeNamedButton(this, "btnBC_set", QString());
-  btnBC_set->setToolTip(QStringLiteral("Настройки сканера"));
-  SetButtonGlyphs(this, {{QStringLiteral("btnBC_input"), QStringLiteral("barcode1")},
-                         {QStringLiteral("btnBC_set"), QStringLiteral("tools")}});
-  tools->addWidget(btnBC_input);
-  tools->addWidget(btnBC_set);
-  root->addLayout(tools);
-
-  grid = new QTableWidget(0, awCount, this);
-  grid->setObjectName(QStringLiteral("grid"));
-  grid->setHorizontalHeaderLabels({QStringLiteral("№"), QString(), QStringLiteral("Товар"), QStringLiteral("Вид"),
-                                   QStringLiteral("Объем"), QStringLiteral("Количество"), QStringLiteral("Сумма"),
-                                   QStringLiteral("Справка 2"), QStringLiteral("Alccode"), QStringLiteral("Марка")});
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 120, edNum), FieldDate("edDate", QStringLiteral("от"), edDate),
+                 FieldCombo("cbType", QStringLiteral("Вид:"), AwrWriteOffKinds(), cbType),
+                 FieldEdit("edNote", QStringLiteral("Примечание:"), 0, edNote), NextRow(),
+                 Button("btnAdd", QStringLiteral("Добавить"), btnAdd),
+                 Button("btnFill1", QStringLiteral("Заполнить продажами"), btnFill1),
+                 Button("btnImport", QStringLiteral("Импорт"), btnImport),
+                 Button("btnDelete", QStringLiteral("Удалить"), btnDelete), Button("btnFind", QStringLiteral("Найти"), btnFind),
+                 Tool("SpeedButton1", QStringLiteral("Найти ниже"), SpeedButton1, QString()),
+                 Button("btnSet", QStringLiteral("Настройки"), btnSet), Stretch(),
+                 Caption(QStringLiteral("Сканируйте марку для добавления позиции")),
+                 Button("btnBC_input", QString(), btnBC_input, QStringLiteral("Ввести штрихкод"), QStringLiteral("barcode1")),
+                 Button("btnBC_set", QString(), btnBC_set, QStringLiteral("Настройки сканера"), QStringLiteral("tools"))});
+  grid = MakeLinesGrid(this, {QStringLiteral("№"), QString(), QStringLiteral("Товар"), QStringLiteral("Вид"),
+                              QStringLiteral("Объем"), QStringLiteral("Количество"), QStringLiteral("Сумма"),
+                              QStringLiteral("Справка 2"), QStringLiteral("Alccode"), QStringLiteral("Марка")},
+                       {40, 25, 380, 50, 70, 90, 90, 170}, awName);
   grid->setColumnHidden(awAlccode, true);
   grid->setColumnHidden(awKey, true);
   ShowMarkPictures(grid, awPic, awKey);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  const int widths[] = {40, 25, 380, 50, 70, 90, 90, 170};
-  for (int c = 0; c < 8; ++c) grid->setColumnWidth(c, widths[c]);
-  grid->horizontalHeader()->setSectionResizeMode(awName, QHeaderView::Stretch);
-  grid->setWordWrap(false);
   root->addWidget(grid, 1);
-
-  PanelInfo = new QFrame(this);
-  PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-  PanelInfo->setFrameShape(QFrame::StyledPanel);
-  auto* info = new QGridLayout(PanelInfo);
-  Edit1 = AddInfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0);
-  Edit2 = AddInfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 2);
-  Edit3 = AddInfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 4);
-  Edit4 = AddInfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = AddInfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = AddInfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
-  FitInfoEdits(Edit1, Edit2, Edit3, Edit6);
-  info->setColumnStretch(1, 3);
-  root->addWidget(PanelInfo);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  btnSend = MakeNamedButton(this, "btnSend", QStringLiteral("Отправить"));
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  Button4 = MakeNamedButton(this, "Button4", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnSend, btnOk, Button4}) {
-    b->setAutoDefault(false);
-    bottom->addWidget(b);
-  }
-  root->addLayout(bottom);
+  SetFind(grid, {awName}, {awAlccode}, awName);
+  PanelInfo = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6});
+  AddRows(root, {Stretch(), SendButton(btnSend), OkButton(btnOk), CloseButton("Button4", Button4)});
 
   connect(btnAdd, &QPushButton::clicked, this, &TFormAWR_v3::btnAddClick);
   connect(btnFill1, &QPushButton::clicked, this, &TFormAWR_v3::btnFill1Click);
@@ -151,13 +86,10 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
   connect(btnBC_input, &QPushButton::clicked, this,
           [this] { AddScannedMark(InputText(QStringLiteral("Сканируйте марку"), QString())); });
   connect(btnBC_set, &QPushButton::clicked, this, [] { (void)ShowScannerSetup(false, false); });
-  connect(btnSend, &QPushButton::clicked, this, &TFormAWR_v3::btnSendClick);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(cbType, &QComboBox::currentIndexChanged, this, [this](int index) {
     KindIndex = index;
     grid->setColumnHidden(awSum, cbType->currentText() != kAwrSaleKind);
-    if (!filling_) Modified = true;
+    if (!filling_) modified_ = true;
   });
   connect(grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (filling_) return;
@@ -173,34 +105,15 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : QDialog(parent) {
     std::unique_ptr<TNode> card;
     if (LoadUtmProduct(CellOf(grid, row, awAlccode), card)) OpenProductCard(card.get());
   });
-  for (QLineEdit* e : {edNum, edNote})
-    connect(e, &QLineEdit::textEdited, this, [this] { Modified = true; });
-  connect(edDate, &QDateEdit::dateChanged, this, [this] {
-    if (!filling_) Modified = true;
-  });
-  for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, edNote, cbType}) w->installEventFilter(this);
+  // The grid's edits reach Doc above; TrackChanges only counts them.
+  TrackChanges({edNum, edDate, edNote, cbType}, nullptr);
+  infoRow_ = -2;  // no product panel before the first showing has filled the lines
 
   resize(980, 580);
   TSettingsForms::LoadFormSize(this);
 }
 
-TFormAWR_v3::~TFormAWR_v3() {
-  if (shown_) TSettingsForms::SaveFormSize(this);
-}
-
-void TFormAWR_v3::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (e->spontaneous()) return;
-  OpenOrReject(this, [this] { FormShow(); }, [this] { FormClose(); });
-}
-
-bool TFormAWR_v3::eventFilter(QObject* o, QEvent* e) {
-  if (IsPlainEnter(e)) {
-    focusNextChild();
-    return true;
-  }
-  return QDialog::eventFilter(o, e);
-}
+TFormAWR_v3::~TFormAWR_v3() = default;
 
 void TFormAWR_v3::WriteGrid() {
   const bool wasFilling = filling_;
@@ -235,19 +148,15 @@ void TFormAWR_v3::SelectRow(int row) {
 }
 
 void TFormAWR_v3::FormShow() {
-  filling_ = true;
-  SendOnClose = false;
-  shown_ = true;
+  BeginShow(grid);
   RestsReply.reset();
-  ReadOnlyDoc = false;
-  SearchText.clear();
   DoubleControl = TSettings::GetBool(kSettingEgaisDoubleControl, false);
   CheckMarkRests = TSettings::GetBool(kSettingEgaisCheckMu, false);
   Doc.Clear();
   if (!Id.isEmpty()) {
     TAwrV3Header header;
     ReadWriteOffV3(Id, header, Doc);
-    ReadOnlyDoc = header.Status == QLatin1String("3");
+    readOnly_ = header.Status == QLatin1String("3");
     edNum->setText(header.Num);
     edDate->setDate(header.Date.date());
     edNote->setText(header.Note);
@@ -260,42 +169,33 @@ void TFormAWR_v3::FormShow() {
     edNum->setFocus();
   }
   KindIndex = cbType->currentIndex();
-  grid->setRowCount(0);
   WriteGrid();
   UnregPurged = false;
-  Modified = false;
-  gridChanged_ = false;
-  for (QLineEdit* e : {edNum, edNote}) e->setReadOnly(ReadOnlyDoc);
-  edDate->setReadOnly(ReadOnlyDoc);
   for (QWidget* w : std::initializer_list<QWidget*>{cbType, btnDelete, btnAdd, btnFill1, btnImport})
-    w->setEnabled(!ReadOnlyDoc);
-  grid->setEditTriggers(ReadOnlyDoc ? QAbstractItemView::NoEditTriggers
-                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                          QAbstractItemView::AnyKeyPressed);
-  btnOk->setVisible(!ReadOnlyDoc);
-  btnSend->setVisible(!ReadOnlyDoc);
+    w->setEnabled(!readOnly_);
+  ApplyReadOnly({edNum, edDate, edNote}, grid,
+                QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  btnOk->setVisible(!readOnly_);
+  btnSend->setVisible(!readOnly_);
   scanner_.reset();
-  if (!ReadOnlyDoc) scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { AddScannedMark(code); });
+  if (!readOnly_) scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { AddScannedMark(code); });
   grid->setColumnHidden(awSum, cbType->currentText() != kAwrSaleKind);
-  if (grid->rowCount() > 0) grid->setCurrentCell(0, awName);
-  filling_ = false;
-  InfoRow = -1;
+  EndShow(grid, awName);
+  infoRow_ = -1;
   ShowProductInfo(true);
 }
 
 void TFormAWR_v3::FormClose() {
-  InfoRow = -2;
+  closed_ = true;
+  infoRow_ = -2;
   RestsReply.reset();
   scanner_.reset();
 }
 
 void TFormAWR_v3::ShowProductInfo(bool force) {
-  const int row = grid->currentRow();
-  if (InfoRow == -2 || (!force && row == InfoRow)) return;
-  InfoRow = row;
   std::unique_ptr<TNode> card;
-  const QString alccode = row >= 0 ? CellOf(grid, row, awAlccode) : QString();
-  if (!ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, card)) return;
+  if (!ShowLineProduct(grid, awAlccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}, force, card)) return;
+  const int row = grid->currentRow();
   // The kind and capacity of a line known only by its alccode.
   if (row < Doc.Rows.size()) {
     QStringList& cells = Doc.Rows[row];
@@ -333,7 +233,7 @@ void TFormAWR_v3::btnAddClick() {
 }
 
 void TFormAWR_v3::AddScannedMark(const QString& text) {
-  if (ReadOnlyDoc) return;
+  if (readOnly_) return;
   ReadGrid();
   QString message;
   const int before = int(Doc.Rows.size());
@@ -390,8 +290,8 @@ void TFormAWR_v3::OpenRowMarks(int row) {
   ReadGrid();
   const QString quantity = Doc.Rows[row][awQuantity], sum = Doc.Rows[row][awSum];
   ShowMarksList(this, Doc.Marks, Doc.Rows[row][awKey],
-                ReadOnlyDoc ? TFormMarksList::modeSearch : TFormMarksList::modeAdd);
-  if (ReadOnlyDoc) return;
+                readOnly_ ? TFormMarksList::modeSearch : TFormMarksList::modeAdd);
+  if (readOnly_) return;
   Doc.Reprice(row, quantity, sum);
   if (Doc.Rows[row][awQuantity] != quantity || Doc.Rows[row][awSum] != sum) gridChanged_ = true;
   WriteGrid();
@@ -407,42 +307,13 @@ void TFormAWR_v3::btnDeleteClick() {
   for (int i = r; i < Doc.Rows.size(); ++i) Doc.Rows[i][awNum] = QString::number(i + 1);
   gridChanged_ = true;
   WriteGrid();
-  InfoRow = -1;
+  infoRow_ = -1;
   ShowProductInfo(true);
 }
 
-void TFormAWR_v3::btnFindClick() {
-  const QString text = InputText(QStringLiteral("Введите наименование, штрихкод или алкокод"), QString());
-  if (text.isEmpty()) return;
-  if (FindCodeInGrid(grid, text, true, {awName}, {awAlccode})) {
-    SearchText = text;
-  } else {
-    SearchText.clear();
-    ShowMsgFmt(QStringLiteral("Позиция \"%s\" не найдена!"), text);
-  }
-  ShowProductInfo();
-}
+void TFormAWR_v3::btnFindClick() { FindInLines(true); }
 
-void TFormAWR_v3::SpeedButton1Click() {
-  if (SearchText.isEmpty()) {
-    btnFindClick();
-    return;
-  }
-  if (!FindCodeInGrid(grid, SearchText, false, {awName}, {awAlccode})) {
-    if (grid->currentRow() > 0) {
-      if (AskYesNoFmt(QStringLiteral("Позиция \"%s\" ниже не найдена! Вернуться в начало?"), SearchText))
-        grid->setCurrentCell(0, awName);
-    } else {
-      ShowMsgFmt(QStringLiteral("Позиция \"%s\" ниже не найдена!"), SearchText);
-    }
-  }
-  ShowProductInfo();
-}
-
-void TFormAWR_v3::btnSendClick() {
-  SendOnClose = true;
-  accept();
-}
+void TFormAWR_v3::SpeedButton1Click() { FindInLines(false); }
 
 bool TFormAWR_v3::CheckDocument() {
   if (edNum->text().isEmpty()) {
@@ -489,16 +360,7 @@ bool TFormAWR_v3::SaveDocument() {
     return false;
   }
   Id = id;
-  Modified = gridChanged_ = false;
+  modified_ = gridChanged_ = false;
   return true;
 }
 
-void TFormAWR_v3::done(int r) {
-  if (r == Accepted && !ReadOnlyDoc) {
-    if (!SaveDocument()) return;
-  } else if (r != Accepted && !ReadOnlyDoc && (Modified || gridChanged_)) {
-    if (!ConfirmSaveChanges([this] { return SaveDocument(); }, QStringLiteral("Сохранить изменения?"))) return;
-  }
-  FormClose();
-  QDialog::done(r);
-}

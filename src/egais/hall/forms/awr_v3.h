@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "egais/hall/awr_v3.h"
+#include "egais/hall/forms/trade_hall_forms.h"
 
 class QComboBox;
 class QDateEdit;
@@ -32,7 +33,7 @@ struct TAwrV3Windows {
 };
 TAwrV3Windows& AwrV3Windows();
 
-class TFormAWR_v3 : public QDialog {
+class TFormAWR_v3 : public TTradeHallForm {
   Q_OBJECT
  public:
   explicit TFormAWR_v3(QWidget* parent = nullptr);
@@ -41,15 +42,8 @@ class TFormAWR_v3 : public QDialog {
   // ---- Set by the opener.
   TUTM* Utm = nullptr;
   QString Id;  // utm_mu id, empty for a new act; after OK the stored row's
-  // ---- Read by the opener after OK.
-  bool SendOnClose = false;
-
-  bool ReadOnlyDoc = false;
   int KindIndex = kAwrSaleKindIndex;
-  bool Modified = false;
   bool DoubleControl = false, CheckMarkRests = false, UnregPurged = false;
-  QString SearchText;
-  int InfoRow = -2;
   TAwrV3Doc Doc;  // the lines as last written to the grid, and RowMarks
   TMarksList& RowMarks() { return Doc.Marks; }
   std::unique_ptr<TNode> RestsReply;
@@ -64,7 +58,7 @@ class TFormAWR_v3 : public QDialog {
       *btnBC_input, *btnBC_set;
   QToolButton* SpeedButton1;
 
-  void FormShow();
+  void FormShow() override;
   void btnAddClick();
   void btnFill1Click();
   void btnImportClick();
@@ -73,28 +67,24 @@ class TFormAWR_v3 : public QDialog {
   void btnDeleteClick();
   void btnFindClick();
   void SpeedButton1Click();
-  void btnSendClick();
   void AddScannedMark(const QString& text);
   // The marks window of a line (from 0).
   void OpenRowMarks(int row);
   void ShowProductInfo(bool force = false);
   bool CheckDocument();
   bool SaveDocument();
-
-  void done(int r) override;
+  bool Save() override { return SaveDocument(); }
 
  protected:
-  void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
+  void LineFound() override { ShowProductInfo(); }
+  void FormClose() override;
 
  private:
   void WriteGrid();  // Doc into the grid
   void ReadGrid();   // the user's edits into Doc
   void SelectRow(int row);
-  void FormClose();
 
   std::unique_ptr<TScanner> scanner_;
-  bool shown_ = false, filling_ = false, gridChanged_ = false;
 };
 
 // The one window of the program.

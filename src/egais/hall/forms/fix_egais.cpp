@@ -35,26 +35,15 @@ TFormFix_egais* FormFix_egais() {
 }
 
 bool OpenFixAct(TUTM* utm, QString& id, int kind, bool& send) {
-  TFormFix_egais* form = FormFix_egais();
-  form->Utm = utm;
-  form->Id = id;
-  form->Kind = kind;
-  const bool ok = ExecDialog(*form) == QDialog::Accepted;
-  if (ok) id = form->Id;
-  send = ok && form->SendOnClose;
-  return ok;
+  FormFix_egais()->Kind = kind;
+  return RunDocumentForm(FormFix_egais(), utm, id, send);
 }
 
-TFormFix_egais::TFormFix_egais(QWidget* parent) : QDialog(parent) {
+TFormFix_egais::TFormFix_egais(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormFix_egais"));
   auto* root = new QVBoxLayout(this);
-  auto* head = new QHBoxLayout;
-  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 120);
-  head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = MakeDateEdit(this, "edDate");
-  head->addWidget(edDate);
-  edNote = AddHeaderEdit(this, head, "edNote", QStringLiteral("Примечание:"), 0);
-  root->addLayout(head);
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 120, edNum), FieldDate("edDate", QStringLiteral("от"), edDate),
+                 FieldEdit("edNote", QStringLiteral("Примечание:"), 0, edNote)});
 
   auto* middle = new QHBoxLayout;
   auto* left = new QVBoxLayout;
@@ -81,20 +70,11 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : QDialog(parent) {
   middle->addWidget(Grid, 1);
   root->addLayout(middle, 1);
 
-  auto* bottom = new QHBoxLayout;
-  btnBC_input = MakeNamedButton(this, "btnBC_input", QStringLiteral("Ввести штрихкод"));
-  btnBC_set = MakeNamedButton(this, "btnBC_set", QStringLiteral("Настройки сканера"));
-  bottom->addWidget(btnBC_input);
-  bottom->addWidget(btnBC_set);
-  bottom->addWidget(new QLabel(QStringLiteral("Используйте сканер штрихкода для добавления акцизной марки"), this), 1);
-  btnSend = MakeNamedButton(this, "btnSend", QStringLiteral("Отправить"));
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  Button4 = MakeNamedButton(this, "Button4", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnBC_input, btnBC_set, btnSend, btnOk, Button4}) b->setAutoDefault(false);
-  bottom->addWidget(btnSend);
-  bottom->addWidget(btnOk);
-  bottom->addWidget(Button4);
-  root->addLayout(bottom);
+  AddRows(root, {Button("btnBC_input", QStringLiteral("Ввести штрихкод"), btnBC_input),
+                 Button("btnBC_set", QStringLiteral("Настройки сканера"), btnBC_set),
+                 Caption(QStringLiteral("Используйте сканер штрихкода для добавления акцизной марки")), Stretch(),
+                 SendButton(btnSend), OkButton(btnOk), CloseButton("Button4", Button4)});
+  for (QPushButton* b : {btnBC_input, btnBC_set}) b->setAutoDefault(false);
 
   connect(btn_new, &QPushButton::clicked, this, &TFormFix_egais::btnAddF2Click);
   connect(btn_edit, &QPushButton::clicked, this, &TFormFix_egais::btn_editClick);
@@ -102,14 +82,7 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : QDialog(parent) {
   connect(btnBC_input, &QPushButton::clicked, this,
           [this] { AddScannedMark(InputText(QStringLiteral("Сканируйте марку"), QString())); });
   connect(btnBC_set, &QPushButton::clicked, this, [] { (void)ShowScannerSetup(false, false); });
-  connect(btnSend, &QPushButton::clicked, this, &TFormFix_egais::btnSendClick);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-  for (QLineEdit* e : {edNum, edNote})
-    connect(e, &QLineEdit::textEdited, this, [this] { Modified = true; });
-  connect(edDate, &QDateEdit::dateChanged, this, [this] {
-    if (!filling_) Modified = true;
-  });
+  TrackChanges({edNum, edDate, edNote}, nullptr);
   // A mark corrected by hand replaces the one it was.
   connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* cell) {
     QListWidgetItem* item = SprList->currentItem();
@@ -120,32 +93,17 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : QDialog(parent) {
     marks[cell->row()] = FixMarkLayout(cell->text());
     marksOf_.insert(marks[cell->row()], item);
     item->setData(kMarksRole, marks);
-    Modified = true;
+    modified_ = true;
   });
-  for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, edNote}) w->installEventFilter(this);
   resize(860, 520);
   TSettingsForms::LoadFormSize(this);
 }
 
-TFormFix_egais::~TFormFix_egais() {
-  if (shown_) TSettingsForms::SaveFormSize(this);
-}
+TFormFix_egais::~TFormFix_egais() = default;
 
-void TFormFix_egais::showEvent(QShowEvent* e) {
-  QDialog::showEvent(e);
-  if (e->spontaneous()) return;
-  OpenOrReject(this, [this] { FormShow(); }, [this] {
-    ClearList();
-    scanner_.reset();
-  });
-}
-
-bool TFormFix_egais::eventFilter(QObject* o, QEvent* e) {
-  if (IsPlainEnter(e)) {
-    focusNextChild();
-    return true;
-  }
-  return QDialog::eventFilter(o, e);
+void TFormFix_egais::FormClose() {
+  ClearList();
+  scanner_.reset();
 }
 
 void TFormFix_egais::ClearList() {
@@ -176,7 +134,6 @@ TFixBarCodeItems TFormFix_egais::Items() const {
 
 void TFormFix_egais::FormShow() {
   filling_ = true;
-  shown_ = true;
   ClearList();
   if (!Id.isEmpty()) {
     const TFixAct act = ReadFixAct(Id);
@@ -197,7 +154,7 @@ void TFormFix_egais::FormShow() {
   if (SprList->count() > 0) SprList->setCurrentRow(0);
   ShowMarks();
   SendOnClose = false;
-  Modified = false;
+  modified_ = false;
   filling_ = false;
 }
 
@@ -231,7 +188,7 @@ void TFormFix_egais::btnAddF2Click() {
     return;
   }
   SprList->setCurrentItem(AppendF2(f2, {}));
-  Modified = true;
+  modified_ = true;
   ShowMarks();
 }
 
@@ -247,7 +204,7 @@ void TFormFix_egais::btn_editClick() {
     return;
   }
   if (!f2.isEmpty()) item->setText(f2);
-  Modified = true;
+  modified_ = true;
   ShowMarks();
 }
 
@@ -259,7 +216,7 @@ void TFormFix_egais::btnDelF2Click() {
   // The list leaves no id selected after a deletion.
   SprList->setCurrentItem(nullptr);
   SprList->clearSelection();
-  Modified = true;
+  modified_ = true;
   ShowMarks();
 }
 
@@ -290,7 +247,7 @@ void TFormFix_egais::AddScannedMark(const QString& text) {
   item->setData(kMarksRole, marks);
   marksOf_.insert(mark, item);
   ShowMarks(mark);
-  Modified = true;
+  modified_ = true;
 }
 
 bool TFormFix_egais::CheckDocument() {
@@ -327,22 +284,7 @@ bool TFormFix_egais::SaveDocument() {
     return false;
   }
   Id = id;
-  Modified = false;
+  modified_ = false;
   return true;
 }
 
-void TFormFix_egais::btnSendClick() {
-  SendOnClose = true;
-  accept();
-}
-
-void TFormFix_egais::done(int r) {
-  if (r == Accepted) {
-    if (!SaveDocument()) return;
-  } else if (Modified) {
-    if (!ConfirmSaveChanges([this] { return SaveDocument(); }, QStringLiteral("Сохранить изменения?"))) return;
-  }
-  scanner_.reset();
-  ClearList();
-  QDialog::done(r);
-}

@@ -8,6 +8,7 @@
 #include <QString>
 #include <memory>
 
+#include "egais/hall/forms/trade_hall_forms.h"
 #include "utm/utm_int.h"
 
 class QDateEdit;
@@ -18,7 +19,7 @@ class QPushButton;
 class QTableWidget;
 class TScanner;
 
-class TFormFix_egais : public QDialog {
+class TFormFix_egais : public TTradeHallForm {
   Q_OBJECT
  public:
   explicit TFormFix_egais(QWidget* parent = nullptr);
@@ -28,9 +29,6 @@ class TFormFix_egais : public QDialog {
   TUTM* Utm = nullptr;
   QString Id;    // utm_mu id, empty for a new act; after OK the stored row's
   int Kind = 0;  // a new act's; a stored act's from its row
-  // ---- Read by the opener after OK.
-  bool SendOnClose = false;
-  bool Modified = false;
 
   QLineEdit *edNum, *edNote;
   QDateEdit* edDate;
@@ -38,7 +36,7 @@ class TFormFix_egais : public QDialog {
   QTableWidget* Grid;
   QPushButton *btn_edit, *btn_new, *btn_delete, *btnSend, *btnOk, *Button4, *btnBC_input, *btnBC_set;
 
-  void FormShow();
+  void FormShow() override;
   void btnAddF2Click();
   void btn_editClick();
   void btnDelF2Click();
@@ -47,15 +45,12 @@ class TFormFix_egais : public QDialog {
   void ShowMarks(const QString& selectMark = QString());
   bool CheckDocument();
   bool SaveDocument();
-  void btnSendClick();
+  bool Save() override { return SaveDocument(); }
   // The act as the list holds it.
   TFixBarCodeItems Items() const;
 
-  void done(int r) override;
-
  protected:
-  void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* o, QEvent* e) override;
+  void FormClose() override;
 
  private:
   QListWidgetItem* AppendF2(const QString& f2, const QStringList& marks);
@@ -64,7 +59,6 @@ class TFormFix_egais : public QDialog {
 
   std::unique_ptr<TScanner> scanner_;
   QHash<QString, QListWidgetItem*> marksOf_;  // each mark of the act and its id's item
-  bool shown_ = false, filling_ = false;
 };
 
 TFormFix_egais* FormFix_egais();

@@ -34,29 +34,18 @@ TFormPeresort_egais::TFormPeresort_egais(QWidget* parent) : TTradeHallForm(paren
   setObjectName(QStringLiteral("FormPeresort_egais"));
   setWindowTitle(QStringLiteral("Пересортица"));
   auto* root = new QVBoxLayout(this);
-
-  auto* head = new QHBoxLayout;
-  edNum = AddHeaderEdit(this, head, "edNum", QStringLiteral("Номер"), 110);
-  head->addWidget(new QLabel(QStringLiteral("Дата"), this));
-  edDate = MakeDateEdit(this, "edDate");
-  head->addWidget(edDate);
-  edNote = AddHeaderEdit(this, head, "edNote", QStringLiteral("Примечание"), 0);
-  root->addLayout(head);
-
-  auto* tools = new QHBoxLayout;
-  btnFill1 = MakeNamedButton(this, "btnFill1", QStringLiteral("Заполнить отрицательными"));
-  btnDelete = MakeNamedButton(this, "btnDelete", QStringLiteral("Удалить"));
-  btnDel1 = MakeNamedButton(this, "btnDel1", QStringLiteral("Удалить остальные"));
-  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
-  sbFindNext = MakeToolButton(this, "sbFindNext", QStringLiteral("Найти ниже"));
-  btnBC_input = MakeToolButton(this, "btnBC_input", QStringLiteral("Добавить по штрихкоду"));
-  btnBC_set = MakeToolButton(this, "btnBC_set", QStringLiteral("Настройки сканера"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnFill1, btnDelete, btnDel1, btnFind, sbFindNext})
-    tools->addWidget(w);
-  tools->addStretch(1);
-  tools->addWidget(btnBC_input);
-  tools->addWidget(btnBC_set);
-  root->addLayout(tools);
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 110, edNum), FieldDate("edDate", QStringLiteral("Дата"), edDate),
+                 FieldEdit("edNote", QStringLiteral("Примечание"), 0, edNote), NextRow(),
+                 Button("btnFill1", QStringLiteral("Заполнить отрицательными"), btnFill1),
+                 Button("btnDelete", QStringLiteral("Удалить"), btnDelete),
+                 Button("btnDel1", QStringLiteral("Удалить остальные"), btnDel1),
+                 Button("btnFind", QStringLiteral("Найти"), btnFind),
+                 Tool("sbFindNext", QStringLiteral("Найти ниже"), sbFindNext, QStringLiteral("Найти ниже"), QStringLiteral("find_next")),
+                 Stretch(),
+                 Tool("btnBC_input", QStringLiteral("Добавить по штрихкоду"), btnBC_input,
+                      QStringLiteral("Добавить по штрихкоду"), QStringLiteral("barcode1")),
+                 Tool("btnBC_set", QStringLiteral("Настройки сканера"), btnBC_set, QStringLiteral("Настройки сканера"),
+                      QStringLiteral("settings"))});
 
   grid = MakeLinesGrid(this, {QStringLiteral("№"), QStringLiteral("Недостающий товар (нужно оприходовать)"),
                               QStringLiteral("Лишний товар (нужно списать)"), QStringLiteral("Количество"),
@@ -67,20 +56,11 @@ TFormPeresort_egais::TFormPeresort_egais(QWidget* parent) : TTradeHallForm(paren
   grid->setColumnHidden(psAlccode1, true);
   grid->setColumnHidden(psAlccode2, true);
   root->addWidget(grid, 1);
+  SetFind(grid, {psName1, psName2}, {psAlccode1, psAlccode2});
 
-  auto* bottom = new QHBoxLayout;
-  Label13 = new QLabel(QStringLiteral("Используйте сканер для добавления позиций по штриходу или марке"), this);
-  Label13->setObjectName(QStringLiteral("Label13"));
-  bottom->addWidget(Label13);
-  bottom->addStretch(1);
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  Button4 = MakeNamedButton(this, "Button4", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnOk, Button4}) {
-    b->setAutoDefault(false);
-    bottom->addWidget(b);
-  }
-  root->addLayout(bottom);
-  SetButtonGlyphs(this, {{"btnBC_input", "barcode1"}, {"btnBC_set", "settings"}, {"sbFindNext", "find_next"}});
+  AddRows(root, {Caption(QStringLiteral("Используйте сканер для добавления позиций по штриходу или марке"), "Label13",
+                         &Label13),
+                 Stretch(), OkButton(btnOk), CloseButton("Button4", Button4)});
 
   connect(btnFill1, &QPushButton::clicked, this, &TFormPeresort_egais::btnFill1Click);
   connect(btnBC_input, &QToolButton::clicked, this, &TFormPeresort_egais::btnBC_inputClick);
@@ -89,15 +69,10 @@ TFormPeresort_egais::TFormPeresort_egais(QWidget* parent) : TTradeHallForm(paren
   connect(btnDel1, &QPushButton::clicked, this, &TFormPeresort_egais::btnDel1Click);
   connect(btnFind, &QPushButton::clicked, this, &TFormPeresort_egais::btnFindClick);
   connect(sbFindNext, &QToolButton::clicked, this, &TFormPeresort_egais::sbFindNextClick);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid, &QTableWidget::itemChanged, this, [this] {
-    if (!filling_) gridChanged_ = true;
-  });
+  TrackChanges({edNum, edDate, edNote}, grid);
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (col == psName2 && !readOnly_) PickWriteOffProduct(row);
   });
-  for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, edNote}) w->installEventFilter(this);
 
   resize(980, 560);
   TSettingsForms::LoadFormSize(this);
@@ -117,17 +92,11 @@ bool TFormPeresort_egais::eventFilter(QObject* o, QEvent* e) {
 TAcsRows TFormPeresort_egais::Rows() const { return GridRows(grid, psCount); }
 
 void TFormPeresort_egais::SetRows(const TAcsRows& rows) {
-  const bool wasFilling = filling_;
-  filling_ = true;
-  SetGridRows(grid, rows, psCount, {psNum, psAlccode1, psAlccode2});
-  filling_ = wasFilling;
-  if (!filling_) gridChanged_ = true;
+  SetLines(grid, rows, psCount, {psNum, psAlccode1, psAlccode2});
 }
 
 void TFormPeresort_egais::FormShow() {
-  filling_ = true;
-  findText_.clear();
-  grid->setRowCount(0);
+  BeginShow(grid);
   if (!Id.isEmpty()) {
     const TPeresortStored doc = ReadStoredRegrading(Id);
     chargeOnId_ = doc.ChargeOnId;
@@ -140,22 +109,16 @@ void TFormPeresort_egais::FormShow() {
   } else {
     chargeOnId_.clear();
     writeOffId_.clear();
-    readOnly_ = false;
     ClearInputs(this);
     edNum->setText(NextRegradingNumber(Utm ? Utm->Org.ID : QString(), Utm ? Utm->PodrId : QString()));
     edDate->setDate(QDate::currentDate());
     edNum->setFocus();
   }
-  for (QLineEdit* e : {edNum, edNote}) e->setReadOnly(readOnly_);
-  edDate->setReadOnly(readOnly_);
   if (!readOnly_) scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { AddCode(code); });
   for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnDel1, btnFill1, btnBC_input, btnBC_set, btnOk})
     w->setVisible(!readOnly_);
-  grid->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
-                                  : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-  if (grid->rowCount() > 0) grid->setCurrentCell(0, psName1);
-  filling_ = false;
-  gridChanged_ = false;
+  ApplyReadOnly({edNum, edDate, edNote}, grid, QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  EndShow(grid, psName1);
 }
 
 void TFormPeresort_egais::FormClose() {
@@ -208,11 +171,8 @@ void TFormPeresort_egais::btnBC_inputClick() {
 }
 
 void TFormPeresort_egais::AddCode(const QString& code) {
-  if (readOnly_) return;
-  QString alccode, mark;
-  if (!AlccodeOfCode(code, ChooseAlccodeOfGoods(Utm), alccode, mark)) return;
-  QString name = GetAlccodeName(alccode);
-  if (name.isEmpty()) name = alccode;
+  QString alccode, mark, name;
+  if (!ScannedProduct(code, Utm, alccode, mark, name)) return;
   TAcsRows rows = Rows();
   const int row = AddScannedLine(rows, alccode, psAlccode1, psQuantity,
                                  {QString(), name, QString(), QStringLiteral("1"), alccode, QString()});
@@ -240,11 +200,9 @@ void TFormPeresort_egais::btnDel1Click() {
   grid->setCurrentCell(0, psName1);
 }
 
-void TFormPeresort_egais::btnFindClick() { FindLine(grid, findText_, true, {psName1, psName2}, {psAlccode1, psAlccode2}); }
+void TFormPeresort_egais::btnFindClick() { FindInLines(true); }
 
-void TFormPeresort_egais::sbFindNextClick() {
-  FindLine(grid, findText_, false, {psName1, psName2}, {psAlccode1, psAlccode2});
-}
+void TFormPeresort_egais::sbFindNextClick() { FindInLines(false); }
 
 bool TFormPeresort_egais::Save() {
   if (TNode* reply = Reg2Reply ? Reg2Reply : ownReply_.get())

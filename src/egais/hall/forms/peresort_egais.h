@@ -63,8 +63,6 @@ class TFormPeresort_egais : public TTradeHallForm {
   std::unique_ptr<TNode> ownReply_;
   std::unique_ptr<TScanner> scanner_;
   QString chargeOnId_, writeOffId_;
-  bool gridChanged_ = false, filling_ = false;
-  QString findText_;
 };
 
 TFormPeresort_egais* FormPeresort_egais();

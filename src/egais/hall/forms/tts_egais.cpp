@@ -39,83 +39,25 @@ TFormTTS_egais* FormTTS_egais() {
 TFormTTS_egais::TFormTTS_egais(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormTTS_egais"));
   auto* root = new QVBoxLayout(this);
-
-  auto* head = new QHBoxLayout;
-  head->addWidget(new QLabel(QStringLiteral("Номер"), this));
-  edNum = new QLineEdit(this);
-  edNum->setObjectName(QStringLiteral("edNum"));
-  edNum->setFixedWidth(140);
-  head->addWidget(edNum);
-  head->addWidget(new QLabel(QStringLiteral("Дата"), this));
-  edDate = new QDateEdit(this);
-  edDate->setObjectName(QStringLiteral("edDate"));
-  edDate->setCalendarPopup(true);
-  edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  head->addWidget(edDate);
-  head->addWidget(new QLabel(QStringLiteral("Примечание"), this));
-  edNote = new QLineEdit(this);
-  edNote->setObjectName(QStringLiteral("edNote"));
-  head->addWidget(edNote, 1);
-  root->addLayout(head);
-
-  auto* tools = new QHBoxLayout;
-  btnAdd = MakeNamedButton(this, "btnAdd", QStringLiteral("Добавить"));
-  btnAdd1 = MakeNamedButton(this, "btnAdd1", QStringLiteral("Добавить все"));
-  btnDelete = MakeNamedButton(this, "btnDelete", QStringLiteral("Удалить"));
-  btnDel1 = MakeNamedButton(this, "btnDel1", QStringLiteral("Удалить остальные"));
-  btnFillSpr = MakeNamedButton(this, "btnFillSpr", QStringLiteral("Заполнить справки"));
-  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
-  SpeedButton1 = new QToolButton(this);
-  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton1->setText(QStringLiteral("Найти ниже"));
-  SpeedButton1->setToolTip(QStringLiteral("Найти ниже"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnDelete, btnDel1, btnFillSpr, btnFind,
-                                                    SpeedButton1})
-    tools->addWidget(w);
-  tools->addStretch(1);
-  root->addLayout(tools);
-
-  grid = new QTableWidget(0, tcCount, this);
-  grid->setObjectName(QStringLiteral("grid"));
-  grid->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Вид"),
-                                   QStringLiteral("Объем"), QStringLiteral("Количество"),
-                                   QStringLiteral("Справка 2 (Б)"), QStringLiteral("Alccode")});
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 140, edNum), FieldDate("edDate", QStringLiteral("Дата"), edDate),
+                 FieldEdit("edNote", QStringLiteral("Примечание"), 0, edNote), NextRow(),
+                 Button("btnAdd", QStringLiteral("Добавить"), btnAdd),
+                 Button("btnAdd1", QStringLiteral("Добавить все"), btnAdd1),
+                 Button("btnDelete", QStringLiteral("Удалить"), btnDelete),
+                 Button("btnDel1", QStringLiteral("Удалить остальные"), btnDel1),
+                 Button("btnFillSpr", QStringLiteral("Заполнить справки"), btnFillSpr),
+                 Button("btnFind", QStringLiteral("Найти"), btnFind),
+                 Tool("SpeedButton1", QStringLiteral("Найти ниже"), SpeedButton1, QStringLiteral("Найти ниже")),
+                 Stretch()});
+  grid = MakeLinesGrid(this, {QStringLiteral("№"), QStringLiteral("Товар"), QStringLiteral("Вид"), QStringLiteral("Объем"),
+                              QStringLiteral("Количество"), QStringLiteral("Справка 2 (Б)"), QStringLiteral("Alccode")},
+                       {40, 380, 50, 70, 90, 170}, tcName);
   grid->setColumnHidden(tcAlccode, true);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  const int widths[] = {40, 380, 50, 70, 90, 170};
-  for (int c = 0; c < 6; ++c) grid->setColumnWidth(c, widths[c]);
-  grid->horizontalHeader()->setSectionResizeMode(tcName, QHeaderView::Stretch);
-  grid->setWordWrap(false);
   root->addWidget(grid, 1);
-
-  PanelInfo = new QFrame(this);
-  PanelInfo->setObjectName(QStringLiteral("PanelInfo"));
-  PanelInfo->setFrameShape(QFrame::StyledPanel);
-  auto* info = new QGridLayout(PanelInfo);
-  Edit1 = AddInfoEdit(info, PanelInfo, "Edit1", QStringLiteral("Производитель"), 0, 0, 3);
-  Edit2 = AddInfoEdit(info, PanelInfo, "Edit2", QStringLiteral("ИНН"), 0, 4);
-  Edit3 = AddInfoEdit(info, PanelInfo, "Edit3", QStringLiteral("КПП"), 0, 6);
-  Edit4 = AddInfoEdit(info, PanelInfo, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = AddInfoEdit(info, PanelInfo, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = AddInfoEdit(info, PanelInfo, "Edit6", QStringLiteral("AlcCode"), 1, 4);
-  Edit7 = AddInfoEdit(info, PanelInfo, "Edit7", QStringLiteral("Объем"), 1, 6);
-  FitInfoEdits(Edit1, Edit2, Edit3, Edit6);
-  info->setColumnStretch(1, 3);
-  root->addWidget(PanelInfo);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addStretch(1);
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  btnSend = MakeNamedButton(this, "btnSend", QStringLiteral("Отправить"));
-  Button4 = MakeNamedButton(this, "Button4", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnOk, btnSend, Button4}) {
-    b->setAutoDefault(false);
-    bottom->addWidget(b);
-  }
-  root->addLayout(bottom);
+  SetFind(grid, {tcName, tcF2}, {tcAlccode});
+  PanelInfo = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7});
+  AddRows(root, {Stretch(), OkButton(btnOk), SendButton(btnSend), CloseButton("Button4", Button4)});
 
   connect(btnAdd, &QPushButton::clicked, this, &TFormTTS_egais::btnAddClick);
   connect(btnAdd1, &QPushButton::clicked, this, &TFormTTS_egais::btnAdd1Click);
@@ -124,39 +66,19 @@ TFormTTS_egais::TFormTTS_egais(QWidget* parent) : TTradeHallForm(parent) {
   connect(btnFillSpr, &QPushButton::clicked, this, &TFormTTS_egais::btnFillSprClick);
   connect(btnFind, &QPushButton::clicked, this, &TFormTTS_egais::btnFindClick);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormTTS_egais::SpeedButton1Click);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnSend, &QPushButton::clicked, this, &TFormTTS_egais::btnSendClick);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-  connect(grid, &QTableWidget::itemChanged, this, [this] {
-    if (!filling_) gridChanged_ = true;
-  });
+  TrackChanges({edNum, edDate, edNote}, grid);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { ShowInfo(); });
   // The product's card opens on a double click; typing edits the cell.
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (col == tcName) ProductCardClick(row);
   });
-  for (QLineEdit* e : {edNum, edNote})
-    connect(e, &QLineEdit::textEdited, this, [this] { modified_ = true; });
-  connect(edDate, &QDateEdit::dateChanged, this, [this] {
-    if (!filling_) modified_ = true;
-  });
-  for (QWidget* w : std::initializer_list<QWidget*>{edNum, edDate, edNote}) w->installEventFilter(this);
-
   resize(900, 560);
   TSettingsForms::LoadFormSize(this);
 }
 
 TFormTTS_egais::~TFormTTS_egais() = default;
 
-TTtsRows TFormTTS_egais::Rows() const {
-  TTtsRows rows;
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    QStringList row;
-    for (int c = 0; c < tcCount; ++c) row << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
-    rows << row;
-  }
-  return rows;
-}
+TTtsRows TFormTTS_egais::Rows() const { return GridRows(grid, tcCount); }
 
 void TFormTTS_egais::SetRows(const TTtsRows& rows) {
   const bool wasFilling = filling_;
@@ -170,23 +92,10 @@ void TFormTTS_egais::SetRows(const TTtsRows& rows) {
 void TFormTTS_egais::AppendRows(const TTtsRows& rows) {
   const bool wasFilling = filling_;
   filling_ = true;
-  for (const QStringList& cells : rows) {
-    const int r = grid->rowCount();
-    grid->insertRow(r);
-    for (int c = 0; c < tcCount; ++c) {
-      auto* item = new QTableWidgetItem(cells.value(c));
-      // Number, capacity and alccode are the document's, not the user's.
-      if (c == tcNum || c == tcCapacity || c == tcAlccode) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-      grid->setItem(r, c, item);
-    }
-  }
+  // Number, capacity and alccode are the document's, not the user's.
+  SetGridRows(grid, rows, tcCount, {tcNum, tcCapacity, tcAlccode}, true);
   filling_ = wasFilling;
   if (!filling_) gridChanged_ = true;
-}
-
-void TFormTTS_egais::Renumber(int from) {
-  for (int r = qMax(0, from); r < grid->rowCount(); ++r)
-    if (QTableWidgetItem* item = grid->item(r, tcNum)) item->setText(QString::number(r + 1));
 }
 
 QList<int> TFormTTS_egais::SelectedRows() const {
@@ -198,13 +107,8 @@ QList<int> TFormTTS_egais::SelectedRows() const {
 }
 
 void TFormTTS_egais::FormShow() {
-  filling_ = true;
+  BeginShow(grid);
   onlyBeer_ = TSettings::GetBool(kSettingReg2OnlyBeer, false);
-  SendOnClose = false;
-  readOnly_ = false;
-  findText_.clear();
-  closed_ = false;
-  grid->setRowCount(0);
   for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnDelete, btnDel1, btnFillSpr}) w->show();
   const QString org = Utm ? Utm->Org.ID : QString(), podr = Utm ? Utm->PodrId : QString();
   if (!Id.isEmpty()) {
@@ -245,16 +149,10 @@ void TFormTTS_egais::FormShow() {
   setWindowTitle(Kind == 1 ? QStringLiteral("Возврат из зала") : QStringLiteral("Перемещение в зал"));
   for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnDel1, btnAdd, btnAdd1, btnFillSpr})
     w->setEnabled(!readOnly_);
-  for (QLineEdit* e : {edNum, edNote}) e->setReadOnly(readOnly_);
-  edDate->setReadOnly(readOnly_);
-  grid->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
-                                  : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  ApplyReadOnly({edNum, edDate, edNote}, grid, QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   btnOk->setVisible(!readOnly_);
   btnSend->setVisible(!readOnly_);
-  if (grid->rowCount() > 0) grid->setCurrentCell(0, tcName);
-  filling_ = false;
-  gridChanged_ = false;
-  modified_ = false;
+  EndShow(grid, tcName);
   ShowInfo(true);
 }
 
@@ -266,12 +164,8 @@ void TFormTTS_egais::FormClose() {
 }
 
 void TFormTTS_egais::ShowInfo(bool force) {
-  const int row = grid->currentRow();
-  if (closed_ || (!force && row == infoRow_)) return;
-  infoRow_ = row;
   std::unique_ptr<TNode> card;
-  const QString alccode = row >= 0 && grid->item(row, tcAlccode) ? grid->item(row, tcAlccode)->text() : QString();
-  (void)ShowProductPanel(alccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, card);
+  (void)ShowLineProduct(grid, tcAlccode, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7}, force, card);
 }
 
 void TFormTTS_egais::ProductCardClick(int row) {
@@ -317,12 +211,12 @@ void TFormTTS_egais::btnDeleteClick() {
     const int r = grid->currentRow();
     if (r >= 0 && r < grid->rowCount() && AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) {
       grid->removeRow(r);
-      Renumber(r);
+      RenumberLines(grid, tcNum, r);
       gridChanged_ = true;
     }
   } else if (AskYesNoFmt(QStringLiteral("Удалить выбранные %d строк?"), int(selected.size()))) {
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) grid->removeRow(*it);
-    Renumber(selected.first());
+    RenumberLines(grid, tcNum, selected.first());
     gridChanged_ = true;
     if (grid->rowCount() > 0) grid->setCurrentCell(qMin(selected.first(), grid->rowCount() - 1), tcName);
   }
@@ -335,7 +229,7 @@ void TFormTTS_egais::btnDel1Click() {
     if (AskYesNo(QStringLiteral("Удалить все строки кроме выбранных?"))) {
       for (int r = grid->rowCount() - 1; r >= 0; --r)
         if (!selected.contains(r)) grid->removeRow(r);
-      Renumber(0);
+      RenumberLines(grid, tcNum, 0);
       gridChanged_ = true;
       grid->setCurrentCell(0, tcName);
     }
@@ -362,20 +256,9 @@ void TFormTTS_egais::btnFillSprClick() {
   ShowInfo(true);
 }
 
-void TFormTTS_egais::btnFindClick() {
-  FindLine(grid, findText_, true, {tcName, tcF2}, {tcAlccode});
-  ShowInfo();
-}
+void TFormTTS_egais::btnFindClick() { FindInLines(true); }
 
-void TFormTTS_egais::SpeedButton1Click() {
-  FindLine(grid, findText_, false, {tcName, tcF2}, {tcAlccode});
-  ShowInfo();
-}
-
-void TFormTTS_egais::btnSendClick() {
-  SendOnClose = true;
-  accept();
-}
+void TFormTTS_egais::SpeedButton1Click() { FindInLines(false); }
 
 bool TFormTTS_egais::Save() {
   TTtsRows rows = Rows();

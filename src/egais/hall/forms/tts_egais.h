@@ -45,9 +45,6 @@ class TFormTTS_egais : public TTradeHallForm {
   QString SourceTtsId;  // a transfer to the hall a new return is based on
   TNode* Reg1Reply = nullptr;  // the opener's; forgotten on closing
   TNode* Reg2Reply = nullptr;
-  // ---- Read by the opener after OK.
-  bool SendOnClose = false;
-
   QLineEdit *edNum, *edNote;
   QDateEdit* edDate;
   QTableWidget* grid;
@@ -67,24 +64,19 @@ class TFormTTS_egais : public TTradeHallForm {
   void btnFillSprClick();
   void btnFindClick();
   void SpeedButton1Click();
-  void btnSendClick();
   void ProductCardClick(int row);
   void ShowInfo(bool force = false);
   bool Save() override;
 
  protected:
+  void LineFound() override { ShowInfo(); }
   void FormClose() override;
-  bool HasChanges() const override { return modified_ || gridChanged_; }
 
  private:
   void AppendRows(const TTtsRows& rows);
-  void Renumber(int from);
   QList<int> SelectedRows() const;
 
-  bool modified_ = false, gridChanged_ = false, filling_ = false;
-  bool closed_ = true, onlyBeer_ = false;
-  QString findText_;
-  int infoRow_ = -1;
+  bool onlyBeer_ = false;
 };
 
 // The one window of the program.

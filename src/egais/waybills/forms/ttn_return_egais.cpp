@@ -112,15 +112,6 @@ class TReturnGridDelegate : public QStyledItemDelegate {
   TFormTTN_return_egais* form_;
 };
 
-QLineEdit* InfoEdit(QGridLayout* l, QWidget* parent, const char* name, const QString& label, int row, int col) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(QString::fromLatin1(name));
-  e->setReadOnly(true);
-  l->addWidget(new QLabel(label, parent), row, col);
-  l->addWidget(e, row, col + 1);
-  return e;
-}
-
 QToolButton* EditButton(QWidget* parent, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -151,7 +142,7 @@ TEgaisFormResult OpenReturnWayBill(QWidget* /*parent*/, TUTM* utm, const QString
   return result;
 }
 
-TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : QDialog(parent) {
+TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : TTradeHallForm(parent) {
   setObjectName(QStringLiteral("FormTTN_return_egais"));
   setWindowTitle(QStringLiteral("Накладная на возврат"));
   auto* root = new QVBoxLayout(this);
@@ -173,51 +164,19 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : QDialog(parent) 
   parties->setColumnStretch(1, 1);
   root->addLayout(parties);
 
-  auto* head = new QHBoxLayout;
-  head->addWidget(new QLabel(QStringLiteral("Номер"), this));
-  edNum = new QLineEdit(this);
-  edNum->setObjectName(QStringLiteral("edNum"));
-  edNum->setFixedWidth(140);
-  head->addWidget(edNum);
-  head->addWidget(new QLabel(QStringLiteral("от"), this));
-  edDate = new QDateEdit(this);
-  edDate->setObjectName(QStringLiteral("edDate"));
-  edDate->setCalendarPopup(true);
-  edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  head->addWidget(edDate);
-  head->addSpacing(16);
-  head->addWidget(new QLabel(QStringLiteral("Вид:"), this));
-  cbType = new QComboBox(this);
-  cbType->setObjectName(QStringLiteral("cbType"));
-  cbType->addItems({QStringLiteral("Возврат"), QStringLiteral("Перемещение")});
-  head->addWidget(cbType);
-  head->addStretch(1);
-  root->addLayout(head);
-
-  auto* tools = new QHBoxLayout;
-  btnAdd = MakeNamedButton(this, "btnAdd", QStringLiteral("Добавить"));
-  btnAdd1 = MakeNamedButton(this, "btnAdd1", QStringLiteral("Добавить все"));
-  btnDelete = MakeNamedButton(this, "btnDelete", QStringLiteral("Удалить"));
-  btnDel1 = MakeNamedButton(this, "btnDel1", QStringLiteral("Удалить остальные"));
-  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
-  const auto tool = [this](const char* name, const QString& text, const QString& hint) {
-    auto* b = new QToolButton(this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-  };
-  SpeedButton1 = tool("SpeedButton1", QStringLiteral("Ниже"), QStringLiteral("Найти ниже"));
-  btnBC_set = tool("btnBC_set", QStringLiteral("Сканер"), QStringLiteral("Настройка сканера"));
-  btnBC_input = tool("btnBC_input", QStringLiteral("Штрихкод"), QStringLiteral("Добавить по штрихкоду"));
-  for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnDelete, btnDel1, btnFind, SpeedButton1})
-    tools->addWidget(w);
-  tools->addStretch(1);
-  stScanHint = new QLabel(QStringLiteral("Используйте сканер штрихкода для добавления акцизной марки"), this);
-  tools->addWidget(stScanHint);
-  tools->addWidget(btnBC_set);
-  tools->addWidget(btnBC_input);
-  root->addLayout(tools);
+  AddRows(root, {FieldEdit("edNum", QStringLiteral("Номер"), 140, edNum), FieldDate("edDate", QStringLiteral("от"), edDate),
+                 Spacing(16),
+                 FieldCombo("cbType", QStringLiteral("Вид:"), {QStringLiteral("Возврат"), QStringLiteral("Перемещение")},
+                            cbType),
+                 Stretch(), NextRow(), Button("btnAdd", QStringLiteral("Добавить"), btnAdd),
+                 Button("btnAdd1", QStringLiteral("Добавить все"), btnAdd1),
+                 Button("btnDelete", QStringLiteral("Удалить"), btnDelete),
+                 Button("btnDel1", QStringLiteral("Удалить остальные"), btnDel1),
+                 Button("btnFind", QStringLiteral("Найти"), btnFind),
+                 Tool("SpeedButton1", QStringLiteral("Ниже"), SpeedButton1, QStringLiteral("Найти ниже")), Stretch(),
+                 Caption(QStringLiteral("Используйте сканер штрихкода для добавления акцизной марки"), nullptr, &stScanHint),
+                 Tool("btnBC_set", QStringLiteral("Сканер"), btnBC_set, QStringLiteral("Настройка сканера")),
+                 Tool("btnBC_input", QStringLiteral("Штрихкод"), btnBC_input, QStringLiteral("Добавить по штрихкоду"))});
 
   grid = new QTableWidget(0, colCount, this);
   grid->setObjectName(QStringLiteral("grid"));
@@ -236,43 +195,15 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : QDialog(parent) 
   grid->setWordWrap(false);
   grid->setItemDelegate(new TReturnGridDelegate(this));
   root->addWidget(grid, 1);
+  SetFind(grid, {colName, colF1, colF2}, {colAlccode}, colName, false);
 
-  InfoPanel = new QWidget(this);
-  InfoPanel->setObjectName(QStringLiteral("InfoPanel"));
-  auto* info = new QGridLayout(InfoPanel);
-  info->setContentsMargins(0, 0, 0, 0);
-  Edit1 = InfoEdit(info, InfoPanel, "Edit1", QStringLiteral("Производитель"), 0, 0);
-  Edit2 = InfoEdit(info, InfoPanel, "Edit2", QStringLiteral("ИНН"), 0, 2);
-  Edit3 = InfoEdit(info, InfoPanel, "Edit3", QStringLiteral("КПП"), 0, 4);
-  Edit4 = InfoEdit(info, InfoPanel, "Edit4", QStringLiteral("Код"), 1, 0);
-  Edit5 = InfoEdit(info, InfoPanel, "Edit5", QStringLiteral("Алкоголь"), 1, 2);
-  Edit6 = InfoEdit(info, InfoPanel, "Edit6", QStringLiteral("AlcCode"), 1, 4);
-  const QFontMetrics fm(Edit6->font());
-  Edit2->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000000")) + 16);
-  Edit3->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("000000000")) + 16);
-  Edit6->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("0000000000000000000")) + 16);
-  info->setColumnStretch(1, 1);
-  root->addWidget(InfoPanel);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(new QLabel(QStringLiteral("Итого:"), this));
-  stItogo = new QLabel(this);
-  stItogo->setObjectName(QStringLiteral("stItogo"));
+  InfoPanel = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6});
+  AddRows(root, {Caption(QStringLiteral("Итого:")), Caption(QString(), "stItogo", &stItogo), Stretch(), OkButton(btnOk),
+                 CloseButton("Button4", Button4)});
   QFont bold = stItogo->font();
   bold.setBold(true);
   stItogo->setFont(bold);
-  bottom->addWidget(stItogo);
-  bottom->addStretch(1);
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  Button4 = MakeNamedButton(this, "Button4", QStringLiteral("Закрыть"));
-  for (QPushButton* b : {btnOk, Button4}) {
-    b->setAutoDefault(false);
-    bottom->addWidget(b);
-  }
-  root->addLayout(bottom);
 
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnAdd, &QPushButton::clicked, this, &TFormTTN_return_egais::btnAddClick);
   connect(btnAdd1, &QPushButton::clicked, this, &TFormTTN_return_egais::btnAdd1Click);
   connect(btnDelete, &QPushButton::clicked, this, &TFormTTN_return_egais::btnDeleteClick);
@@ -289,31 +220,16 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : QDialog(parent) 
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (col == colName) gridButtonClick(row + 1);
   });
-  connect(grid, &QTableWidget::itemChanged, this, [this] {
-    if (!filling_) gridModified_ = true;
-  });
-  connect(edNum, &QLineEdit::textEdited, this, [this] { Modified = true; });
-  connect(edDate, &QDateEdit::dateChanged, this, [this] {
-    if (!filling_) Modified = true;
-  });
+  TrackChanges({edNum, edDate}, grid, false);
   connect(cbType, &QComboBox::currentIndexChanged, this, [this] {
-    if (!filling_) Modified = true;
+    if (!filling_) modified_ = true;
   });
 
   resize(980, 600);
   TSettingsForms::LoadFormSize(this);
 }
 
-TFormTTN_return_egais::~TFormTTN_return_egais() {
-  if (WasShown) TSettingsForms::SaveFormSize(this);
-}
-
-void TFormTTN_return_egais::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  if (event->spontaneous()) return;
-  // A row that is gone or a source we cannot return: the form does not open.
-  OpenOrReject(this, [this] { FormShow(); }, [this] { FormClose(); });
-}
+TFormTTN_return_egais::~TFormTTN_return_egais() = default;
 
 QString TFormTTN_return_egais::Cell(int line, int col) const {
   const QTableWidgetItem* item = grid->item(line - 1, col);
@@ -345,16 +261,15 @@ void TFormTTN_return_egais::AppendLine(const QStringList& cells) {
 
 void TFormTTN_return_egais::FormShow() {
   filling_ = true;
-  WasShown = true;
-  SearchText.clear();
-  IsReadOnly = false;
+  findText_.clear();
+  readOnly_ = false;
   const bool fromSource = Id.isEmpty() && !SourceId.isEmpty();
   TReturnWayBillHead head = LoadDocument();
   setWindowTitle(head.Caption);
   edNum->setText(head.Num);
   edDate->setDate(head.Date);
   cbType->setCurrentIndex(head.Kind);
-  IsReadOnly = head.ReadOnly;
+  readOnly_ = head.ReadOnly;
   for (QWidget* w : std::initializer_list<QWidget*>{btnAdd, btnAdd1, btnBC_set, btnBC_input}) w->setVisible(!fromSource);
   btnDel1->setVisible(fromSource);
   edShipper->setText(head.Shipper);
@@ -369,16 +284,15 @@ void TFormTTN_return_egais::FormShow() {
   ShowTotal();
   edNum->setFocus();
 
-  edNum->setReadOnly(IsReadOnly);
-  edDate->setReadOnly(IsReadOnly);
-  grid->setEditTriggers(IsReadOnly ? QAbstractItemView::NoEditTriggers
+  edNum->setReadOnly(readOnly_);
+  edDate->setReadOnly(readOnly_);
+  grid->setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
                                    : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                          QAbstractItemView::AnyKeyPressed);
-  for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnAdd, btnAdd1, cbType}) w->setEnabled(!IsReadOnly);
-  btnOk->setVisible(!IsReadOnly);
+  for (QWidget* w : std::initializer_list<QWidget*>{btnDelete, btnAdd, btnAdd1, cbType}) w->setEnabled(!readOnly_);
+  btnOk->setVisible(!readOnly_);
   filling_ = false;
-  gridModified_ = false;
-  Modified = false;
+  modified_ = gridChanged_ = false;
   scanner_ = std::make_unique<TScanner>(this, [this](const QString& code) { ScanCode(code); });
 }
 
@@ -389,15 +303,7 @@ void TFormTTN_return_egais::FormClose() {
 }
 
 void TFormTTN_return_egais::ShowProductInfo(const TNode& product) {
-  Edit6->setText(product.GetValue(QStringLiteral("AlcCode")));
-  Edit5->setText(product.GetValue(QStringLiteral("AlcVolume")));
-  Edit4->setText(product.GetValue(QStringLiteral("ProductVCode")));
-  const TNode* producer = GetOrgNode(product.FindNode(QStringLiteral("Producer")));
-  // A producer without its optional short name shows its full name.
-  Edit1->setText(GetOrgShortName(producer));
-  Edit2->setText(producer ? producer->GetValue(QStringLiteral("INN")) : QString());
-  Edit3->setText(producer ? producer->GetValue(QStringLiteral("KPP")) : QString());
-  for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->setCursorPosition(0);
+  ShowProductValues(product, {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6});
 }
 
 void TFormTTN_return_egais::ClearProductInfo() {
@@ -430,7 +336,7 @@ void TFormTTN_return_egais::RecalcTotal() {
 void TFormTTN_return_egais::ShowTotal() { stItogo->setText(FormatNumberGrouped(2, Total)); }
 
 void TFormTTN_return_egais::EditCell(int line, int col, const QString& text) {
-  if (line < 1 || line > LineCount() || IsReadOnly || col == colNo || col == colPic) return;
+  if (line < 1 || line > LineCount() || readOnly_ || col == colNo || col == colPic) return;
   QString value = text;
   const QString key = Cell(line, colKey);
   if (col == colQuantity && Marks.CountOf(key) > 0 && value != Cell(line, colQuantity)) {
@@ -464,8 +370,8 @@ void TFormTTN_return_egais::gridMouseUp(int line, int col) {
   const QString key = Cell(line, colKey);
   if (!Marks.GetMarks(key)) Marks.AddKey(key);
   if (ReturnWayBillWindows().ShowMarks)
-    ReturnWayBillWindows().ShowMarks(Marks, key, IsReadOnly ? TFormMarksList::modeSearch : TFormMarksList::modeAdd);
-  if (IsReadOnly) return;
+    ReturnWayBillWindows().ShowMarks(Marks, key, readOnly_ ? TFormMarksList::modeSearch : TFormMarksList::modeAdd);
+  if (readOnly_) return;
   SetLineMarkCount(line);
   RecalcTotal();
   grid->viewport()->update();
@@ -475,7 +381,7 @@ void TFormTTN_return_egais::gridButtonClick(int line) {
   if (line < 1 || line > LineCount() || !ReturnWayBillWindows().EditProduct) return;
   TNode* product = PositionProduct(Cell(line, colKey));
   if (product && ReturnWayBillWindows().EditProduct(*product)) {
-    Modified = true;
+    modified_ = true;
     SetCell(line, colName, product->GetValue(QStringLiteral("FullName")));
   }
 }
@@ -485,7 +391,7 @@ void TFormTTN_return_egais::btnShipperClick() {
   if (!org || !ReturnWayBillWindows().EditOrg || !ReturnWayBillWindows().EditOrg(*org)) return;
   QString name;
   edShipper->setText(GetOrgName(org, name) ? name : QString());
-  Modified = true;
+  modified_ = true;
 }
 
 void TFormTTN_return_egais::btnBuyerClick() {
@@ -493,7 +399,7 @@ void TFormTTN_return_egais::btnBuyerClick() {
   if (!org || !ReturnWayBillWindows().EditOrg || !ReturnWayBillWindows().EditOrg(*org)) return;
   QString name;
   edBuyer->setText(GetOrgName(org, name) ? name : QString());
-  Modified = true;
+  modified_ = true;
 }
 
 void TFormTTN_return_egais::btnTransportClick() {
@@ -502,7 +408,7 @@ void TFormTTN_return_egais::btnTransportClick() {
   if (!transport || !ReturnWayBillWindows().EditTransport || !ReturnWayBillWindows().EditTransport(*transport, company))
     return;
   edTransport->setText(company);
-  Modified = true;
+  modified_ = true;
 }
 
 void TFormTTN_return_egais::btnDeleteClick() {
@@ -510,7 +416,7 @@ void TFormTTN_return_egais::btnDeleteClick() {
   if (line < 1 || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), line)) return;
   Marks.DeleteKey(Cell(line, colKey));
   grid->removeRow(line - 1);
-  gridModified_ = true;
+  gridChanged_ = true;
   RecalcTotal();
 }
 
@@ -523,37 +429,14 @@ void TFormTTN_return_egais::btnDel1Click() {
     Marks.DeleteKey(Cell(l, colKey));
     grid->removeRow(l - 1);
   }
-  gridModified_ = true;
+  gridChanged_ = true;
   SetCurrentLine(1);
   RecalcTotal();
 }
 
-void TFormTTN_return_egais::btnFindClick() {
-  const QString text = InputText(QStringLiteral("Введите наименование, штрихкод или алкокод"), QString());
-  if (text.isEmpty()) return;
-  if (FindCodeInGrid(grid, text, true, {colName, colF1, colF2}, {colAlccode})) {
-    SearchText = text;
-  } else {
-    SearchText.clear();
-    ShowMsgFmt(QStringLiteral("Позиция %s не найдена!"), text);
-  }
-  gridClick();
-}
+void TFormTTN_return_egais::btnFindClick() { FindInLines(true); }
 
-void TFormTTN_return_egais::SpeedButton1Click() {
-  if (SearchText.isEmpty()) {
-    btnFindClick();
-    return;
-  }
-  if (!FindCodeInGrid(grid, SearchText, false, {colName, colF1, colF2}, {colAlccode})) {
-    if (CurrentLine() > 1) {
-      if (AskYesNoFmt(QStringLiteral("Позиция %s ниже не найдена! Вернуться в начало?"), SearchText)) SetCurrentLine(1);
-    } else {
-      ShowMsgFmt(QStringLiteral("Позиция %s ниже не найдена!"), SearchText);
-    }
-  }
-  gridClick();
-}
+void TFormTTN_return_egais::SpeedButton1Click() { FindInLines(false); }
 
 // ---- Filling
 
@@ -618,7 +501,7 @@ void TFormTTN_return_egais::btnAdd1Click() {
   if (LineCount() > 0) {
     if (!AskYesNo(QStringLiteral("Все строки документа будут удалены!"))) return;
     grid->setRowCount(0);
-    gridModified_ = true;
+    gridChanged_ = true;
   }
   QString fsrarId, name;
   ReadConsignee(fsrarId, name);
@@ -654,7 +537,7 @@ void TFormTTN_return_egais::ScanCode(const QString& code) {
   if (code.isEmpty()) return;
   const int kind = GetCodeKind(code);
   const bool isMark = kind == ckExciseOld || kind == ckExciseNew;
-  if (!isMark || IsReadOnly) {
+  if (!isMark || readOnly_) {
     QString alccode;
     const bool barcode = code.size() != 19 && code.size() < 68;
     if (code.size() == 19)
@@ -773,18 +656,7 @@ bool TFormTTN_return_egais::SaveDocument() {
     (void)ShowMessages(QStringLiteral("Не удалось записать документ!"));
     return false;
   }
-  Modified = gridModified_ = false;
+  modified_ = gridChanged_ = false;
   return true;
 }
 
-void TFormTTN_return_egais::done(int r) {
-  if (!IsReadOnly) {
-    if (r == Accepted) {
-      if (!SaveDocument()) return;
-    } else if (Modified || gridModified_) {
-      if (!ConfirmSaveChanges([this] { return SaveDocument(); }, QStringLiteral("Сохранить изменения?"))) return;
-    }
-  }
-  FormClose();
-  QDialog::done(r);
-}

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/containers.h"
+#include "egais/hall/forms/trade_hall_forms.h"
 #include "egais/waybills/ttn_return_egais.h"
 
 class QComboBox;
@@ -50,18 +51,16 @@ struct TReturnWayBillWindows {
 };
 TReturnWayBillWindows& ReturnWayBillWindows();
 
-class TFormTTN_return_egais : public QDialog, public TReturnWayBill {
+class TFormTTN_return_egais : public TTradeHallForm, public TReturnWayBill {
   Q_OBJECT
  public:
   explicit TFormTTN_return_egais(QWidget* parent = nullptr);
   ~TFormTTN_return_egais() override;
 
-  bool IsReadOnly = false;
-  bool Modified = false;
+  // The skeleton's read-only flag under the name the tests and openers read.
+  const bool& IsReadOnly = readOnly_;
   double Total = 0;
   int InfoRow = -2;
-  QString SearchText;
-  bool WasShown = false;
 
   QLineEdit *edShipper, *edBuyer, *edTransport, *edNum;
   QToolButton *btnShipper, *btnBuyer, *btnTransport;
@@ -76,7 +75,7 @@ class TFormTTN_return_egais : public QDialog, public TReturnWayBill {
 
   // Reads the document and fills the form; raises for a missing row or a
   // source of a format we cannot return.
-  void FormShow();
+  void FormShow() override;
 
   // Cells by line (from 1) and column.
   QString Cell(int line, int col) const;
@@ -107,10 +106,11 @@ class TFormTTN_return_egais : public QDialog, public TReturnWayBill {
 
   bool CheckDocument();
   bool SaveDocument();
-  void done(int r) override;
+  bool Save() override { return SaveDocument(); }
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void LineFound() override { gridClick(); }
+  void FormClose() override;
 
  private:
   void AppendLine(const QStringList& cells);
@@ -119,11 +119,6 @@ class TFormTTN_return_egais : public QDialog, public TReturnWayBill {
   void ShowTotal();
   void RecalcTotal();
   void SetLineMarkCount(int line);
-  void FormClose();
-  bool GridModified() const { return gridModified_; }
-
-  bool filling_ = false;
-  bool gridModified_ = false;
   std::unique_ptr<TScanner> scanner_;
 };
 
