@@ -142,6 +142,14 @@ QSet<QString> WidgetHeaders() {
   return names;
 }
 
+// A file of a scratch tree, its folders made.
+void WriteScratchFile(const QTemporaryDir& dir, const QString& path, const QString& text) {
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path).path()));
+  QFile f(dir.filePath(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text.toUtf8());
+}
+
 TEST(Layering, SourcesAreFound) { EXPECT_GT(SourceIncludes().size(), 200); }
 
 TEST(Layering, IncludesPointDownTheFloors) {
@@ -155,12 +163,7 @@ TEST(Layering, IncludesPointDownTheFloors) {
 TEST(Layering, TheCheckerFailsAnUpwardIncludeOfAScratchTree) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const auto write = [&](const QString& path, const QString& text) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path).path()));
-    QFile f(dir.filePath(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-  };
+  const auto write = [&](const QString& path, const QString& text) { WriteScratchFile(dir, path, text); };
   write("core/a.h", "#pragma once\n#include <QString>\n#include \"core/b.h\"\n");
   write("refbooks/r.cpp", "#include \"refbooks/r.h\"\n#include \"services/s.h\"\n#include \"egais/e.h\"\n");
   write("refbooks/forms/p.cpp", "#include \"refbooks/forms/p.h\"\n#include \"services/forms/main_page.h\"\n");
@@ -187,12 +190,7 @@ TEST(Layering, EgaisSubFoldersIncludeDownward) {
 TEST(Layering, TheEgaisCheckerFailsAnUpwardIncludeOfAScratchTree) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const auto write = [&](const QString& path, const QString& text) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QFileInfo(path).path()));
-    QFile f(dir.filePath(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text.toUtf8());
-  };
+  const auto write = [&](const QString& path, const QString& text) { WriteScratchFile(dir, path, text); };
   write("egais/marks.h", "#pragma once\n#include \"core/a.h\"\n");
   write("egais/hall/forms/f.cpp",
         "#include \"egais/hall/forms/f.h\"\n#include \"egais/views/forms/v.h\"\n#include \"egais/marks.h\"\n");
