@@ -8,8 +8,8 @@
 #include <QString>
 
 #include "core/datamodule.h"
-#include "egais/awr_egais.h"
-#include "egais/awr_settings.h"
+#include "egais/hall/awr_egais.h"
+#include "egais/hall/awr_settings.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "utm/utm_int.h"

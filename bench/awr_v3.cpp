@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "core/datamodule.h"
-#include "egais/awr_v3.h"
+#include "egais/hall/awr_v3.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "support/bench_waybill.h"

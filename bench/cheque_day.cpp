@@ -13,7 +13,7 @@
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
-#include "egais/egais_queries.h"
+#include "egais/views/egais_queries.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "support/bench_waybill.h"

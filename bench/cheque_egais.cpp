@@ -12,7 +12,7 @@
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
-#include "egais/cheque_egais.h"
+#include "egais/cheques/cheque_egais.h"
 #include "services/program_settings.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"

@@ -8,7 +8,7 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
-#include "egais/egais_page.h"
+#include "egais/page/egais_page.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "utm/utm_int.h"

@@ -11,7 +11,7 @@
 
 #include "core/datamodule.h"
 #include "core/nodes.h"
-#include "egais/forms/utm_rest.h"
+#include "egais/views/forms/utm_rest.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "utm/nodes_utm.h"

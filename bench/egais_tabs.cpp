@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"
-#include "egais/egais_tabs.h"
+#include "egais/page/egais_tabs.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 

@@ -8,7 +8,7 @@
 #include <QDateTime>
 
 #include "core/datamodule.h"
-#include "egais/fifo.h"
+#include "egais/hall/fifo.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "utm/nodes_utm.h"

@@ -12,7 +12,7 @@
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/nodes.h"
-#include "egais/invent_mu.h"
+#include "egais/marks/invent_mu.h"
 #include "services/show_messages.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"

@@ -7,7 +7,7 @@
 #include <QApplication>
 
 #include "core/datamodule.h"
-#include "egais/mark_reports.h"
+#include "egais/marks/mark_reports.h"
 #include "reports/forms/mark_reports_panel.h"
 #include "reports/forms/report_grid.h"
 #include "support/bench_main.h"

@@ -8,7 +8,7 @@
 #include <QApplication>
 
 #include "core/datamodule.h"
-#include "egais/forms/ttn_egais.h"
+#include "egais/waybills/forms/ttn_egais.h"
 #include "services/show_messages.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"

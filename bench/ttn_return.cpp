@@ -11,7 +11,7 @@
 #include "core/datamodule.h"
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
-#include "egais/forms/ttn_return_egais.h"
+#include "egais/waybills/forms/ttn_return_egais.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 #include "utm/nodes_utm.h"

@@ -1,4 +1,8 @@
 #pragma once
+// egais/: the EGAIS documents, one sub-folder per family (views, cheques,
+// marks, hall, waybills, page: see the README); what every family uses
+// stands here: the references joined to EGAIS and the mark utility (marks.h).
+//
 // What EGAIS says about products and organisations, joined to the local
 // reference books: stored product cards, the organisation node of a party,
 // and the producer, goods and supplier rows made or found from EGAIS nodes.

@@ -1,5 +1,6 @@
 #include "services/program_settings.h"
 
+#include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/ref_codes.h"
@@ -27,3 +28,5 @@ bool IsValidSaleTimeText(const QString& text) {
   int h = 0, m = 0;
   return TryParseHourMinute(text, h, m);
 }
+
+QString HelpSiteUrl() { return TSettings::GetValue(kSettingHelpSiteUrl, VendorSiteUrl + QStringLiteral("/help")); }

@@ -38,6 +38,9 @@ inline constexpr TSettingKey kSettingMinPrice{"SYSTEM", "EGAIS", "PRICE"};
 inline constexpr TSettingKey kSettingReg2TotalWriteOff{"SYSTEM", "EGAIS", "REG2_TOTAL_WRITE_OFF"};
 inline constexpr TSettingKey kSettingReg2OnlyBeer{"SYSTEM", "EGAIS", "REG2_ONLY_BEER"};
 inline constexpr TSettingKey kSettingDontRegisterMark{"SYSTEM", "EGAIS", "DONT_REGISTER_MARK"};
+// The help site the windows' help buttons open (its pages below it).
+inline constexpr TSettingKey kSettingHelpSiteUrl{"SYSTEM", "", "HELP_URL"};
+QString HelpSiteUrl();
 
 // The grids' sections: UTM/(FSRAR id)/(host) = port; EGAIS/MINPRICE.../(kind
 // code) = price; EGAIS/PERIOD/(from) = to.

@@ -15,7 +15,7 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
-#include "egais/egais_page.h"
+#include "egais/page/egais_page.h"
 #include "reports/forms/kgrid_printing.h"
 #include "reports/forms/mark_reports_panel.h"
 #include "reports/forms/report_grid.h"

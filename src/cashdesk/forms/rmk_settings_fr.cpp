@@ -16,7 +16,7 @@
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
-#include "egais/forms/egais_slip.h"
+#include "egais/cheques/forms/egais_slip.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/fr_int.h"

@@ -24,7 +24,7 @@
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "decl/forms/xsd_check.h"
-#include "egais/forms/cheque_settings.h"
+#include "egais/cheques/forms/cheque_settings.h"
 #include "refbooks/rests.h"
 #include "shell/forms/proxy_settings.h"
 #include "shell/forms/useredit.h"

@@ -1,0 +1,5 @@
+#include "egais/page/lists.h"
+
+#include "utm/utm_docs.h"
+
+void RegisterEgaisLists() { RegisterUtmDocLists(); }
