@@ -43,11 +43,6 @@ inline const QString NDS = QStringLiteral("NDS");          // the organisation p
 inline const QString USE_FN = QStringLiteral("USE_FN");    // fiscal-storage 1.05 functions [1]
 }  // namespace FrKey
 
-// SYSTEM/CHEQUE/KKM_NUM: the fiscal storage number for registers that cannot tell it.
-inline const QString kSystemSection = QStringLiteral("SYSTEM");
-inline const QString kChequeSubsection = QStringLiteral("CHEQUE");
-inline const QString kKkmNumKey = QStringLiteral("KKM_NUM");
-
 // SHTRIH, VIKI and ATOL.
 bool IsSingleRegisterName(const QString& name);
 

@@ -14,6 +14,7 @@
 #include "egais/egais_refs.h"
 #include "egais/lists.h"
 #include "egais/marks.h"
+#include "fiscal/wp.h"
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
@@ -67,4 +68,5 @@ void InstallModelHooks() {
   RegisterGepirNodes();
   RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
+  SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
 }

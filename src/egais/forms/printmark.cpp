@@ -18,6 +18,7 @@
 #include "core/nodes.h"
 #include "core/ref_codes.h"
 #include "egais/forms/egais_slip.h"
+#include "services/slip_paint.h"
 #include "egais/forms/querymark.h"
 #include "services/forms/hint.h"
 #include "services/input_value.h"

@@ -28,6 +28,10 @@
 #include "egais/forms/awr_v3.h"
 #include "egais/forms/cheque_egais.h"
 #include "egais/forms/egais_slip.h"
+#include "services/forms/named_printer.h"
+#include "services/slip_paint.h"
+#include "platform/driver_plugins.h"
+#include "services/show_messages.h"
 #include "egais/forms/main_egais.h"
 #include "egais/forms/markslist.h"
 #include "egais/forms/peresort_egais.h"
@@ -94,6 +98,7 @@ void InstallFormHooks() {
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
   TSettingsForm::ImportTTN = ImportWayBillFolder;
   TUTM::PrintSlip = PrintEgaisSlip;
+  SetPrinterByNameHook(OpenNamedPrinter);
   TFormChequeEgais::ChooseGoods = [](const QString& barcode, const QString& org, const QString& podr, TGoods& goods) {
     goods = TGoods();
     return ChooseGoodsEx(goods, barcode, true, org, podr);
@@ -278,6 +283,9 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   InstallModelHooks();
   InstallFormHooks();
   RegisterMainPages();
+  // The makers' drivers before any register is made; what did not load is
+  // said at the end of the start.
+  const QStringList driverLines = LoadDriverPlugins(DriverPluginFolder());
 
   // 2. One copy per program folder; a guard that cannot be taken refuses
   // the start as well, since two copies would share one database.
@@ -347,6 +355,10 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
 
   // 12. The message loop; the program ends when the main window closes.
   mainWindow->show();
+  if (!driverLines.isEmpty()) {
+    for (const QString& line : driverLines) AddMessage(line);
+    (void)ShowMessages(QString());
+  }
   return QApplication::exec();
 }
 
