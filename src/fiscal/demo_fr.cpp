@@ -2,11 +2,12 @@
 
 #include "core/misc_dates.h"
 #include "core/settings.h"
+#include "services/program_settings.h"
 
 QDateTime TDemoFR::GetDate() { return NowLocal(); }
 
 QTime TDemoFR::GetTime() { return NowLocal().time(); }
 
 QString TDemoFR::GetSerialNumber() {
-  return TSettings::GetValue(kSystemSection, kChequeSubsection, kKkmNumKey, QString());
+  return TSettings::GetValue(kSettingChequeKkmNum);
 }

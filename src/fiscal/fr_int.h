@@ -53,11 +53,6 @@ inline constexpr TSettingKey kSettingAlcoMarkirovkaFr{"RMK", "", "ALCO_MARKIROVK
 inline const QString kSampleEgaisChequeUrl = QStringLiteral(
     "https://check.egais.ru?id=5b0e1c2a-7f43-4d8e-9a61-2c3d4e5f6a7b&dt=2412251030&cn=030000000001");
 
-// SYSTEM/CHEQUE/KKM_NUM: the fiscal storage number for registers that cannot tell it.
-inline const QString kSystemSection = QStringLiteral("SYSTEM");
-inline const QString kChequeSubsection = QStringLiteral("CHEQUE");
-inline const QString kKkmNumKey = QStringLiteral("KKM_NUM");
-
 // SHTRIH, VIKI and ATOL.
 bool IsSingleRegisterName(const QString& name);
 

@@ -296,7 +296,7 @@ QString TShtrih::GetSerialNumber() {
   if (!SelectLogicalDevice()) return QString();
   Put(QStringLiteral("Password"), Password);
   if (Call(QStringLiteral("FNGetSerial")) == 0) return Get(QStringLiteral("SerialNumber")).toString();
-  return TSettings::GetValue(kSystemSection, kChequeSubsection, kKkmNumKey, QString());
+  return TSettings::GetValue(kSettingChequeKkmNum);
 }
 
 bool TShtrih::XReport() { return ReadStatus() && RunWithRetry(QStringLiteral("PrintReportWithoutCleaning")); }

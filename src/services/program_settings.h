@@ -23,6 +23,17 @@ struct TSettingsProblem {
 // core/settings.h.
 // The cash workplace's KPP (empty for an individual entrepreneur).
 inline constexpr TSettingKey kSettingRmkKpp{"RMK", "", "KPP"};
+// The shop's details on cheques and receipts, and the printer of the EGAIS
+// receipts and of the plain cheques of a shop without a fiscal register.
+inline constexpr TSettingKey kSettingChequeShopName{"SYSTEM", "CHEQUE", "SHOP_NAME"};
+inline constexpr TSettingKey kSettingChequeShopAddress{"SYSTEM", "CHEQUE", "SHOP_ADDRESS"};
+inline constexpr TSettingKey kSettingChequeKkmNum{"SYSTEM", "CHEQUE", "KKM_NUM"};  // the register's number
+inline constexpr TSettingKey kSettingChequePrinter{"SYSTEM", "CHEQUE", "PRINTER"};
+inline constexpr TSettingKey kSettingChequeA4{"SYSTEM", "CHEQUE", "A4"};  // an A4 printer, not a receipt printer
+inline constexpr TSettingKey kSettingChequeBarcodeWidth{"SYSTEM", "CHEQUE", "BARCODE_WIDTH"};  // mm
+inline constexpr TSettingKey kSettingChequeDontPrint{"SYSTEM", "CHEQUE", "DONT_PRINT"};
+inline constexpr TSettingKey kSettingChequeAskNum{"SYSTEM", "CHEQUE", "ASK_CHEQUE_NUM"};
+inline constexpr TSettingKey kSettingChequeScannerError{"SYSTEM", "CHEQUE", "SCANNER_ERROR"};
 inline constexpr TSettingKey kSettingGoodsGridVariant{"SYSTEM", "", "GOODS_GRID_VARIANT"};  // "0".."2"
 inline constexpr TSettingKey kSettingGepir{"SYSTEM", "", "GEPIR"};    // product lookup in the cash workplace
 inline constexpr TSettingKey kSettingGepir1{"SYSTEM", "", "GEPIR1"};  // product lookup in the goods card

@@ -15,6 +15,7 @@
 #include "egais/page/lists.h"
 #include "egais/marks.h"
 #include "fiscal/shtrih.h"
+#include "fiscal/wp.h"
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
@@ -69,4 +70,5 @@ void InstallModelHooks() {
   RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
+  SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
 }

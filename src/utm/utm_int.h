@@ -19,6 +19,7 @@
 #include "core/http.h"
 #include "core/nodes.h"
 #include "core/settings.h"
+#include "services/program_settings.h"
 #include "utm/egais_cheque_line.h"
 #include "utm/utm_codes.h"
 
@@ -41,9 +42,6 @@ inline constexpr TSettingKey kSettingDontCleanUtm{"SYSTEM", "", "DONT_CLEAN_UTM"
 inline constexpr TSettingKey kSettingQueryBarcodeNum{"SYSTEM", "QUERYBARCODE", "NUM"};
 
 // The shop's details that the retail cheque carries (the receipt settings).
-inline constexpr TSettingKey kSettingChequeShopName{"SYSTEM", "CHEQUE", "SHOP_NAME"};
-inline constexpr TSettingKey kSettingChequeShopAddress{"SYSTEM", "CHEQUE", "SHOP_ADDRESS"};
-inline constexpr TSettingKey kSettingChequeKkmNum{"SYSTEM", "CHEQUE", "KKM_NUM"};
 
 // Documents waiting in opt/out, by kind.
 struct TIncomingCounts {

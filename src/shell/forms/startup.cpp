@@ -28,6 +28,28 @@
 #include "egais/hall/forms/awr_v3.h"
 #include "egais/cheques/forms/cheque_egais.h"
 #include "egais/cheques/forms/egais_slip.h"
+#include "services/forms/named_printer.h"
+#include "services/slip_paint.h"
+#include "platform/driver_plugins.h"
+#include "services/show_messages.h"
+#include "egais/page/forms/main_egais.h"
+#include "egais/marks/forms/markslist.h"
+#include "egais/hall/forms/peresort_egais.h"
+#include "egais/views/forms/rests_base.h"
+#include "egais/waybills/forms/ttn_return_egais.h"
+#include "egais/waybills/forms/utm_transportinfo.h"
+#include "egais/views/forms/utm_reghistory.h"
+#include "egais/hall/forms/tts_egais.h"
+#include "egais/views/forms/utm_orginfo.h"
+#include "egais/views/forms/utm_restshop.h"
+#include "egais/views/forms/utm_restsinfo.h"
+#include "egais/page/egais_tabs.h"
+#include "egais/views/rests_view.h"
+#include "egais/hall/forms/acs_egais.h"
+#include "egais/hall/forms/awr_egais.h"
+#include "egais/hall/forms/awr_v3.h"
+#include "egais/cheques/forms/cheque_egais.h"
+#include "egais/cheques/forms/egais_slip.h"
 #include "egais/page/forms/main_egais.h"
 #include "egais/marks/forms/markslist.h"
 #include "egais/hall/forms/peresort_egais.h"
@@ -99,6 +121,7 @@ void InstallFormHooks() {
   TPageDocs::SearchDocs = [](TListQuery& journal) { (void)SearchDocs(journal); };
   TSettingsForm::ImportTTN = ImportWayBillFolder;
   TUTM::PrintSlip = PrintEgaisSlip;
+  SetPrinterByNameHook(OpenNamedPrinter);
   TFormChequeEgais::ChooseGoods = [](const QString& barcode, const QString& org, const QString& podr, TGoods& goods) {
     goods = TGoods();
     return ChooseGoodsEx(goods, barcode, true, org, podr);
@@ -292,6 +315,9 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   InstallModelHooks();
   InstallFormHooks();
   RegisterMainPages();
+  // The makers' drivers before any register is made; what did not load is
+  // said at the end of the start.
+  const QStringList driverLines = LoadDriverPlugins(DriverPluginFolder());
 
   // 2. One copy per program folder; a guard that cannot be taken refuses
   // the start as well, since two copies would share one database.
@@ -361,6 +387,10 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
 
   // 12. The message loop; the program ends when the main window closes.
   mainWindow->show();
+  if (!driverLines.isEmpty()) {
+    for (const QString& line : driverLines) AddMessage(line);
+    (void)ShowMessages(QString());
+  }
   return QApplication::exec();
 }
 

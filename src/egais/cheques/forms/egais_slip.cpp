@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QFont>
 #include <QFontMetrics>
+#include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
 #include <memory>
@@ -14,25 +14,8 @@
 #include "core/nodes.h"
 #include "core/errors.h"
 #include "core/misc.h"
+#include "services/slip_paint.h"
 #include "utm/utm_int.h"
-
-namespace {
-
-constexpr int kA4Width = 1500;
-
-int LineHeight(QPainter& p) { return p.fontMetrics().boundingRect(QStringLiteral("Iу")).height(); }
-
-}  // namespace
-
-// "Courier New" where it is installed, another fixed-width face elsewhere.
-QFont SlipFont(int pointSize) {
-  // Liberation Mono keeps the metrics of "Courier New" where that is missing.
-  QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
-  QFont f(QStringLiteral("Courier New"), pointSize);
-  f.setStyleHint(QFont::TypeWriter);
-  f.setFixedPitch(true);
-  return f;
-}
 
 void DrawQrCode(QPainter& p, const QRect& box, const QString& text) {
   const QByteArray utf8 = text.toUtf8();
@@ -55,19 +38,15 @@ int SlipQrSize(int barcodeWidth) { return barcodeWidth == 0 ? 25 : barcodeWidth 
 TEgaisSlipLayout DrawEgaisSlipOn(QPainter& p, const TEgaisSlip& slip, bool a4) {
   TEgaisSlipLayout l;
   QPaintDevice& device = *p.device();
-  l.Width = a4 ? kA4Width : device.width();
+  l.Width = SlipColumnWidth(device, a4);
   const int w = l.Width;
   p.setPen(Qt::black);
 
   p.setFont(SlipFont(10));
-  const int h10 = LineHeight(p);
-  const int nameFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-  const QRect measured = p.boundingRect(QRect(0, 0, w, 10 * h10), nameFlags, slip.ShopName);
-  l.Name = QRect(0, 0, w, measured.bottom() + 1);
-  p.drawText(l.Name, nameFlags, slip.ShopName);
+  l.Name = QRect(0, 0, w, DrawSlipBlock(p, slip.ShopName, 0, w, Qt::AlignHCenter));
 
   p.setFont(SlipFont(8));
-  const int h8 = LineHeight(p);
+  const int h8 = SlipLineHeight(p);
   const QDateTime now = QDateTime::currentDateTime();
   const QString rows[4][2] = {
       {QStringLiteral("ИНН: %1").arg(slip.Inn), QStringLiteral("Смена: %1").arg(slip.Shift)},
@@ -91,7 +70,7 @@ TEgaisSlipLayout DrawEgaisSlipOn(QPainter& p, const TEgaisSlip& slip, bool a4) {
 
   p.setBrush(Qt::white);
   p.setFont(SlipFont(6));
-  const int h6 = LineHeight(p);
+  const int h6 = SlipLineHeight(p);
   // The url and the sign have no blanks: they wrap anywhere, as an edit box does.
   const int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
   const QRect urlBox(0, l.Qr.bottom() + 1, w, 4 * h6);
@@ -102,10 +81,11 @@ TEgaisSlipLayout DrawEgaisSlipOn(QPainter& p, const TEgaisSlip& slip, bool a4) {
   return l;
 }
 
-bool PrintEgaisSlipOn(QPrinter& printer, const TEgaisSlip& slip, bool a4, QString& error) {
+bool PrintEgaisSlipOn(QPagedPaintDevice& printer, const TEgaisSlip& slip, bool a4, QString& error,
+                      const QString& printerName) {
   QPainter p;
   if (!p.begin(&printer)) {
-    error = QStringLiteral("не удалось начать печать на принтере \"%1\"").arg(printer.printerName());
+    error = QStringLiteral("не удалось начать печать на принтере \"%1\"").arg(printerName);
     return false;
   }
   try {
@@ -125,14 +105,13 @@ bool DrawEgaisSlip(const TNode& receipt, bool a4, const QString& printerName, co
                    const QString& address, const QString& kkmNum, const QString& inn, const QString& kpp,
                    const QString& number, const QString& shift, int qrSizeMm) {
   QString error;
-  const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-  if (info.isNull()) {
+  const std::unique_ptr<QPagedPaintDevice> printer = PrinterByName(printerName);
+  if (!printer) {
     error = QStringLiteral("принтер \"%1\" не найден").arg(printerName);
   } else {
-    QPrinter printer(info, QPrinter::HighResolution);
     const TEgaisSlip slip{receipt.GetValue(QStringLiteral("url")), receipt.GetValue(QStringLiteral("sign")),
                           shopName, address, kkmNum, inn, kpp, number, shift, qrSizeMm};
-    if (PrintEgaisSlipOn(printer, slip, a4, error)) return true;
+    if (PrintEgaisSlipOn(*printer, slip, a4, error, printerName)) return true;
   }
   ShowErrorMsg(QStringLiteral("Ошибка принтера: ") + error);
   return false;

@@ -5,20 +5,12 @@
 #include <QRect>
 #include <QString>
 
-#include "core/settings.h"
+#include "services/program_settings.h"
 
+class QPagedPaintDevice;
 class QPainter;
-class QPrinter;
 class TNode;
 
-// The receipt settings (SHOP_NAME, SHOP_ADDRESS and KKM_NUM are in utm_int.h,
-// as the cheque carries them too).
-inline constexpr TSettingKey kSettingChequePrinter{"SYSTEM", "CHEQUE", "PRINTER"};
-inline constexpr TSettingKey kSettingChequeBarcodeWidth{"SYSTEM", "CHEQUE", "BARCODE_WIDTH"};  // mm
-inline constexpr TSettingKey kSettingChequeA4{"SYSTEM", "CHEQUE", "A4"};
-inline constexpr TSettingKey kSettingChequeDontPrint{"SYSTEM", "CHEQUE", "DONT_PRINT"};
-inline constexpr TSettingKey kSettingChequeAskNum{"SYSTEM", "CHEQUE", "ASK_CHEQUE_NUM"};
-inline constexpr TSettingKey kSettingChequeScannerError{"SYSTEM", "CHEQUE", "SCANNER_ERROR"};
 
 // What one receipt shows.
 struct TEgaisSlip {
@@ -36,12 +28,13 @@ struct TEgaisSlipLayout {
   int Bottom = 0;    // under the sign
 };
 
-// Draws one receipt with painter (begun on its device): a 1500-pixel column
-// for A4, else the device's width.
+// Draws one receipt with painter (begun on its device): the A4 column, else
+// the device's width.
 TEgaisSlipLayout DrawEgaisSlipOn(QPainter& painter, const TEgaisSlip& slip, bool a4);
 // The printing: begins a job on printer, draws, feeds the tape past the
 // receipt unless A4; False with error on a printer failure.
-bool PrintEgaisSlipOn(QPrinter& printer, const TEgaisSlip& slip, bool a4, QString& error);
+bool PrintEgaisSlipOn(QPagedPaintDevice& printer, const TEgaisSlip& slip, bool a4, QString& error,
+                      const QString& printerName = QString());
 
 // Prints one receipt on the printer of that name; a failure shows
 // "Ошибка принтера: " with the reason and gives False.
@@ -58,8 +51,5 @@ bool IsSlipPrinterConfigured();
 // The QR size the stored BARCODE_WIDTH gives: itself + 5 mm, 25 when unset.
 int SlipQrSize(int barcodeWidth);
 
-class QFont;
-// The receipt's and the mark labels' fixed-width font.
-QFont SlipFont(int pointSize);
 // text's QR code (UTF-8) filling box, without quiet zone, on white.
 void DrawQrCode(QPainter& p, const QRect& box, const QString& text);
