@@ -29,7 +29,20 @@ qint64 MarkIdValue(const QString& mark) {
   return static_cast<qint64>(h);
 }
 
-QString GetMarkId(const QString& mark) { return QString::number(MarkIdValue(mark)); }
+QString GetMarkId(const QString& mark) {
+  // Written by hand: QString::number goes through the locale's machinery,
+  // which costs half as much again as the hash itself.
+  const qint64 id = MarkIdValue(mark);
+  char16_t digits[20];
+  int at = 20;
+  quint64 n = id < 0 ? 0 - quint64(id) : quint64(id);
+  do {
+    digits[--at] = char16_t(u'0' + n % 10);
+    n /= 10;
+  } while (n);
+  if (id < 0) digits[--at] = u'-';
+  return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
 
 QString FixMarkLayout(const QString& text) {
   // The 32 letter keys of the Russian layout, row by row, and what the same
