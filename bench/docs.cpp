@@ -49,9 +49,10 @@ void ShowCount(benchmark::State& state, const TListQuery& q, const TQueryModel& 
   if (!q.CountKnown()) state.SkipWithError("the count was not shown");
 }
 
-// (a) The page: the journal opened through its variant and the grid's model
-// reset over it; the first open (the list closed) and a refresh of the open
-// list (after a save or a kind switch) measured apart.
+// (a) The page: the journal opened through its variant, the grid's model
+// reset over it and its count shown; the first open (the list closed) and a
+// refresh of the open list (after a save or a kind switch) measured apart,
+// against the first row of the same statement plus a bare count.
 void OpenDocsPage(benchmark::State& state, bool refresh) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
@@ -78,7 +79,8 @@ BENCHMARK(BM_OpenDocsPage100k_First)->Unit(benchmark::kMillisecond);
 void BM_OpenDocsPage100k_Refresh(benchmark::State& state) { OpenDocsPage(state, true); }
 BENCHMARK(BM_OpenDocsPage100k_Refresh)->Unit(benchmark::kMillisecond);
 
-// Lower bound of (a): the same statement stepped over the same rows, every column read.
+// The whole journal read: the same statement stepped over every row, every
+// column read (for scale: the page reads only what it shows).
 void BM_OpenDocsBareSQL100k(benchmark::State& state) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
@@ -184,7 +186,7 @@ BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_OpenDocsPage100k_First", "BM_OpenDocsBareSQL100k"},
-                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"},
+                        {{"BM_OpenDocsPage100k_First", "BM_DocsFirstRowBareSQL100k"},
+                         {"BM_OpenDocsPage100k_Refresh", "BM_DocsFirstRowBareSQL100k"},
                          {"BM_DocsFirstScreen100k", "BM_DocsFirstRowBareSQL100k"}});
 }

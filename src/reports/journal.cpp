@@ -107,7 +107,12 @@ class TJournalMaker {
   void Detail(qint64 date, const QString& name, const QString& vid, const QString& volume, const QString& amount) {
     TJournalLine l;
     l.Num = QString::number(num_++);
-    l.Date = UnixToDateText(date);
+    // A day's lines share one text of its date.
+    if (date != textDate_ || dateText_.isEmpty()) {
+      textDate_ = date;
+      dateText_ = UnixToDateText(date);
+    }
+    l.Date = dateText_;
     l.Name = name;
     l.Vid = vid;
     l.Volume = volume;
@@ -242,6 +247,8 @@ class TJournalMaker {
   const TJournalOptions& o_;
   const std::function<void(const TJournalLine&)>& out_;
   int num_;
+  qint64 textDate_ = 0;
+  QString dateText_;
   QString codes_;
   QSet<QString> codeSet_;
 };
