@@ -319,7 +319,7 @@ const TIndexText kIndexes[] = {
     {"utm_mu", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_mu_list ON utm_mu(org, podr, date, id)"},
     // The page's waybill lists and their counts, incoming apart from
     // outgoing, read from the index alone: no row looked up for its kind.
-    {"utm_ttn", "inout", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_inout ON utm_ttn(org, podr, date, id, inout)"},
+    {"utm_ttn", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_inout ON utm_ttn(org, podr, date, id, inout)"},
     // The marks of a form-2 record, as the register's list of them is applied.
     {"marks_f2", "f2", "CREATE INDEX IF NOT EXISTS ix_marks_f2_f2 ON marks_f2(f2)"},
     // The mark check of a waybill is read and rewritten by its waybill.
