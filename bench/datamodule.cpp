@@ -1,6 +1,7 @@
 // Cost of a brand-new database: the program's start-up path through Tdm
 // (tables, indexes, version row and list queries in one commit) against the
-// same table DDL run through the bare SQLite API in one transaction.
+// same table and index DDL run through the bare SQLite API in one
+// transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -61,10 +62,31 @@ void BM_CreateDatabase_Tdm(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateDatabase_Tdm)->Unit(benchmark::kMillisecond);
 
+// The index texts of a database the program made, in their order.
+QList<QByteArray> ProgramIndexes() {
+  InstallModelHooks();
+  QTemporaryDir dir;
+  InitMisc(QDir(dir.path()).absolutePath() + '/');
+  Tdm t;
+  dm = &t;
+  QList<QByteArray> out;
+  if (t.DataModuleCreate()) {
+    TPreparedSQL q(t, "SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid");
+    q.Open();
+    while (q.Next()) out << q.Text(0).toUtf8();
+  }
+  dm = nullptr;
+  return out;
+}
+
 void BM_CreateDatabase_RawSqlite(benchmark::State& state) {
   QList<QByteArray> texts;
   for (const QString& name : TableCreateSQL("scheme").split(','))
     texts << TableCreateSQL(name).toUtf8();
+  // The same indexes as the program's.
+  const QList<QByteArray> indexes = ProgramIndexes();
+  state.counters["indexes"] = double(indexes.size());
+  texts += indexes;
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<QTemporaryDir>();

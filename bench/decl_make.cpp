@@ -1,5 +1,6 @@
 // Making a form-11 declaration from a quarter of 100,000 documents with
-// 1,000,000 lines (5,000 goods, 5 subdivisions, 50 suppliers): mode 1 (issues
+// 1,000,000 lines (5,000 goods of 250 producers that each make every kind, 5
+// subdivisions, 50 suppliers: some 25,000 groups): mode 1 (issues
 // from the documents) against the bare SQL aggregate of the same lines (per
 // subdivision, code, producer and document kind, plus the section-2
 // grouping), stepped over every row; and mode 2 (closing rests from the stock).
@@ -20,6 +21,7 @@ namespace {
 constexpr int kDocs = 100000;
 constexpr int kLinesPerDoc = 10;
 constexpr int kGoods = 5000;
+constexpr int kProducers = 250;
 constexpr qint64 kStart = 1601510400;  // 01.10.2020
 constexpr qint64 kEnd = 1609372800;    // 31.12.2020
 void Setup() {
@@ -35,13 +37,15 @@ void Setup() {
     dm->ExecSQLFmt("INSERT INTO postav_lic (id, postav, ser, begin, end) VALUES (%d, %d, 'L', 0, 4000000000)", {p, p},
                    false);
   }
-  for (int p = 1; p <= 200; ++p)
+  for (int p = 1; p <= kProducers; ++p)
     dm->ExecSQLFmt("INSERT INTO proizv (id, name, inn) VALUES (%d, %s, %s)",
                    {p, QString("Производитель %1").arg(p), QString::number(p)}, false);
+  // Every producer makes goods of every kind: the goods' (kind, producer)
+  // pairs are all different, so each subdivision holds about 5,000 groups.
   const QStringList codes = GetForm11KindCodes(true).split(',');
   for (int g = 1; g <= kGoods; ++g)
     dm->ExecSQLFmt("INSERT INTO goods (id, name, proizv, vid, volume) VALUES (%d, %s, %d, %s, 0.5)",
-                   {g, QString("Товар %1").arg(g), 1 + g % 200, codes[g % 20]}, false);
+                   {g, QString("Товар %1").arg(g), 1 + (g / 20) % kProducers, codes[g % 20]}, false);
   // Every document of the quarter: 40 % purchases with supplier and licence,
   // the rest spread over the other kinds, transfers to another subdivision.
   dm->ExecSQLFmt(

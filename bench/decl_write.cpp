@@ -1,16 +1,24 @@
 // Writing the file of a form-11 declaration of 5 units × 20 codes × 100
 // producers (10,000 section-1 rows) with 100,000 section-2 lines, against
-// stepping the same rows (section 1 by code and producer, section 2 grouped
-// as the file shows it) through TPreparedSQL.
+// writing the same XML (elements, attributes and texts read back from the
+// program's file) through TXMLWrite alone; and, for scale, stepping the same
+// rows (section 1 by code and producer, section 2 grouped as the file shows
+// it) through TPreparedSQL.
 #include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <vector>
 
 #include "core/datamodule.h"
+#include "core/myxmlwrite.h"
 #include "core/ref_codes.h"
 #include "decl/decl_write.h"
+#include "support/bench_main.h"
 #include "support/bench_program.h"
 
 namespace {
@@ -78,7 +86,84 @@ void BM_WriteForm11(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteForm11)->Unit(benchmark::kMillisecond);
 
-// The lower bound: the same rows stepped, unit by unit.
+// One step of writing an XML file: an element opened (with attributes),
+// written with its text, written empty, or closed.
+struct TXmlStep {
+  enum { Open, Text, Empty, Close } kind;
+  QString name, value;
+  QStringList attrNames, attrValues;
+};
+
+QString XmlText(const xmlChar* s) { return QString::fromUtf8(reinterpret_cast<const char*>(s)); }
+
+void AddSteps(xmlNode* node, std::vector<TXmlStep>& steps) {
+  for (; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    TXmlStep step{TXmlStep::Open, XmlText(node->name), {}, {}, {}};
+    for (xmlAttr* a = node->properties; a; a = a->next) {
+      step.attrNames << XmlText(a->name);
+      xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
+      step.attrValues << XmlText(v);
+      xmlFree(v);
+    }
+    bool elements = false;
+    for (xmlNode* c = node->children; c; c = c->next) elements = elements || c->type == XML_ELEMENT_NODE;
+    if (elements) {
+      steps.push_back(step);
+      AddSteps(node->children, steps);
+      steps.push_back({TXmlStep::Close, step.name, {}, {}, {}});
+    } else if (node->children) {
+      xmlChar* v = xmlNodeGetContent(node);
+      step.kind = TXmlStep::Text;
+      step.value = XmlText(v);
+      xmlFree(v);
+      steps.push_back(step);
+    } else {
+      step.kind = TXmlStep::Empty;
+      steps.push_back(step);
+    }
+  }
+}
+
+// The program's file of the declaration, read back as steps, and its encoding.
+std::vector<TXmlStep> FileSteps(QString& encoding) {
+  Setup();
+  QTemporaryDir out;
+  std::vector<TXmlStep> steps;
+  if (!Write_decl_11(kDecl, out.path(), "4.31")) return steps;
+  const QString file = QDir(out.path()).filePath(QDir(out.path()).entryList(QDir::Files).value(0));
+  xmlDocPtr doc = xmlReadFile(file.toLocal8Bit().constData(), nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+  if (!doc) return steps;
+  encoding = doc->encoding ? XmlText(doc->encoding) : QStringLiteral("utf-8");
+  AddSteps(xmlDocGetRootElement(doc), steps);
+  xmlFreeDoc(doc);
+  return steps;
+}
+
+void BM_WriteSameXml(benchmark::State& state) {
+  QString encoding;
+  const std::vector<TXmlStep> steps = FileSteps(encoding);
+  if (steps.empty()) state.SkipWithError("no file to copy");
+  QTemporaryDir out;
+  const QString file = QDir(out.path()).filePath("copy.xml");
+  for (auto _ : state) {
+    TXMLWrite x(encoding);
+    for (const TXmlStep& s : steps) switch (s.kind) {
+        case TXmlStep::Open: x.OpenNodeWithAttrs(s.name, s.attrNames, s.attrValues); break;
+        case TXmlStep::Text: x.WriteNode(s.name, s.value); break;
+        case TXmlStep::Empty: x.WriteEmptyNode(s.name, s.attrNames, s.attrValues); break;
+        case TXmlStep::Close: x.Close(s.name); break;
+      }
+    if (!x.SaveToFile(file)) state.SkipWithError("not written");
+    state.PauseTiming();
+    QFile::remove(file);
+    state.ResumeTiming();
+  }
+  state.counters["elements"] = double(steps.size());
+}
+BENCHMARK(BM_WriteSameXml)->Unit(benchmark::kMillisecond);
+
+// For scale: the same rows stepped, unit by unit.
 void BM_StepRows(benchmark::State& state) {
   Setup();
   int rows = 0;
@@ -107,11 +192,4 @@ BENCHMARK(BM_StepRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int qargc = 1;
-  QCoreApplication app(qargc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_WriteForm11", "BM_WriteSameXml"}}); }

@@ -4,6 +4,8 @@
 // document as the editor does (checks, lines, rests).
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/forms/query_model.h"
@@ -39,9 +41,18 @@ void Setup() {
   dm->Commit();
 }
 
-// (a) The page: the journal opened through its variant and the grid's model
-// reset over it; the first open (the list closed) and a refresh of the open
-// list (after a save or a kind switch) measured apart.
+// The list's count reaches the grid on the next turn of the event loop:
+// the page is shown when it has.
+void ShowCount(benchmark::State& state, const TListQuery& q, const TQueryModel& model) {
+  QCoreApplication::processEvents();
+  benchmark::DoNotOptimize(model.rowCount());
+  if (!q.CountKnown()) state.SkipWithError("the count was not shown");
+}
+
+// (a) The page: the journal opened through its variant, the grid's model
+// reset over it and its count shown; the first open (the list closed) and a
+// refresh of the open list (after a save or a kind switch) measured apart,
+// against the first row of the same statement plus a bare count.
 void OpenDocsPage(benchmark::State& state, bool refresh) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
@@ -58,7 +69,7 @@ void OpenDocsPage(benchmark::State& state, bool refresh) {
       state.ResumeTiming();
     }
     OpenDocJournal(q, 0, "1", TDocJournalFilter());
-    benchmark::DoNotOptimize(model.rowCount());
+    ShowCount(state, q, model);
   }
   state.counters["rows"] = model.rowCount();
   q.Close();
@@ -68,7 +79,8 @@ BENCHMARK(BM_OpenDocsPage100k_First)->Unit(benchmark::kMillisecond);
 void BM_OpenDocsPage100k_Refresh(benchmark::State& state) { OpenDocsPage(state, true); }
 BENCHMARK(BM_OpenDocsPage100k_Refresh)->Unit(benchmark::kMillisecond);
 
-// Lower bound of (a): the same statement stepped over the same rows, every column read.
+// The whole journal read: the same statement stepped over every row, every
+// column read (for scale: the page reads only what it shows).
 void BM_OpenDocsBareSQL100k(benchmark::State& state) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
@@ -88,9 +100,9 @@ void BM_OpenDocsBareSQL100k(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenDocsBareSQL100k)->Unit(benchmark::kMillisecond);
 
-// (c) The first screen of the journal: the list opened and the texts of its
-// first 40 rows read as the grid paints them, against the same statement's
-// first row.
+// (c) The first screen of the journal: the list opened, the texts of its
+// first 40 rows read as the grid paints them and its count shown, against
+// the same statement's first row plus a bare count of the documents.
 void BM_DocsFirstScreen100k(benchmark::State& state) {
   Setup();
   TListQuery& q = dm->ListQuery("sqDoc");
@@ -103,6 +115,7 @@ void BM_DocsFirstScreen100k(benchmark::State& state) {
     OpenDocJournal(q, 0, "1", TDocJournalFilter());
     for (int r = 0; r < 40 && r < model.rowCount(); ++r)
       for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    ShowCount(state, q, model);
   }
   state.counters["rows"] = model.rowCount();
   state.counters["rows_read"] = q.FetchedCount();
@@ -116,11 +129,16 @@ void BM_DocsFirstRowBareSQL100k(benchmark::State& state) {
   OpenDocJournal(q, 0, "1", TDocJournalFilter());
   const TSqlText sql = q.BuildSql();
   q.Close();
+  // The count a hand-written page would run: the documents of the
+  // organisation, no joins.
+  TPreparedSQL count(*dm, "SELECT count(*) FROM doc WHERE org IS ?");
   for (auto _ : state) {
     TPreparedSQL st(*dm, sql.Sql);
     st.Open(sql.Params);
     if (st.Next())
       for (int c = 0; c < 9; ++c) benchmark::DoNotOptimize(st.Value(c));
+    count.Open({1});
+    if (count.Next()) benchmark::DoNotOptimize(count.Value(0));
   }
 }
 BENCHMARK(BM_DocsFirstRowBareSQL100k)->Unit(benchmark::kMillisecond);
@@ -168,7 +186,7 @@ BENCHMARK(BM_SaveDocument1000LinesEditor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_OpenDocsPage100k_First", "BM_OpenDocsBareSQL100k"},
-                         {"BM_OpenDocsPage100k_Refresh", "BM_OpenDocsBareSQL100k"},
+                        {{"BM_OpenDocsPage100k_First", "BM_DocsFirstRowBareSQL100k"},
+                         {"BM_OpenDocsPage100k_Refresh", "BM_DocsFirstRowBareSQL100k"},
                          {"BM_DocsFirstScreen100k", "BM_DocsFirstRowBareSQL100k"}});
 }

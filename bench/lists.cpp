@@ -1,8 +1,9 @@
 // Lists read as they are shown, over 50,000 goods: the goods chooser's first
 // Enter in the fast filter while the whole list is open (the open list is
 // closed, the filtered one opened and its first screen shown), against the
-// bare SQL of the filtered list; and the rows a long list holds after its
-// first screen and after a scroll.
+// bare SQL of the filtered list; the whole list scrolled to its end against
+// its bare SQL; and the rows a long list holds after its first screen and
+// after that scroll.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -70,6 +71,15 @@ void BM_GoodsChoiceFastFilterBareSql50k(benchmark::State& state) {
 }
 BENCHMARK(BM_GoodsChoiceFastFilterBareSql50k)->Unit(benchmark::kMillisecond);
 
+// A grid scrolled to the list's end: the rows counted in, the last screen
+// painted (which reads every row up to it).
+void ScrollToEnd(TQueryModel& model) {
+  model.CompleteCount();
+  const int rows = model.rowCount();
+  for (int r = qMax(0, rows - kScreen); r < rows; ++r)
+    for (int c = 0; c < model.columnCount(); ++c) benchmark::DoNotOptimize(model.data(model.index(r, c)));
+}
+
 // Bytes the heap has handed out and not taken back.
 double AllocatedKb() {
   const struct mallinfo2 m = mallinfo2();
@@ -89,8 +99,8 @@ void BM_GoodsListRowsHeld50k(benchmark::State& state) {
   list.Open();
   PaintFirstScreen(model);
   state.counters["allocated_kb_first_screen"] = AllocatedKb() - before;
-  benchmark::DoNotOptimize(model.data(model.index(10000, 1)));
-  state.counters["allocated_kb_after_scroll_10000"] = AllocatedKb() - before;
+  ScrollToEnd(model);
+  state.counters["allocated_kb_after_scroll_to_end"] = AllocatedKb() - before;
   int shown = 0;
   for (auto _ : state) {
     ApplyGoodsChoiceFilter(list, TGoodsChoiceFilter());
@@ -100,14 +110,55 @@ void BM_GoodsListRowsHeld50k(benchmark::State& state) {
   }
   state.counters["rows"] = model.rowCount();
   state.counters["held_first_screen"] = shown;
-  benchmark::DoNotOptimize(model.data(model.index(10000, 1)));
-  state.counters["held_after_scroll_10000"] = list.FetchedCount();
+  ScrollToEnd(model);
+  state.counters["held_after_scroll_to_end"] = list.FetchedCount();
   list.Close();
 }
 BENCHMARK(BM_GoodsListRowsHeld50k)->Unit(benchmark::kMillisecond);
 
+// The whole goods list opened, its first screen shown, then scrolled to its
+// end (the last screen painted), against the bare SQL of the whole list
+// stepped over every row and column.
+void BM_GoodsListScrollToEnd50k(benchmark::State& state) {
+  Setup();
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
+  TQueryModel model(list);
+  model.SetColumns({"code", "name", "volume", "price", "barcode", "proizv_name"});
+  for (auto _ : state) {
+    state.PauseTiming();
+    list.Close();
+    state.ResumeTiming();
+    ApplyGoodsChoiceFilter(list, TGoodsChoiceFilter());
+    list.Open();
+    PaintFirstScreen(model);
+    ScrollToEnd(model);
+  }
+  state.counters["rows"] = model.rowCount();
+  list.Close();
+}
+BENCHMARK(BM_GoodsListScrollToEnd50k)->Unit(benchmark::kMillisecond);
+
+void BM_GoodsListBareSql50k(benchmark::State& state) {
+  Setup();
+  TListQuery& list = dm->ListQuery(QStringLiteral("sqGoods1"));
+  ApplyGoodsChoiceFilter(list, TGoodsChoiceFilter());
+  const TSqlText sql = list.BuildSql();
+  int rows = 0;
+  for (auto _ : state) {
+    TPreparedSQL st(*dm, sql.Sql);
+    st.Open(sql.Params);
+    rows = 0;
+    for (; st.Next(); ++rows)
+      for (int c = 0; c < 15; ++c) benchmark::DoNotOptimize(st.Value(c));
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_GoodsListBareSql50k)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {{"BM_GoodsChoiceFirstEnter50k", "BM_GoodsChoiceFastFilterBareSql50k"}});
+  return benchmain::Run(argc, argv,
+                        {{"BM_GoodsChoiceFirstEnter50k", "BM_GoodsChoiceFastFilterBareSql50k"},
+                         {"BM_GoodsListScrollToEnd50k", "BM_GoodsListBareSql50k"}});
 }

@@ -1,7 +1,8 @@
 // Rebuilding sold_marks from 10,000 EGAIS cheques of three bottles each
 // (their marks known in new_marks), against reading the same cheques with
 // xmlReadMemory plus a bulk INSERT of their 30,000 sold_marks rows through
-// one prepared statement, in the same run.
+// one prepared statement, in the same run; and the mark id as text against
+// the bare hash.
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -83,8 +84,30 @@ void BM_RecalcParseAndBulkInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcParseAndBulkInsert)->Unit(benchmark::kMillisecond);
 
+// The mark id as text for 30,000 marks, against the bare hash of the same
+// marks.
+const std::vector<QString>& MarkTexts() {
+  static std::vector<QString> marks;
+  if (marks.empty())
+    for (int m = 1; m <= kCheques * kBottles; ++m) marks.push_back(QString::fromLatin1(benchwaybill::Mark(m)));
+  return marks;
+}
+
+void BM_GetMarkId(benchmark::State& state) {
+  for (auto _ : state)
+    for (const QString& m : MarkTexts()) benchmark::DoNotOptimize(GetMarkId(m));
+}
+BENCHMARK(BM_GetMarkId)->Unit(benchmark::kMillisecond);
+
+void BM_MarkHashOnly(benchmark::State& state) {
+  for (auto _ : state)
+    for (const QString& m : MarkTexts()) benchmark::DoNotOptimize(MarkIdValue(m));
+}
+BENCHMARK(BM_MarkHashOnly)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {{"BM_RecalcSoldMarks", "BM_RecalcParseAndBulkInsert"}});
+  return benchmain::Run(argc, argv,
+                        {{"BM_RecalcSoldMarks", "BM_RecalcParseAndBulkInsert"}, {"BM_GetMarkId", "BM_MarkHashOnly"}});
 }

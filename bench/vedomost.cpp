@@ -1,10 +1,12 @@
 // The turnover sheet of June over all goods and both subdivisions, with and
-// without document rows, made up to a filled grid: a year of 100,000
-// documents of 10 lines (5,000 goods in nested groups, two subdivisions, all
-// kinds of document), the ledger holding the snapshots of the twelve monthly
-// sheets made before. Against it the bare SQL of the same rows: movements by
-// goods (or by goods and document) and the two dates' rests, every row
-// stepped. The first make, which writes the snapshots, is measured apart.
+// without document rows, and of the whole year with them (arguments: with
+// documents, a year), made up to a filled grid that is shown: a year of
+// 100,000 documents of 10 lines (5,000 goods with long names that wrap, in
+// nested groups, two subdivisions, all kinds of document), the ledger
+// holding the snapshots of the twelve monthly sheets made before. Against
+// it the bare SQL of the same rows: movements by goods (or by goods and
+// document) and the two dates' rests, every row stepped. The first make,
+// which writes the snapshots, is measured apart.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -54,7 +56,9 @@ void Setup() {
   // One goods in ten without a group, the others in a top group or below.
   dm->ExecSQLFmt(
       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
-      "INSERT INTO goods (id, name, code, volume, price, parent) SELECT i, 'Товар ' || i, 'К' || i, 0.5, "
+      "INSERT INTO goods (id, name, code, volume, price, parent) SELECT i, "
+      "'Вино столовое сухое красное \"Шато Тамань\" выдержанное, защищенного географического указания, ' || i, "
+      "'К' || i, 0.5, "
       "CAST(100+i%%900 AS TEXT), CASE WHEN i%%10=0 THEN NULL ELSE 1+abs(random())%%%d END FROM n",
       {kGoods, kTopGroups * (1 + kSubGroups)}, false);
   // Purchases and sales mostly, every other kind too; transfers from one
@@ -82,34 +86,46 @@ void Make(TReportGrid& grid, const TVedomostOptions& o) {
   grid.Reset();
   MakeVedomost(*dm, o, TVedomostGridWriter(&grid));
   grid.Flush();
+  // Shown: laid out and its first screen painted.
+  QApplication::processEvents();
+  grid.repaint();
 }
 
 TReportGrid* NewGrid() {
   auto* g = new TReportGrid(nullptr, "KGridVedomost", 19, 2);
   BuildVedomostHeader(g);
   g->SetWrapData(true);
+  g->resize(1280, 600);
+  g->show();
   return g;
+}
+
+// A year, for the pairs' second argument 1.
+TVedomostOptions Period(const benchmark::State& state) {
+  TVedomostOptions o = Month(state.range(1) ? 1 : 6);
+  if (state.range(1)) o.To = QDate(2024, 12, 31);
+  o.ByDocs = state.range(0) != 0;
+  return o;
 }
 
 void BM_VedomostJune(benchmark::State& state) {
   Setup();
   std::unique_ptr<TReportGrid> grid(NewGrid());
-  TVedomostOptions o = Month(6);
-  o.ByDocs = state.range(0) != 0;
+  const TVedomostOptions o = Period(state);
   for (auto _ : state) {
     Make(*grid, o);
     benchmark::DoNotOptimize(grid->model()->rowCount());
   }
   state.counters["rows"] = grid->rowCount();
 }
-BENCHMARK(BM_VedomostJune)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VedomostJune)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The same rows by bare SQL: movements of the period by goods (and
 // document), the rests of the two dates, every column of every row read.
 void BM_VedomostJuneBareSQL(benchmark::State& state) {
   Setup();
   const bool docs = state.range(0) != 0;
-  const TVedomostOptions o = Month(6);
+  const TVedomostOptions o = Period(state);
   const QString moves = QStringLiteral(
                             "SELECT t.goods, TOTAL(CASE WHEN d.tip IN (0,3,4) THEN t.amount END), "
                             "TOTAL(CASE WHEN d.tip IN (1,2,5) THEN t.amount END)%1 FROM doc d JOIN doc_table t ON "
@@ -140,7 +156,7 @@ void BM_VedomostJuneBareSQL(benchmark::State& state) {
   }
   state.counters["rows"] = rows;
 }
-BENCHMARK(BM_VedomostJuneBareSQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VedomostJuneBareSQL)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 // The first make of June: its two dates' snapshots are written first.
 void BM_VedomostJuneFirstMake(benchmark::State& state) {
@@ -165,6 +181,7 @@ int main(int argc, char** argv) {
   int qargc = 1;
   QApplication app(qargc, argv);  // the report grid is a widget
   return benchmain::Run(argc, argv,
-                        {{"BM_VedomostJune/0", "BM_VedomostJuneBareSQL/0"},
-                         {"BM_VedomostJune/1", "BM_VedomostJuneBareSQL/1"}});
+                        {{"BM_VedomostJune/0/0", "BM_VedomostJuneBareSQL/0/0"},
+                         {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0"},
+                         {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"}});
 }

@@ -870,15 +870,112 @@ QString WithoutFinalOrder(const QString& sql) {
   return order < 0 || limitAfter || sql.indexOf(QLatin1Char('?'), order) >= 0 ? sql : sql.left(order);
 }
 
+// The statement with its quoted texts and parenthesised parts blanked out
+// (same length): what is left is its top level.
+QString TopLevel(const QString& sql) {
+  QString out = sql;
+  int depth = 0;
+  for (int i = 0; i < out.size(); ++i) {
+    const QChar c = sql[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      int j = int(sql.indexOf(close, i + 1));
+      if (j < 0) j = int(sql.size()) - 1;
+      for (int k = i; k <= j; ++k) out[k] = QLatin1Char(' ');
+      i = j;
+    } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
+      depth += c == QLatin1Char('(') ? 1 : -1;
+      out[i] = QLatin1Char(' ');
+    } else if ((c == QLatin1Char('-') || c == QLatin1Char('/')) && i + 1 < sql.size() &&
+               sql[i + 1] == (c == QLatin1Char('-') ? QLatin1Char('-') : QLatin1Char('*'))) {
+      int j = c == QLatin1Char('-') ? int(sql.indexOf(QLatin1Char('\n'), i))
+                                    : int(sql.indexOf(QLatin1String("*/"), i)) + 1;
+      if (j <= 0) j = int(sql.size()) - 1;
+      for (int k = i; k <= j; ++k) out[k] = QLatin1Char(' ');
+      i = j;
+    } else if (depth > 0) {
+      out[i] = QLatin1Char(' ');
+    }
+  }
+  return out;
+}
+
+// True when the program's own layout makes the column its table's integer key.
+bool IsTableKey(const QString& table, const QString& column) {
+  const QRegularExpression key(QStringLiteral("\\b%1\\s+INTEGER\\s+PRIMARY\\s+KEY\\b").arg(column),
+                               QRegularExpression::CaseInsensitiveOption);
+  return TableCreateSQL(table.toLower()).contains(key);
+}
+
+// The statement as its count needs it: a plain SELECT gives 1 for its
+// columns, and loses each LEFT JOIN of a table by its key that nothing else
+// names (such a join can neither add nor drop a row). Anything else is
+// given back as it is.
+QString CountedBody(const QString& sql) {
+  const QString top = TopLevel(sql);
+  static const QRegularExpression plain(
+      QStringLiteral("^\\s*SELECT\\s+(.*?)\\bFROM\\b"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression grouped(
+      QStringLiteral("\\b(DISTINCT|GROUP|HAVING|UNION|INTERSECT|EXCEPT|WINDOW|LIMIT|OVER|count|sum|total|min|max|"
+                     "avg|group_concat|json_group_array|json_group_object)\\b"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch select = plain.match(top);
+  if (!select.hasMatch() || top.contains(grouped)) return sql;
+  // The column list goes unless it holds bound values (bound by position).
+  const QString columns = sql.mid(select.capturedStart(1), select.capturedLength(1));
+  const bool bound = columns.contains(QRegularExpression(QStringLiteral("[?:@$]")));
+  QString from = sql.mid(select.capturedEnd(0));
+  QString fromTop = top.mid(select.capturedEnd(0));
+  static const QRegularExpression join(
+      QStringLiteral("\\bLEFT\\s+(?:OUTER\\s+)?JOIN\\s+(\\w+)(?:\\s+(?:AS\\s+)?(?!ON\\b)(\\w+))?\\s+ON\\s+"
+                     "(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)\\s*(?=\\b(?:LEFT|INNER|CROSS|JOIN|WHERE|ORDER)\\b|$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  for (qsizetype at = 0;;) {
+    const QRegularExpressionMatch m = join.match(fromTop, at);
+    if (!m.hasMatch()) break;
+    const QString table = m.captured(1), alias = m.captured(2).isEmpty() ? table : m.captured(2);
+    // The side of the condition that names the joined table by its key.
+    const bool left = m.captured(3).compare(alias, Qt::CaseInsensitive) == 0;
+    const bool right = m.captured(5).compare(alias, Qt::CaseInsensitive) == 0;
+    // Named anywhere else, subqueries included, or by columns that stay, it stays.
+    const QString rest = from.left(m.capturedStart(0)) + from.mid(m.capturedEnd(0));
+    const QRegularExpression named(QStringLiteral("\\b%1\\s*\\.").arg(QRegularExpression::escape(alias)),
+                                   QRegularExpression::CaseInsensitiveOption);
+    if (left != right && IsTableKey(table, m.captured(left ? 4 : 6)) && !rest.contains(named) &&
+        !(bound && columns.contains(named))) {
+      from.remove(m.capturedStart(0), m.capturedLength(0));
+      fromTop.remove(m.capturedStart(0), m.capturedLength(0));
+      at = m.capturedStart(0);
+      continue;
+    }
+    at = m.capturedEnd(0);
+  }
+  return QStringLiteral("SELECT ") + (bound ? columns : QStringLiteral("1 ")) + QStringLiteral("FROM") + from;
+}
+
 }  // namespace
 
 int Tdm::CountRows(const TSqlText& sql) {
   QString body = sql.Sql.trimmed();
   while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
   body = WithoutFinalOrder(body);
+  const QString counted = CountedBody(body);
   TQuery count;
-  RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + body + QStringLiteral("\n)"), sql.Params),
-               &count);
+  const auto run = [&](const QString& what) {
+    RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + what + QStringLiteral("\n)"), sql.Params),
+                 &count);
+  };
+  if (counted == body) {
+    run(body);
+  } else {
+    // A column named without its table may have been the dropped table's.
+    try {
+      run(counted);
+    } catch (const EDatabaseError&) {
+      run(body);
+    }
+  }
   return int(count.ValueAt(0, 0).toLongLong());
 }
 

@@ -310,12 +310,16 @@ const TIndexText kIndexes[] = {
     {"utm_ttn", "ttn", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_ttn ON utm_ttn(ttn)"},
     {"utm_tts", "ttn", "CREATE INDEX IF NOT EXISTS ix_utm_tts_ttn ON utm_tts(ttn)"},
     {"utm_doc", "tts", "CREATE INDEX IF NOT EXISTS ix_utm_doc_tts ON utm_doc(tts)"},
+    {"utm_doc", "mu", "CREATE INDEX IF NOT EXISTS ix_utm_doc_mu ON utm_doc(mu)"},
     // The EGAIS page's lists: one organisation's and subdivision's rows,
     // newest first, read along the index without a sort.
     {"utm_ttn", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_list ON utm_ttn(org, podr, date, id)"},
     {"utm_tts", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_tts_list ON utm_tts(org, podr, date, id)"},
     {"utm_cheque", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_cheque_list ON utm_cheque(org, podr, date, id)"},
     {"utm_mu", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_mu_list ON utm_mu(org, podr, date, id)"},
+    // The page's waybill lists and their counts, incoming apart from
+    // outgoing, read from the index alone: no row looked up for its kind.
+    {"utm_ttn", "podr", "CREATE INDEX IF NOT EXISTS ix_utm_ttn_inout ON utm_ttn(org, podr, date, id, inout)"},
     // The marks of a form-2 record, as the register's list of them is applied.
     {"marks_f2", "f2", "CREATE INDEX IF NOT EXISTS ix_marks_f2_f2 ON marks_f2(f2)"},
     // The mark check of a waybill is read and rewritten by its waybill.

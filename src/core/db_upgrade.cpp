@@ -362,23 +362,6 @@ void SqlMarkId(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_int64(ctx, services.MarkIdValue(QByteArrayView(text, sqlite3_value_bytes(argv[0]))));
 }
 
-// Registered for the marks step only.
-class TMarkIdFunction {
- public:
-  TMarkIdFunction() {
-    Service(services.MarkIdValue, "MarkIdValue");
-    if (sqlite3_create_function_v2(dm->Handle(), "upgrade_mark_id", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                   SqlMarkId, nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(dm->Handle())));
-  }
-  ~TMarkIdFunction() {
-    sqlite3_create_function_v2(dm->Handle(), "upgrade_mark_id", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                               nullptr, nullptr);
-  }
-  TMarkIdFunction(const TMarkIdFunction&) = delete;
-  TMarkIdFunction& operator=(const TMarkIdFunction&) = delete;
-};
-
 // True when a unique index over all rows of the table holds its marka
 // column alone.
 bool UniqueMarks(const char* table) {
@@ -398,7 +381,7 @@ void Step46() {
   // The ids come from a function registered on the connection for this
   // step, computed where each row is copied: no join back by text. A table
   // that holds ids already keeps them.
-  TMarkIdFunction markId;
+  TSqlMarkIdFunction markId;
   QSet<QString> holdsIds;
   for (const char* table : {"marks", "failed_marks", "bottles", "marks_f2", "ttn_marks"})
     if (CreationText(table).contains(QLatin1String("LARGEINT"))) holdsIds.insert(QLatin1String(table));
@@ -522,6 +505,18 @@ bool RunStep(const TStep& step) {
 }  // namespace
 
 void SetUpgradeServices(TUpgradeServices s) { services = std::move(s); }
+
+TSqlMarkIdFunction::TSqlMarkIdFunction() {
+  Service(services.MarkIdValue, "MarkIdValue");
+  if (sqlite3_create_function_v2(dm->Handle(), "upgrade_mark_id", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 SqlMarkId, nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(dm->Handle())));
+}
+
+TSqlMarkIdFunction::~TSqlMarkIdFunction() {
+  sqlite3_create_function_v2(dm->Handle(), "upgrade_mark_id", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                             nullptr);
+}
 
 bool UpgradeDatabase() {
   if (!dm) return false;

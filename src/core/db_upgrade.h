@@ -23,6 +23,16 @@ struct TUpgradeServices {
 };
 void SetUpgradeServices(TUpgradeServices services);
 
+// While it lives, SQL on dm's connection can call upgrade_mark_id(text): the
+// installed mark id of the text (raises when none is installed).
+class TSqlMarkIdFunction {
+ public:
+  TSqlMarkIdFunction();
+  ~TSqlMarkIdFunction();
+  TSqlMarkIdFunction(const TSqlMarkIdFunction&) = delete;
+  TSqlMarkIdFunction& operator=(const TSqlMarkIdFunction&) = delete;
+};
+
 // True when the database is current (or new) afterwards, False when a step
 // failed. The failure itself is neither shown nor reported: the caller's
 // message is the only one.

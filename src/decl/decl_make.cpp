@@ -35,11 +35,26 @@ QString Fixed5OfLitres(const QString& total) {
   return QStringLiteral("CAST(ROUND(IFNULL(%1,0)*10000) AS INTEGER)").arg(total);
 }
 
-// Group keys without NULLs, so that the CTEs join by equality.
+// Group keys without NULLs, so that the CTEs' rows of a group meet.
 const char* const kKeyCols = "IFNULL(podr,-1) AS pk, IFNULL(code,'') AS ck, IFNULL(proizv,-1) AS fk";
 const char* const kKeyOut = "NULLIF(k.pk,-1), NULLIF(k.ck,''), NULLIF(k.fk,-1)";
-QString KeyJoin(const QString& t) {
-  return QStringLiteral(" LEFT JOIN %1 ON %1.pk=k.pk AND %1.ck=k.ck AND %1.fk=k.fk").arg(t);
+
+// The CTE "k": every group of the per-group CTEs (each with one row a group)
+// with their columns side by side, NULL where a CTE lacks the group. One
+// sorted pass over them all: joining the CTEs, which have no index, rescans
+// one for each group of the other.
+QString GroupsCte(const QList<QPair<QString, QStringList>>& ctes) {
+  QStringList all, parts;
+  for (const auto& c : ctes) all += c.second;
+  for (const auto& c : ctes) {
+    QStringList cols{QStringLiteral("pk"), QStringLiteral("ck"), QStringLiteral("fk")};
+    for (const QString& col : all) cols << (c.second.contains(col) ? col : QStringLiteral("NULL AS ") + col);
+    parts << QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + c.first;
+  }
+  QStringList out;
+  for (const QString& col : all) out << QStringLiteral("MAX(%1) AS %1").arg(col);
+  return QStringLiteral("k AS (SELECT pk, ck, fk, %1 FROM (%2) GROUP BY pk, ck, fk)")
+      .arg(out.join(QStringLiteral(", ")), parts.join(QStringLiteral(" UNION ALL ")));
 }
 
 // The CTE "pr": a declaration's closing rests per group.
@@ -196,11 +211,11 @@ void TDeclForm::MakeFromDocuments(int period, const QString& orgId, int mode) {
                              "SELECT d.podr AS podr, g.vid AS code, g.proizv AS proizv, d.tip AS k, %2 AS q %3%4) "
                              "GROUP BY 1,2,3)")
                              .arg(QString::fromLatin1(kKeyCols), lit, DocLines(moved, codeIn), received);
-      QStringList cols{QStringLiteral("p6")}, vals{QStringLiteral("IFNULL(pr.rest,0)")};
+      QStringList cols{QStringLiteral("p6")}, vals{QStringLiteral("IFNULL(k.rest,0)")};
       auto put = [&](const char* col, const char* r) {
         if (!col) return;
         cols << QString::fromLatin1(col);
-        vals << Fixed5OfLitres(QStringLiteral("mv.") + QString::fromLatin1(r));
+        vals << Fixed5OfLitres(QStringLiteral("k.") + QString::fromLatin1(r));
       };
       put(l.retToSuppliers, "r1");
       put(l.sales, "r2");
@@ -214,10 +229,13 @@ void TDeclForm::MakeFromDocuments(int period, const QString& orgId, int mode) {
           cols << c;
           vals << QStringLiteral("0");
         }
-      dm->ExecSQLFmt(QStringLiteral("WITH %1, %2, k AS (SELECT pk, ck, fk FROM mv UNION SELECT pk, ck, fk FROM pr) "
-                                    "INSERT INTO %3 (decl, podr, code, proizv, %4) SELECT %s, %5, %6 FROM k%7%8")
-                         .arg(mv, PrevRestsCte(*prev), t1, cols.join(QStringLiteral(", ")), keys,
-                              vals.join(QStringLiteral(", ")), KeyJoin(QStringLiteral("mv")), KeyJoin(QStringLiteral("pr"))),
+      const QString k = GroupsCte(
+          {{QStringLiteral("mv"), QStringLiteral("r1,r2,r3,r4,r5,r6,r7").split(QLatin1Char(','))},
+           {QStringLiteral("pr"), {QStringLiteral("rest")}}});
+      dm->ExecSQLFmt(QStringLiteral("WITH %1, %2, %3 INSERT INTO %4 (decl, podr, code, proizv, %5) "
+                                    "SELECT %s, %6, %7 FROM k")
+                         .arg(mv, PrevRestsCte(*prev), k, t1, cols.join(QStringLiteral(", ")), keys,
+                              vals.join(QStringLiteral(", "))),
                      transfers ? QList<SqlArg>{orgId, start, next, orgId, start, next, prevId, Id}
                                : QList<SqlArg>{orgId, start, next, prevId, Id},
                      false);
@@ -232,12 +250,13 @@ void TDeclForm::MakeFromDocuments(int period, const QString& orgId, int mode) {
                              .arg(QString::fromLatin1(kKeyCols),
                                   returns ? QStringLiteral("IFNULL(vozvrat,0)<>1") : QStringLiteral("1"),
                                   returns ? QStringLiteral("vozvrat=1") : QStringLiteral("0"), t2);
+      const QString k = GroupsCte({{QStringLiteral("pr"), {QStringLiteral("rest")}},
+                                   {QStringLiteral("s2"), {QStringLiteral("deb"), QStringLiteral("kred")}},
+                                   {QStringLiteral("sr"), {QStringLiteral("saldo")}}});
       TQueryPtr groups = dm->OpenSQLFmt(
-          QStringLiteral("WITH %1, %2, %3, k AS (SELECT pk, ck, fk FROM pr UNION SELECT pk, ck, fk FROM s2 "
-                         "UNION SELECT pk, ck, fk FROM sr) SELECT %4, IFNULL(pr.rest,0), IFNULL(s2.deb,0), "
-                         "IFNULL(s2.kred,0), IFNULL(sr.saldo,0) FROM k%5%6%7 WHERE k.fk<>-1 ORDER BY k.pk, k.ck, k.fk")
-              .arg(PrevRestsCte(*prev), s2, StockCte(codeIn), keys, KeyJoin(QStringLiteral("pr")),
-                   KeyJoin(QStringLiteral("s2")), KeyJoin(QStringLiteral("sr"))),
+          QStringLiteral("WITH %1, %2, %3, %4 SELECT %5, IFNULL(k.rest,0), IFNULL(k.deb,0), IFNULL(k.kred,0), "
+                         "IFNULL(k.saldo,0) FROM k WHERE k.fk<>-1 ORDER BY k.pk, k.ck, k.fk")
+              .arg(PrevRestsCte(*prev), s2, StockCte(codeIn), k, keys),
           {prevId, Id, orgId, endDay});
       TPreparedSQL insert(*dm, l.InsertRestRowSql());
       const QVariant decl = Id.toLongLong();
@@ -286,11 +305,11 @@ TAdjustResult AdjustToRests(const QString& declId, const TDeclLayout& l, const Q
   TUnitOfWork uow;
   SnapshotRests(org, endDay);
   TQueryPtr groups = dm->OpenSQLFmt(
-      QStringLiteral("WITH %1, %2, k AS (SELECT pk, ck, fk FROM pr UNION SELECT pk, ck, fk FROM sr) "
-                     "SELECT NULLIF(k.pk,-1), k.ck, k.fk, IFNULL(pr.rest,0), IFNULL(sr.saldo,0) FROM k%3%4 "
-                     "WHERE IFNULL(pr.rest,0)<>IFNULL(sr.saldo,0) ORDER BY k.pk, k.ck, k.fk")
-          .arg(PrevRestsCte(l), StockCte(CodeInList(codes)), KeyJoin(QStringLiteral("pr")),
-               KeyJoin(QStringLiteral("sr"))),
+      QStringLiteral("WITH %1, %2, %3 SELECT NULLIF(k.pk,-1), k.ck, k.fk, IFNULL(k.rest,0), IFNULL(k.saldo,0) FROM k "
+                     "WHERE IFNULL(k.rest,0)<>IFNULL(k.saldo,0) ORDER BY k.pk, k.ck, k.fk")
+          .arg(PrevRestsCte(l), StockCte(CodeInList(codes)),
+               GroupsCte({{QStringLiteral("pr"), {QStringLiteral("rest")}},
+                          {QStringLiteral("sr"), {QStringLiteral("saldo")}}})),
       {declId, org, endDay});
   TPreparedSQL rows(*dm, QStringLiteral("SELECT id, %1 FROM %2 WHERE decl=? AND podr IS ? AND code=? AND proizv=? "
                                         "ORDER BY id")

@@ -397,7 +397,10 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
   // When one day holds both checkpoints and a snapshot, the checkpoints
   // (summed, one per line after a rebuild) are the counted rest. Without a
   // starting row the start date is 1: every movement dated after it counts,
-  // as it does when a document moves the current row.
+  // as it does when a document moves the current row. The documents are
+  // read from the earliest day any goods needs ("lb"), along the date
+  // index: a new period's snapshot costs the period's lines, not those of
+  // every earlier year.
   dm->ExecSQLFmt(
       "WITH g AS (SELECT id FROM goods WHERE %s), "
       "sd AS (SELECT r.goods AS goods, MAX(r.date) AS sdate FROM rests r "
@@ -406,12 +409,16 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
       "THEN TOTAL(CASE WHEN r.doc IS NOT NULL THEN r.amount END) ELSE MAX(r.amount) END "
       "FROM rests r WHERE r.org=%s AND r.podr=%s AND r.goods=sd.goods AND r.date=sd.sdate) "
       "AS amt FROM sd), "
+      "sg AS MATERIALIZED (SELECT sdate FROM st WHERE goods IN (SELECT id FROM g)), "
+      "lb AS MATERIALIZED (SELECT CASE WHEN (SELECT COUNT(*) FROM g)=(SELECT COUNT(*) FROM sg) "
+      "THEN IFNULL((SELECT MIN(sdate-(sdate%%86400)+86400) FROM sg),2) ELSE 2 END AS day), "
       "mv AS (SELECT t.goods AS goods, TOTAL("
       "CASE WHEN d.podr=%s THEN (CASE WHEN is_income(d.tip) THEN t.amount "
       "WHEN (is_outcome(d.tip) OR d.tip=6) THEN -t.amount ELSE 0 END) ELSE 0 END"
       "+CASE WHEN d.tip=6 AND d.podr_pol=%s THEN t.amount ELSE 0 END) AS q "
       "FROM doc d JOIN doc_table t ON t.doc=d.id LEFT JOIN st ON st.goods=t.goods "
       "WHERE d.org=%s AND (d.podr=%s OR (d.tip=6 AND d.podr_pol=%s)) AND d.date<%d "
+      "AND d.date>=(SELECT day FROM lb) "
       "AND d.date>=IFNULL(st.sdate-(st.sdate%%86400)+86400,2) AND %s GROUP BY t.goods) "
       "INSERT INTO rests (org, podr, date, goods, amount) "
       "SELECT %s, %s, %d, g.id, ROUND(IFNULL(st.amt,0)+IFNULL(mv.q,0),5) "

@@ -1,7 +1,10 @@
 #include "reports/journal.h"
 
+#include <QLocale>
 #include <QMap>
 #include <QSet>
+#include <algorithm>
+#include <limits>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -15,25 +18,30 @@
 
 namespace {
 
+// The period's rows in one statement each, by day: cost follows the rows,
+// not the days. Only documents dated at a day's start belong to a day.
 const QString kFrom = QStringLiteral(
     " FROM DOC INNER JOIN DOC_TABLE ON DOC.ID=DOC_TABLE.DOC INNER JOIN GOODS ON GOODS.ID=DOC_TABLE.GOODS"
-    " WHERE DOC.TIP=2 AND GOODS.VID IN (%s) AND DOC.ORG=%s AND DOC.DATE=%d AND (%s OR (DOC.PODR=%s))");
+    " WHERE DOC.TIP=2 AND GOODS.VID IN (%s) AND DOC.ORG=%s AND DOC.DATE>=%d AND DOC.DATE<=%d"
+    " AND (%s OR (DOC.PODR=%s))");
 const QString kDetailSql =
-    QStringLiteral("SELECT GOODS.NAME AS NAME, GOODS.VID AS VID, DOC.DATE AS DATE, GOODS.VOLUME AS VOLUME,"
-                   " DOC_TABLE.AMOUNT AS AMOUNT, DOC.PODR AS PODR") +
+    QStringLiteral("SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, GOODS.VID AS VID, GOODS.VOLUME AS VOLUME,"
+                   " DOC_TABLE.AMOUNT AS AMOUNT") +
     kFrom + QStringLiteral(" ORDER BY DOC.DATE, DOC.ID, DOC_TABLE.NUM");
 const QString kKindSql = QStringLiteral(
-                             "SELECT GOODS.VID AS VID, SUM(GOODS.VOLUME*DOC_TABLE.AMOUNT) AS ITOGO,"
-                             " SUM(DOC_TABLE.AMOUNT) AS AM_ITOGO") +
-                         kFrom + QStringLiteral(" GROUP BY GOODS.VID ORDER BY GOODS.VID");
+                             "SELECT DOC.DATE AS DATE, GOODS.VID AS VID, SUM(DOC_TABLE.AMOUNT) AS AM_ITOGO") +
+                         kFrom + QStringLiteral(" GROUP BY DOC.DATE, GOODS.VID ORDER BY DOC.DATE, GOODS.VID");
 const QString kNameSql = QStringLiteral(
-                             "SELECT GOODS.NAME AS NAME, GOODS.VID AS VID, SUM(DOC_TABLE.AMOUNT) AS AMOUNT,"
-                             " SUM(GOODS.VOLUME*DOC_TABLE.AMOUNT) AS ITOGO") +
-                         kFrom + QStringLiteral(" GROUP BY GOODS.NAME ORDER BY GOODS.NAME");
+                             "SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, SUM(DOC_TABLE.AMOUNT) AS AMOUNT") +
+                         kFrom + QStringLiteral(" GROUP BY DOC.DATE, GOODS.NAME ORDER BY DOC.DATE, GOODS.NAME");
 const QString kWriteOffSql = QStringLiteral(
-    "SELECT 0 AS vid, num, date, data, id FROM utm_tts WHERE status=3 AND vid=3 AND org=%s AND date=%d"
-    " AND (%s OR (podr=%s)) UNION ALL SELECT 1 AS vid, num, date, data, id FROM utm_mu WHERE status=3 AND vid=1"
-    " AND org=%s AND date=%d AND (%s OR (podr=%s)) ORDER BY date, id");
+    "SELECT 0 AS vid, num, date, data, id FROM utm_tts WHERE status=3 AND vid=3 AND org=%s AND date>=%d"
+    " AND date<=%d AND (%s OR (podr=%s)) UNION ALL SELECT 1 AS vid, num, date, data, id FROM utm_mu WHERE status=3"
+    " AND vid=1 AND org=%s AND date>=%d AND date<=%d AND (%s OR (podr=%s)) ORDER BY date, id");
+
+constexpr qint64 kDay = 86400;
+
+QString Cell(const TPreparedSQL& q, int column) { return ReportValueText(q.Value(column)); }
 
 const QString kSale = QStringLiteral("Реализация");
 
@@ -77,27 +85,34 @@ class TJournalMaker {
   }
 
   void Run() {
-    for (QDate d = o_.From; d.isValid() && d <= o_.To; d = d.addDays(1)) {
-      double q = 0;
-      const qint64 day = DateToUnix(d);
-      if (o_.Egais)
-        EgaisDay(day, q);
-      else
-        SalesDay(day, q);
-      if (q > 0) out_(Total(TJournalLine::DayTotal, QStringLiteral("Итого по количеству (штук)"), FloatToStrG(q)));
-    }
+    if (!o_.From.isValid() || !o_.To.isValid() || o_.From > o_.To) return;
+    const qint64 from = DateToUnix(o_.From), to = DateToUnix(o_.To);
+    if (o_.Egais)
+      EgaisPeriod(from, to);
+    else
+      SalesPeriod(from, to);
   }
 
  private:
-  QList<SqlArg> Args(qint64 day) const {
-    return {SqlArg::Trusted(codes_), NullIfEmpty(o_.OrgId), day, SqlArg::Trusted(o_.AllPodr ? "1" : "0"),
-            NullIfEmpty(o_.PodrId)};
+  // A statement of the period, opened; true when it has a first row.
+  bool Open(TPreparedSQL& st, const TSqlText& sql) {
+    st.Open(sql.Params);
+    return st.Next();
+  }
+
+  void DayTotal(double q) {
+    if (q > 0) out_(Total(TJournalLine::DayTotal, QStringLiteral("Итого по количеству (штук)"), FloatToStrG(q)));
   }
 
   void Detail(qint64 date, const QString& name, const QString& vid, const QString& volume, const QString& amount) {
     TJournalLine l;
     l.Num = QString::number(num_++);
-    l.Date = UnixToDateText(date);
+    // A day's lines share one text of its date.
+    if (date != textDate_ || dateText_.isEmpty()) {
+      textDate_ = date;
+      dateText_ = UnixToDateText(date);
+    }
+    l.Date = dateText_;
     l.Name = name;
     l.Vid = vid;
     l.Volume = volume;
@@ -105,90 +120,112 @@ class TJournalMaker {
     out_(l);
   }
 
-  void SalesDay(qint64 day, double& q) {
-    const QList<SqlArg> args = Args(day);
-    TQueryPtr r = db_.OpenSQLFmt(kDetailSql, args);
-    for (r->First(); !r->Eof(); r->Next()) {
-      const QString amount = r->FieldByName(QStringLiteral("AMOUNT")).AsString();
-      Detail(r->FieldByName(QStringLiteral("DATE")).AsLargeInt(), r->FieldByName(QStringLiteral("NAME")).AsString(),
-             r->FieldByName(QStringLiteral("VID")).AsString(), r->FieldByName(QStringLiteral("VOLUME")).AsString(),
-             amount);
-      q += TextToFloatDef(amount, -1);
+  // The detail lines and the two sums, each read once over the period and
+  // walked side by side day after day (every statement leads with the date).
+  void SalesPeriod(qint64 from, qint64 to) {
+    const QList<SqlArg> args = {SqlArg::Trusted(codes_), NullIfEmpty(o_.OrgId), from, to,
+                                SqlArg::Trusted(o_.AllPodr ? "1" : "0"), NullIfEmpty(o_.PodrId)};
+    const TSqlText detailSql = db_.FormatSQL(kDetailSql, args), kindSql = db_.FormatSQL(kKindSql, args),
+                   nameSql = db_.FormatSQL(kNameSql, args);
+    TPreparedSQL detail(db_, detailSql.Sql), kinds(db_, kindSql.Sql), names(db_, nameSql.Sql);
+    bool d = Open(detail, detailSql), k = Open(kinds, kindSql), n = Open(names, nameSql);
+    while (d || k || n) {
+      qint64 day = std::numeric_limits<qint64>::max();
+      if (d) day = detail.Int64(0);
+      if (k) day = std::min(day, kinds.Int64(0));
+      if (n) day = std::min(day, names.Int64(0));
+      const bool counted = day % kDay == 0;
+      double q = 0;
+      for (; d && detail.Int64(0) == day; d = detail.Next()) {
+        if (!counted) continue;
+        const QString amount = Cell(detail, 4);
+        Detail(day, Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), amount);
+        q += TextToFloatDef(amount, -1);
+      }
+      for (; k && kinds.Int64(0) == day; k = kinds.Next())
+        if (counted)
+          out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + Cell(kinds, 1), Cell(kinds, 2)));
+      for (; n && names.Int64(0) == day; n = names.Next())
+        if (counted)
+          out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + Cell(names, 1),
+                     Cell(names, 2)));
+      DayTotal(q);
     }
-    r = db_.OpenSQLFmt(kKindSql, args);
-    for (r->First(); !r->Eof(); r->Next())
-      out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + r->FieldByName("VID").AsString(),
-                 r->FieldByName(QStringLiteral("AM_ITOGO")).AsString()));
-    r = db_.OpenSQLFmt(kNameSql, args);
-    for (r->First(); !r->Eof(); r->Next())
-      out_(Total(TJournalLine::NameTotal,
-                 QStringLiteral("Итого по наименованию ") + r->FieldByName(QStringLiteral("NAME")).AsString(),
-                 r->FieldByName(QStringLiteral("AMOUNT")).AsString()));
   }
 
   // The write-off read as its class; nullptr (and the message shown) when
   // it cannot be read.
-  static std::unique_ptr<TNode> ReadWriteOff(const char* cls, const TQuery& r) {
+  static std::unique_ptr<TNode> ReadWriteOff(const char* cls, const TPreparedSQL& r, qint64 date) {
     try {
-      return TNode::CreateFromBlob(TNodeClass(cls), r.FieldByName(QStringLiteral("data")).AsBlob(), false, false);
+      return TNode::CreateFromBlob(TNodeClass(cls), r.Value(3).toByteArray(), false, false);
     } catch (const Exception&) {
       ShowMsgFmt(QStringLiteral("Не удалось прочитать списание № %s от %s. Продажи, зафиксированные в этом документе "
                                 "не были включены в отчет!"),
-                 r.FieldByName(QStringLiteral("num")).AsString(),
-                 UnixToDateText(r.FieldByName(QStringLiteral("date")).AsLargeInt()));
+                 Cell(r, 1), UnixToDateText(date));
       return nullptr;
     }
   }
 
-  void EgaisDay(qint64 day, double& q) {
-    TDaySums kinds, names;
-    QList<SqlArg> args = Args(day).mid(1);
-    args += args;
-    TQueryPtr r = db_.OpenSQLFmt(kWriteOffSql, args);
-    for (r->First(); !r->Eof(); r->Next()) {
-      const qint64 date = r->FieldByName(QStringLiteral("date")).AsLargeInt();
-      if (r->FieldByName(QStringLiteral("vid")).AsInteger() == 0) {
-        std::unique_ptr<TNode> act = ReadWriteOff("TN_AWR", *r);
-        if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOffShop_v2/Header/TypeWriteOff")) != kSale) continue;
-        TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Content"));
-        if (!content) continue;
-        for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-          if (!it.GetValue(QStringLiteral("Alccode")).isEmpty()) continue;
-          const QString vcode = ValueAt(it.Current(), QStringLiteral("Product/ProductVCode"));
-          if (!codeSet_.contains(vcode)) continue;
-          const QString name = ValueAt(it.Current(), QStringLiteral("Product/FullName"));
-          const QString quantity = it.GetValue(QStringLiteral("Quantity"));
-          Detail(date, name, vcode, ValueAt(it.Current(), QStringLiteral("Product/Capacity")), quantity);
-          q += TextToFloatDef(quantity, -1);
-          kinds.Add(vcode, quantity);
-          names.Add(name, quantity);
-        }
-      } else if (o_.Alco) {
-        std::unique_ptr<TNode> act = ReadWriteOff("TN_AWRv3", *r);
-        if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOff_v3/Header/TypeWriteOff")) != kSale) continue;
-        TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
-        if (!content) continue;
-        for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-          TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
-          if (!info) continue;
-          for (TNodeIterator mark = info->GetIterator(QStringLiteral("amc")); mark.Next();)
-            MarkLine(mark.Current(), *r, date, q, kinds, names);
-        }
-      }
+  // The period's accepted write-offs in one statement, by date: a day's
+  // sums are given when its last write-off is read.
+  void EgaisPeriod(qint64 from, qint64 to) {
+    const QList<SqlArg> place = {NullIfEmpty(o_.OrgId), from, to, SqlArg::Trusted(o_.AllPodr ? "1" : "0"),
+                                 NullIfEmpty(o_.PodrId)};
+    const TSqlText sql = db_.FormatSQL(kWriteOffSql, place + place);
+    TPreparedSQL r(db_, sql.Sql);
+    bool more = Open(r, sql);
+    while (more) {
+      const qint64 day = r.Int64(2);
+      double q = 0;
+      TDaySums kinds, names;
+      for (; more && r.Int64(2) == day; more = r.Next())
+        if (day % kDay == 0) WriteOff(r, day, q, kinds, names);
+      for (auto it = kinds.Sums().cbegin(); it != kinds.Sums().cend(); ++it)
+        out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + it.key(), it.value()));
+      for (auto it = names.Sums().cbegin(); it != names.Sums().cend(); ++it)
+        out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + it.key(), it.value()));
+      DayTotal(q);
     }
-    for (auto it = kinds.Sums().cbegin(); it != kinds.Sums().cend(); ++it)
-      out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + it.key(), it.value()));
-    for (auto it = names.Sums().cbegin(); it != names.Sums().cend(); ++it)
-      out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + it.key(), it.value()));
   }
 
-  void MarkLine(TNode* amc, const TQuery& r, qint64 date, double& q, TDaySums& kinds, TDaySums& names) {
+  void WriteOff(const TPreparedSQL& r, qint64 date, double& q, TDaySums& kinds, TDaySums& names) {
+    if (r.Int64(0) == 0) {
+      std::unique_ptr<TNode> act = ReadWriteOff("TN_AWR", r, date);
+      if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOffShop_v2/Header/TypeWriteOff")) != kSale) return;
+      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Content"));
+      if (!content) return;
+      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
+        if (!it.GetValue(QStringLiteral("Alccode")).isEmpty()) continue;
+        const QString vcode = ValueAt(it.Current(), QStringLiteral("Product/ProductVCode"));
+        if (!codeSet_.contains(vcode)) continue;
+        const QString name = ValueAt(it.Current(), QStringLiteral("Product/FullName"));
+        const QString quantity = it.GetValue(QStringLiteral("Quantity"));
+        Detail(date, name, vcode, ValueAt(it.Current(), QStringLiteral("Product/Capacity")), quantity);
+        q += TextToFloatDef(quantity, -1);
+        kinds.Add(vcode, quantity);
+        names.Add(name, quantity);
+      }
+    } else if (o_.Alco) {
+      std::unique_ptr<TNode> act = ReadWriteOff("TN_AWRv3", r, date);
+      if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOff_v3/Header/TypeWriteOff")) != kSale) return;
+      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
+      if (!content) return;
+      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
+        TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
+        if (!info) continue;
+        for (TNodeIterator mark = info->GetIterator(QStringLiteral("amc")); mark.Next();)
+          MarkLine(mark.Current(), Cell(r, 1), date, q, kinds, names);
+      }
+    }
+  }
+
+  void MarkLine(TNode* amc, const QString& num, qint64 date, double& q, TDaySums& kinds, TDaySums& names) {
     if (!amc) return;
     const QString mark = amc->Text;
     const QString alccode = GetMarkAlccode(mark);
     if (alccode.isEmpty()) {
       AddMessageFmt(QStringLiteral("Не удалось определить алкокод товара для марки %s из документа Списание № %s от %s!"),
-                    mark, r.FieldByName(QStringLiteral("num")).AsString(), UnixToDateText(date));
+                    mark, num, UnixToDateText(date));
       return;
     }
     std::unique_ptr<TNode> product;
@@ -210,6 +247,8 @@ class TJournalMaker {
   const TJournalOptions& o_;
   const std::function<void(const TJournalLine&)>& out_;
   int num_;
+  qint64 textDate_ = 0;
+  QString dateText_;
   QString codes_;
   QSet<QString> codeSet_;
 };
@@ -228,3 +267,12 @@ void MakeJournal(Tdm& db, const TJournalOptions& options, const std::function<vo
 }
 
 QString FloatToStrOrEmpty(double value) { return value == 0 ? QString() : FloatToStrG(value); }
+
+QString ReportValueText(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::UnknownType: return QString();
+    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
+    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+    default: return v.toString();
+  }
+}

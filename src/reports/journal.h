@@ -4,6 +4,7 @@
 // documents or from the write-offs accepted by EGAIS.
 #include <QDate>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class Tdm;
@@ -37,3 +38,6 @@ void MakeJournal(Tdm& db, const TJournalOptions& options, const std::function<vo
 // The number cells of the report makers: empty for exactly 0, else the
 // shortest text of the value.
 QString FloatToStrOrEmpty(double value);
+// A value read from the database as the reports show it: a real number by
+// its shortest text, NULL as the empty text.
+QString ReportValueText(const QVariant& v);

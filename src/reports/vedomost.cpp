@@ -83,14 +83,7 @@ TSqlText MovesQuery(const TVedomostOptions& o) {
   return TSqlText(b.sql, b.params);
 }
 
-QString Text(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::UnknownType: return QString();
-    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
-    case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-    default: return v.toString();
-  }
-}
+QString Text(const QVariant& v) { return ReportValueText(v); }
 
 double Number(const QVariant& v) {
   double d = 0;

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "core/datamodule.h"
+#include "core/db_upgrade.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
@@ -390,37 +391,24 @@ QString ExtractUtmError(const QString& body) {
 }
 
 void RehashMarkIds() {
-  TQueryPtr q = dm->OpenSQL("SELECT id, marka FROM new_marks");
-  struct Change {
-    qint64 from, to;
-  };
-  QList<Change> changes;
-  for (q->First(); !q->Eof(); q->Next()) {
-    const qint64 id = q->Field(0).AsLargeInt();
-    const qint64 fresh = MarkIdValue(q->Field(1).AsString());
-    if (fresh != id) changes.append({id, fresh});
-  }
-  if (changes.isEmpty()) return;
   TUnitOfWork work;
   // Old and new ids can overlap; a temporary map table lets every table be
-  // rewritten by one statement each, so no id is moved twice.
+  // rewritten by one statement each, so no id is moved twice. The map is
+  // filled by SQLite row by row from the marks' own texts: memory stays
+  // bounded whatever the count of marks.
   dm->ExecDirect("CREATE TEMP TABLE IF NOT EXISTS mark_rehash(old_id INTEGER PRIMARY KEY, new_id INTEGER)");
   dm->ExecDirect("DELETE FROM mark_rehash");
-  // The whole map travels as one bound JSON array: one statement for any
-  // number of marks.
-  QString pairs;
-  pairs.reserve(changes.size() * 44 + 2);
-  pairs += QLatin1Char('[');
-  for (const Change& c : changes) {
-    if (pairs.size() > 1) pairs += QLatin1Char(',');
-    pairs += QLatin1Char('[') + QString::number(c.from) + QLatin1Char(',') + QString::number(c.to) +
-             QLatin1Char(']');
+  {
+    TSqlMarkIdFunction markId;
+    dm->ExecSQL(
+        "INSERT INTO mark_rehash (old_id, new_id) SELECT id, fresh FROM "
+        "(SELECT id, upgrade_mark_id(IFNULL(marka,'')) AS fresh FROM new_marks) WHERE fresh IS NOT id",
+        false);
   }
-  pairs += QLatin1Char(']');
-  dm->ExecSQLFmt(
-      "INSERT INTO mark_rehash (old_id, new_id) "
-      "SELECT json_extract(value,'$[0]'), json_extract(value,'$[1]') FROM json_each(%s)",
-      {pairs}, false);
+  if (dm->GetFirstValue("SELECT 1 FROM mark_rehash LIMIT 1", QString()).isEmpty()) {
+    work.Release();
+    return;
+  }
   static const char* const tables[] = {"sold_marks", "unreadable_marks", "unreg_marks", "marks_f2",
                                        "ttn_marks",  "returned_marks"};
   // A table that holds the new id already keeps that row: the old id's rows

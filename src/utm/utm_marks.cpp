@@ -29,7 +29,33 @@ qint64 MarkIdValue(const QString& mark) {
   return static_cast<qint64>(h);
 }
 
-QString GetMarkId(const QString& mark) { return QString::number(MarkIdValue(mark)); }
+QString GetMarkId(const QString& mark) {
+  // Written by hand: QString::number goes through the locale's machinery,
+  // which costs half as much again as the hash itself.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const qint64 id = MarkIdValue(mark);
+  char16_t digits[20];
+  int at = 20;
+  quint64 n = id < 0 ? 0 - quint64(id) : quint64(id);
+  // Two digits a step: half the dependent divisions.
+  while (n >= 100) {
+    const unsigned pair = unsigned(n % 100) * 2;
+    n /= 100;
+    digits[--at] = char16_t(kPairs[pair + 1]);
+    digits[--at] = char16_t(kPairs[pair]);
+  }
+  if (n >= 10) {
+    digits[--at] = char16_t(kPairs[n * 2 + 1]);
+    digits[--at] = char16_t(kPairs[n * 2]);
+  } else {
+    digits[--at] = char16_t(u'0' + n);
+  }
+  if (id < 0) digits[--at] = u'-';
+  return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
 
 QString FixMarkLayout(const QString& text) {
   // The 32 letter keys of the Russian layout, row by row, and what the same

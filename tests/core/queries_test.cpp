@@ -433,7 +433,19 @@ TEST(LazyLists, CountIsTheNumberOfRowsWhateverTheStatementsShape) {
       {"SELECT inn % 1000, max(name) FROM org GROUP BY inn % 1000 ORDER BY 1", 1000},
       {"SELECT name, row_number() OVER (ORDER BY name DESC) FROM org ORDER BY 2", 3000},
       {"SELECT name FROM org UNION ALL SELECT name FROM org ORDER BY 1 DESC", 6000},
+      // Joins: one by the joined table's key is left out of the count unless
+      // something else names it; any other stays.
+      {"SELECT podr.name, org.name FROM podr LEFT JOIN org ON podr.org=org.id ORDER BY podr.name", 4},
+      {"SELECT podr.name FROM podr LEFT JOIN org ON podr.org=org.id WHERE inn IS NULL", 1},
+      {"SELECT podr.name, org.name FROM podr LEFT JOIN org ON org.id=podr.org "
+       "LEFT JOIN podr p2 ON p2.org=podr.org",
+       10},
+      {"SELECT podr.name, ? FROM podr LEFT JOIN org o ON podr.org=o.id WHERE o.name IS NOT NULL", 3},
+      {"SELECT DISTINCT org.name FROM podr LEFT JOIN org ON podr.org=org.id", 2},
   };
+  dm->ExecSQL("INSERT INTO podr (id, org, name) VALUES (901, 1, 'а'), (902, 1, 'б'), (903, 1, 'в'), "
+              "(904, NULL, 'г')",
+              true);
   for (const auto& c : cases) {
     TQuery q;
     q.FetchOnDemand = true;

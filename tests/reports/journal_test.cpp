@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
@@ -116,6 +117,20 @@ TEST_F(JournalTest, SalesModeListsEachDayWithItsTotals) {
       {"Итого по количеству (штук)", "1"},
   };
   EXPECT_EQ(Make(JuneOptions()), expected);
+}
+
+// The widest range the date boxes allow reads what the data holds, day by
+// day as the data's own month does; a range without data gives nothing.
+TEST_F(JournalTest, TheWidestRangeCostsItsRowsNotItsDays) {
+  for (bool egais : {false, true}) {
+    TJournalOptions o = JuneOptions(), wide = JuneOptions();
+    o.Egais = wide.Egais = egais;
+    wide.From = QDate(1752, 9, 14);
+    wide.To = QDate(9999, 12, 31);
+    EXPECT_EQ(Make(wide), Make(o)) << egais;
+    wide.To = June(1).addDays(-1);
+    EXPECT_TRUE(Make(wide).isEmpty()) << egais;
+  }
 }
 
 TEST_F(JournalTest, OptionsChooseTheLines) {
@@ -310,6 +325,24 @@ class JournalPageTest : public JournalTest {
   std::unique_ptr<TMainForm> f;
   TPageJournal* page = nullptr;
 };
+
+TEST_F(JournalPageTest, RowsGrowToTheirText) {
+  const QString name = QStringLiteral("Водка Пшеничная особая мягкая на родниковой воде, выдержанная в дубовой бочке");
+  dm->ExecSQLFmt("UPDATE goods SET name=%s WHERE id=1", {name}, true);
+  TReportGrid* g = page->KGridJournal;
+  g->setColumnWidth(3, 150);
+  page->btnMake1->click();
+  ASSERT_EQ(g->Text(2, 3), name);
+  const int line = g->verticalHeader()->defaultSectionSize();
+  EXPECT_GT(g->rowHeight(2), line);  // the detail line with the long name
+  EXPECT_EQ(g->rowHeight(3), line);  // a short one
+  // Its name total is merged over three columns and wraps too.
+  int total = -1;
+  for (int r = 2; r < g->rowCount(); ++r)
+    if (g->Text(r, 3) == QStringLiteral("Итого по наименованию ") + name) total = r;
+  ASSERT_GE(total, 0);
+  EXPECT_GT(g->rowHeight(total), line);
+}
 
 TEST_F(JournalPageTest, MakeFillsTheGridWithMergedMarkedTotals) {
   TReportGrid* g = page->KGridJournal;

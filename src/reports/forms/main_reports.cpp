@@ -233,6 +233,7 @@ TPageJournal::TPageJournal(TPageContext& context)
   Controls->addLayout(box);
   KGridJournal = MakeReportGrid(this, "KGridJournal", 7);
   BuildJournalHeader(KGridJournal);
+  KGridJournal->SetWrapData(true);
   SetGrid(KGridJournal);
 
   rbAllPodr1->setChecked(true);
@@ -317,6 +318,7 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
   if (l.kind == TJournalLine::Detail) {
     const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
     g->SetTexts(row, texts, 7);
+    g->FitRowHeight(row, 3, 3);
     return;
   }
   const QString texts[] = {QString(), QString(), QString(), l.Caption, QString(), QString(), l.Amount};
@@ -325,6 +327,7 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
   g->Merge(row, 3, 1, 3);
   if (l.kind == TJournalLine::KindTotal) MarkKGridRow(g, row, QStringLiteral("4"));
   if (l.kind == TJournalLine::DayTotal) MarkKGridRow(g, row, QStringLiteral("2"));
+  g->FitRowHeight(row, 3, 3);
 }
 
 QString TPageJournal::PrintHeading() const {

@@ -215,8 +215,15 @@ void TReportGrid::Flush() {
       mergeWaits_[size_t(row)] = 1;
     }
   }
+  // The raised rows in one pass: with updates on, the header places every
+  // later row anew for each one it resizes; off, it only notes the sizes,
+  // and the view lays itself out once.
+  QHeaderView* rows = verticalHeader();
+  const bool updates = rows->updatesEnabled();
+  rows->setUpdatesEnabled(false);
   for (auto it = lineHeights_.cbegin(); it != lineHeights_.cend(); ++it)
     if (it.key() >= from) setRowHeight(it.key(), it.value());
+  rows->setUpdatesEnabled(updates);
 }
 
 void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {

@@ -94,7 +94,8 @@ TEST(EgaisTabs, MarkIdsAreRecomputedOncePerDatabaseAndTheLookupsHaveIndexes) {
   TTestProgram p;
   RehashMarkIdsOnce();
   EXPECT_EQ(TSettings::GetValue("EGAIS", "", "FIXMARKAREGISTER", ""), "1");
-  for (const char* index : {"ix_utm_ttn_ttn", "ix_utm_tts_ttn", "ix_utm_doc_tts"})
+  for (const char* index :
+       {"ix_utm_ttn_ttn", "ix_utm_tts_ttn", "ix_utm_doc_tts", "ix_utm_doc_mu", "ix_utm_ttn_inout"})
     EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM sqlite_master WHERE name=\"%s\"", {index}, ""), "1") << index;
 }
 

@@ -462,11 +462,11 @@ TEST_F(EgaisPageDocs, TheListsLeaveTheDocumentOutAndComeBackToTheirRow) {
   page->RefreshEgaisDataset(elTtn);
   EXPECT_EQ(q.FieldByName("num").AsString(), "ТН-1а");
   EXPECT_EQ(page->ListGrids[elTtn]->currentIndex().row(), 1);
-  // The list reads along its index.
+  // The list reads along its index, which holds the waybill's direction too.
   TQueryPtr plan = dm->OpenSQL(TSqlText("EXPLAIN QUERY PLAN " + q.BuildSql().Sql, q.BuildSql().Params));
   QString steps;
   for (plan->First(); !plan->Eof(); plan->Next()) steps += plan->FieldByName("detail").AsString() + ";";
-  EXPECT_TRUE(steps.contains("ix_utm_ttn_list")) << steps.toStdString();
+  EXPECT_TRUE(steps.contains("ix_utm_ttn_inout")) << steps.toStdString();
   EXPECT_FALSE(steps.contains("TEMP B-TREE")) << steps.toStdString();
 }
 
