@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "platform/driver_object.h"
 #include "services/program_settings.h"
+#include "services/program_settings.h"
 
 namespace {
 
