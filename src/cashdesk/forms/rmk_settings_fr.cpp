@@ -20,6 +20,7 @@
 #include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/fr_int.h"
+#include "fiscal/wp.h"
 #include "services/input_value.h"
 
 namespace {
@@ -162,8 +163,16 @@ void TFormRMK_settings::SaveRegisters(int type) {
     // A tab whose register another tab replaced since has nothing to give.
     if (Prepared(tab) && CurrentFR && CurrentFR == tab->Register()) tab->Save();
   } else if (type == frWinPrinter && PrinterShown) {
-    TSettings::SetValue(kSettingChequePrinter, TrimSetting(cbPrinter->currentText()));
-    TSettings::SetBool(kSettingChequeA4, cbA4->isChecked());
+    // The printer register keeps the values it prints with; without one
+    // in use they are written directly.
+    if (auto* wp = dynamic_cast<TWP*>(CurrentFR)) {
+      wp->PrinterName = cbPrinter->currentText();
+      wp->A4 = cbA4->isChecked();
+      wp->SaveSettings();
+    } else {
+      TSettings::SetValue(kSettingChequePrinter, TrimSetting(cbPrinter->currentText()));
+      TSettings::SetBool(kSettingChequeA4, cbA4->isChecked());
+    }
   } else if (type == frList && FRListLoaded) {
     SaveFRList();
     // A removed register's own settings go with it.
