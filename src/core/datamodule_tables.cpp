@@ -288,6 +288,8 @@ const TIndexText kIndexes[] = {
     {"goods", "code", "CREATE INDEX IF NOT EXISTS ix_goods_code ON goods(code)"},
     // The goods lists' order by name and the search's walk along it.
     {"goods", "name", "CREATE INDEX IF NOT EXISTS ix_goods_name ON goods(name)"},
+    // A price tag reads its goods' requisites.
+    {"goods_rekv", "goods", "CREATE INDEX IF NOT EXISTS ix_goods_rekv_goods ON goods_rekv(goods)"},
     // A declaration's section rows by group: making, recalculation,
     // opening rests and adjusting look rows up by these four.
     {"decl_11_1", "proizv", "CREATE INDEX IF NOT EXISTS ix_decl_11_1_group ON decl_11_1(decl, podr, code, proizv)"},

@@ -2,56 +2,449 @@
 
 #include <QDate>
 #include <QFont>
-#include <QFontMetricsF>
+#include <QPagedPaintDevice>
 #include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
 
-#include "core/datamodule_records.h"
-#include "core/misc_numbers.h"
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/myxmlwrite.h"
+#include "core/nodes.h"
+#include "core/settings.h"
+#include "refbooks/barcode_utils.h"
+#include "services/current_org.h"
+#include "services/input_value.h"
 
-// The built-in layouts come with the price tags.
-void CreateDefaultTagLayouts() {}
+namespace {
 
-void DrawGoodsTag(QPainter& painter, const QRectF& rect, const TGoods& goods) {
-  painter.save();
-  const double h = rect.height();
-  const double pad = h * 0.05;
-  QPen pen(Qt::black);
-  pen.setWidthF(h * 0.01);
-  painter.setPen(pen);
-  painter.drawRect(rect);
-  const QRectF inner = rect.adjusted(pad, pad, -pad, -pad);
+constexpr double PixelsPerMm = 96.0 / 25.4;
+const QString kRoot = QStringLiteral("PriceTagLayout");
 
-  auto font = [&](double share, bool bold) {
-    QFont f(QStringLiteral("Sans"));
-    f.setPixelSize(qMax(1, int(h * share)));
-    f.setBold(bold);
-    return f;
+void RegisterTagLayoutNodes() {
+  using namespace nodeschema;
+  RegisterNodeSchema("tag_layout", {
+      {"TN_TAGLAYOUT",
+       {Attr("version"), Attr("page"), Attr("orientation"), Attr("marginLeft"), Attr("marginTop"),
+        Attr("marginRight"), Attr("marginBottom"), Attr("columns"), Attr("bandHeight"),
+        ChildOpt("line", "TN_TAGLAYOUT.Object"), ChildOpt("text", "TN_TAGLAYOUT.Object"),
+        ChildOpt("barcode", "TN_TAGLAYOUT.Object")}},
+      {"TN_TAGLAYOUT.Object",
+       {Attr("left"), Attr("top"), Attr("width"), Attr("height"), AttrOpt("value"), AttrOpt("font"),
+        AttrOpt("size"), AttrOpt("bold"), AttrOpt("align"), AttrOpt("valign"), AttrOpt("wrap")}},
+  });
+}
+
+struct TAlignName {
+  Qt::Alignment flag;
+  const char* name;
+};
+const TAlignName kHAlign[] = {{Qt::AlignLeft, "left"}, {Qt::AlignHCenter, "center"}, {Qt::AlignRight, "right"}};
+const TAlignName kVAlign[] = {{Qt::AlignTop, "top"}, {Qt::AlignVCenter, "center"}, {Qt::AlignBottom, "bottom"}};
+
+template <size_t N> QString AlignName(const TAlignName (&names)[N], Qt::Alignment align) {
+  for (const TAlignName& a : names)
+    if (align & a.flag) return QString::fromLatin1(a.name);
+  return QString::fromLatin1(names[0].name);
+}
+
+template <size_t N> bool AlignFlag(const TAlignName (&names)[N], const QString& text, Qt::Alignment& align) {
+  if (text.isEmpty()) {
+    align |= names[0].flag;
+    return true;
+  }
+  for (const TAlignName& a : names)
+    if (text == QLatin1String(a.name)) {
+      align |= a.flag;
+      return true;
+    }
+  return false;
+}
+
+// A whole number within [low, high] or the reason it is not.
+bool ReadInt(const TNode& node, const QString& name, int low, int high, int& value, QString& error,
+             int def = 0) {
+  const QString text = node.GetValue(name);
+  if (text.isEmpty() && def != INT_MIN) {
+    value = def;
+    return true;
+  }
+  bool ok = false;
+  value = text.toInt(&ok);
+  if (ok && value >= low && value <= high) return true;
+  error = QStringLiteral("Неверное значение %1=\"%2\" в элементе %3").arg(name, text, node.Name);
+  return false;
+}
+
+// The node reader trims values, so blanks at a text's ends are kept as
+// no-break spaces in the file.
+QString KeepEdgeBlanks(QString text) {
+  for (qsizetype i = 0; i < text.size() && text[i] == QLatin1Char(' '); ++i) text[i] = QChar(0xA0);
+  for (qsizetype i = text.size() - 1; i >= 0 && text[i] == QLatin1Char(' '); --i) text[i] = QChar(0xA0);
+  return text;
+}
+QString RestoreEdgeBlanks(QString text) {
+  for (qsizetype i = 0; i < text.size() && text[i] == QChar(0xA0); ++i) text[i] = QLatin1Char(' ');
+  for (qsizetype i = text.size() - 1; i >= 0 && text[i] == QChar(0xA0); --i) text[i] = QLatin1Char(' ');
+  return text;
+}
+
+QString FmtDate(const QDate& d) {
+  return QString::asprintf("%.2d.%.2d.%.4d", d.day(), d.month(), d.year());
+}
+
+}  // namespace
+
+double TTagLayout::PageWidth() const { return (landscape ? 297 : 210) * PixelsPerMm; }
+double TTagLayout::PageHeight() const { return (landscape ? 210 : 297) * PixelsPerMm; }
+int TTagLayout::RowsPerColumn() const {
+  const double room = PageHeight() - (marginTop + marginBottom) * PixelsPerMm;
+  return qMax(1, int(room / qMax(1, bandHeight)));
+}
+
+bool ParseTagLayout(const QByteArray& data, TTagLayout& layout, QString& error) {
+  if (data.size() > MaxTagLayoutSize) {
+    error = QStringLiteral("Файл макета больше 1 МБ");
+    return false;
+  }
+  RegisterTagLayoutNodes();
+  std::unique_ptr<TNode> root;
+  try {
+    root = TNode::CreateFromBlob(TNodeClass("TN_TAGLAYOUT"), data, false, true);
+  } catch (const Exception& e) {
+    error = e.Message().trimmed();
+    return false;
+  }
+  if (root->Name != kRoot) {
+    error = QStringLiteral("Это не макет ценника: корневой элемент ") + root->Name;
+    return false;
+  }
+  if (root->GetValue(QStringLiteral("version")) != QString::number(TagLayoutVersion)) {
+    error = QStringLiteral("Неизвестная версия макета: ") + root->GetValue(QStringLiteral("version"));
+    return false;
+  }
+  TTagLayout l;
+  const QString orientation = root->GetValue(QStringLiteral("orientation"));
+  if (root->GetValue(QStringLiteral("page")) != QLatin1String("A4") ||
+      (orientation != QLatin1String("landscape") && orientation != QLatin1String("portrait"))) {
+    error = QStringLiteral("Макет не для листа A4");
+    return false;
+  }
+  l.landscape = orientation == QStringLiteral("landscape");
+  if (!ReadInt(*root, QStringLiteral("marginLeft"), 0, 100, l.marginLeft, error, INT_MIN) ||
+      !ReadInt(*root, QStringLiteral("marginTop"), 0, 100, l.marginTop, error, INT_MIN) ||
+      !ReadInt(*root, QStringLiteral("marginRight"), 0, 100, l.marginRight, error, INT_MIN) ||
+      !ReadInt(*root, QStringLiteral("marginBottom"), 0, 100, l.marginBottom, error, INT_MIN) ||
+      !ReadInt(*root, QStringLiteral("columns"), 1, 20, l.columns, error, INT_MIN) ||
+      !ReadInt(*root, QStringLiteral("bandHeight"), 1, 1200, l.bandHeight, error, INT_MIN))
+    return false;
+  for (const auto& child : root->Children) {
+    TTagObject o;
+    if (child->Name == QLatin1String("line")) o.kind = TTagObject::Line;
+    else if (child->Name == QLatin1String("text")) o.kind = TTagObject::Text;
+    else if (child->Name == QLatin1String("barcode")) o.kind = TTagObject::Barcode;
+    else continue;
+    o.align = {};
+    if (!ReadInt(*child, QStringLiteral("left"), -2000, 2000, o.left, error, INT_MIN) ||
+        !ReadInt(*child, QStringLiteral("top"), -2000, 2000, o.top, error, INT_MIN) ||
+        !ReadInt(*child, QStringLiteral("width"), 0, 2000, o.width, error, INT_MIN) ||
+        !ReadInt(*child, QStringLiteral("height"), 0, 2000, o.height, error, INT_MIN) ||
+        !ReadInt(*child, QStringLiteral("size"), 1, 200, o.size, error, 10))
+      return false;
+    o.text = RestoreEdgeBlanks(child->GetValue(QStringLiteral("value")));
+    const QString font = child->GetValue(QStringLiteral("font"));
+    if (!font.isEmpty()) o.font = font;
+    o.bold = child->GetValue(QStringLiteral("bold")) == QLatin1String("1");
+    o.wrap = child->GetValue(QStringLiteral("wrap")) != QLatin1String("0");
+    if (!AlignFlag(kHAlign, child->GetValue(QStringLiteral("align")), o.align) ||
+        !AlignFlag(kVAlign, child->GetValue(QStringLiteral("valign")), o.align)) {
+      error = QStringLiteral("Неверное выравнивание в элементе ") + child->Name;
+      return false;
+    }
+    l.objects << o;
+  }
+  layout = l;
+  return true;
+}
+
+QByteArray TagLayoutToXml(const TTagLayout& l) {
+  TXMLWrite w(QStringLiteral("utf-8"));
+  auto n = [](int v) { return QString::number(v); };
+  w.OpenNodeWithAttrs(kRoot,
+                      {"version", "page", "orientation", "marginLeft", "marginTop", "marginRight", "marginBottom",
+                       "columns", "bandHeight"},
+                      {n(TagLayoutVersion), "A4", l.landscape ? "landscape" : "portrait", n(l.marginLeft),
+                       n(l.marginTop), n(l.marginRight), n(l.marginBottom), n(l.columns), n(l.bandHeight)});
+  for (const TTagObject& o : l.objects) {
+    QStringList names{"left", "top", "width", "height"};
+    QStringList values{n(o.left), n(o.top), n(o.width), n(o.height)};
+    if (o.kind != TTagObject::Line) {
+      names << "value";
+      values << KeepEdgeBlanks(o.text);
+    }
+    if (o.kind == TTagObject::Text) {
+      names << "font" << "size" << "bold" << "align" << "valign" << "wrap";
+      values << o.font << n(o.size) << n(o.bold) << AlignName(kHAlign, o.align) << AlignName(kVAlign, o.align)
+             << n(o.wrap);
+    }
+    static const char* const kinds[] = {"line", "text", "barcode"};
+    w.WriteEmptyNode(QString::fromLatin1(kinds[o.kind]), names, values);
+  }
+  w.Close(kRoot);
+  return w.Bytes();
+}
+
+void CreateDefaultTagLayouts() {
+  struct TBuiltIn {
+    int id;
+    const char* name;
+    const char* resource;
   };
-  // The name on top, wrapped to at most three lines.
-  const QRectF nameRect(inner.left(), inner.top(), inner.width(), inner.height() * 0.38);
-  painter.setFont(font(0.095, true));
-  painter.drawText(nameRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, goods.NAME);
+  static const TBuiltIn builtIn[] = {{1, "ценник 30*70", "30x70"}, {999, "ценник 40*60", "40x60"}};
+  TUnitOfWork unit;
+  bool changed = false;
+  for (const TBuiltIn& b : builtIn) {
+    TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM maket WHERE id=%d", {b.id});
+    TTagLayout layout;
+    QString error;
+    if (!q->Eof() && ParseTagLayout(q->FieldByName("data").AsBlob(), layout, error)) continue;
+    // Missing, or written by a program whose layouts we cannot read: id 1
+    // cannot be deleted, so it is written anew.
+    dm->ExecSQLFmt("INSERT OR REPLACE INTO maket (id, name, data) VALUES (%d, \"%s\", %s)",
+                   {b.id, QString::fromUtf8(b.name), SqlArg::Blob(LoadResource(QString::fromLatin1(b.resource)))},
+                   false);
+    changed = true;
+  }
+  if (changed) unit.Commit();
+  else unit.Release();
+}
 
-  // The price, large, in the middle.
-  double price = 0;
-  const QString priceText =
-      TryTextToFloat(goods.PRICE, price) ? FormatNumberGrouped(2, price) : goods.PRICE;
-  const QRectF priceRect(inner.left(), nameRect.bottom(), inner.width(), inner.height() * 0.38);
-  painter.setFont(font(0.22, true));
-  painter.drawText(priceRect, Qt::AlignCenter, priceText + QStringLiteral(" ₽"));
+QString Ean13Digits(const QString& value) {
+  for (QChar c : value)
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return {};
+  QChar check;
+  if (value.size() == 12) return CalcCheckDigit(value, check) ? value + check : QString();
+  if (value.size() == 13) return CalcCheckDigit(value.left(12), check) && check == value[12] ? value : QString();
+  return {};
+}
 
-  // Barcode and code at the bottom left, the date at the bottom right.
-  const QRectF footRect(inner.left(), priceRect.bottom(), inner.width(), inner.bottom() - priceRect.bottom());
-  painter.setFont(font(0.075, false));
-  QStringList foot;
-  if (!goods.BARCODE.isEmpty()) foot << goods.BARCODE;
-  if (!goods.CODE.isEmpty()) foot << QStringLiteral("код ") + goods.CODE;
-  const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yy"));
-  painter.drawText(footRect, Qt::AlignRight | Qt::AlignBottom, date);
-  // The left part gives way to the date rather than running into it.
-  const QFontMetricsF metrics(painter.font(), painter.device());
-  const double room = footRect.width() - metrics.horizontalAdvance(date + QStringLiteral("  "));
-  painter.drawText(QRectF(footRect.left(), footRect.top(), room, footRect.height()), Qt::AlignLeft | Qt::AlignBottom,
-                   metrics.elidedText(foot.join(QStringLiteral("  ")), Qt::ElideRight, room));
+bool DrawEan13(QPainter& painter, const QRectF& rect, const QString& value) {
+  const QString digits = Ean13Digits(value);
+  if (digits.isEmpty()) return false;
+  static const char* const L[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                  "0110001", "0101111", "0111011", "0110111", "0001011"};
+  static const char* const G[] = {"0100111", "0110011", "0011011", "0100001", "0011101",
+                                  "0111001", "0000101", "0010001", "0001001", "0010111"};
+  static const char* const R[] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+                                  "1001110", "1010000", "1000100", "1001000", "1110100"};
+  static const char* const parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                       "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+  auto d = [&](int i) { return digits[i].digitValue(); };
+  // The modules with the guards marked as long bars.
+  QString modules, guard;
+  auto add = [&](const char* bits, bool isGuard) {
+    for (const char* b = bits; *b; ++b) {
+      modules += QLatin1Char(*b);
+      guard += isGuard ? QLatin1Char('1') : QLatin1Char('0');
+    }
+  };
+  add("101", true);
+  for (int i = 1; i <= 6; ++i) add(parity[d(0)][i - 1] == 'L' ? L[d(i)] : G[d(i)], false);
+  add("01010", true);
+  for (int i = 7; i <= 12; ++i) add(R[d(i)], false);
+  add("101", true);
+  // Room for the first digit on the left and a quiet zone on the right.
+  const int quietLeft = 9, quietRight = 5;
+  const double module = rect.width() / (modules.size() + quietLeft + quietRight);
+  const double textHeight = qMin(rect.height() * 0.3, module * 11);
+  const double barBottom = rect.bottom() - textHeight;
+  painter.save();
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(Qt::black);
+  const double x0 = rect.left() + quietLeft * module;
+  for (int i = 0; i < modules.size(); ++i) {
+    if (modules[i] != QLatin1Char('1')) continue;
+    const double bottom = guard[i] == QLatin1Char('1') ? barBottom + textHeight * 0.5 : barBottom;
+    painter.drawRect(QRectF(x0 + i * module, rect.top(), module, bottom - rect.top()));
+  }
+  QFont font(QStringLiteral("Arial"));
+  font.setPixelSize(qMax(1, int(textHeight * 0.9)));
+  painter.setFont(font);
+  painter.setPen(Qt::black);
+  const QRectF textRow(rect.left(), barBottom, rect.width(), textHeight);
+  painter.drawText(QRectF(rect.left(), textRow.top(), x0 - rect.left(), textHeight), Qt::AlignCenter, digits.left(1));
+  painter.drawText(QRectF(x0 + 3 * module, textRow.top(), 42 * module, textHeight), Qt::AlignCenter, digits.mid(1, 6));
+  painter.drawText(QRectF(x0 + 50 * module, textRow.top(), 42 * module, textHeight), Qt::AlignCenter, digits.mid(7, 6));
+  painter.restore();
+  return true;
+}
+
+// ---- TTags
+
+void TTags::ClearGoods() {
+  rows_.clear();
+  row_ = 0;
+}
+
+void TTags::AddGoods(const TGoods& goods) { rows_ << goods; }
+
+void TTags::AddAllGoods() {
+  TQueryPtr q = dm->OpenSQL("SELECT * FROM goods ORDER BY id");
+  for (; !q->Eof(); q->Next()) {
+    TGoods g;
+    dm->ReadGoods(*q, g);
+    rows_ << g;
+  }
+}
+
+void TTags::AddGoodsIds(const QList<qint64>& ids) {
+  QList<qint64> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  constexpr qsizetype chunk = 500;
+  for (qsizetype from = 0; from < sorted.size(); from += chunk) {
+    QStringList part;
+    for (qsizetype i = from; i < qMin(from + chunk, sorted.size()); ++i) part << QString::number(sorted[i]);
+    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id",
+                                 {SqlArg::Trusted(part.join(QLatin1Char(',')))});
+    for (; !q->Eof(); q->Next()) {
+      TGoods g;
+      dm->ReadGoods(*q, g);
+      rows_ << g;
+    }
+  }
+}
+
+QStringList TTags::GetLayoutNames() {
+  QStringList names;
+  TQueryPtr q = dm->OpenSQL("SELECT name FROM maket ORDER BY id");
+  for (; !q->Eof(); q->Next()) names << q->FieldByName("name").AsString();
+  return names;
+}
+
+bool TTags::ChooseLayout(const QString& name) {
+  QString chosen = name;
+  if (chosen.isEmpty()) {
+    const QStringList names = GetLayoutNames();
+    if (names.size() == 1) {
+      chosen = names.first();
+    } else if (names.size() > 1) {
+      const QString def = TSettings::GetValue("SYSTEM", "PRICETAG", "MAKET", QString());
+      chosen = ChooseFromList(names, QStringLiteral("Выберите вид ценника"), def);
+      if (chosen == QStringLiteral("-")) return false;
+      TSettings::SetValue("SYSTEM", "PRICETAG", "MAKET", chosen);
+    }
+  }
+  return !chosen.isEmpty() && LoadLayout(chosen);
+}
+
+bool TTags::LoadLayout(const QString& name) {
+  TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM maket WHERE name=\"%s\"", {name});
+  if (q->Eof()) return false;
+  TTagLayout layout;
+  QString error;
+  if (!ParseTagLayout(q->FieldByName("data").AsBlob(), layout, error)) {
+    ShowErrorMsg(QStringLiteral("Не удалось прочитать макет \"%1\": %2").arg(name, error));
+    return false;
+  }
+  layout_ = layout;
+  return true;
+}
+
+QString TTags::GetValue(const QString& name) {
+  if (row_ < 0 || row_ >= rows_.size()) return {};
+  const TGoods& g = rows_[row_];
+  const QString n = name.toLower();
+  if (n == QStringLiteral("организация")) return CurrentOrgName;
+  if (n == QStringLiteral("наименование")) return g.NAME;
+  if (n == QStringLiteral("цена")) return g.PRICE;
+  if (n == QStringLiteral("объем")) return g.VOLUME;
+  if (n == QStringLiteral("штрихкод")) return g.BARCODE;
+  if (n == QStringLiteral("ндс")) return g.NDS;
+  if (n == QStringLiteral("дата")) return FmtDate(QDate::currentDate());
+  if (n == QStringLiteral("код")) return g.CODE.isEmpty() ? g.BARCODE : g.CODE;
+  bool ok = false;
+  const qint64 id = g.ID.toLongLong(&ok);
+  if (!ok) return {};
+  return dm->GetFirstValueFmt("SELECT value FROM goods_rekv WHERE lower(name)=\"%s\" AND goods=%d", {n, id},
+                              QString());
+}
+
+void TTags::PaintTag(QPainter& painter, QPointF origin) {
+  static const QRegularExpression variable(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+  auto expand = [](const QString& text) {
+    QString out;
+    qsizetype last = 0;
+    for (auto it = variable.globalMatch(text); it.hasNext();) {
+      const auto m = it.next();
+      out += text.mid(last, m.capturedStart() - last) + GetValue(m.captured(1));
+      last = m.capturedEnd();
+    }
+    return out + text.mid(last);
+  };
+  painter.save();
+  painter.translate(origin);
+  for (const TTagObject& o : layout_.objects) {
+    const QRectF box(o.left, o.top, o.width, o.height);
+    switch (o.kind) {
+      case TTagObject::Line:
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        break;
+      case TTagObject::Text: {
+        QFont font(o.font);
+        font.setPixelSize(qMax(1, qRound(o.size * 96.0 / 72.0)));
+        font.setBold(o.bold);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.save();
+        painter.setClipRect(box);  // a long text never leaves its box
+        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), expand(o.text));
+        painter.restore();
+        break;
+      }
+      case TTagObject::Barcode: {
+        const QString value = expand(o.text);
+        if (!DrawEan13(painter, box, value)) {
+          QFont font(QStringLiteral("Arial"));
+          font.setPixelSize(12);
+          painter.setFont(font);
+          painter.setPen(Qt::black);
+          painter.save();
+          painter.setClipRect(box);
+          painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, value);
+          painter.restore();
+        }
+        break;
+      }
+    }
+  }
+  painter.restore();
+}
+
+int TTags::PageCount() {
+  const int perPage = layout_.TagsPerPage();
+  return rows_.isEmpty() ? 0 : int((rows_.size() + perPage - 1) / perPage);
+}
+
+void TTags::Paint(QPainter& painter, QPagedPaintDevice* device, const std::function<bool(int)>& progress) {
+  painter.save();
+  if (painter.device()) {
+    const double scale = painter.device()->logicalDpiX() / 96.0;
+    painter.scale(scale, painter.device()->logicalDpiY() / 96.0);
+  }
+  const int rows = layout_.RowsPerColumn();
+  const int perPage = layout_.TagsPerPage();
+  const double columnWidth =
+      (layout_.PageWidth() - (layout_.marginLeft + layout_.marginRight) * PixelsPerMm) / layout_.columns;
+  for (First(); !CheckEOF(); Next()) {
+    const int onPage = int(row_ % perPage);
+    if (row_ > 0 && onPage == 0 && device) device->newPage();
+    // Column by column: down the first column, then the next.
+    const QPointF origin(layout_.marginLeft * PixelsPerMm + (onPage / rows) * columnWidth,
+                         layout_.marginTop * PixelsPerMm + (onPage % rows) * layout_.bandHeight);
+    PaintTag(painter, origin);
+    if (progress && !progress(int(row_ + 1))) break;
+  }
   painter.restore();
 }

@@ -105,7 +105,7 @@ TEST(Datamodule, NewDatabaseGetsItsVersionRowWithItsTables) {
   other.OpenDatabaseFile(dm->DatabasePath());
   EXPECT_EQ(VersionRows(other), QStringList{"51"});
   EXPECT_EQ(other.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix_%'", ""),
-            "35");
+            "36");
 }
 
 // A file that holds no table (an interrupted first start, an emptied file)

@@ -286,9 +286,17 @@ TEST_F(GoodsFormTest, PriceTagAsksToApplyRequisitesFirst) {
   f.edPrice->setText("25.50");
   int previews = 0;
   TTags::PreviewExec = [&](QPrintPreviewDialog&) { ++previews; };
-  f.btnTagClick();  // nothing in the grid changed: no question
+  CreateDefaultTagLayouts();
+  TSettings::SetValue("SYSTEM", "PRICETAG", "MAKET", "ценник 40*60");
+  p.ui.values = {QVariant(0)};
+  f.btnTagClick();  // nothing in the grid changed: no question, only the layout
   EXPECT_EQ(previews, 1);
   EXPECT_TRUE(p.ui.boxes.isEmpty());
+  ASSERT_FALSE(p.ui.asked.isEmpty());
+  EXPECT_EQ(p.ui.asked.last().request.Prompt, "Выберите вид ценника");
+  EXPECT_EQ(p.ui.asked.last().initial.toInt(), 1);  // the stored layout is the default
+  EXPECT_EQ(TTags::Count(), 1);
+  EXPECT_EQ(TTags::Layout().columns, 3);
   EXPECT_EQ(f.Goods.NAME, "Соль");
   EXPECT_EQ(f.Goods.PRICE, "25.50");
 
@@ -301,6 +309,7 @@ TEST_F(GoodsFormTest, PriceTagAsksToApplyRequisitesFirst) {
   f.RekvGrid->item(0, 0)->setText("Срок");
   f.RekvGrid->item(0, 1)->setText("1 год");
   p.ui.answers = {1};
+  p.ui.values = {QVariant(1)};
   f.btnTagClick();
   EXPECT_EQ(previews, 2);
   EXPECT_FALSE(f.Goods.ID.isEmpty());

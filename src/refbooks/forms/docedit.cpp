@@ -1,4 +1,5 @@
 #include "refbooks/forms/docedit.h"
+#include "refbooks/forms/tags.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/postavchoice.h"
 
@@ -147,6 +148,9 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   SpeedButton1->setText(QStringLiteral("Далее"));
   SpeedButton1->setToolTip(QStringLiteral("Найти далее"));
   buttons->addWidget(SpeedButton1);
+  button(btnTags, "btnTags", QStringLiteral("Ценники"));
+  // It gives way first on a narrow window rather than widening the editor.
+  btnTags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   button(btnAuto, "btnAuto", QStringLiteral("Заполнить"));
   button(btnAutoInfo, "btnAutoInfo", QStringLiteral("?"));
   button(btnAutoOption, "btnAutoOption", QStringLiteral("Настройки заполнения"));
@@ -209,6 +213,7 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   connect(btnBC_set, &QPushButton::clicked, this, &TFormDocEdit::btnBC_setClick);
   connect(Button3, &QPushButton::clicked, this, &TFormDocEdit::Button3Click);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFormDocEdit::SpeedButton1Click);
+  connect(btnTags, &QPushButton::clicked, this, &TFormDocEdit::btnTagsClick);
   connect(btnAuto, &QPushButton::clicked, this, &TFormDocEdit::btnAutoClick);
   connect(btnAutoInfo, &QPushButton::clicked, this, &TFormDocEdit::btnAutoInfoClick);
   connect(btnAutoOption, &QPushButton::clicked, this, &TFormDocEdit::btnAutoOptionClick);
@@ -716,6 +721,16 @@ void TFormDocEdit::Button3Click() {
     return;
   }
   SelectLine(r);
+}
+
+void TFormDocEdit::btnTagsClick() {
+  QList<qint64> ids;
+  for (const TDocRow& row : Rows()) {
+    bool ok = false;
+    const qint64 id = row.value(dcId).toLongLong(&ok);
+    if (ok) ids << id;
+  }
+  TTags::PrintGoodsTags(ids, QString());
 }
 
 void TFormDocEdit::SpeedButton1Click() {

@@ -69,6 +69,7 @@ class TFormDocEdit : public QDialog {
   QPushButton* btnBarCode;
   QPushButton* btnBC_set;
   QPushButton* Button3;  // "Найти"
+  QPushButton* btnTags;  // "Ценники"
   QToolButton* SpeedButton1;  // find next
   QPushButton* btnAuto;  // "Заполнить"
   QPushButton* btnAutoInfo;
@@ -91,6 +92,7 @@ class TFormDocEdit : public QDialog {
   void btnBarCodeClick();
   void btnBC_setClick();
   void Button3Click();
+  void btnTagsClick();
   void SpeedButton1Click();
   void btnAutoOptionClick();
   // Automatic filling and line import (docedit_fill.cpp).

@@ -318,7 +318,7 @@ void TFormGoodsEdit::btnTagClick() {
   Goods.PRICE = edPrice->text();
   Goods.CODE = edCode->text();
   Goods.BARCODE = edBarCode->text();
-  TTags::PrintGoodsTag(Goods);
+  TTags::PrintGoodsTag(Goods, QString());
 }
 
 void TFormGoodsEdit::Button1Click() {

@@ -7,6 +7,7 @@
 #include "refbooks/forms/page_goods.h"
 #include "refbooks/forms/page_reflist.h"
 #include "refbooks/forms/page_rekvizity.h"
+#include "refbooks/forms/tagsform.h"
 #include "services/forms/main_page.h"
 
 void RegisterRefbookPages() {
@@ -15,6 +16,7 @@ void RegisterRefbookPages() {
   RegisterMainPage({QStringLiteral("tpProizv"), 4, [](TPageContext& c) { return new TPageProizv(c); }});
   RegisterMainPage({QStringLiteral("tpDocs"), 5, [](TPageContext& c) { return new TPageDocs(c); }});
   RegisterMainPage({QStringLiteral("tpGoods"), 6, [](TPageContext& c) { return new TPageGoods(c); }});
+  TPageGoods::ShowTags = [] { ShowFormTags(nullptr); };
 
   RegisterMenuRow({0, "tpRekvizity", "Label_edit_org", "btn_edit_org_2", "btn_edit_org_1", "Изменить реквизиты", "rekv",
                    GroupOrg, nullptr, 1});

@@ -1,15 +1,4 @@
 #pragma once
-// Printing price tags: the tag is drawn into a print preview, from which the
-// user prints it.
-#include <functional>
-
-class QPrintPreviewDialog;
-struct TGoods;
-
-class TTags {
- public:
-  // One price tag of the goods, shown in the print preview.
-  static void PrintGoodsTag(const TGoods& goods);
-  // Runs the preview modally; tests replace it.
-  static inline std::function<void(QPrintPreviewDialog&)> PreviewExec;
-};
+// Printing price tags: the printer, the print preview and the progress window
+// of TTags (the layouts, the rows and the painting are in refbooks/tags).
+#include "refbooks/tags.h"
