@@ -12,6 +12,7 @@
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
 #include "services/show_messages.h"
+#include "utm/nodes_utm.h"
 
 namespace {
 
@@ -171,8 +172,7 @@ class TJournalMaker {
         for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
           TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
           if (!info) continue;
-          for (TNodeIterator mark = info->GetIterator(QStringLiteral("amc")); mark.Next();)
-            MarkLine(mark.Current(), *r, date, q, kinds, names);
+          for (TNode* mark : GetMarkNodes(info)) MarkLine(mark, *r, date, q, kinds, names);
         }
       }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/nodes.h"
+#include "utm/mark_kinds.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ qint64 MarkIdValue(const QString& mark) {
 }
 
 QString GetMarkId(const QString& mark) { return QString::number(MarkIdValue(mark)); }
+
+bool IsExciseMark(const QString& text) {
+  const qsizetype n = FixMarkLayout(text).size();
+  return n == 68 || n == 150;
+}
 
 QString FixMarkLayout(const QString& text) {
   // The 32 letter keys of the Russian layout, row by row, and what the same

@@ -543,8 +543,9 @@ void TFormTTN_return_egais::FormShow() {
     if (DocVersion >= 3)
       for (const TNode* box :
            utmdoc::ChildrenNamed(position->FindNode(QStringLiteral("InformF2/MarkInfo")), QStringLiteral("boxpos")))
+        // Beer codes go back as they came, beside the excise marks.
         for (const TNode* amc : GetMarkNodes(box->FindNode(QStringLiteral("amclist"))))
-          if (IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
+          if (SameNodeName(amc->Name, QStringLiteral("ms")) || IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
   }
   registration.reset();
   InfoRow = -1;
