@@ -743,23 +743,13 @@ bool AddBranch(const QString& declId, const QString& podrId, TNode& root, int fo
 // ----------------------------------------------------------- the older files
 
 // The read model of the older files: a producer row with its counterparties'
-// supplies and returns (06, 07) or its own figures (05).
-struct TOlderLine {
-  bool ret = false;
-  qint64 date = 0;
-  QString p19, p20;
-  qint64 volume = 0;
-};
-struct TOlderParty {
-  TRef kontr;
-  std::optional<TRefLic> lic;
-  std::vector<TOlderLine> lines;
-};
+// supplies and returns (06, 07; a line's ttn and gtd hold its columns 19 and
+// 20) or its own figures (05).
 struct TOlderRow {
   QString code;
   TRef producer;
   QList<qint64> values;  // form 2's figures
-  std::vector<TOlderParty> parties;
+  std::vector<TSupplierRows> parties;
 };
 struct TOlderUnit {
   TUnitRef unit;
@@ -867,9 +857,9 @@ TOlderModel ReadOlder(TNode& root, int tip) {
                                   .arg(UnitText(u.unit), code, pid);
         const QString partyName = tip == 3 ? QStringLiteral("Получатель") : QStringLiteral("Поставщик");
         for (TNode* party : Kids(sved, partyName)) {
-          TOlderParty pa;
+          TSupplierRows pa;
           if (tip == 3) {
-            pa.kontr = kontr(party->GetValue(QStringLiteral("ИдПолучателя")), QStringLiteral("Не найден покупатель с кодом "));
+            pa.supplier = kontr(party->GetValue(QStringLiteral("ИдПолучателя")), QStringLiteral("Не найден покупатель с кодом "));
             const QString licId = party->GetValue(QStringLiteral("ИдЛицензии"));
             if (!licId.isEmpty()) {
               const auto l = lics.constFind(licId);
@@ -877,7 +867,7 @@ TOlderModel ReadOlder(TNode& root, int tip) {
               pa.lic = *l;
             }
           } else {
-            pa.kontr = kontr(party->GetValue(QStringLiteral("ИдПоставщика")), QStringLiteral("Не найден поставщик с кодом "));
+            pa.supplier = kontr(party->GetValue(QStringLiteral("ИдПоставщика")), QStringLiteral("Не найден поставщик с кодом "));
           }
           const QString supply = tip == 3 ? QStringLiteral("Поставка") : QStringLiteral("Закупка");
           for (const auto& c : party->Children) {
@@ -887,9 +877,10 @@ TOlderModel ReadOlder(TNode& root, int tip) {
                                         ret ? QStringLiteral("Неверная дата возврата ")
                                             : QStringLiteral("Неверная дата накладной "));
             const QString ttn = c->GetValue(QStringLiteral("П000000000019"));
-            pa.lines.push_back({ret, date, ttn, c->GetValue(QStringLiteral("П000000000020")),
+            pa.lines.push_back({date, ttn, c->GetValue(QStringLiteral("П000000000020")),
                                 Fixed5Of(c->GetValue(QStringLiteral("П000000000021")),
-                                         where + QStringLiteral(", накладная ") + ttn)});
+                                         where + QStringLiteral(", накладная ") + ttn),
+                                ret ? 1 : 0});
           }
           row.parties.push_back(std::move(pa));
         }
@@ -934,21 +925,20 @@ QString StoreOlder(TOlderModel& m, int tip) {
             .Exec(v);
         continue;
       }
-      for (const TOlderParty& pa : r.parties) {
-        const QString kontr = kontrId(pa.kontr);
+      for (const TSupplierRows& pa : r.parties) {
+        const QString kontr = kontrId(pa.supplier);
         const QString lic = pa.lic ? s.PostavLic(kontr, pa.lic->ser, pa.lic->vidano, pa.lic->begin, pa.lic->end)
                                    : QString();
-        for (const TOlderLine& l : pa.lines) {
+        for (const TSupplyLine& l : pa.lines) {
           const QList<QVariant> common{decl, podrV, r.code, proizv.toLongLong(), kontr.toLongLong()};
           if (tip == 3)
             s.Sql(QStringLiteral("INSERT INTO decl_3 (decl, podr, code, proizv, poluch, lic, vozvrat, p12, p13, "
                                  "p14, p15) VALUES (?,?,?,?,?,?,?,?,?,?,?)"))
-                .Exec(common + QList<QVariant>{IdOrNull(lic), l.ret ? 1 : 0, l.date, Text(l.p19), Text(l.p20),
-                                               l.volume});
+                .Exec(common + QList<QVariant>{IdOrNull(lic), l.vozvrat, l.date, Text(l.ttn), Text(l.gtd), l.volume});
           else
             s.Sql(QStringLiteral("INSERT INTO decl_4 (decl, podr, code, proizv, postav, vozvrat, p18, p19, p20, "
                                  "p21) VALUES (?,?,?,?,?,?,?,?,?,?)"))
-                .Exec(common + QList<QVariant>{l.ret ? 1 : 0, l.date, Text(l.p19), Text(l.p20), l.volume});
+                .Exec(common + QList<QVariant>{l.vozvrat, l.date, Text(l.ttn), Text(l.gtd), l.volume});
         }
       }
     }
