@@ -130,7 +130,11 @@ QDate PeriodEndDate(int period) {
   return QDate(period / 10, quarter * 3 + 1, 1).addDays(-1);
 }
 
-int MakePeriod(int year, int declCode) { return year * 10 + (declCode == 0 ? 4 : declCode / 3); }
+// 0 (no period) for a year outside 1900-9999: a file's year may be anything.
+int MakePeriod(int year, int declCode) {
+  if (year < 1900 || year > 9999) return 0;
+  return year * 10 + (declCode == 0 ? 4 : declCode / 3);
+}
 
 bool IsDateInPeriod(int period, const QDate& date) { return DateToPeriod(date) == period; }
 

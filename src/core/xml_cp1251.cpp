@@ -37,26 +37,33 @@ QString DecodeCp1251(const QByteArray& bytes) {
 }
 
 QByteArray EncodeCp1251(const QString& text) {
-  // One byte per UTF-16 unit, '?' where windows-1251 has none: a flat table
-  // keeps the large files of the declarations quick.
+  // One byte per UTF-16 unit where windows-1251 has the character (a flat
+  // table keeps the large files of the declarations quick), 0 where not.
   static const std::array<char, 0x10000> table = [] {
     std::array<char, 0x10000> t;
-    t.fill('?');
-    for (int i = 0; i < 0x80; ++i) t[i] = static_cast<char>(i);
+    t.fill(0);
+    for (int i = 1; i < 0x80; ++i) t[i] = static_cast<char>(i);
     for (int i = 0; i < 128; ++i)
       if (kHigh[i] != 0xFFFD) t[kHigh[i]] = static_cast<char>(0x80 + i);
     return t;
   }();
-  QByteArray out(text.size(), Qt::Uninitialized);
+  QByteArray out;
+  out.reserve(text.size());
   const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
-  qsizetype n = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = in[i];
-    // A surrogate pair is one missing character, one '?'.
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(in[i + 1])) ++i;
-    out[n++] = table[c];
+    if (const char b = table[c]; b != 0 || c == 0) {
+      out.append(b);
+      continue;
+    }
+    char32_t code = c;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(in[i + 1]))
+      code = QChar::surrogateToUcs4(c, in[++i]);
+    // A lone surrogate is no character: the replacement character stands for it.
+    else if (QChar::isSurrogate(c))
+      code = 0xFFFD;
+    out.append("&#").append(QByteArray::number(quint32(code))).append(';');
   }
-  out.truncate(n);
   return out;
 }
 

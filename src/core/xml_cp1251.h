@@ -6,7 +6,9 @@
 #include <QString>
 
 QString DecodeCp1251(const QByteArray& bytes);
-// Characters that windows-1251 lacks become '?'.
+// Characters that windows-1251 lacks become XML character references
+// ("&#235;"), which any XML reader decodes: the text is XML markup or its
+// content, never a bare text file.
 QByteArray EncodeCp1251(const QString& text);
 // "windows-1251" or its alias "cp1251", in any case of their Latin letters.
 bool IsCp1251Name(const QByteArray& encoding);

@@ -5,14 +5,17 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "core/address.h"
 #include "core/containers.h"
 #include "core/datamodule.h"
+#include "core/decimal.h"
 #include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
@@ -60,7 +63,8 @@ QVariant LicDate(const QString& text) {
 // Dates of invoices, supplies and returns stop the read when they do not read.
 qint64 DocDate(const QString& text, const QString& message) {
   QDate d;
-  if (!TryTextToDate(text.trimmed(), d)) Stop(message + text);
+  // A year before 1900 is no date of a supply (MakePeriod's range).
+  if (!TryTextToDate(text.trimmed(), d) || d.year() < 1900) Stop(message + text);
   return DateToUnix(d);
 }
 
@@ -69,16 +73,19 @@ QString PersonText(const TNode* person) {
          QLatin1Char(' ') + Value(person, QStringLiteral("Отчество"));
 }
 
-// A run of the shared transaction as one unit: committed at the end, rolled
-// back on any stop. A transaction the run opened itself is ended too, so a
+// A read in two steps: read() takes the whole file into the read model,
+// every value checked and every question asked, and writes nothing; store()
+// then writes the model as one unit of work. A stop in either leaves the
+// database as it was; a transaction the run opened itself is ended too, so a
 // failed read leaves nothing pending for a later commit.
-template <typename F>
-bool RunAsUnit(QString& error, F&& body) {
+template <typename R, typename S>
+bool ReadThenStore(QString& error, R&& read, S&& store) {
   const bool wasIn = dm->InTransaction();
   try {
+    read();
     {
       TUnitOfWork unit;
-      body();
+      store();
       unit.Commit();
     }
     return true;
@@ -90,6 +97,29 @@ bool RunAsUnit(QString& error, F&& body) {
   }
   if (!wasIn) dm->Rollback();
   return false;
+}
+
+// A volume or movement of the file as fixed five. A number too large for it
+// stops the read with the row named, rather than going in as 0.
+qint64 Fixed5Of(const QString& text, const QString& where) {
+  const qint64 v = DecimalTextToFixed5(text);
+  if (v != 0) return v;
+  static const QRegularExpression number(QStringLiteral("^-?([0-9]*)(?:\\.([0-9]*))?$"));
+  const QRegularExpressionMatch m = number.match(text);
+  if (!m.hasMatch()) return 0;
+  const QString digits = m.captured(1) + m.captured(2).left(5);
+  for (const QChar c : digits)
+    if (c != QLatin1Char('0')) Stop(QStringLiteral("Слишком большое значение в декларации: ") + where);
+  return 0;
+}
+
+// a + b of fixed-five amounts, checked.
+qint64 AddFixed5(qint64 a, qint64 b, const QString& where) {
+  try {
+    return (TDecimal::FromUnits(a, TDecimal::kFixed5Scale) + TDecimal::FromUnits(b, TDecimal::kFixed5Scale)).Units();
+  } catch (const EDecimalOverflow&) {
+    Stop(QStringLiteral("Слишком большое значение в декларации: ") + where);
+  }
 }
 
 // Statements prepared once per read and the reference rows found or made
@@ -176,8 +206,9 @@ int ReadPeriod(const TNode& root) {
   bool ok1 = false, ok2 = false;
   const int code = Value(f, QStringLiteral("ПризПериодОтч")).trimmed().toInt(&ok1);
   const int year = Value(f, QStringLiteral("ГодПериодОтч")).trimmed().toInt(&ok2);
-  if (!ok1 || !ok2) Stop(QStringLiteral("Неверный признак периода"));
-  return MakePeriod(year, code);
+  const int period = ok1 && ok2 ? MakePeriod(year, code) : 0;
+  if (period == 0) Stop(QStringLiteral("Неверный признак периода"));
+  return period;
 }
 
 int ReadKorr(const TNode& root) {
@@ -241,17 +272,29 @@ void SaveOrg(TStore& s, TFileOrg& o) {
   }
 }
 
-// The organisation's licences of Деятельность/Лицензируемая, each listed in the declaration.
-void SaveOrgLicences(TStore& s, const TNode& root, const QString& orgId, const QString& declId) {
+// A licence of the organisation's Деятельность/Лицензируемая.
+struct TOrgLicence {
+  QString ser;
+  QVariant begin, end;
+};
+
+std::vector<TOrgLicence> ReadOrgLicences(const TNode& root) {
+  std::vector<TOrgLicence> out;
   const TNode* lics = root.FindNode(QStringLiteral("Документ/Организация/Деятельность/Лицензируемая"));
-  for (TNode* l : Kids(lics, QStringLiteral("Лицензия"))) {
-    const QString ser = l->GetValue(QStringLiteral("СерНомЛиц"));
+  for (TNode* l : Kids(lics, QStringLiteral("Лицензия")))
+    out.push_back({l->GetValue(QStringLiteral("СерНомЛиц")), LicDate(l->GetValue(QStringLiteral("ДатаНачЛиц"))),
+                   LicDate(l->GetValue(QStringLiteral("ДатаОконЛиц")))});
+  return out;
+}
+
+// The organisation's licences, each listed in the declaration.
+void SaveOrgLicences(TStore& s, const std::vector<TOrgLicence>& lics, const QString& orgId, const QString& declId) {
+  for (const TOrgLicence& l : lics) {
     QString id = s.Sql(QStringLiteral("SELECT id FROM lic WHERE org=? AND ser=? ORDER BY id LIMIT 1"))
-                     .FirstValue({orgId.toLongLong(), ser});
+                     .FirstValue({orgId.toLongLong(), l.ser});
     if (id.isEmpty())
       id = s.Insert(QStringLiteral("INSERT INTO lic (org, ser, begin, end) VALUES (?,?,?,?)"),
-                    {orgId.toLongLong(), ser, LicDate(l->GetValue(QStringLiteral("ДатаНачЛиц"))),
-                     LicDate(l->GetValue(QStringLiteral("ДатаОконЛиц")))});
+                    {orgId.toLongLong(), l.ser, l.begin, l.end});
     s.Sql(QStringLiteral("INSERT INTO decl_lic (decl, lic) VALUES (?,?)")).Exec({declId.toLongLong(), id.toLongLong()});
   }
 }
@@ -261,26 +304,44 @@ QString InsertDecl(TStore& s, const QString& orgId, const QString& tip, int peri
                   {orgId.toLongLong(), tip, period, korr});
 }
 
+// A turnover block's unit as the file names it. Whether it is the
+// organisation itself is decided when it is stored: it depends on the KPP
+// the user chose to keep.
+struct TUnitRef {
+  QString name, kpp, address;
+};
+
+TUnitRef UnitOf(const TNode& block, const QString& nameAttr) {
+  const TNode* addr = block.FindNode(QStringLiteral("АдрОрг"));
+  return {block.GetValue(nameAttr), block.GetValue(QStringLiteral("КППЮЛ")),
+          addr ? TAddress::CreateFromNode(*addr).GetText() : QString()};
+}
+
+QString UnitText(const TUnitRef& unit) { return QStringLiteral("«") + unit.name + QStringLiteral("»"); }
+
 // The subdivision of a turnover block: empty for the organisation itself.
-QString BlockPodr(TStore& s, const TNode& block, const QString& nameAttr, const TFileOrg& org, bool soleTrader) {
-  const QString name = block.GetValue(nameAttr), kpp = block.GetValue(QStringLiteral("КППЮЛ"));
+QString BlockPodr(TStore& s, const TUnitRef& unit, const TFileOrg& org, bool soleTrader) {
   const QString orgId = org.id;
   if (soleTrader) {
-    if (!s.Sql(QStringLiteral("SELECT id FROM org WHERE id=? AND name=?")).FirstValue({orgId.toLongLong(), name}).isEmpty())
+    if (!s.Sql(QStringLiteral("SELECT id FROM org WHERE id=? AND name=?")).FirstValue({orgId.toLongLong(), unit.name}).isEmpty())
       return QString();
-  } else if (kpp == org.kpp && SameTextLatin(name, org.name)) {
+  } else if (unit.kpp == org.kpp && SameTextLatin(unit.name, org.name)) {
     return QString();
   }
   const QString found =
       soleTrader
           ? s.Sql(QStringLiteral("SELECT id FROM podr WHERE org=? AND name=? ORDER BY id LIMIT 1"))
-                .FirstValue({orgId.toLongLong(), name})
+                .FirstValue({orgId.toLongLong(), unit.name})
           : s.Sql(QStringLiteral("SELECT id FROM podr WHERE org=? AND name=? AND kpp=? ORDER BY id LIMIT 1"))
-                .FirstValue({orgId.toLongLong(), name, kpp});
+                .FirstValue({orgId.toLongLong(), unit.name, unit.kpp});
   if (!found.isEmpty()) return found;
-  const TNode* addr = block.FindNode(QStringLiteral("АдрОрг"));
   return s.Insert(QStringLiteral("INSERT INTO podr (org, kpp, name, address) VALUES (?,?,?,?)"),
-                  {orgId.toLongLong(), kpp, name, addr ? TAddress::CreateFromNode(*addr).GetText() : QString()});
+                  {orgId.toLongLong(), unit.kpp, unit.name, unit.address});
+}
+
+// Kind codes outside the form's list, in the order met, each once.
+void NoteSkippedCode(QStringList& skipped, const QString& code) {
+  if (!skipped.contains(code)) skipped << code;
 }
 
 // ----------------------------------------------------------- forms 11, 12, 7, 8
@@ -311,13 +372,49 @@ const TMoveCols kMove8 = {{"p6", 6, 0},   {"p7", 7, 0},   {"p8", 8, 0},   {"p9",
                           {"p11", 11, 0}, {"p12", 12, 0}, {"p13", 13, 0}, {"p15", 15, 0},
                           {"p16", 16, 0}, {"p17", 17, 0}, {"p18", 18, 0}};
 
+// The read model of forms 11, 12, 7 and 8: a producer row of section 1 with
+// its suppliers' lines of section 2.
+struct TSupplyLine {
+  qint64 date = 0;
+  QString ttn, gtd;
+  qint64 volume = 0;
+  int vozvrat = 0;
+};
+struct TSupplierRows {
+  TRef supplier;
+  std::optional<TRefLic> lic;
+  std::vector<TSupplyLine> lines;
+};
+struct TProducerRow {
+  QString code, where;  // where: the row as a message names it
+  TRef producer;
+  QList<qint64> sums;  // in the order of the target's columns
+  std::vector<TSupplierRows> suppliers;
+};
+struct TUnitRows {
+  TUnitRef unit;
+  bool turnover = true;
+  std::vector<TProducerRow> rows;
+};
+struct TFormModel {
+  int period = 0, target = 0, korr = 0;
+  TFileOrg org;
+  std::vector<TOrgLicence> licences;
+  std::vector<TUnitRows> units;
+};
+
 // One read or add of a file of form 11, 12, 7 or 8.
 class TFormReader {
  public:
   TFormReader(TNode& root, int form, bool is431) : root_(root), form_(form), is431_(is431) {}
 
-  QString Read();
-  void AddBranch(const QString& declId, const QString& podrId);
+  // The whole file with the organisation question answered; writes nothing.
+  TFormModel ReadDecl();
+  // The blocks of a branch's file.
+  std::vector<TUnitRows> ReadBranch();
+  QString StoreDecl(TFormModel& m);
+  void StoreBranch(const QString& declId, const QString& podrId, const std::vector<TUnitRows>& units);
+  const QStringList& SkippedCodes() const { return skipped_; }
 
  private:
   bool Legacy() const { return form_ == 11 || form_ == 12; }
@@ -327,13 +424,20 @@ class TFormReader {
     if (ofBlock) return QStringLiteral("НаимЮЛ");
     return form_ == 11 ? QStringLiteral("НаимЮЛ") : QStringLiteral("НаимОрг");
   }
+  const TMoveCols& Cols(int target) const {
+    return target == 11   ? kMove11
+           : target == 12 ? kMove12
+           : target == 7  ? (form_ == 11 ? kMove11To7 : kMove7)
+                          : (form_ == 12 ? kMove12To8 : kMove8);
+  }
   bool BlockHasTurnover(const TNode& block) const;
   bool KindCodeOk(const QString& code) const;
   void ReadOrg(TFileOrg& o) const;
   void BuildLists();
   // Section-1 sums of a producer block in the order of cols.
-  QList<qint64> Sums(const TNode& sved, const TMoveCols& cols) const;
-  void ReadTurnover(const TNode& block, const QString& podr, int target, bool merge);
+  QList<qint64> Sums(const TNode& sved, const TMoveCols& cols, const QString& where) const;
+  TUnitRows ReadUnit(const TNode& block, int target);
+  void StoreUnit(const TUnitRows& unit, const QString& podr, int target, bool merge);
 
   TNode& root_;
   int form_;
@@ -342,6 +446,7 @@ class TFormReader {
   TStore s_;
   TRefs producers_, suppliers_;
   TRefLics licences_;
+  QStringList skipped_;
 };
 
 bool TFormReader::BlockHasTurnover(const TNode& block) const {
@@ -411,94 +516,64 @@ void TFormReader::BuildLists() {
   }
 }
 
-QList<qint64> TFormReader::Sums(const TNode& sved, const TMoveCols& cols) const {
+QList<qint64> TFormReader::Sums(const TNode& sved, const TMoveCols& cols, const QString& where) const {
   QList<qint64> sums(qsizetype(cols.size()), 0);
-  auto value = [](const TNode& dv, int nn) {
-    return nn ? DecimalTextToFixed5(dv.GetValue(QStringLiteral("П1000000000%1").arg(nn, 2, 10, QLatin1Char('0'))))
-              : qint64(0);
+  auto value = [&](const TNode& dv, int nn) {
+    const QString attr = QStringLiteral("П1000000000%1").arg(nn, 2, 10, QLatin1Char('0'));
+    return nn ? Fixed5Of(dv.GetValue(attr), where + QStringLiteral(", ") + attr) : qint64(0);
   };
   for (TNode* dv : Kids(&sved, QStringLiteral("Движение")))
-    for (size_t i = 0; i < cols.size(); ++i) sums[qsizetype(i)] += value(*dv, cols[i].a) + value(*dv, cols[i].b);
+    for (size_t i = 0; i < cols.size(); ++i) {
+      const QString column = where + QStringLiteral(", графа ") + QString::fromLatin1(cols[i].column).mid(1);
+      qint64& sum = sums[qsizetype(i)];
+      sum = AddFixed5(sum, AddFixed5(value(*dv, cols[i].a), value(*dv, cols[i].b), column), column);
+    }
   return sums;
 }
 
-// Sections 1 and 2 of one turnover block into the target form's tables;
-// merge adds section-1 values to a row of the same group (a branch's file).
-void TFormReader::ReadTurnover(const TNode& block, const QString& podr, int target, bool merge) {
-  const TMoveCols& cols = target == 11   ? kMove11
-                         : target == 12 ? kMove12
-                         : target == 7  ? (form_ == 11 ? kMove11To7 : kMove7)
-                                        : (form_ == 12 ? kMove12To8 : kMove8);
-  const QString t1 = QStringLiteral("decl_%1_1").arg(target), t2 = QStringLiteral("decl_%1_2").arg(target);
-  QStringList names, marks, adds;
-  for (const TMoveCol& c : cols) {
-    names << QString::fromLatin1(c.column);
-    marks << QStringLiteral("?");
-    adds << QStringLiteral("%1=IFNULL(%1,0)+?").arg(QString::fromLatin1(c.column));
-  }
-  const QString insert1 = QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, %2) VALUES (?,?,?,?,%3)")
-                              .arg(t1, names.join(QStringLiteral(", ")), marks.join(QLatin1Char(',')));
-  const bool withLic = target == 11, withReturn = target == 7 || target == 8;
-  const QString insert2 =
-      QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, postav, date_zak, ttn, gtd, volume%2) "
-                     "VALUES (?,?,?,?,?,?,?,?,?%3)")
-          .arg(t2, withLic ? QStringLiteral(", lic") : withReturn ? QStringLiteral(", vozvrat") : QString(),
-               withLic || withReturn ? QStringLiteral(",?") : QString());
-  const QVariant decl = declId_.toLongLong(), podrV = IdOrNull(podr);
+// Sections 1 and 2 of one turnover block, as the target form takes them.
+TUnitRows TFormReader::ReadUnit(const TNode& block, int target) {
+  TUnitRows u;
+  u.unit = UnitOf(block, NameAttr(true));
+  u.turnover = BlockHasTurnover(block);
+  if (!u.turnover) return u;
+  const TMoveCols& cols = Cols(target);
   const QString svedName = Legacy() ? QStringLiteral("СведПроизвИмпорт") : QStringLiteral("СведПроизвИмпортер");
-
   for (TNode* ob : Kids(&block, QStringLiteral("Оборот"))) {
     const QString code = ob->GetValue(QStringLiteral("П000000000003"));
-    if (!KindCodeOk(code)) continue;
+    if (!KindCodeOk(code)) {
+      NoteSkippedCode(skipped_, code);
+      continue;
+    }
     for (TNode* sved : Kids(ob, svedName)) {
       const QString pid = sved->GetValue(QStringLiteral("ИдПроизвИмп"));
       const auto pr = producers_.constFind(pid);
       if (pr == producers_.constEnd()) Stop(QStringLiteral("Не найден производитель с кодом ") + pid);
-      const QString proizv = s_.Kontr("proizv", pr->name, pr->inn, pr->kpp);
-      const QList<qint64> sums = Sums(*sved, cols);
-      QList<QVariant> values;
-      for (qint64 v : sums) values << v;
-      QString rowId;
-      if (merge)
-        rowId = s_.Sql(QStringLiteral("SELECT id FROM %1 WHERE decl=? AND podr IS ? AND code=? AND proizv=? "
-                                      "ORDER BY id LIMIT 1")
-                           .arg(t1))
-                    .FirstValue({decl, podrV, code, proizv.toLongLong()});
-      if (!rowId.isEmpty()) {
-        values << rowId.toLongLong();
-        s_.Sql(QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(t1, adds.join(QStringLiteral(", ")))).Exec(values);
-      } else {
-        values = QList<QVariant>{decl, podrV, code, proizv.toLongLong()} + values;
-        s_.Sql(insert1).Exec(values);
-      }
-
+      TProducerRow row;
+      row.code = code;
+      row.producer = *pr;
+      row.where = QStringLiteral("подразделение %1, вид продукции %2, производитель с кодом %3")
+                      .arg(UnitText(u.unit), code, pid);
+      row.sums = Sums(*sved, cols, row.where);
       for (TNode* sup : Kids(sved, QStringLiteral("Поставщик"))) {
         const QString sid = sup->GetValue(QStringLiteral("ИдПоставщика"));
         const auto su = suppliers_.constFind(sid);
         if (su == suppliers_.constEnd()) Stop(QStringLiteral("Не найден поставщик с кодом ") + sid);
-        const QString postav = s_.Kontr("postav", su->name, su->inn, su->kpp);
-        QString lic;
+        TSupplierRows rows{*su, std::nullopt, {}};
         const QString licId = sup->GetValue(QStringLiteral("ИдЛицензии"));
         if (form_ == 11 && !licId.isEmpty()) {
           const auto l = licences_.constFind(licId);
           if (l == licences_.constEnd()) Stop(QStringLiteral("Не найдена лицензия поставщика с кодом ") + licId);
-          lic = s_.PostavLic(postav, l->ser, l->vidano, l->begin, l->end);
+          rows.lic = *l;
         }
         // prefix: the attribute names of the line less their last two digits.
         auto line = [&](const TNode& p, const QString& prefix, int vozvrat) {
-          const QString date = p.GetValue(prefix + QStringLiteral("13"));
-          QList<QVariant> v{decl,
-                            podrV,
-                            code,
-                            proizv.toLongLong(),
-                            postav.toLongLong(),
-                            DocDate(date, QStringLiteral("Неверная дата накладной ")),
-                            Text(p.GetValue(prefix + QStringLiteral("14"))),
-                            Text(p.GetValue(prefix + QStringLiteral("15"))),
-                            DecimalTextToFixed5(p.GetValue(prefix + QStringLiteral("16")))};
-          if (withLic) v << IdOrNull(lic);
-          if (withReturn) v << vozvrat;
-          s_.Sql(insert2).Exec(v);
+          const QString ttn = p.GetValue(prefix + QStringLiteral("14"));
+          rows.lines.push_back({DocDate(p.GetValue(prefix + QStringLiteral("13")), QStringLiteral("Неверная дата накладной ")),
+                                ttn, p.GetValue(prefix + QStringLiteral("15")),
+                                Fixed5Of(p.GetValue(prefix + QStringLiteral("16")),
+                                         row.where + QStringLiteral(", накладная ") + ttn),
+                                vozvrat});
         };
         if (Legacy()) {
           for (TNode* p : Kids(sup, QStringLiteral("Продукция"))) line(*p, QStringLiteral("П2000000000"), 0);
@@ -511,91 +586,182 @@ void TFormReader::ReadTurnover(const TNode& block, const QString& podr, int targ
               line(*c, QStringLiteral("П0000000000"), 1);
           }
         }
+        row.suppliers.push_back(std::move(rows));
+      }
+      u.rows.push_back(std::move(row));
+    }
+  }
+  return u;
+}
+
+// One unit's rows into the target form's tables; merge adds section-1
+// values to a row of the same group (a branch's file).
+void TFormReader::StoreUnit(const TUnitRows& u, const QString& podr, int target, bool merge) {
+  const TMoveCols& cols = Cols(target);
+  const QString t1 = QStringLiteral("decl_%1_1").arg(target), t2 = QStringLiteral("decl_%1_2").arg(target);
+  QStringList names, marks, sets;
+  for (const TMoveCol& c : cols) {
+    names << QString::fromLatin1(c.column);
+    marks << QStringLiteral("?");
+    sets << QString::fromLatin1(c.column) + QStringLiteral("=?");
+  }
+  const QString insert1 = QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, %2) VALUES (?,?,?,?,%3)")
+                              .arg(t1, names.join(QStringLiteral(", ")), marks.join(QLatin1Char(',')));
+  const bool withLic = target == 11, withReturn = target == 7 || target == 8;
+  const QString insert2 =
+      QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, postav, date_zak, ttn, gtd, volume%2) "
+                     "VALUES (?,?,?,?,?,?,?,?,?%3)")
+          .arg(t2, withLic ? QStringLiteral(", lic") : withReturn ? QStringLiteral(", vozvrat") : QString(),
+               withLic || withReturn ? QStringLiteral(",?") : QString());
+  const QVariant decl = declId_.toLongLong(), podrV = IdOrNull(podr);
+
+  for (const TProducerRow& r : u.rows) {
+    const QString proizv = s_.Kontr("proizv", r.producer.name, r.producer.inn, r.producer.kpp);
+    QList<qint64> sums = r.sums;
+    QString rowId;
+    if (merge)
+      rowId = s_.Sql(QStringLiteral("SELECT id FROM %1 WHERE decl=? AND podr IS ? AND code=? AND proizv=? "
+                                    "ORDER BY id LIMIT 1")
+                         .arg(t1))
+                  .FirstValue({decl, podrV, r.code, proizv.toLongLong()});
+    if (!rowId.isEmpty()) {
+      // The branch's figures on top of the row's, checked like the file's own.
+      TPreparedSQL& old = s_.Sql(QStringLiteral("SELECT %1 FROM %2 WHERE id=?").arg(names.join(QStringLiteral(", ")), t1));
+      old.Open({rowId.toLongLong()});
+      if (old.Next())
+        for (qsizetype i = 0; i < sums.size(); ++i)
+          sums[i] = AddFixed5(old.Text(int(i)).toLongLong(), sums[i], r.where);
+      while (old.Next()) {
+      }
+      QList<QVariant> values;
+      for (qint64 v : sums) values << v;
+      values << rowId.toLongLong();
+      s_.Sql(QStringLiteral("UPDATE %1 SET %2 WHERE id=?").arg(t1, sets.join(QStringLiteral(", ")))).Exec(values);
+    } else {
+      QList<QVariant> values{decl, podrV, r.code, proizv.toLongLong()};
+      for (qint64 v : sums) values << v;
+      s_.Sql(insert1).Exec(values);
+    }
+
+    for (const TSupplierRows& sup : r.suppliers) {
+      const QString postav = s_.Kontr("postav", sup.supplier.name, sup.supplier.inn, sup.supplier.kpp);
+      const QString lic = sup.lic ? s_.PostavLic(postav, sup.lic->ser, sup.lic->vidano, sup.lic->begin, sup.lic->end)
+                                  : QString();
+      for (const TSupplyLine& l : sup.lines) {
+        QList<QVariant> v{decl, podrV, r.code, proizv.toLongLong(), postav.toLongLong(), l.date, Text(l.ttn),
+                          Text(l.gtd), l.volume};
+        if (withLic) v << IdOrNull(lic);
+        if (withReturn) v << l.vozvrat;
+        s_.Sql(insert2).Exec(v);
       }
     }
   }
 }
 
-QString TFormReader::Read() {
-  const int period = ReadPeriod(root_);
-  const int target = form_ == 11 ? (period < 20211 ? 11 : 7) : form_ == 12 ? (period < 20211 ? 12 : 8) : form_;
-  TFileOrg org;
-  ReadOrg(org);
-  if (!IsValidINN(org.inn)) Stop(QStringLiteral("Неверный ИНН организации"));
+TFormModel TFormReader::ReadDecl() {
+  TFormModel m;
+  m.period = ReadPeriod(root_);
+  m.target = form_ == 11 ? (m.period < 20211 ? 11 : 7) : form_ == 12 ? (m.period < 20211 ? 12 : 8) : form_;
+  ReadOrg(m.org);
+  if (!IsValidINN(m.org.inn)) Stop(QStringLiteral("Неверный ИНН организации"));
   BuildLists();
-  const int korr = ReadKorr(root_);
-  FindOrg(s_, org, Alco() ? QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в "
-                                       "программе. Изменить реквизиты в программе?")
-                      : QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в "
-                                       "программе. Изменить данные?"));
-  // Everything after the question writes.
-  SaveOrg(s_, org);
-  declId_ = InsertDecl(s_, org.id, QString::number(target), period, korr);
-  if (Alco()) SaveOrgLicences(s_, root_, org.id, declId_);
-  const bool soleTrader = !Alco() && org.kpp.isEmpty();
-  for (TNode* block : Kids(root_.FindNode(QStringLiteral("Документ")), QStringLiteral("ОбъемОборота"))) {
-    if (!BlockHasTurnover(*block)) continue;
-    const QString podr = BlockPodr(s_, *block, NameAttr(true), org, soleTrader);
-    s_.Sql(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (?,?)")).Exec({declId_.toLongLong(), IdOrNull(podr)});
-    ReadTurnover(*block, podr, target, false);
-  }
-  return org.id;
+  m.korr = ReadKorr(root_);
+  if (Alco()) m.licences = ReadOrgLicences(root_);
+  // Blocks without turnover keep their unit in the declaration.
+  for (TNode* block : Kids(root_.FindNode(QStringLiteral("Документ")), QStringLiteral("ОбъемОборота")))
+    m.units.push_back(ReadUnit(*block, m.target));
+  // Asked last: about a file that will be read.
+  FindOrg(s_, m.org, Alco() ? QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в "
+                                            "программе. Изменить реквизиты в программе?")
+                           : QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в "
+                                            "программе. Изменить данные?"));
+  return m;
 }
 
-void TFormReader::AddBranch(const QString& declId, const QString& podrId) {
+QString TFormReader::StoreDecl(TFormModel& m) {
+  SaveOrg(s_, m.org);
+  declId_ = InsertDecl(s_, m.org.id, QString::number(m.target), m.period, m.korr);
+  if (Alco()) SaveOrgLicences(s_, m.licences, m.org.id, declId_);
+  const bool soleTrader = !Alco() && m.org.kpp.isEmpty();
+  for (const TUnitRows& u : m.units) {
+    const QString podr = BlockPodr(s_, u.unit, m.org, soleTrader);
+    s_.Sql(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (?,?)")).Exec({declId_.toLongLong(), IdOrNull(podr)});
+    StoreUnit(u, podr, m.target, false);
+  }
+  return m.org.id;
+}
+
+std::vector<TUnitRows> TFormReader::ReadBranch() {
   BuildLists();
+  std::vector<TUnitRows> units;
+  for (TNode* block : Kids(root_.FindNode(QStringLiteral("Документ")), QStringLiteral("ОбъемОборота")))
+    if (BlockHasTurnover(*block)) units.push_back(ReadUnit(*block, form_));
+  return units;
+}
+
+void TFormReader::StoreBranch(const QString& declId, const QString& podrId, const std::vector<TUnitRows>& units) {
   declId_ = declId;
   const QVariant decl = declId.toLongLong(), podr = IdOrNull(podrId);
   if (s_.Sql(QStringLiteral("SELECT id FROM decl_podr WHERE decl=? AND podr IS ?")).FirstValue({decl, podr}).isEmpty())
     s_.Sql(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (?,?)")).Exec({decl, podr});
-  for (TNode* block : Kids(root_.FindNode(QStringLiteral("Документ")), QStringLiteral("ОбъемОборота")))
-    if (BlockHasTurnover(*block)) ReadTurnover(*block, podrId, form_, true);
+  for (const TUnitRows& u : units) StoreUnit(u, podrId, form_, true);
   s_.Sql(QStringLiteral("UPDATE decl SET recalc=1 WHERE id=?")).Exec({decl});
 }
 
-void ReadForm(TNode& root, int form, bool is431, QString& error, QString& orgId) {
-  error.clear();
-  orgId.clear();
-  if (!root.TreeValid()) return;
+// What a read gives back: the organisation's id (empty after a stop, with
+// the message in error) and the kind codes it skipped.
+struct TReadResult {
+  QString orgId, error;
+  QStringList skipped;
+};
+
+TReadResult ReadForm(TNode& root, int form, bool is431) {
+  TReadResult res;
+  if (!root.TreeValid()) return res;
   TFormReader reader(root, form, is431);
+  TFormModel model;
   QString id;
-  if (RunAsUnit(error, [&] { id = reader.Read(); })) orgId = id;
+  if (ReadThenStore(res.error, [&] { model = reader.ReadDecl(); }, [&] { id = reader.StoreDecl(model); })) {
+    res.orgId = id;
+    res.skipped = reader.SkippedCodes();
+  }
+  return res;
 }
 
-bool AddBranch(const QString& declId, const QString& podrId, TNode& root, int form, QString& error) {
+bool AddBranch(const QString& declId, const QString& podrId, TNode& root, int form, QString& error,
+               QStringList* skipped = nullptr) {
   error.clear();
   if (!root.TreeValid()) return false;
   TFormReader reader(root, form, root.GetValue(QStringLiteral("ВерсФорм")) == QLatin1String("4.31"));
-  return RunAsUnit(error, [&] { reader.AddBranch(declId, podrId); });
+  std::vector<TUnitRows> units;
+  const bool ok = ReadThenStore(error, [&] { units = reader.ReadBranch(); },
+                                [&] { reader.StoreBranch(declId, podrId, units); });
+  if (ok && skipped) *skipped = reader.SkippedCodes();
+  return ok;
 }
 
 // ----------------------------------------------------------- the older files
 
-struct THeader {
-  QString declId;
-  TFileOrg org;
+// The read model of the older files: a producer row with its counterparties'
+// supplies and returns (06, 07; a line's ttn and gtd hold its columns 19 and
+// 20) or its own figures (05).
+struct TOlderRow {
+  QString code;
+  TRef producer;
+  QList<qint64> values;  // form 2's figures
+  std::vector<TSupplierRows> parties;
 };
-
-// The common header of the older files: organisation, declaration, licences.
-THeader ReadOlderHeader(TStore& s, const TNode& root, int tip) {
-  THeader h;
-  const int period = ReadPeriod(root);
-  const TNode* rekv = root.FindNode(QStringLiteral("Документ/Организация/Реквизиты"));
-  const TNode* ul = rekv ? rekv->FindNode(QStringLiteral("ЮЛ")) : nullptr;
-  TFileOrg& o = h.org;
-  o.inn = Value(ul, QStringLiteral("ИННЮЛ"));
-  o.kpp = Value(ul, QStringLiteral("КППЮЛ"));
-  if (!IsValidINN(o.inn)) Stop(QStringLiteral("Неверный ИНН организации"));
-  const int korr = ReadKorr(root);
-  o.name = Value(rekv, QStringLiteral("Наим"));
-  ReadOrgContacts(root, rekv, o);
-  FindOrg(s, o, QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в программе. "
-                            "Изменить реквизиты в программе?"));
-  SaveOrg(s, o);
-  h.declId = InsertDecl(s, o.id, QString::number(tip), period, korr);
-  SaveOrgLicences(s, root, o.id, h.declId);
-  return h;
-}
+struct TOlderUnit {
+  TUnitRef unit;
+  std::vector<TOlderRow> rows;
+};
+struct TOlderModel {
+  int period = 0, korr = 0;
+  TFileOrg org;
+  std::vector<TOrgLicence> licences;
+  std::vector<TOlderUnit> units;
+  QStringList skipped;
+};
 
 // Counterparties of the older files (buyers or suppliers) with their addresses.
 void ReadCounterparties(const TNode* spr, const QString& element, const QString& key, TRefs& out, TRefLics* lics) {
@@ -624,11 +790,21 @@ void ReadCounterparties(const TNode* spr, const QString& element, const QString&
   }
 }
 
-// tip 2 (code 05), 3 (06) or 4 (07).
-QString ReadOlder(TNode& root, int tip) {
-  TStore s;
-  const THeader h = ReadOlderHeader(s, root, tip);
-  const QVariant decl = h.declId.toLongLong();
+// tip 2 (code 05), 3 (06) or 4 (07), read whole; the organisation question last.
+TOlderModel ReadOlder(TNode& root, int tip) {
+  TOlderModel m;
+  m.period = ReadPeriod(root);
+  const TNode* rekv = root.FindNode(QStringLiteral("Документ/Организация/Реквизиты"));
+  const TNode* ul = rekv ? rekv->FindNode(QStringLiteral("ЮЛ")) : nullptr;
+  TFileOrg& o = m.org;
+  o.inn = Value(ul, QStringLiteral("ИННЮЛ"));
+  o.kpp = Value(ul, QStringLiteral("КППЮЛ"));
+  if (!IsValidINN(o.inn)) Stop(QStringLiteral("Неверный ИНН организации"));
+  m.korr = ReadKorr(root);
+  o.name = Value(rekv, QStringLiteral("Наим"));
+  ReadOrgContacts(root, rekv, o);
+  m.licences = ReadOrgLicences(root);
+
   const TNode* spr = root.FindNode(QStringLiteral("Справочники"));
   TRefs producers, kontrs;
   TRefLics lics;
@@ -642,60 +818,56 @@ QString ReadOlder(TNode& root, int tip) {
     else
       ReadCounterparties(spr, QStringLiteral("Поставщики"), QStringLiteral("ИдПостав"), kontrs, nullptr);
   }
-  QHash<QString, bool> addressed;  // counterparties given their address in this declaration
-  auto kontrId = [&](const QString& fileId, const QString& missing) {
+  auto kontr = [&](const QString& fileId, const QString& missing) {
     const auto k = kontrs.constFind(fileId);
     if (k == kontrs.constEnd()) Stop(missing + fileId);
-    const QString id = s.Kontr("postav", k->name, k->inn, k->kpp);
-    if (!addressed.value(id)) {
-      addressed.insert(id, true);
-      s.Sql(QStringLiteral("INSERT INTO decl_kontr_addr (decl, kontr, address) VALUES (?,?,?)"))
-          .Exec({decl, id.toLongLong(), k->address});
-    }
-    return id;
+    return *k;
   };
 
   for (TNode* block : Kids(root.FindNode(QStringLiteral("Документ")), QStringLiteral("ОбъемОборота"))) {
-    const QString podr = BlockPodr(s, *block, QStringLiteral("Наим"), h.org, false);
-    const QVariant podrV = IdOrNull(podr);
-    s.Sql(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (?,?)")).Exec({decl, podrV});
+    TOlderUnit u{UnitOf(*block, QStringLiteral("Наим")), {}};
     for (TNode* ob : Kids(block, QStringLiteral("Оборот"))) {
       const QString code = ob->GetValue(QStringLiteral("П000000000003"));
-      if (!IsDeclKindCode(code)) continue;
+      if (!IsDeclKindCode(code)) {
+        NoteSkippedCode(m.skipped, code);
+        continue;
+      }
       for (TNode* sved : Kids(ob, QStringLiteral("СведПроизвИмпорт"))) {
-        QString proizv;
+        TOlderRow row;
+        row.code = code;
         if (tip == 2) {
-          proizv = s.Kontr("proizv", sved->GetValue(QStringLiteral("П000000000004")),
-                           sved->GetValue(QStringLiteral("П000000000005")),
-                           sved->GetValue(QStringLiteral("П000000000006")));
+          row.producer = TRef{sved->GetValue(QStringLiteral("П000000000004")), sved->GetValue(QStringLiteral("П000000000005")),
+                              sved->GetValue(QStringLiteral("П000000000006")), {}};
+          const QString where = QStringLiteral("подразделение %1, вид продукции %2, производитель %3")
+                                    .arg(UnitText(u.unit), code, row.producer.name);
           // The file's columns 07 to 25 into the form's, one number higher from the 18th on.
           static const int kFrom[] = {7, 8, 9, 10, 12, 13, 14, 16, 17, 0, 18, 20, 21, 22, 25};
-          QList<QVariant> v{decl, podrV, code, proizv.toLongLong()};
-          for (int nn : kFrom)
-            v << (nn ? DecimalTextToFixed5(sved->GetValue(QStringLiteral("П0000000000%1").arg(nn, 2, 10, QLatin1Char('0'))))
-                     : qint64(0));
-          s.Sql(QStringLiteral("INSERT INTO decl_2 (decl, podr, code, proizv, p7, p8, p9, p10, p12, p13, p14, p16, "
-                               "p17, p18, p19, p21, p22, p23, p26) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
-              .Exec(v);
+          for (int nn : kFrom) {
+            const QString attr = QStringLiteral("П0000000000%1").arg(nn, 2, 10, QLatin1Char('0'));
+            row.values << (nn ? Fixed5Of(sved->GetValue(attr), where + QStringLiteral(", ") + attr) : qint64(0));
+          }
+          u.rows.push_back(std::move(row));
           continue;
         }
         const QString pid = sved->GetValue(QStringLiteral("ИдПроизвИмп"));
         const auto pr = producers.constFind(pid);
         if (pr == producers.constEnd()) Stop(QStringLiteral("Не найден производитель с кодом ") + pid);
-        proizv = s.Kontr("proizv", pr->name, pr->inn, pr->kpp);
+        row.producer = *pr;
+        const QString where = QStringLiteral("подразделение %1, вид продукции %2, производитель с кодом %3")
+                                  .arg(UnitText(u.unit), code, pid);
         const QString partyName = tip == 3 ? QStringLiteral("Получатель") : QStringLiteral("Поставщик");
         for (TNode* party : Kids(sved, partyName)) {
-          QString kontr, lic;
+          TSupplierRows pa;
           if (tip == 3) {
-            kontr = kontrId(party->GetValue(QStringLiteral("ИдПолучателя")), QStringLiteral("Не найден покупатель с кодом "));
+            pa.supplier = kontr(party->GetValue(QStringLiteral("ИдПолучателя")), QStringLiteral("Не найден покупатель с кодом "));
             const QString licId = party->GetValue(QStringLiteral("ИдЛицензии"));
             if (!licId.isEmpty()) {
               const auto l = lics.constFind(licId);
               if (l == lics.constEnd()) Stop(QStringLiteral("Не найдена лицензия покупателя с кодом ") + licId);
-              lic = s.PostavLic(kontr, l->ser, l->vidano, l->begin, l->end);
+              pa.lic = *l;
             }
           } else {
-            kontr = kontrId(party->GetValue(QStringLiteral("ИдПоставщика")), QStringLiteral("Не найден поставщик с кодом "));
+            pa.supplier = kontr(party->GetValue(QStringLiteral("ИдПоставщика")), QStringLiteral("Не найден поставщик с кодом "));
           }
           const QString supply = tip == 3 ? QStringLiteral("Поставка") : QStringLiteral("Закупка");
           for (const auto& c : party->Children) {
@@ -704,34 +876,86 @@ QString ReadOlder(TNode& root, int tip) {
             const qint64 date = DocDate(c->GetValue(QStringLiteral("П000000000018")),
                                         ret ? QStringLiteral("Неверная дата возврата ")
                                             : QStringLiteral("Неверная дата накладной "));
-            const QList<QVariant> common{decl, podrV, code, proizv.toLongLong(), kontr.toLongLong()};
-            if (tip == 3)
-              s.Sql(QStringLiteral("INSERT INTO decl_3 (decl, podr, code, proizv, poluch, lic, vozvrat, p12, p13, "
-                                   "p14, p15) VALUES (?,?,?,?,?,?,?,?,?,?,?)"))
-                  .Exec(common + QList<QVariant>{IdOrNull(lic), ret ? 1 : 0, date,
-                                                 Text(c->GetValue(QStringLiteral("П000000000019"))),
-                                                 Text(c->GetValue(QStringLiteral("П000000000020"))),
-                                                 DecimalTextToFixed5(c->GetValue(QStringLiteral("П000000000021")))});
-            else
-              s.Sql(QStringLiteral("INSERT INTO decl_4 (decl, podr, code, proizv, postav, vozvrat, p18, p19, p20, "
-                                   "p21) VALUES (?,?,?,?,?,?,?,?,?,?)"))
-                  .Exec(common + QList<QVariant>{ret ? 1 : 0, date, Text(c->GetValue(QStringLiteral("П000000000019"))),
-                                                 Text(c->GetValue(QStringLiteral("П000000000020"))),
-                                                 DecimalTextToFixed5(c->GetValue(QStringLiteral("П000000000021")))});
+            const QString ttn = c->GetValue(QStringLiteral("П000000000019"));
+            pa.lines.push_back({date, ttn, c->GetValue(QStringLiteral("П000000000020")),
+                                Fixed5Of(c->GetValue(QStringLiteral("П000000000021")),
+                                         where + QStringLiteral(", накладная ") + ttn),
+                                ret ? 1 : 0});
           }
+          row.parties.push_back(std::move(pa));
+        }
+        u.rows.push_back(std::move(row));
+      }
+    }
+    m.units.push_back(std::move(u));
+  }
+  TStore s;
+  FindOrg(s, o, QStringLiteral("Реквизиты организации в декларации отличаются от реквизитов организации в программе. "
+                            "Изменить реквизиты в программе?"));
+  return m;
+}
+
+QString StoreOlder(TOlderModel& m, int tip) {
+  TStore s;
+  SaveOrg(s, m.org);
+  const QString declId = InsertDecl(s, m.org.id, QString::number(tip), m.period, m.korr);
+  SaveOrgLicences(s, m.licences, m.org.id, declId);
+  const QVariant decl = declId.toLongLong();
+  QHash<QString, bool> addressed;  // counterparties given their address in this declaration
+  auto kontrId = [&](const TRef& k) {
+    const QString id = s.Kontr("postav", k.name, k.inn, k.kpp);
+    if (!addressed.value(id)) {
+      addressed.insert(id, true);
+      s.Sql(QStringLiteral("INSERT INTO decl_kontr_addr (decl, kontr, address) VALUES (?,?,?)"))
+          .Exec({decl, id.toLongLong(), k.address});
+    }
+    return id;
+  };
+  for (const TOlderUnit& u : m.units) {
+    const QString podr = BlockPodr(s, u.unit, m.org, false);
+    const QVariant podrV = IdOrNull(podr);
+    s.Sql(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (?,?)")).Exec({decl, podrV});
+    for (const TOlderRow& r : u.rows) {
+      const QString proizv = s.Kontr("proizv", r.producer.name, r.producer.inn, r.producer.kpp);
+      if (tip == 2) {
+        QList<QVariant> v{decl, podrV, r.code, proizv.toLongLong()};
+        for (qint64 x : r.values) v << x;
+        s.Sql(QStringLiteral("INSERT INTO decl_2 (decl, podr, code, proizv, p7, p8, p9, p10, p12, p13, p14, p16, "
+                             "p17, p18, p19, p21, p22, p23, p26) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"))
+            .Exec(v);
+        continue;
+      }
+      for (const TSupplierRows& pa : r.parties) {
+        const QString kontr = kontrId(pa.supplier);
+        const QString lic = pa.lic ? s.PostavLic(kontr, pa.lic->ser, pa.lic->vidano, pa.lic->begin, pa.lic->end)
+                                   : QString();
+        for (const TSupplyLine& l : pa.lines) {
+          const QList<QVariant> common{decl, podrV, r.code, proizv.toLongLong(), kontr.toLongLong()};
+          if (tip == 3)
+            s.Sql(QStringLiteral("INSERT INTO decl_3 (decl, podr, code, proizv, poluch, lic, vozvrat, p12, p13, "
+                                 "p14, p15) VALUES (?,?,?,?,?,?,?,?,?,?,?)"))
+                .Exec(common + QList<QVariant>{IdOrNull(lic), l.vozvrat, l.date, Text(l.ttn), Text(l.gtd), l.volume});
+          else
+            s.Sql(QStringLiteral("INSERT INTO decl_4 (decl, podr, code, proizv, postav, vozvrat, p18, p19, p20, "
+                                 "p21) VALUES (?,?,?,?,?,?,?,?,?,?)"))
+                .Exec(common + QList<QVariant>{l.vozvrat, l.date, Text(l.ttn), Text(l.gtd), l.volume});
         }
       }
     }
   }
-  return h.org.id;
+  return m.org.id;
 }
 
-void ReadOlderFile(TNode& root, int tip, QString& error, QString& orgId) {
-  error.clear();
-  orgId.clear();
-  if (!root.TreeValid()) return;
+TReadResult ReadOlderFile(TNode& root, int tip) {
+  TReadResult res;
+  if (!root.TreeValid()) return res;
+  TOlderModel model;
   QString id;
-  if (RunAsUnit(error, [&] { id = ReadOlder(root, tip); })) orgId = id;
+  if (ReadThenStore(res.error, [&] { model = ReadOlder(root, tip); }, [&] { id = StoreOlder(model, tip); })) {
+    res.orgId = id;
+    res.skipped = model.skipped;
+  }
+  return res;
 }
 
 // ----------------------------------------------------------- dispatch
@@ -799,25 +1023,56 @@ bool ValueDiffers(const QString& programValue, const QString& fileValue) {
   return !f.isEmpty() && !SameTextLatin(f, programValue.trimmed());
 }
 
-void Read_decl_11(TNode& root, bool is431, QString& error, QString& orgId) { ReadForm(root, 11, is431, error, orgId); }
-void Read_decl_12(TNode& root, bool is431, QString& error, QString& orgId) { ReadForm(root, 12, is431, error, orgId); }
-void Read_decl_7(TNode& root, QString& error, QString& orgId) { ReadForm(root, 7, false, error, orgId); }
-void Read_decl_8(TNode& root, QString& error, QString& orgId) { ReadForm(root, 8, false, error, orgId); }
-void Read_decl_2(TNode& root, QString& error, QString& orgId) { ReadOlderFile(root, 2, error, orgId); }
-void Read_decl_3(TNode& root, QString& error, QString& orgId) { ReadOlderFile(root, 3, error, orgId); }
-void Read_decl_4(TNode& root, QString& error, QString& orgId) { ReadOlderFile(root, 4, error, orgId); }
+namespace {
 
-bool AddBranch_decl_11(const QString& declId, const QString& podrId, TNode& root, QString& error) {
-  return AddBranch(declId, podrId, root, 11, error);
+void Give(const TReadResult& r, QString& error, QString& orgId, QStringList* skipped) {
+  error = r.error;
+  orgId = r.orgId;
+  if (skipped) *skipped = r.skipped;
 }
-bool AddBranch_decl_12(const QString& declId, const QString& podrId, TNode& root, QString& error) {
-  return AddBranch(declId, podrId, root, 12, error);
+
+// The kind codes a read left out, said once after it.
+void ShowSkippedCodes(const QStringList& codes) {
+  if (!codes.isEmpty())
+    ShowMsg(QStringLiteral("Строки с кодами вида продукции, которых нет в перечне формы, не загружены: ") +
+            codes.join(QStringLiteral(", ")));
 }
-bool AddBranch_decl_7(const QString& declId, const QString& podrId, TNode& root, QString& error) {
-  return AddBranch(declId, podrId, root, 7, error);
+
+}  // namespace
+
+void Read_decl_11(TNode& root, bool is431, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadForm(root, 11, is431), error, orgId, skipped);
 }
-bool AddBranch_decl_8(const QString& declId, const QString& podrId, TNode& root, QString& error) {
-  return AddBranch(declId, podrId, root, 8, error);
+void Read_decl_12(TNode& root, bool is431, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadForm(root, 12, is431), error, orgId, skipped);
+}
+void Read_decl_7(TNode& root, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadForm(root, 7, false), error, orgId, skipped);
+}
+void Read_decl_8(TNode& root, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadForm(root, 8, false), error, orgId, skipped);
+}
+void Read_decl_2(TNode& root, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadOlderFile(root, 2), error, orgId, skipped);
+}
+void Read_decl_3(TNode& root, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadOlderFile(root, 3), error, orgId, skipped);
+}
+void Read_decl_4(TNode& root, QString& error, QString& orgId, QStringList* skipped) {
+  Give(ReadOlderFile(root, 4), error, orgId, skipped);
+}
+
+bool AddBranch_decl_11(const QString& declId, const QString& podrId, TNode& root, QString& error, QStringList* skipped) {
+  return AddBranch(declId, podrId, root, 11, error, skipped);
+}
+bool AddBranch_decl_12(const QString& declId, const QString& podrId, TNode& root, QString& error, QStringList* skipped) {
+  return AddBranch(declId, podrId, root, 12, error, skipped);
+}
+bool AddBranch_decl_7(const QString& declId, const QString& podrId, TNode& root, QString& error, QStringList* skipped) {
+  return AddBranch(declId, podrId, root, 7, error, skipped);
+}
+bool AddBranch_decl_8(const QString& declId, const QString& podrId, TNode& root, QString& error, QStringList* skipped) {
+  return AddBranch(declId, podrId, root, 8, error, skipped);
 }
 
 QString LoadDeclFile(const QString& path) {
@@ -825,19 +1080,21 @@ QString LoadDeclFile(const QString& path) {
   auto tree = ParseDeclFile(path, code, version, QString(), false);
   if (!tree) return QString();
   QString error, orgId;
+  QStringList skipped;
   const bool is431 = version == QLatin1String("4.31");
-  if (code == QLatin1String("05")) Read_decl_2(*tree, error, orgId);
-  else if (code == QLatin1String("06")) Read_decl_3(*tree, error, orgId);
-  else if (code == QLatin1String("07")) Read_decl_4(*tree, error, orgId);
-  else if (code == QLatin1String("37")) Read_decl_7(*tree, error, orgId);
-  else if (code == QLatin1String("38")) Read_decl_8(*tree, error, orgId);
-  else if (code == QLatin1String("11")) Read_decl_11(*tree, is431, error, orgId);
-  else Read_decl_12(*tree, is431, error, orgId);
+  if (code == QLatin1String("05")) Read_decl_2(*tree, error, orgId, &skipped);
+  else if (code == QLatin1String("06")) Read_decl_3(*tree, error, orgId, &skipped);
+  else if (code == QLatin1String("07")) Read_decl_4(*tree, error, orgId, &skipped);
+  else if (code == QLatin1String("37")) Read_decl_7(*tree, error, orgId, &skipped);
+  else if (code == QLatin1String("38")) Read_decl_8(*tree, error, orgId, &skipped);
+  else if (code == QLatin1String("11")) Read_decl_11(*tree, is431, error, orgId, &skipped);
+  else Read_decl_12(*tree, is431, error, orgId, &skipped);
   if (orgId.isEmpty()) {
     ShowErrorMsg(error);
     return QString();
   }
   ShowMsg(QStringLiteral("Декларация успешно загружена!"));
+  ShowSkippedCodes(skipped);
   ShowMsg(QStringLiteral("Внимание! При загрузке декларации происходит пересчет рассчитываемых параметров, таких как "
                          "конечные остатки, итоговый объем закупки и т.д.\r\n В случае загрузки ошибочной декларации "
                          "созданная декларация может от нее отличаться."));
@@ -867,14 +1124,16 @@ bool AddDeclBranchFile(const QString& declId, const QString& podrId, const QStri
   auto tree = ParseDeclFile(path, code, version, expected, true);
   if (!tree) return false;
   QString error;
+  QStringList skipped;
   bool ok;
-  if (code == QLatin1String("11")) ok = AddBranch_decl_11(declId, podrId, *tree, error);
-  else if (code == QLatin1String("12")) ok = AddBranch_decl_12(declId, podrId, *tree, error);
-  else if (code == QLatin1String("37")) ok = AddBranch_decl_7(declId, podrId, *tree, error);
-  else ok = AddBranch_decl_8(declId, podrId, *tree, error);
-  if (ok)
+  if (code == QLatin1String("11")) ok = AddBranch_decl_11(declId, podrId, *tree, error, &skipped);
+  else if (code == QLatin1String("12")) ok = AddBranch_decl_12(declId, podrId, *tree, error, &skipped);
+  else if (code == QLatin1String("37")) ok = AddBranch_decl_7(declId, podrId, *tree, error, &skipped);
+  else ok = AddBranch_decl_8(declId, podrId, *tree, error, &skipped);
+  if (ok) {
     ShowMsg(QStringLiteral("Декларация успешно добавлена в исходную!"));
-  else
+    ShowSkippedCodes(skipped);
+  } else
     ShowErrorMsg(error);
   return ok;
 }

@@ -3,10 +3,14 @@
 // older 05, 06 and 07) becomes a new read-only declaration, and the file of
 // a branch adds its turnover to one subdivision of an open declaration.
 //
-// A read or an add is one unit of work: a stop after its first write (a
-// reference the file lacks, a bad date, a database error) rolls all of it
-// back, the organisation and reference rows it made included.
+// A read or an add first takes the whole file into memory, every value
+// checked (references, dates, INNs, numbers and their sums) and the question
+// about the organisation's details asked; only then is it stored, as one unit
+// of work. A refused file writes nothing and asks nothing; a database error
+// while storing rolls all of it back, the organisation and reference rows
+// it made included.
 #include <QString>
+#include <QStringList>
 
 #include "core/settings.h"
 
@@ -25,21 +29,34 @@ bool ValueDiffers(const QString& programValue, const QString& fileValue);
 // The readers take a tree already checked against its schema. On success
 // orgId is the organisation's id and error stays empty; on failure orgId is
 // empty and error holds the message. An invalid tree leaves both empty.
-void Read_decl_11(TNode& root, bool is431, QString& error, QString& orgId);
-void Read_decl_12(TNode& root, bool is431, QString& error, QString& orgId);
-void Read_decl_7(TNode& root, QString& error, QString& orgId);
-void Read_decl_8(TNode& root, QString& error, QString& orgId);
+// skipped, when given, receives the kind codes outside the form's list whose
+// rows were left out.
+void Read_decl_11(TNode& root, bool is431, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
+void Read_decl_12(TNode& root, bool is431, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
+void Read_decl_7(TNode& root, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
+void Read_decl_8(TNode& root, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
 // The older files: code 05 into form 2, 06 into form 3, 07 into form 4.
-void Read_decl_2(TNode& root, QString& error, QString& orgId);
-void Read_decl_3(TNode& root, QString& error, QString& orgId);
-void Read_decl_4(TNode& root, QString& error, QString& orgId);
+void Read_decl_2(TNode& root, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
+void Read_decl_3(TNode& root, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
+void Read_decl_4(TNode& root, QString& error, QString& orgId,
+                  QStringList* skipped = nullptr);
 
 // A branch's file added to declaration declId under subdivision podrId
 // (empty: the organisation itself). False with the message in error.
-bool AddBranch_decl_11(const QString& declId, const QString& podrId, TNode& root, QString& error);
-bool AddBranch_decl_12(const QString& declId, const QString& podrId, TNode& root, QString& error);
-bool AddBranch_decl_7(const QString& declId, const QString& podrId, TNode& root, QString& error);
-bool AddBranch_decl_8(const QString& declId, const QString& podrId, TNode& root, QString& error);
+bool AddBranch_decl_11(const QString& declId, const QString& podrId, TNode& root, QString& error,
+                       QStringList* skipped = nullptr);
+bool AddBranch_decl_12(const QString& declId, const QString& podrId, TNode& root, QString& error,
+                       QStringList* skipped = nullptr);
+bool AddBranch_decl_7(const QString& declId, const QString& podrId, TNode& root, QString& error,
+                       QStringList* skipped = nullptr);
+bool AddBranch_decl_8(const QString& declId, const QString& podrId, TNode& root, QString& error,
+                       QStringList* skipped = nullptr);
 
 // The load command: reads the file, shows every message, and gives back the
 // id of the organisation of the new declaration (empty when nothing was read).

@@ -14,6 +14,7 @@
 #include "services/show_messages.h"
 #include "services/vendor_client.h"
 #include "utm/docs/waybills.h"
+#include "utm/nodes_utm.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void ReadInformF2Marks(const TNode& position, QStringList& marks) {
   const TNode* markInfo = position.FindNode(QStringLiteral("InformF2/MarkInfo"));
   for (const TNode* box : ChildrenNamed(markInfo, QStringLiteral("boxpos")))
     for (const TNode* list : ChildrenNamed(box, QStringLiteral("amclist")))
-      for (const TNode* amc : ChildrenNamed(list, QStringLiteral("amc"))) marks.append(amc->Text);
+      for (const TNode* amc : GetMarkNodes(list)) marks.append(amc->Text);
 }
 
 namespace {

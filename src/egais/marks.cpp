@@ -9,6 +9,7 @@
 #include "core/nodes.h"
 #include "core/settings.h"
 #include "services/vendor_client.h"
+#include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 
 namespace {
@@ -63,11 +64,6 @@ QString LocalAlccode(const QString& mark, qint64 id, bool& askVendor) {
 }
 
 }  // namespace
-
-bool IsExciseMark(const QString& text) {
-  const qsizetype n = FixMarkLayout(text).size();
-  return n == 68 || n == 150;
-}
 
 bool IsMark150(const QString& text) { return FixMarkLayout(text).size() == 150; }
 
@@ -196,8 +192,8 @@ bool RecalcSoldMarks(QString& error) {
     ForEachMarkedPosition(QStringLiteral("SELECT id, data FROM utm_mu WHERE vid=1 AND status=3"), {}, "TN_AWRv3",
                           QStringLiteral("Document/ActWriteOff_v3/Content"),
                           [&](qint64 doc, const TNodeIterator&, TNode* info) {
-                            for (TNodeIterator amc = info->GetIterator(QStringLiteral("amc")); amc.Next();)
-                              sold.Sell(sold.Meet(amc.Current()->Text, localCode), doc, TSoldMarks::MarkingWriteOff);
+                            for (const TNode* amc : GetMarkNodes(info))
+                              sold.Sell(sold.Meet(amc->Text, localCode), doc, TSoldMarks::MarkingWriteOff);
                           });
 
     sold.Write();

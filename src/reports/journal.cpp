@@ -15,6 +15,7 @@
 #include "egais/egais_refs.h"
 #include "egais/marks.h"
 #include "services/show_messages.h"
+#include "utm/nodes_utm.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ class TJournalMaker {
       for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
         TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
         if (!info) continue;
-        for (TNodeIterator mark = info->GetIterator(QStringLiteral("amc")); mark.Next();)
-          MarkLine(mark.Current(), Cell(r, 1), date, q, kinds, names);
+        for (TNode* mark : GetMarkNodes(info)) MarkLine(mark, Cell(r, 1), date, q, kinds, names);
       }
     }
   }

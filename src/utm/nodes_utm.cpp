@@ -52,7 +52,10 @@ void RegisterUtmCommonNodes() {
       {"TN_TS",
        {Elem("oref:ClientRegId"), Elem("oref:FullName"), ElemOpt("oref:ShortName"), ElemOpt("oref:TSNUM"),
         Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
-      {"TN_TR", {Elem("oref:ClientRegId"), Child("oref:address", "TN_ADDRESS_FOTS_V2")}},
+      // The register's schema gives a vehicle's address a description alone;
+      // a country as well is still read.
+      {"TN_TR", {Elem("oref:ClientRegId"), Child("oref:address", "TN_ADDRESS_TR")}},
+      {"TN_ADDRESS_TR", {ElemOpt("oref:Country"), Elem("oref:description")}},
       {"TN_TRANSPORT",
        {ElemOpt("wb:TRAN_TYPE"), ElemOpt("wb:TRAN_COMPANY"), ElemOpt("wb:TRAN_CAR"),
         ElemOpt("wb:TRAN_TRAILER"), ElemOpt("wb:TRAN_CUSTOMER"), ElemOpt("wb:TRAN_DRIVER"),

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/myxmlwrite.h"
+#include "utm/mark_kinds.h"
 
 namespace {
 
@@ -125,13 +126,28 @@ void OpenUtmEnvelope(TXMLWrite& xml, const QString& docType, const QString& fsra
   xml.OpenNode(QStringLiteral("ns:Document"));
 }
 
-void WriteMarkList(TXMLWrite& xml, const QString& listName, const QString& markName, const QStringList& marks) {
+namespace {
+
+template <typename F>
+void WriteMarks(TXMLWrite& xml, const QString& listName, const QStringList& marks, F&& markName) {
   bool open = false;
   for (const QString& mark : marks) {
     if (mark.trimmed().isEmpty()) continue;
     if (!open) xml.OpenNode(listName);
     open = true;
-    xml.WriteNode(markName, mark);
+    xml.WriteNode(markName(mark), mark);
   }
   if (open) xml.Close(listName);
+}
+
+}  // namespace
+
+void WriteMarkList(TXMLWrite& xml, const QString& listName, const QString& markName, const QStringList& marks) {
+  WriteMarks(xml, listName, marks, [&](const QString&) { return markName; });
+}
+
+void WriteExciseMarkList(TXMLWrite& xml, const QString& listName, const QStringList& marks) {
+  WriteMarks(xml, listName, marks, [](const QString& mark) {
+    return IsExciseMark(mark) ? QStringLiteral("ce:amc") : QStringLiteral("ce:ms");
+  });
 }

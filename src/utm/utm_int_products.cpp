@@ -86,8 +86,7 @@ void TUTM::PurgeUnregMarks(const QString& orgId, const QString& podrId) {
                                        "AND vid=1 AND status=3"),
                         scope, "TN_AWRv3", QStringLiteral("Document/ActWriteOff_v3/Content"),
                         [&](qint64, const TNodeIterator&, TNode* info) {
-                          for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc")))
-                            written.insert(MarkIdValue(amc->Text));
+                          for (const TNode* amc : GetMarkNodes(info)) written.insert(MarkIdValue(amc->Text));
                         });
   if (written.isEmpty()) return;
   TUnitOfWork work;

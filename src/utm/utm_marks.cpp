@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/nodes.h"
+#include "utm/mark_kinds.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ QString GetMarkId(const QString& mark) {
   }
   if (id < 0) digits[--at] = u'-';
   return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+}
+
+bool IsExciseMark(const QString& text) {
+  const qsizetype n = FixMarkLayout(text).size();
+  return n == 68 || n == 150;
 }
 
 QString FixMarkLayout(const QString& text) {

@@ -42,9 +42,10 @@ TEST(XMLWrite, EncodingByName) {
     const char* encoding;
     QByteArray expected;
   } cases[] = {
-      {"windows-1251", "<v>\xCF\xE8\xE2\xEE \xB9 ?</v>"},
+      // A character windows-1251 lacks goes as a character reference.
+      {"windows-1251", "<v>\xCF\xE8\xE2\xEE \xB9 &#9786;</v>"},
       {"utf-8", QStringLiteral("<v>Пиво № ☺</v>").toUtf8()},
-      {"UTF-8", "<v>\xCF\xE8\xE2\xEE \xB9 ?</v>"},  // the "utf" test is case-sensitive
+      {"UTF-8", "<v>\xCF\xE8\xE2\xEE \xB9 &#9786;</v>"},  // the "utf" test is case-sensitive
   };
   for (const Case& c : cases) {
     TXMLWrite w(QString::fromLatin1(c.encoding));

@@ -151,6 +151,26 @@ TEST_F(DeclRead, HostileAndBrokenFilesEndInTheirMessageWithNothingWritten) {
       {"bad period", File11(Block11(""), "ПризПериодОтч=\"x\" ГодПериодОтч=\"2020\"").toUtf8(),
        "Неверный признак периода"},
       {"bad INN", QString(good).replace(kOrgInn, "7707083890").toUtf8(), "Неверный ИНН организации"},
+      {"movements that overflow their sum",
+       File11(Block11(Turnover11("200", "1", "", Dv({{6, "90000000000000"}}) + Dv({{6, "90000000000000"}}))))
+           .toUtf8(),
+       "Слишком большое значение в декларации: подразделение «ООО Ромашка», вид продукции 200, производитель с "
+       "кодом 1, графа 6"},
+      {"a movement beyond any sum",
+       File11(Block11(Turnover11("200", "1", "", Dv({{7, "99999999999999999999.5"}})))).toUtf8(),
+       "Слишком большое значение в декларации: подразделение «ООО Ромашка», вид продукции 200, производитель с "
+       "кодом 1, П100000000007"},
+      {"a supply beyond any sum",
+       File11(Block11(Turnover11("200", "1", Supply11("05.11.2020", "Н-1", "99999999999999999999"), Dv())))
+           .toUtf8(),
+       "Слишком большое значение в декларации: подразделение «ООО Ромашка», вид продукции 200, производитель с "
+       "кодом 1, накладная Н-1"},
+      {"year 2147483647", File11(Block11(""), "ПризПериодОтч=\"0\" ГодПериодОтч=\"2147483647\"").toUtf8(),
+       "Неверный признак периода"},
+      {"negative year", File11(Block11(""), "ПризПериодОтч=\"0\" ГодПериодОтч=\"-2020\"").toUtf8(),
+       "Неверный признак периода"},
+      {"invoice of year 1", File11(Block11(Turnover11("200", "1", Supply11("05.11.0001", "Н-1", "1"), Dv()))).toUtf8(),
+       "Неверная дата накладной 05.11.0001"},
       {"supplier without ЮЛ and ФЛ",
        QString(good).replace("<ЮЛ П000000000009=\"7702070139\" П000000000010=\"770201001\"/>", "").toUtf8(),
        "Неверный формат декларации! Проверьте декларацию на " + kSite + "!"},
@@ -298,11 +318,11 @@ TEST_F(DeclRead, OrganisationDetailsAreAskedAboutBeforeAnythingIsWritten) {
   const QString file = File11(blocks).replace("ТелОрг=\"123\"", "ТелОрг=\"\"");
   EXPECT_EQ(Load(file), "1");
   EXPECT_EQ(p.ui.Texts().value(0), "Декларация успешно загружена!");
-  // Own turnover, the file's other KPP and "Склад" (turnover "1") become
-  // units; the block without turnover is skipped.
+  // Own turnover, the file's other KPP, "Склад" (turnover "1") and the
+  // block without turnover become units.
   EXPECT_EQ(Rows("SELECT IFNULL(p.name || '/' || p.kpp, 'org') FROM decl_podr d LEFT JOIN podr p ON p.id=d.podr "
                  "ORDER BY d.id"),
-            (QStringList{"org", "ООО Ромашка/770799999", "Склад/770701001"}));
+            (QStringList{"org", "ООО Ромашка/770799999", "Склад/770701001", "Пусто/770701001"}));
 
   // The file's KPP differs; declined, the program's KPP stays the organisation's.
   dm->ExecSQL("UPDATE org SET kpp='770700000', phone='999'", true);
@@ -320,6 +340,30 @@ TEST_F(DeclRead, OrganisationDetailsAreAskedAboutBeforeAnythingIsWritten) {
   p.ui.answers = {1};
   EXPECT_EQ(Load(File11(Block11(own)).replace("ТелОрг=\"123\"", "ТелОрг=\"\"")), "1");
   EXPECT_EQ(Rows("SELECT kpp, phone FROM org"), QStringList{"770701001|"});
+}
+
+// The whole file is checked before the question about the organisation is
+// asked and before anything is written.
+TEST_F(DeclRead, AFileIsCheckedWholeBeforeTheQuestionIsAsked) {
+  dm->ExecSQLFmt("INSERT INTO org (name, inn, kpp) VALUES ('ООО Другое', %s, %s)", {kOrgInn, kOrgKpp}, true);
+  const QStringList before = Counts();
+  const QString first = Turnover11("200", "1", Supply11("05.11.2020", "Н-1", "1"), Dv({{6, "1"}}));
+  const QString file = File11(Block11(first) + Block11(Turnover11("200", "1", Supply11("31.02.2020", "Н-2", "1"), Dv()),
+                                                       "Склад"));
+  p.ui.answers = {1};
+  EXPECT_EQ(Load(file), "");
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Неверная дата накладной 31.02.2020"});
+  EXPECT_FALSE(dm->InTransaction());
+  EXPECT_EQ(Counts(), before);
+  // Mended, the same file asks, then stores.
+  p.ui.Clear();
+  p.ui.answers = {1};
+  EXPECT_EQ(Load(QString(file).replace("31.02.2020", "28.02.2020")), "1");
+  EXPECT_EQ(p.ui.Texts().value(0), "Реквизиты организации в декларации отличаются от реквизитов организации в "
+                                   "программе. Изменить реквизиты в программе?");
+  EXPECT_EQ(p.ui.Texts().value(1), "Декларация успешно загружена!");
+  EXPECT_EQ(Rows("SELECT name FROM org"), QStringList{"ООО Ромашка"});
+  EXPECT_EQ(Rows("SELECT ttn FROM decl_11_2 ORDER BY id"), (QStringList{"Н-1", "Н-2"}));
 }
 
 TEST_F(DeclRead, BranchFilesAddToTheChosenUnit) {
@@ -350,6 +394,8 @@ TEST_F(DeclRead, BranchFilesAddToTheChosenUnit) {
 
   const QStringList before = Counts();
   const QString f37 = Put(File11("").replace("НомФорм=\"11\"", "НомФорм=\"37\""));
+  // Its own sum fits; added to the unit's row it would not.
+  const QString huge = Put(File11(Block11(Turnover11("200", "1", "", Dv({{6, "92233720368547"}})), "Филиал", "770755555")));
   const struct {
     QString decl, file, message;
   } refused[] = {
@@ -359,6 +405,8 @@ TEST_F(DeclRead, BranchFilesAddToTheChosenUnit) {
       {"1", f37, "Тип загружаемой декларации не соответствует типу исходной!"},
       {"2", file, "Тип загружаемой декларации не соответствует типу исходной!"},
       {"3", file, "Тип загружаемой декларации не соответствует типу исходной!"},
+      {"1", huge,
+       "Слишком большое значение в декларации: подразделение «Филиал», вид продукции 200, производитель с кодом 1"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.decl.toStdString());

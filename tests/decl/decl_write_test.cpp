@@ -308,40 +308,55 @@ TEST_F(DeclWrite, FileNamesFollowTheFormQuarterAndDay) {
   EXPECT_TRUE(DeclFileName(d8).startsWith("08_7700000001_099_20012021_"));
 }
 
-// Each hand-written file, read into a fresh program, gives back the
-// declaration it was written from, under any time zone.
-TEST_F(DeclWrite, HandWrittenFilesReadBackAsTheirDeclarations) {
+// Each form, made, written and read into a fresh program, gives back the
+// declaration it was written from, under any time zone; kind codes outside
+// the form's list are left out with a message naming them.
+TEST_F(DeclWrite, WrittenFilesReadBackAsTheirDeclarations) {
   const QByteArray oldTz = qgetenv("TZ");
+  const struct {
+    int form;  // index in FormCases()
+    const char* version;
+    std::function<bool(const QString& id, const QString& folder)> write;
+  } trips[] = {
+      {0, "4.31", nullptr},
+      {0, "4.30", [](const QString& id, const QString& f) { return Write_decl_11(id, f, "4.30"); }},
+      {1, "4.31", nullptr},
+      {1, "4.30", [](const QString& id, const QString& f) { return Write_decl_12(id, f, "4.30"); }},
+      {2, "", nullptr},
+      {3, "", nullptr},
+  };
   for (const char* tz : {"UTC", "Europe/Moscow"}) {
     qputenv("TZ", tz);
     tzset();
-    for (const TFormCase& c : FormCases()) {
-      SCOPED_TRACE(c.tip.toStdString() + " " + tz);
+    for (const auto& trip : trips) {
+      const TFormCase& c = FormCases()[trip.form];
+      SCOPED_TRACE(c.tip.toStdString() + " " + trip.version + " " + tz);
       Fresh();
       const QString id = MakeDecl(c);
-      ASSERT_TRUE(c.write(id, Out()));
+      ASSERT_TRUE((trip.write ? trip.write : c.write)(id, Out()));
+      const QByteArray written = Written();
       QStringList want = DeclSummary(id);
-      // What the files or the reader leave out: names beyond windows-1251,
-      // the KPP of a producer without INN, a unit without turnover (forms 11
-      // and 12) and a unit's KPP where the organisation has none (form 8),
-      // licences of forms 12 and 8, and rows of codes outside the form's list.
-      want.replaceInStrings("Moët", "Mo?t");
-      want.replaceInStrings("Mo?t//FR1", "Mo?t//");
-      if (c.tip == "11" || c.tip == "12") want.removeAll("podr|Склад/770002002");
-      if (c.tip == "8") want.replaceInStrings("podr|Склад/770002002", "podr|Склад/");
+      // What the files leave out: the KPP of a producer without INN, a unit's
+      // KPP where the organisation has none (forms 12 and 8), licences of
+      // forms 12 and 8, and rows of codes outside the form's list.
+      want.replaceInStrings("Moët//FR1", "Moët//");
+      if (!c.orgKpp) want.replaceInStrings("podr|Склад/770002002", "podr|Склад/");
       const bool alco = c.tip == "11" || c.tip == "7";
+      QStringList skipped;
       want.removeIf([&](const QString& line) {
         if (line.startsWith("lic|")) return !alco;
         if (!line.startsWith("1|") && !line.startsWith("2|")) return false;
         const QString code = line.section('|', 2, 2);
-        return c.tip == "11"   ? !IsForm11KindCode(code)
-               : c.tip == "12" ? !IsForm12KindCode(code, false)
-               : c.tip == "7"  ? !IsAlcoKindCode(code)
-                               : !IsForm12OnlyKindCode(code);
+        const bool out = c.tip == "11"   ? !IsForm11KindCode(code)
+                         : c.tip == "12" ? !IsForm12KindCode(code, false)
+                         : c.tip == "7"  ? !IsAlcoKindCode(code)
+                                         : !IsForm12OnlyKindCode(code);
+        if (out && !skipped.contains(code)) skipped << code;
+        return out;
       });
-      // The organisation's INN of the hand-written files fails the INN check:
-      // as they stand they are refused, so the read takes a valid one.
-      want.replaceInStrings("7700000001", "7700000009");
+      ASSERT_FALSE(skipped.isEmpty());
+      // The organisation's INN of the world fails the INN check: as written
+      // the file is refused, so the read takes a valid one.
       Fresh();
       const QString path = Out() + "/in.xml";
       auto put = [&](const QByteArray& bytes) {
@@ -349,17 +364,20 @@ TEST_F(DeclWrite, HandWrittenFilesReadBackAsTheirDeclarations) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
       };
-      put(Golden(c.golden));
+      put(written);
       EXPECT_EQ(LoadDeclFile(path), "");
       EXPECT_EQ(p->ui.Texts(), QStringList{"Неверный ИНН организации"});
       p->ui.Clear();
-      put(Golden(c.golden, {{"\"7700000001\"", "\"7700000009\""}}));
+      put(QByteArray(written).replace("\"7700000001\"", "\"7700000009\""));
       EXPECT_EQ(LoadDeclFile(path), "1") << p->ui.Texts().join('\n').toStdString();
+      want.replaceInStrings("7700000001", "7700000009");
       const QStringList ids = Rows("SELECT id FROM decl");
       ASSERT_EQ(ids.size(), 1);
       EXPECT_EQ(DeclSummary(ids[0]).join('\n').toStdString(), want.join('\n').toStdString());
       EXPECT_EQ(Rows("SELECT readonly, recalc FROM decl"), QStringList{"1|0"});
       EXPECT_EQ(p->ui.Texts().value(0), "Декларация успешно загружена!");
+      EXPECT_EQ(p->ui.Texts().value(1),
+                "Строки с кодами вида продукции, которых нет в перечне формы, не загружены: " + skipped.join(", "));
     }
   }
   if (oldTz.isNull())

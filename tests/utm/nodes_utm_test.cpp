@@ -84,7 +84,7 @@ const std::vector<TCheck> kWaybillChecks = {
     {"ns:Document/ns:WayBill_v4/wb:Content/wb:Position/wb:Product/pref:Producer/oref:FO/oref:address",
      "oref:Country", "276"},
     {"ns:Document/ns:WayBill_v4/wb:Content/wb:Position/wb:InformF2/ce:MarkInfo/ce:boxpos", "ce:boxnumber",
-     "KEG-7"},
+     "10000000000000000000000007"},
 };
 
 }  // namespace
@@ -195,8 +195,12 @@ TEST_F(UtmNodes, WaybillSpellingsBuildOneTreeWithMarksInBoxes) {
     EXPECT_EQ(Shape(*Parse("TN_TTN_V4", Fixture(other))), Shape(*plain));
   }
 
-  // Marks per box of the first position, in document order, trimmed.
-  TNode* content = plain->FindNode("ns:Document/ns:WayBill_v4/wb:Content");
+  // Marks per box of the first position, in document order, trimmed: a
+  // peer may wrap one in blanks.
+  const QByteArray mark2 = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000002";
+  const auto wrapped =
+      Parse("TN_TTN_V4", Fixture("waybill_v4.xml").replace(">" + mark2 + "<", ">\n      " + mark2 + "\n    <"));
+  TNode* content = wrapped->FindNode("ns:Document/ns:WayBill_v4/wb:Content");
   ASSERT_NE(content, nullptr);
   TNodeIterator pos = content->GetIterator("wb:Position");
   ASSERT_TRUE(pos.Next());
@@ -214,19 +218,19 @@ TEST_F(UtmNodes, WaybillSpellingsBuildOneTreeWithMarksInBoxes) {
     }
     boxes << line;
   }
-  EXPECT_EQ(boxes, QStringList({"BOX-01:001,002,", "BOX-02:KCQ,"}));
+  EXPECT_EQ(boxes, QStringList({"10000000000000000000000001:001,002,", "10000000000000000000000002:KCQ,"}));
   EXPECT_EQ(lengths, QList<int>({68, 68, 150}));
 
   // The box tree: a pallet holding a box that holds a pack, and a second box.
   const TNode* tree = pos.FindNode("wb:boxInfo/wb:boxtree");
   ASSERT_NE(tree, nullptr);
-  EXPECT_EQ(ValueAt(*tree, "ce:boxnum", ""), "PAL-1");
+  EXPECT_EQ(ValueAt(*tree, "ce:boxnum", ""), "20000000000000000000000001");
   const TNode* level2 = tree->Children[1].get();
   const TNode* level3 = level2->FindNode("ce:bl");
   ASSERT_NE(level3, nullptr);
   for (const TNode* n : {tree, level2, level3}) EXPECT_EQ(n->ClassName(), "TN_TTN_V3.Boxtree");
-  EXPECT_EQ(ValueAt(*level2, "ce:boxnum", ""), "BOX-01");
-  EXPECT_EQ(ValueAt(*level3, "ce:boxnum", ""), "PACK-1");
+  EXPECT_EQ(ValueAt(*level2, "ce:boxnum", ""), "10000000000000000000000001");
+  EXPECT_EQ(ValueAt(*level3, "ce:boxnum", ""), "30000000000000000000000001");
   EXPECT_EQ(level3->CountNodes("ce:bl"), 0);
   EXPECT_EQ(tree->CountNodes("ce:bl"), 2);
 }
@@ -316,7 +320,7 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
        "Не найден обязательный узел ce:boxnum"},
       {"act v3 without content", "TN_ACT_V3", Doc(Act("WayBillAct_v3", "")), ""},
       {"act v4 without content", "TN_ACT_V4", Doc(Act("WayBillAct_v4", "")), ""},
-      {"act v2 without content", "TN_ACT_V2", Doc(Act("WayBillAct_v2", "")), "Не найден обязательный узел wa:Content"},
+      {"act v2 without content", "TN_ACT_V2", Doc(Act("WayBillAct_v2", "")), ""},
       {"act v1 without content", "TN_ACT", Doc(Act("WayBillAct", "")), "Не найден обязательный узел wa:Content"},
       {"act v4 with marks", "TN_ACT_V4",
        Doc(Act("WayBillAct_v4", "<wa:Content><wa:Position><wa:Identity>1</wa:Identity><wa:InformF2RegId>FB-1"
@@ -336,7 +340,7 @@ TEST_F(UtmNodes, RequiredAndOptionalParts) {
        Doc("<ns:ConfirmRepealWB><wt:Header><wt:IsConfirm>Accepted</wt:IsConfirm><wt:ConfirmNumber>1"
            "</wt:ConfirmNumber><wt:ConfirmDate>2024-03-01</wt:ConfirmDate><wt:WBRegId>TTN-1</wt:WBRegId>"
            "</wt:Header></ns:ConfirmRepealWB>"),
-       "Не найден обязательный узел wt:Note"},
+       ""},
       {"receipt with an extra element", "TN_Receipt", "<A><url>u</url><sign>s</sign><ver>2</ver><x>1</x></A>", ""},
       {"receipt without sign", "TN_Receipt", "<A><url>u</url><ver>2</ver></A>", "Не найден обязательный узел sign"},
       {"receipt without url and sign: both named", "TN_Receipt", "<A><ver>2</ver></A>",
@@ -476,5 +480,5 @@ TEST_F(UtmNodes, EveryReferencedClassIsDeclared) {
       if (!c.NodeClass.IsNone()) walk(c.NodeClass.Name());
   };
   for (const QString& r : roots) walk(r);
-  EXPECT_EQ(seen.size(), 252);
+  EXPECT_EQ(seen.size(), 253);
 }

@@ -100,7 +100,9 @@ TEST_F(UtmActs, DifferenceActsAsStoredAndSent) {
   header.AddElement("wb:NUMBER", "ТН-7");
   const QList<TDiffActLine> lines = {{"1", "5", "FB-1"}, {"2", "0", "FB-2"}, {"3", "2,5", "FB-3"}};
   TMarksList marks;
-  marks.AddMark("1", "MARK-A");
+  // An excise mark and a beer code (any other length).
+  const QString excise = "22N00000XNX9RGH3L2K1S4T112030010000000000000000000000000000000000001";
+  marks.AddMark("1", excise);
   marks.AddMark("1", "MARK-B");
   marks.AddKey("2");  // a key without marks writes no list
   const struct {
@@ -133,7 +135,8 @@ TEST_F(UtmActs, DifferenceActsAsStoredAndSent) {
                              "<wa:RealQuantity>2.5000</wa:RealQuantity>", "<wa:InformF2RegId>FB-3</wa:InformF2RegId>"})
       EXPECT_TRUE(body.contains(part)) << part;
     EXPECT_EQ(body.count("<wa:MarkInfo>"), c.marks ? 1 : 0);
-    EXPECT_EQ(body.contains("<ce:amc>MARK-B</ce:amc>"), c.marks);
+    EXPECT_EQ(body.contains("<ce:amc>" + excise + "</ce:amc>"), c.marks);
+    EXPECT_EQ(body.contains("<ce:ms>MARK-B</ce:ms>"), c.marks);
     EXPECT_EQ(body.contains("NotChange"), c.transport);
     EXPECT_EQ(dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {id}, ""), "3");
 

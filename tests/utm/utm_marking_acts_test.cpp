@@ -66,6 +66,8 @@ TEST_F(UtmMarkingActs, WriteOffPositionsCarryWhatTheirCellsHold) {
   marks.AddMark("k1", kMark2);
   marks.AddKey("empty");
   marks.AddMark("blank", "");
+  const QString kBeer = "0104607012345678215aBcDe93GvZk";
+  marks.AddMark("beer", kBeer);
   const struct {
     const char* name;
     QStringList row;
@@ -73,8 +75,12 @@ TEST_F(UtmMarkingActs, WriteOffPositionsCarryWhatTheirCellsHold) {
   } cases[] = {
       {"empty quantity is one bottle", {"1", "", "", "", "", "", "", "FB-1", "", ""},
        {"<awr:Quantity>1</awr:Quantity>", "<pref:F2RegId>FB-1</pref:F2RegId>"}, {"SumSale", "MarkCodeInfo"}},
-      {"zero sum writes none", {"1", "", "", "", "", "3", "0", "FB-1", "", ""}, {"<awr:Quantity>3</awr:Quantity>"},
+      {"zero sum writes none", {"1", "", "", "", "", "3", "0", "FB-1", "", ""}, {"<awr:Quantity>3.0000</awr:Quantity>"},
        {"SumSale"}},
+      {"a typed comma goes out as a point", {"1", "", "", "", "", "1,5", "", "FB-1", "", ""},
+       {"<awr:Quantity>1.5000</awr:Quantity>"}, {"1,5"}},
+      {"a beer code", {"1", "", "", "", "", "1", "", "FB-1", "", "beer"},
+       {"<awr:MarkCodeInfo><ce:ms>" + kBeer + "</ce:ms></awr:MarkCodeInfo>"}, {"ce:amc"}},
       {"sum with two decimals", {"1", "", "", "", "", "2", "100", "FB-1", "", ""}, {"<awr:SumSale>100.00</awr:SumSale>"},
        {}},
       {"marks of the key in order", {"1", "", "", "", "", "2", "", "FB-1", "", "k1"},

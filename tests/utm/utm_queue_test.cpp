@@ -207,6 +207,12 @@ TEST_F(UtmQueue, RepliesAreMatchedByReplyIdAndStored) {
   utm.ProcessQueueReplies();
   EXPECT_EQ(Rows(), QStringList{"queryresenddoc WB-ACT-2"});
   EXPECT_FALSE(fake.Documents("out").size() > 1) << "the history reply left the module";
+  // The record's id is optional in the reply: one without it answers its query.
+  utm.Queue.clear();
+  Answered("queryform2history", "FB-2", "ReplyHistForm2",
+           HistForm2("FB-2").replace("<hf:InformF2RegId>FB-2</hf:InformF2RegId>", ""));
+  utm.ProcessQueueReplies();
+  EXPECT_EQ(Rows(), QStringList{"queryresenddoc WB-ACT-2"});
 
   // An invalid form-2 reply: deleted, and the bare id kept.
   utm.Queue.clear();

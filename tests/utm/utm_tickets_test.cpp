@@ -179,6 +179,17 @@ TEST_F(UtmTickets, AnswersMoveTheirDocuments) {
       // Without its waybill: kept on a placeholder, and kept in the module.
       {nullptr, "WayBillTicket", Confirm("Accepted", "TTN-N"), "ttn3:7:2", "1=10 2=0 3=11 tts=1 mu=3", true,
        "Не найдена ТТН для квитанции подтверждения акта расхождений. № справки 2:TTN-N"},
+      // What the register's schema leaves optional: a ticket without its
+      // date, an acceptance of format 2 without content.
+      {nullptr, "Ticket",
+       Ticket("WayBill_v4", "R-OURS", "", "Accepted").replace("<tc:TicketDate>2024-03-02T10:11:12</tc:TicketDate>", ""),
+       "ttn1:8:2", "1=10 2=0 tts=1 mu=3", false, "Получена квитанция для ТТН на возврат № O-1 от 01.03.2024"},
+      {nullptr, "WayBillAct_v2",
+       Act("Accepted", "TTN-O", false)
+           .replace("WayBillAct_v3", "WayBillAct_v2")
+           .replace("ActTTNSingle_v3", "ActTTNSingle_v2")
+           .replace("<wa:Content></wa:Content>", ""),
+       "ttn1:2:0", "1=6 2=0 tts=1 mu=3", false, nullptr},
       // A repeal request of our waybill.
       {nullptr, "RequestRepealWB", Repeal("TTN-O"), "ttn1:19:0", "1=18 2=0 tts=1 mu=3", false,
        "Получен отзыв на ТТН на возврат № O-1 от 01.03.2024"},

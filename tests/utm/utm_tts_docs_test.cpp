@@ -102,7 +102,7 @@ TEST_F(UtmTtsDocs, ActsCarryWhatTheirKindAsks) {
     QStringList has, hasNot;
   } cases[] = {
       {"sale without sum and mark", true, false, "Реализация", "", {"1", "", "", "", "2", kVodka, "", ""},
-       {"<awr:Quantity>2</awr:Quantity>", "<awr:Product>", "<pref:AlcCode>0000000000012345</pref:AlcCode>"},
+       {"<awr:Quantity>2.0000</awr:Quantity>", "<awr:Product>", "<pref:AlcCode>0000000000012345</pref:AlcCode>"},
        {"SumSale", "MarkCodeInfo", "<AlcCode>"}},
       {"sale with sum and mark", true, false, "Реализация", "", {"1", "", "", "", "1", kVodka, kMark, "12,5"},
        {"<awr:SumSale>12.50</awr:SumSale>", "<awr:MarkCodeInfo>", "<MarkCode>" + kMark + "</MarkCode>"},
@@ -113,19 +113,22 @@ TEST_F(UtmTtsDocs, ActsCarryWhatTheirKindAsks) {
       {"shortage ignores mark and sum", true, false, "Недостача", "", {"1", "", "", "", "1", kVodka, kMark, "5"}, {},
        {"SumSale", "MarkCodeInfo"}},
       {"product without a card", true, false, "Порча", "", {"1", "", "", "", "3,0", kUnknown, "", ""},
-       {"<AlcCode>0000000000099999</AlcCode>", "<awr:Quantity>3,0</awr:Quantity>"}, {"awr:Product"}},
+       {"<AlcCode>0000000000099999</AlcCode>", "<awr:Quantity>3.0000</awr:Quantity>"}, {"awr:Product"}},
       {"write-off, re-grading layout", true, true, "Пересортица", "", {"1", "", "", "4", "x", kVodka, "", ""},
-       {"<awr:Quantity>4</awr:Quantity>", "<awr:TypeWriteOff>Пересортица</awr:TypeWriteOff>"}, {}},
+       {"<awr:Quantity>4.0000</awr:Quantity>", "<awr:TypeWriteOff>Пересортица</awr:TypeWriteOff>"}, {}},
       {"charge-on of a re-grading with its write-off", false, false, "Пересортица", "TEST-FB-1",
        {"1", "", "", "", "6", kVodka}, {"<ainp:ActWriteOff>TEST-FB-1</ainp:ActWriteOff>", "<ainp:Product>",
-                                        "<ainp:Quantity>6</ainp:Quantity>", "<ainp:Number>N1</ainp:Number>"},
+                                        "<ainp:Quantity>6.0000</ainp:Quantity>", "<ainp:Number>N1</ainp:Number>"},
        {}},
+      // Quantities go out in the register's number format, a typed comma included.
+      {"charge-on with a comma", false, false, "Излишки", "", {"1", "", "", "", "1,5", kVodka},
+       {"<ainp:Quantity>1.5000</ainp:Quantity>"}, {"1,5"}},
       {"charge-on of a re-grading without its write-off", false, false, "Пересортица", "", {"1", "", "", "", "6", kVodka},
        {}, {"ActWriteOff"}},
       {"charge-on of another kind ignores the link", false, false, "Пересорт", "TEST-FB-1",
        {"1", "", "", "", "6", kVodka}, {}, {"ActWriteOff"}},
       {"charge-on, re-grading layout", false, true, "Пересортица", "", {"1", "", "", "7", kUnknown, kVodka},
-       {"<AlcCode>0000000000099999</AlcCode>", "<ainp:Quantity>7</ainp:Quantity>"}, {"ainp:Product"}},
+       {"<AlcCode>0000000000099999</AlcCode>", "<ainp:Quantity>7.0000</ainp:Quantity>"}, {"ainp:Product"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

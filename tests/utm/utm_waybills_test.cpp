@@ -233,9 +233,9 @@ TEST_F(UtmWaybills, DocumentsWithOptionalPartsAndBeerCodes) {
       "<oref:UL>\n            <oref:INN>7701000001</oref:INN>\n            <oref:KPP>770101001</oref:KPP>\n"
       "            <oref:ClientRegId>010000000101</oref:ClientRegId>\n"
       "            <oref:FullName>ООО \"Винный склад\"</oref:FullName>\n";
+  // A vehicle's address is its description alone.
   const QByteArray tr = "<oref:TR><oref:ClientRegId>010000000101</oref:ClientRegId><oref:address>"
-                        "<oref:Country>643</oref:Country><oref:description>А123ВС77</oref:description>"
-                        "</oref:address></oref:TR>";
+                        "<oref:description>А123ВС77</oref:description></oref:address></oref:TR>";
   const QByteArray beer1 = "0104607012345678215aBcDe93GvZk", beer2 = "0104607012345678215fGhIj93xYwV";
   const auto reset = [this] {
     dm->ExecDirect("DELETE FROM utm_doc; DELETE FROM utm_formb; DELETE FROM marks_f2; DELETE FROM new_marks; "
@@ -275,7 +275,7 @@ TEST_F(UtmWaybills, DocumentsWithOptionalPartsAndBeerCodes) {
   } cases[] = {
       {"beer codes in the second position",
        Fixture("waybill_v4.xml")
-           .replace("<ce:boxnumber>KEG-7</ce:boxnumber>", "<ce:boxnumber>KEG-7</ce:boxnumber><ce:amclist><ce:ms>" +
+           .replace("<ce:boxnumber>10000000000000000000000007</ce:boxnumber>", "<ce:boxnumber>10000000000000000000000007</ce:boxnumber><ce:amclist><ce:ms>" +
                                                               beer1 + "</ce:ms><ce:ms>" + beer2 +
                                                               "</ce:ms></ce:amclist>"),
        Fixture("form2reginfo.xml"), beerRows},

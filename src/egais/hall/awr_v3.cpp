@@ -18,6 +18,7 @@
 #include "egais/marks.h"
 #include "services/show_messages.h"
 #include "utm/docs/waybills.h"
+#include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 
 int TAwrV3Doc::RowOfKey(const QString& key) const {
@@ -106,7 +107,7 @@ void ReadWriteOffV3(const QString& id, TAwrV3Header& header, TAwrV3Doc& doc) {
     line[awKey] = dm->NewUuidHex();
     doc.Marks.AddKey(line[awKey]);
     for (const TNode* info : infos)
-      for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc"))) {
+      for (const TNode* amc : GetMarkNodes(info)) {
         doc.Marks.AddMark(line[awKey], amc->Text);
         if (!line[awAlccode].isEmpty()) continue;
         line[awAlccode] = GetMarkAlccode(amc->Text);
@@ -298,6 +299,10 @@ QString CheckWriteOffV3Rows(TAwrV3Doc& doc, const QString& kind, bool doubleCont
     const QString line = QString::number(r + 1);
     row = r;
     if (sale && cells[awSum].isEmpty()) return QString::asprintf("Не указана сумма в строке %d!", r + 1);
+    // An empty quantity goes out as 1; a typed one must be a positive number.
+    double quantity = 0;
+    if (!cells[awQuantity].isEmpty() && (!TryTextToFloat(cells[awQuantity], quantity) || quantity <= 0))
+      return QString::asprintf("Неверное количество в строке %d!", r + 1);
     cells[awNum] = line;
     if (forbidden.contains(cells[awKind])) return QString::asprintf("Запрещенный вид продукции в строке %d!", r + 1);
     if (doubleControl && utm)

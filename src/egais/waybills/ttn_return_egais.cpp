@@ -214,7 +214,8 @@ TReturnWayBillHead TReturnWayBill::LoadDocument() {
       for (const TNode* box :
            utmdoc::ChildrenNamed(position->FindNode(QStringLiteral("InformF2/MarkInfo")), QStringLiteral("boxpos")))
         for (const TNode* amc : GetMarkNodes(box->FindNode(QStringLiteral("amclist"))))
-          if (IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
+          // Beer codes go back as they came, beside the excise marks.
+          if (SameNodeName(amc->Name, QStringLiteral("ms")) || IsExciseMark(amc->Text)) Marks.AddMark(identity, amc->Text);
   }
   return head;
 }

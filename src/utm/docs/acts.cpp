@@ -8,6 +8,7 @@
 #include "core/nodes.h"
 #include "services/show_messages.h"
 #include "utm/docs/waybills.h"
+#include "utm/mark_kinds.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
@@ -31,7 +32,8 @@ void RegisterUtmActDocNodes() {
 
       {"TN_ACT_V2", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V2.Document")}},
       {"TN_ACT_V2.Document", {Child("ns:WayBillAct_v2", "TN_ACT_V2.Act")}},
-      {"TN_ACT_V2.Act", {Child("wa:Header", "TN_ACT_V2.Header"), Child("wa:Content", "TN_ACT_V2.Content")}},
+      // An acceptance without discrepancies may leave its content out.
+      {"TN_ACT_V2.Act", {Child("wa:Header", "TN_ACT_V2.Header"), ChildOpt("wa:Content", "TN_ACT_V2.Content")}},
       {"TN_ACT_V2.Header",
        {Elem("wa:IsAccept"), Elem("wa:ACTNUMBER"), Elem("wa:ActDate"), Elem("wa:WBRegId"), ElemOpt("wa:Note")}},
       {"TN_ACT_V2.Content", {ChildOpt("wa:Position", "TN_ACT_V2.Position")}},
@@ -53,7 +55,7 @@ void RegisterUtmActDocNodes() {
       {"TN_ACT_V4", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_ACT_V4.Document")}},
       {"TN_ACT_V4.Document", {Child("ns:WayBillAct_v4", "TN_ACT_V3.Act")}},
 
-      // Repeal request and its answer; the answer's note is required.
+      // Repeal request and its answer.
       {"TN_repeal", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_repeal.Document")}},
       {"TN_repeal.Document", {Child("ns:RequestRepealWB", "TN_repeal.Content")}},
       {"TN_repeal.Content",
@@ -65,7 +67,7 @@ void RegisterUtmActDocNodes() {
       {"TN_confirm_repeal.Content", {Child("wt:Header", "TN_confirm_repeal.Header")}},
       {"TN_confirm_repeal.Header",
        {Elem("wt:IsConfirm"), Elem("wt:ConfirmNumber"), Elem("wt:ConfirmDate"), Elem("wt:WBRegId"),
-        Elem("wt:Note")}},
+        ElemOpt("wt:Note")}},
   });
 }
 
@@ -296,7 +298,7 @@ bool TUTM::SaveDifferenceAct(const TNode& header, const QString& actId, const QS
     // empty list.
     if (version > 2 && missingMarks) {
       if (const TMyStringList* marks = missingMarks->GetMarks(QString::number(i + 1)))
-        WriteMarkList(xml, QStringLiteral("wa:MarkInfo"), QStringLiteral("ce:amc"), marks->Items());
+        WriteExciseMarkList(xml, QStringLiteral("wa:MarkInfo"), marks->Items());
     }
     xml.Close(QStringLiteral("wa:Position"));
   }

@@ -55,7 +55,7 @@ bool TUTM::SaveActChargeOnShop(QString& id, const QString& number, const QString
     xml.OpenNode(QStringLiteral("ainp:Position"));
     xml.WriteNode(QStringLiteral("ainp:Identity"), row.value(0));
     WriteTtsProduct(xml, QStringLiteral("ainp:Product"), row.value(productCol));
-    xml.WriteNode(QStringLiteral("ainp:Quantity"), row.value(quantityCol));
+    xml.WriteNode(QStringLiteral("ainp:Quantity"), FormatUtmNumber(row.value(quantityCol), 4));
     xml.Close(QStringLiteral("ainp:Position"));
   }
   xml.Close(QStringLiteral("ns:Documents"));

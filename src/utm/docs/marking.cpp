@@ -9,6 +9,7 @@
 #include "core/misc_dates.h"
 #include "core/nodes.h"
 #include "utm/docs/waybills.h"
+#include "utm/mark_kinds.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
@@ -117,9 +118,12 @@ void StoreWriteOffSoldMarks(const QString& muId) {
                                         "ON CONFLICT(marka) DO NOTHING"));
   const TNode* content = tree->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
   for (const TNode* position : utmdoc::ChildrenNamed(content, QStringLiteral("Position")))
-    for (const TNode* info : utmdoc::ChildrenNamed(position, QStringLiteral("MarkCodeInfo")))
-      for (const TNode* amc : utmdoc::ChildrenNamed(info, QStringLiteral("amc")))
-        sold.Exec({registrar.RegisterCanonical(FixMarkLayout(amc->Text), QString()), muId.toLongLong()});
+    for (const TNode* info : utmdoc::ChildrenNamed(position, QStringLiteral("MarkCodeInfo"))) {
+      QList<bool> beer;
+      const QList<TNode*> marks = GetMarkNodes(info, &beer);
+      for (qsizetype i = 0; i < marks.size(); ++i)
+        sold.Exec({registrar.RegisterCanonical(StoredMarkText(marks[i]->Text, beer[i]), QString()), muId.toLongLong()});
+    }
   work.Commit();
 }
 

@@ -8,6 +8,7 @@
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
 #include "services/show_messages.h"
+#include "utm/mark_kinds.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
 #include "utm/utm_int.h"
@@ -53,7 +54,7 @@ bool TUTM::SaveActWriteOff(QString& id, const QString& number, const QString& ki
     xml.OpenNode(QStringLiteral("awr:Position"));
     xml.WriteNode(QStringLiteral("awr:Identity"), row.value(0));
     const QString quantity = row.value(5);
-    xml.WriteNode(QStringLiteral("awr:Quantity"), quantity.isEmpty() ? QStringLiteral("1") : quantity);
+    xml.WriteNode(QStringLiteral("awr:Quantity"), quantity.isEmpty() ? QStringLiteral("1") : FormatUtmNumber(quantity, 4));
     const QString sum = row.value(6);
     if (!sum.isEmpty() && sum != QLatin1String("0"))
       xml.WriteNode(QStringLiteral("awr:SumSale"), FormatUtmNumber(sum, 2));
@@ -64,7 +65,7 @@ bool TUTM::SaveActWriteOff(QString& id, const QString& number, const QString& ki
     xml.Close(QStringLiteral("awr:InformF1F2"));
     // A key without marks writes no list: the register's schema refuses one.
     if (const TMyStringList* group = row.value(9).isEmpty() ? nullptr : marks.GetMarks(row.value(9)))
-      WriteMarkList(xml, QStringLiteral("awr:MarkCodeInfo"), QStringLiteral("ce:amc"), group->Items());
+      WriteExciseMarkList(xml, QStringLiteral("awr:MarkCodeInfo"), group->Items());
     xml.Close(QStringLiteral("awr:Position"));
   }
   xml.Close(QStringLiteral("ns:Documents"));

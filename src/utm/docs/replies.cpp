@@ -95,7 +95,7 @@ void RegisterUtmReplyNodes() {
        {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_FORM2_HISTORY.Document")}},
       {"TN_FORM2_HISTORY.Document", {Child("ns:ReplyHistForm2", "TN_FORM2_HISTORY.Reply")}},
       {"TN_FORM2_HISTORY.Reply",
-       {Elem("hf:InformF2RegId"), Elem("hf:HistForm2Date"), Child("hf:HistoryF2", "TN_FORM2_HISTORY.History")}},
+       {ElemOpt("hf:InformF2RegId"), Elem("hf:HistForm2Date"), Child("hf:HistoryF2", "TN_FORM2_HISTORY.History")}},
       {"TN_FORM2_HISTORY.History", {ChildOpt("hf:OperationB", "TN_FORM2_HISTORY.Operation")}},
       {"TN_FORM2_HISTORY.Operation",
        {Elem("hf:DocType"), Elem("hf:DocId"), Elem("hf:Operation"), Elem("hf:Quantity"), Elem("hf:OperDate")}},
@@ -340,7 +340,9 @@ bool TUTM::ProcessReplyHistForm2(const QString& url, const QString& param) {
   const TNode* reply = tree->FindNode(QStringLiteral("Document/ReplyHistForm2"));
   return StoreQueueReply(*this, url, [&] {
     const TNode* history = reply->FindNode(QStringLiteral("HistoryF2"));
-    if (!history || reply->GetValue(QStringLiteral("InformF2RegId")) != param) return;
+    // A reply that names no record answers the query it was asked by.
+    const QString f2 = reply->GetValue(QStringLiteral("InformF2RegId"));
+    if (!history || (!f2.isEmpty() && f2 != param)) return;
     // The newest acceptance act names the waybill to ask for again.
     const QList<TNode*> operations = utmdoc::ChildrenNamed(history, QStringLiteral("OperationB"));
     for (qsizetype i = operations.size() - 1; i >= 0; --i)

@@ -28,11 +28,12 @@ void RegisterUtmTicketDocNodes() {
        {Elem("wt:IsConfirm"), Elem("wt:TicketNumber"), Elem("wt:TicketDate"), Elem("wt:WBRegId"),
         ElemOpt("wt:Note")}},
 
-      // Ticket: the register's result for a sent document, routed by DocType.
+      // Ticket: the register's result for a sent document, routed by DocType
+      // (required for that); its date may be left out.
       {"TN_TICKET", {Child("ns:Owner", "TN_OWNER"), Child("ns:Document", "TN_TICKET.Document")}},
       {"TN_TICKET.Document", {Child("ns:Ticket", "TN_TICKET.Content")}},
       {"TN_TICKET.Content",
-       {Elem("tc:TicketDate"), ElemOpt("tc:Identity"), Elem("tc:DocId"), Elem("tc:TransportId"),
+       {ElemOpt("tc:TicketDate"), ElemOpt("tc:Identity"), Elem("tc:DocId"), Elem("tc:TransportId"),
         ElemOpt("tc:RegID"), ElemOpt("tc:DocHash"), Elem("tc:DocType"), ChildOpt("tc:Result", "TN_TICKET.Result"),
         ChildOpt("tc:OperationResult", "TN_TICKET.OpResult")}},
       {"TN_TICKET.Result", {Elem("tc:Conclusion"), Elem("tc:ConclusionDate"), Elem("tc:Comments")}},
@@ -58,12 +59,15 @@ struct TTicket {
     TransportId = t.GetValue(QStringLiteral("TransportId"));
     RegId = t.GetValue(QStringLiteral("RegID"));
     DateText = t.GetValue(QStringLiteral("TicketDate"));
+    // A ticket without its own date is dated by its result.
     if (const TNode* result = t.FindNode(QStringLiteral("Result"))) {
       Receipt = true;
       Conclusion = UtmLower(result->GetValue(QStringLiteral("Conclusion")));
+      if (DateText.isEmpty()) DateText = result->GetValue(QStringLiteral("ConclusionDate"));
     } else if (const TNode* op = t.FindNode(QStringLiteral("OperationResult"))) {
       Conclusion = UtmLower(op->GetValue(QStringLiteral("OperationResult")));
       Operation = UtmLower(op->GetValue(QStringLiteral("OperationName")));
+      if (DateText.isEmpty()) DateText = op->GetValue(QStringLiteral("OperationDate"));
     }
   }
   // The verdict stored with the ticket; a waybill's ticket tells an

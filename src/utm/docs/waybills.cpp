@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "services/errorreport.h"
 #include "services/show_messages.h"
+#include "utm/mark_kinds.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_envelope.h"
@@ -726,7 +727,8 @@ bool TUTM::SaveWayBill(QString& id, const QString& sourceTtnId, int version, con
         xml.OpenNode(QStringLiteral("ce:MarkInfo"));
         xml.OpenNode(QStringLiteral("ce:boxpos"));
         xml.OpenNode(QStringLiteral("ce:amclist"));
-        for (const QString& mark : lineMarks->Items()) xml.WriteNode(QStringLiteral("ce:amc"), mark);
+        for (const QString& mark : lineMarks->Items())
+          xml.WriteNode(IsExciseMark(mark) ? QStringLiteral("ce:amc") : QStringLiteral("ce:ms"), mark);
         xml.Close(QStringLiteral("ce:MarkInfo"));
       }
       xml.Close(QStringLiteral("wb:InformF2"));

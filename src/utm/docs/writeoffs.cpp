@@ -52,7 +52,7 @@ void RegisterUtmWriteOffDocNodes() {
         Child("awr:InformF1F2", "TN_AWRv3.InformF1F2"), ChildOpt("awr:MarkCodeInfo", "TN_AWRv3.MI")}},
       {"TN_AWRv3.InformF1F2", {Child("awr:InformF2", "TN_AWRv3.InformF2")}},
       {"TN_AWRv3.InformF2", {Elem("pref:F2RegId")}},
-      {"TN_AWRv3.MI", {ChildOpt("ce:amc", "TN_AWRv3.AMC")}},
+      {"TN_AWRv3.MI", {ChildOpt("ce:amc", "TN_AWRv3.AMC"), ChildOpt("ce:ms", "TN_AWRv3.AMC")}},
       {"TN_AWRv3.AMC", {}},
   });
 }
@@ -81,7 +81,7 @@ bool TUTM::SaveActWriteOffShop(QString& id, const QString& number, const QString
     xml.OpenNode(QStringLiteral("awr:Position"));
     xml.WriteNode(QStringLiteral("awr:Identity"), row.value(0));
     WriteTtsProduct(xml, QStringLiteral("awr:Product"), row.value(productCol));
-    xml.WriteNode(QStringLiteral("awr:Quantity"), row.value(quantityCol));
+    xml.WriteNode(QStringLiteral("awr:Quantity"), FormatUtmNumber(row.value(quantityCol), 4));
     if (sale && !row.value(sumCol).isEmpty())
       xml.WriteNode(QStringLiteral("awr:SumSale"), FormatUtmNumber(row.value(sumCol), 2));
     // An empty mark writes no list: the register's schema refuses one.

@@ -274,7 +274,8 @@ TEST_F(TradeHallForms, ChargeOnChecksSavesAndQueriesProducts) {
   fake.Answer("/opt/in/QueryAP_v2", {.Status = 400});
   OpenAcs(id);
   EXPECT_EQ(acs.cbType->currentText(), "Излишки");
-  EXPECT_EQ(acs.Rows(), (TAcsRows{{"1", Code(31), "", "", "2", Code(31), ""}, {"2", Code(31), "", "", "1", Code(31), ""}}));
+  EXPECT_EQ(acs.Rows(),
+            (TAcsRows{{"1", Code(31), "", "", "2.0000", Code(31), ""}, {"2", Code(31), "", "", "1.0000", Code(31), ""}}));
   acs.edNote->setText("повтор");
   p.ui.Clear();
   p.ui.answers = {1};
@@ -347,8 +348,8 @@ TEST_F(TradeHallForms, RegradingStoresAndReopensItsPair) {
 
   // Either act opens the pair, identities as saved.
   OpenPs(writeOff);
-  EXPECT_EQ(ps.Rows(), (TAcsRows{{"1", Code(1), Code(2), "2", Code(1), Code(2)},
-                                 {"3", Code(4), Code(5), "3", Code(4), Code(5)}}));
+  EXPECT_EQ(ps.Rows(), (TAcsRows{{"1", Code(1), Code(2), "2.0000", Code(1), Code(2)},
+                                 {"3", Code(4), Code(5), "3.0000", Code(4), Code(5)}}));
   EXPECT_EQ(ps.edNum->text(), "PS12");
   EXPECT_FALSE(ps.ReadOnly());
   // Keeping one line.
@@ -356,7 +357,7 @@ TEST_F(TradeHallForms, RegradingStoresAndReopensItsPair) {
   p.ui.Clear();
   p.ui.answers = {1};
   ps.btnDel1->click();
-  EXPECT_EQ(ps.Rows(), (TAcsRows{{"1", Code(4), Code(5), "3", Code(4), Code(5)}}));
+  EXPECT_EQ(ps.Rows(), (TAcsRows{{"1", Code(4), Code(5), "3.0000", Code(4), Code(5)}}));
   EXPECT_EQ(p.ui.Texts(), QStringList{"Удалить все строки кроме строки № 2?"});
   p.ui.Clear();
   p.ui.answers = {2};  // close without saving

@@ -345,8 +345,9 @@ TEST_F(ShopWriteOff, OpensCopiesAndClosesStoredActs) {
   EXPECT_TRUE(p.ui.boxes.isEmpty());
   const QString id = form.Id;
   const QString xml = Db("SELECT CAST(data AS TEXT) FROM utm_tts WHERE id=" + id);
-  const TAcsRows stored{Line(1, "Пиво разливное Живое", "261", "10", "1.5", Code(12)),
-                        Line(2, "Сидр", "261", "0.7500", "3", Code(13))};
+  // Quantities come back in the register's number format they went out in.
+  const TAcsRows stored{Line(1, "Пиво разливное Живое", "261", "10", "1.5000", Code(12)),
+                        Line(2, "Сидр", "261", "0.7500", "3.0000", Code(13))};
   Open(id);
   EXPECT_EQ(form.edNum->text(), "12");
   EXPECT_EQ(form.edNote->text(), "Бой при выкладке");

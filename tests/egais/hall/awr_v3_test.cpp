@@ -203,7 +203,7 @@ TEST_F(WriteOffByMarks, SoldMarksRoadToAnAcceptedWriteOff) {
   EXPECT_EQ(xml.count("<awr:Position>"), 1);
   EXPECT_EQ(xml.count("<ce:amc>"), 2);
   EXPECT_TRUE(xml.contains("<awr:SumSale>499.50</awr:SumSale>")) << xml.toStdString();
-  EXPECT_TRUE(xml.contains("<awr:Quantity>2</awr:Quantity>"));
+  EXPECT_TRUE(xml.contains("<awr:Quantity>2.0000</awr:Quantity>"));
 
   ASSERT_TRUE(utm.SendStoredMU(id));
   const TFakeUtmRequest sent = fake.LastRequest();
@@ -265,7 +265,7 @@ TEST_F(WriteOffByMarks, ChecksStopTheSave) {
   Open(id);
   EXPECT_EQ(form.cbType->currentText(), "Недостача");
   EXPECT_EQ(form.grid->rowCount(), 2);
-  EXPECT_EQ(Cell(1, awQuantity), "1");
+  EXPECT_EQ(Cell(1, awQuantity), "1.0000");
   EXPECT_FALSE(form.btnAdd->isEnabled() || form.btnFill1->isEnabled() || form.btnImport->isEnabled() ||
                form.btnDelete->isEnabled() || form.cbType->isEnabled());
   EXPECT_TRUE(form.btnOk->isHidden() && form.btnSend->isHidden());

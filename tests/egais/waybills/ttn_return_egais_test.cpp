@@ -398,3 +398,23 @@ TEST_F(TtnReturnForm, Scanning) {
 }
 
 }  // namespace
+
+// Beer codes of the received waybill go back as they came, beside its marks.
+TEST_F(TtnReturnForm, BeerCodesGoBackAsTheyCame) {
+  const QByteArray beer = "0104607012345678215aBcDe93GvZk";
+  const QByteArray keg = "<ce:boxnumber>10000000000000000000000007</ce:boxnumber>";
+  QByteArray xml = Fixture("waybill_v4.xml");
+  ASSERT_TRUE(xml.contains(keg));
+  xml.replace(keg, keg + "<ce:amclist><ce:ms>" + beer + "</ce:ms></ce:amclist>");
+  TPreparedSQL(*dm, "UPDATE utm_ttn SET data=? WHERE id=?").Exec({xml, ttnId.toLongLong()});
+  dm->Commit();
+  auto form = Open(QString(), ttnId);
+  EXPECT_EQ(form->Marks.CountOf(form->Cell(2, F::colKey)), 1);
+  form->edNum->setText("ВЗ-9");
+  form->done(QDialog::Accepted);
+  ASSERT_FALSE(form->Id.isEmpty()) << p.ui.LastText().toStdString();
+  ASSERT_TRUE(utm.SendStoredWayBill(form->Id)) << MessageList().join("\n").toStdString();
+  const QByteArray body = fake.LastRequest().Body;
+  EXPECT_TRUE(body.contains("<ce:ms>" + beer + "</ce:ms>")) << body.toStdString();
+  EXPECT_EQ(QString::fromUtf8(body).count("<ce:amc>"), 3);
+}

@@ -254,9 +254,9 @@ TEST_F(WaybillForms, ScansDuringTheChecks) {
   // The box view counts what was confirmed; the last mark ends the check.
   form->btnTaraClick();
   ASSERT_EQ(form->BoxGrid->rowCount(), 3);  // the keg has a number and no marks
-  EXPECT_EQ(form->BoxGrid->item(0, TFormTTN_egais::bcolBox)->text(), "BOX-01");
+  EXPECT_EQ(form->BoxGrid->item(0, TFormTTN_egais::bcolBox)->text(), "10000000000000000000000001");
   EXPECT_EQ(form->BoxGrid->item(0, TFormTTN_egais::bcolReal)->text(), "2");
-  EXPECT_EQ(form->BoxGrid->item(2, TFormTTN_egais::bcolBox)->text(), "KEG-7");
+  EXPECT_EQ(form->BoxGrid->item(2, TFormTTN_egais::bcolBox)->text(), "10000000000000000000000007");
   EXPECT_EQ(form->BoxGrid->item(2, TFormTTN_egais::bcolCount)->text(), "0");
   p.ui.Clear();
   form->AddScannedCode(kMark3);

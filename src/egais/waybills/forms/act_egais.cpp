@@ -277,7 +277,7 @@ void TFormAct_egais::FormShow() {
       SetCell(r, colF2, line->GetValue(version_ == 1 ? QStringLiteral("InformBRegId") : QStringLiteral("InformF2RegId")));
       if (version_ > 2)
         for (const TNode* info : ChildrenNamed(line, QStringLiteral("MarkInfo")))
-          for (const TNode* amc : ChildrenNamed(info, QStringLiteral("amc")))
+          for (const TNode* amc : GetMarkNodes(info))
             if (missingMarks_.AddMark(key, amc->Text)) SetCell(r, colHasMarks, QStringLiteral("1"));
       continue;
     }
