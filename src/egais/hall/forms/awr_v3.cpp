@@ -316,16 +316,7 @@ void TFormAWR_v3::btnFindClick() { FindInLines(true); }
 void TFormAWR_v3::SpeedButton1Click() { FindInLines(false); }
 
 bool TFormAWR_v3::CheckDocument() {
-  if (edNum->text().isEmpty()) {
-    ShowMsg(QStringLiteral("Не указан номер!"));
-    edNum->setFocus();
-    return false;
-  }
-  if (!edDate->date().isValid()) {
-    ShowMsg(QStringLiteral("Не указана дата!"));
-    edDate->setFocus();
-    return false;
-  }
+  if (!CheckNumberAndDate(edNum, edDate)) return false;
   if (cbType->currentIndex() < 0) {
     ShowMsg(QStringLiteral("Не выбран вид!"));
     cbType->setFocus();

@@ -251,16 +251,7 @@ void TFormFix_egais::AddScannedMark(const QString& text) {
 }
 
 bool TFormFix_egais::CheckDocument() {
-  if (edNum->text().isEmpty()) {
-    ShowMsg(QStringLiteral("Не указан номер!"));
-    edNum->setFocus();
-    return false;
-  }
-  if (!edDate->date().isValid()) {
-    ShowMsg(QStringLiteral("Не указана дата!"));
-    edDate->setFocus();
-    return false;
-  }
+  if (!CheckNumberAndDate(edNum, edDate)) return false;
   if (SprList->count() == 0) {
     ShowMsg(QStringLiteral("Не заполнены данные!"));
     return false;

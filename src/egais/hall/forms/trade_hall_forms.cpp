@@ -496,3 +496,17 @@ class TMarkPictureDelegate : public QStyledItemDelegate {
 void ShowMarkPictures(QTableWidget* grid, int pictureColumn, int keyColumn) {
   grid->setItemDelegate(new TMarkPictureDelegate(grid, pictureColumn, keyColumn));
 }
+
+bool TTradeHallForm::CheckNumberAndDate(QLineEdit* number, QDateEdit* date) {
+  if (number->text().isEmpty()) {
+    ShowMsg(QStringLiteral("Не указан номер!"));
+    number->setFocus();
+    return false;
+  }
+  if (!date->date().isValid()) {
+    ShowMsg(QStringLiteral("Не указана дата!"));
+    date->setFocus();
+    return false;
+  }
+  return true;
+}

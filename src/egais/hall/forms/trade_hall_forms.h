@@ -105,6 +105,9 @@ class TTradeHallForm : public QDialog {
   static TFormItem Stretch();
   static TFormItem Spacing(int width);
   static TFormItem NextRow();
+  // "Не указан номер!" or "Не указана дата!" with the focus on the field;
+  // True when both are given.
+  static bool CheckNumberAndDate(QLineEdit* number, QDateEdit* date);
   // The product panel under the lines (PanelInfo): producer, INN, KPP, kind,
   // alcohol, alccode and, with a seventh edit, capacity.
   QFrame* AddProductPanel(QVBoxLayout* root, const QList<QLineEdit**>& edits);
