@@ -133,9 +133,6 @@ QString WordToHex(quint16 value) {
   return BytesToHex(b);
 }
 
-namespace {
-
-// Writes a ZIP archive holding one entry into memory.
 QByteArray ZipOneEntry(const QString& entryName, const QByteArray& content) {
   zip_error_t error;
   zip_error_init(&error);
@@ -176,8 +173,6 @@ QByteArray ZipOneEntry(const QString& entryName, const QByteArray& content) {
   if (result.isEmpty()) throw Exception(QStringLiteral("ZIP archive could not be read back"));
   return result;
 }
-
-}  // namespace
 
 QString ZipStreamToHex(const QByteArray& content) {
   return BytesToHex(ZipOneEntry(QStringLiteral("data.xml"), content));

@@ -49,6 +49,8 @@ constexpr qint64 kUnzipMaxSize = 64ll * 1024 * 1024;
 // False when the archive cannot be read or unpacks to more than maxSize.
 [[nodiscard]] bool UnzipAllEntries(const QByteArray& zip, QByteArray& out, qint64 maxSize = kUnzipMaxSize);
 // A ZIP archive with the content as the single entry "data.xml", as hex text.
+// A ZIP archive holding one entry, written in memory.
+QByteArray ZipOneEntry(const QString& entryName, const QByteArray& content);
 QString ZipStreamToHex(const QByteArray& content);
 // A ZIP archive with one entry holding the lines, each followed by CR LF.
 QByteArray ZipStringsToStream(const QStringList& lines, const QString& entryName);

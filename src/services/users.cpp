@@ -5,6 +5,7 @@
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/misc.h"
+#include "core/misc_numbers.h"
 #include "core/settings.h"
 #include "services/program_run.h"
 
@@ -357,4 +358,15 @@ bool DeleteRmkProfile(const QString& userId, const QString& profileId) {
               ? QStringLiteral("Эта настройка используется для других пользователей. Удаление невозможно!")
               : message);
   return false;
+}
+
+QString DeleteProgramUser(const QString& id) {
+  if (IsOnlyFullRightsUser(id))
+    return QStringLiteral(
+        "Единственного администратора можно удалить только после удаления всех остальных пользователей!");
+  qint64 number = 0;
+  if (!TryStrToInt64(id, number)) return QStringLiteral("Не выбран пользователь!");
+  dm->ExecSQLFmt("DELETE FROM users WHERE id=%d", {number}, true);
+  if (id == CurrentUserId) LoadCurrentUser(QString());
+  return QString();
 }

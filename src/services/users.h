@@ -127,5 +127,10 @@ TProfileList BuildProfileList(const QString& rmkRightsId);
 // message shown when the database refuses (nothing changes then).
 [[nodiscard]] bool DeleteRmkProfile(const QString& userId, const QString& profileId);
 void EnsureDefaultRmkProfile();
-// The widget helpers: the rights check group in shell/forms/useredit.h,
+// Deletes a user at once; the refusal message when the user is the only one
+// with full rights among several. Deleting the logged-in user leaves nobody
+// logged in.
+[[nodiscard]] QString DeleteProgramUser(const QString& id);
+
+// The widget helpers: the rights check group in services/forms/useredit.h,
 // TUser's user combo in services/forms/user_combo.h.

@@ -255,16 +255,6 @@ void SaveProxySettings(const TProxySettings& s) {
 // ---------------------------------------------------------------------------
 // Users
 
-QString DeleteProgramUser(const QString& id) {
-  if (IsOnlyFullRightsUser(id))
-    return QStringLiteral(
-        "Единственного администратора можно удалить только после удаления всех остальных пользователей!");
-  qint64 number = 0;
-  if (!TryStrToInt64(id, number)) return QStringLiteral("Не выбран пользователь!");
-  dm->ExecSQLFmt("DELETE FROM users WHERE id=%d", {number}, true);
-  if (id == CurrentUserId) LoadCurrentUser(QString());
-  return QString();
-}
 
 // ---------------------------------------------------------------------------
 // Database folder

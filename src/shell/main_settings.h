@@ -57,12 +57,6 @@ TSettingsProblem CheckProxySettings(const TProxySettings& s);
 // The password is stored encrypted.
 void SaveProxySettings(const TProxySettings& s);
 
-// --- users of the window's users group ---
-// Deletes a user at once; the refusal message when the user is the only one
-// with full rights among several. Deleting the logged-in user leaves nobody
-// logged in.
-[[nodiscard]] QString DeleteProgramUser(const QString& id);
-
 // --- the database folder ---
 // The folder of the database file.
 QString DatabaseFolder();

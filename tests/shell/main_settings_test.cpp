@@ -31,7 +31,7 @@
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
 #include "shell/forms/proxy_settings.h"
-#include "shell/forms/useredit.h"
+#include "services/forms/useredit.h"
 #include "shell/main_settings.h"
 #include "shell/startup.h"
 #include "services/users.h"

@@ -14,7 +14,7 @@
 #include "core/datamodule.h"
 #include "core/settings.h"
 #include "services/forms/password.h"
-#include "shell/forms/useredit.h"
+#include "services/forms/useredit.h"
 #include "services/users.h"
 #include "support/test_env.h"
 

@@ -18,6 +18,7 @@
 #include "services/forms/main_page.h"
 
 class QFrame;
+class QIcon;
 class QLabel;
 class QStackedWidget;
 class QToolButton;
@@ -143,6 +144,8 @@ class TMainForm : public QMainWindow {
  private:
   void FormCreate();
   void BuildHead();
+  // A picture of the program's resources as an icon; empty when missing.
+  static QIcon ResourceIcon(const QString& name);
   void BuildMenu();
   void BuildPages();
   void SetButtonGlyphs();

@@ -1,4 +1,4 @@
-#include "shell/forms/useredit.h"
+#include "services/forms/useredit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "cashdesk/forms/rmkrights.h"
+#include "services/forms/rmkrights.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/ui_qt.h"
