@@ -1,6 +1,7 @@
 #include "egais/waybills/forms/act_egais.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -96,23 +97,15 @@ class TActGridDelegate : public QStyledItemDelegate {
   TFormAct_egais* form_;
 };
 
-TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), utm_(utm) {
+TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : TTradeHallForm(parent), utm_(utm) {
   setObjectName(QStringLiteral("FormAct_egais"));
   setWindowTitle(QStringLiteral("Акт расхождений"));
   auto* root = new QVBoxLayout(this);
-  auto* head = new QFormLayout;
-  edShipper = new QLineEdit(this);
-  edShipper->setObjectName(QStringLiteral("edShipper"));
+  AddRows(root, {FieldEdit("edShipper", QStringLiteral("Поставщик:"), 0, edShipper), NextRow(),
+                 FieldEdit("Edit2", QStringLiteral("№ справки 2:"), 0, Edit2), NextRow(),
+                 FieldEdit("Edit1", QStringLiteral("Примечание:"), 0, Edit1)});
   edShipper->setReadOnly(true);
-  Edit1 = new QLineEdit(this);
-  Edit1->setObjectName(QStringLiteral("Edit1"));
-  Edit2 = new QLineEdit(this);
-  Edit2->setObjectName(QStringLiteral("Edit2"));
   Edit2->setReadOnly(true);
-  head->addRow(QStringLiteral("Поставщик:"), edShipper);
-  head->addRow(QStringLiteral("№ справки 2:"), Edit2);
-  head->addRow(QStringLiteral("Примечание:"), Edit1);
-  root->addLayout(head);
 
   Splitter = new QSplitter(Qt::Vertical, this);
   grid = new QTableWidget(0, colCount, Splitter);
@@ -138,15 +131,7 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), ut
   Splitter->setStretchFactor(1, 1);
   root->addWidget(Splitter, 1);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOk = MakeNamedButton(this, "btnOk", QStringLiteral("ОК"));
-  btnClose = MakeNamedButton(this, "btnClose", QStringLiteral("Закрыть"));
-  buttons->addWidget(btnOk);
-  buttons->addWidget(btnClose);
-  root->addLayout(buttons);
-  connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-  connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+  AddRows(root, {Stretch(), OkButton(btnOk), CloseButton("btnClose", btnClose)});
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
   // The name cell's button: a double click on the name opens the product card.
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
@@ -161,9 +146,7 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : QDialog(parent), ut
   TSettingsForms::LoadFormSize(this);
 }
 
-TFormAct_egais::~TFormAct_egais() {
-  if (wasShown_) TSettingsForms::SaveFormSize(this);
-}
+TFormAct_egais::~TFormAct_egais() = default;
 
 QString TFormAct_egais::Cell(int row, int col) const {
   const QTableWidgetItem* item = grid->item(row - 1, col);
@@ -179,7 +162,6 @@ void TFormAct_egais::SetCell(int row, int col, const QString& text) {
 
 void TFormAct_egais::FormShow() {
   missingMarks_.Clear();
-  wasShown_ = true;
   grid->setRowCount(0);
   MarksGrid->setRowCount(0);
   doc_.reset();
@@ -375,19 +357,23 @@ bool TFormAct_egais::SaveAct() {
 }
 
 void TFormAct_egais::done(int r) {
-  if (r == Accepted) {
-    if (readOnly_ || !SaveAct()) return;
-  } else if (changed_ && !readOnly_) {
-    if (!ConfirmSaveChanges([this] { return SaveAct(); }, QStringLiteral("Сохранить изменения?"))) return;
-  }
+  if (r == Accepted && ReadOnly()) return;
+  TTradeHallForm::done(r);
+}
+
+void TFormAct_egais::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous()) shown_ = true;
+}
+
+void TFormAct_egais::FormClose() {
   doc_.reset();
   wayBill_ = nullptr;
-  QDialog::done(r);
 }
 
 bool TFormAct_egais::eventFilter(QObject* watched, QEvent* event) {
   if (watched == grid->viewport() && event->type() == QEvent::Resize) gridResize();
-  return QDialog::eventFilter(watched, event);
+  return TTradeHallForm::eventFilter(watched, event);
 }
 
 void TFormAct_egais::gridResize() {

@@ -3,10 +3,10 @@
 // quantity of the waybill and the quantity really received and, for
 // waybills of format 3 and 4, the marks that did not come. Saving stores the
 // act unsent (TUTM::SaveDifferenceAct); the EGAIS page sends it later.
-#include <QDialog>
 #include <memory>
 
 #include "core/containers.h"
+#include "egais/hall/forms/trade_hall_forms.h"
 
 class QLineEdit;
 class QPushButton;
@@ -15,7 +15,9 @@ class QTableWidget;
 class TNode;
 class TUTM;
 
-class TFormAct_egais : public QDialog {
+// On the EGAIS document forms' skeleton: its rows, its close and save
+// handling and the kept geometry; the lines are the act's own.
+class TFormAct_egais : public TTradeHallForm {
   Q_OBJECT
  public:
   TFormAct_egais(TUTM& utm, QWidget* parent = nullptr);
@@ -30,7 +32,7 @@ class TFormAct_egais : public QDialog {
 
   // Reads the act or the waybill and fills the form; raises when a row it
   // needs is missing.
-  void FormShow();
+  void FormShow() override;
   // The value a cell of the received quantity keeps after the user typed
   // value into row (from 1): value itself, repaired, or the old one.
   QString gridValidateEntry(int row, const QString& value);
@@ -38,12 +40,12 @@ class TFormAct_egais : public QDialog {
   void MarkChanged() { changed_ = true; }
   bool CheckAct();
   bool SaveAct();
+  bool Save() override { return SaveAct(); }
   void gridClick();
   // The registration column at most 180 pixels wide; the name takes the rest.
   void gridResize();
 
   int Version() const { return version_; }
-  bool ReadOnly() const { return readOnly_; }
   const TMarksList& MissingMarks() const { return missingMarks_; }
 
   QLineEdit *edShipper, *Edit1, *Edit2;
@@ -52,10 +54,15 @@ class TFormAct_egais : public QDialog {
   QPushButton *btnOk, *btnClose;
 
  public:
-  // Closes only when the close check lets it ("ОК" saves).
+  // "ОК" on a read-only act keeps it open; otherwise the skeleton's close.
   void done(int r) override;
 
  protected:
+  // The opener fills the act before showing it (a missing row stops the
+  // opening there): the showing itself fills nothing.
+  void showEvent(QShowEvent* e) override;
+  void FormClose() override;
+  bool HasChanges() const override { return changed_; }
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -67,9 +74,7 @@ class TFormAct_egais : public QDialog {
   std::unique_ptr<TNode> doc_;
   TNode* wayBill_ = nullptr;
   TMarksList missingMarks_;
-  bool readOnly_ = false;
   bool changed_ = false;
-  bool wasShown_ = false;
 };
 
 // Opens the stored discrepancy act actId (a utm_doc id) modally; True when
