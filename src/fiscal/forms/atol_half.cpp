@@ -14,7 +14,6 @@
 
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
-#include "core/misc_dates.h"
 #include "fiscal/atol.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "platform/driver_object.h"
@@ -22,22 +21,6 @@
 namespace {
 
 constexpr int kUsb = 1000;
-
-QSpinBox* MakeUpDown(QWidget* parent, const char* name, const char* editName, int min, int max, int step) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setRange(min, max);
-  box->setSingleStep(step);
-  box->findChild<QLineEdit*>()->setObjectName(QString::fromLatin1(editName));
-  return box;
-}
-
-QLineEdit* MakeShown(QWidget* parent, const char* name) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setReadOnly(true);
-  return edit;
-}
 
 QLineEdit* MakePassword(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
@@ -127,10 +110,10 @@ TAtolDeviceHalf::TAtolDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
 
   gbState = new QGroupBox(QStringLiteral("Касса"), this);
   auto* stateGrid = new QGridLayout(gbState);
-  edAtolSerNomer = MakeShown(gbState, "edAtolSerNomer");
-  edAtolError = MakeShown(gbState, "edAtolError");
-  edAtolVersion = MakeShown(gbState, "edAtolVersion");
-  edAtolState = MakeShown(gbState, "edAtolState");
+  edAtolSerNomer = MakeFRShown(gbState, "edAtolSerNomer");
+  edAtolError = MakeFRShown(gbState, "edAtolError");
+  edAtolVersion = MakeFRShown(gbState, "edAtolVersion");
+  edAtolState = MakeFRShown(gbState, "edAtolState");
   const std::pair<const char*, QLineEdit*> shown[] = {{"Серийный №", edAtolSerNomer},
                                                       {"Статус операции", edAtolError},
                                                       {"Версия драйвера", edAtolVersion},
@@ -169,8 +152,8 @@ TAtolDeviceHalf::TAtolDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
 
   auto* options = new QGroupBox(QStringLiteral("Печать"), this);
   auto* optionGrid = new QGridLayout(options);
-  udAtolMaxLen = MakeUpDown(options, "udAtolMaxLen", "edAtolMaxLen", 40, 200, 5);
-  udAtolTaxType = MakeUpDown(options, "udAtolTaxType", "eaAtolStavka", 0, 99, 1);
+  udAtolMaxLen = MakeFRUpDown(options, "udAtolMaxLen", "edAtolMaxLen", 40, 200, 5);
+  udAtolTaxType = MakeFRUpDown(options, "udAtolTaxType", "eaAtolStavka", 0, 99, 1);
   Label55 = new QLabel(QStringLiteral("Код ставки Без НДС"), options);
   Label55->setObjectName(QStringLiteral("Label55"));
   cbAtolUse_FN = new QCheckBox(QStringLiteral("Использовать функции ФН 1.05"), options);
@@ -340,23 +323,11 @@ void TAtolDeviceHalf::btnCurrentTime2Click() {
 }
 
 void TAtolDeviceHalf::btnOpenSessionClick() {
-  if (!fr_) return;
-  if (fr_->OpenShift(false))
-    ShowMsg(QStringLiteral("Операция произведена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + fr_->GetErrorText());
+  if (fr_) OpenFRShiftAndTell(*fr_);
 }
 
 void TAtolDeviceHalf::btnAtolChangeTimeClick() {
   if (!fr_) return;
-  QDateTime when;
-  if (!TryTimeOnDate(meTimeAtol->text(), when, edDateAtol->date())) {
-    ShowMsg(QStringLiteral("Неверный формат времени!"));
-    return;
-  }
-  if (fr_->SetDateTime(when))
-    ShowMsg(QStringLiteral("Дата изменена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось изменить дату и время! ") + fr_->GetErrorText());
+  (void)SetFRDateTimeFrom(*fr_, edDateAtol->date(), meTimeAtol->text(), true);
   Refresh();
 }

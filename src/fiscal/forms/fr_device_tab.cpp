@@ -236,15 +236,7 @@ void TFRDeviceTab::btnCurrentTimeClick() {
 void TFRDeviceTab::btnChangeTimeClick() {
   TFR* fr = Register();
   if (!fr) return;
-  QDateTime when;
-  if (!TryTimeOnDate(edTime->text(), when, edDate->date())) {
-    ShowMsg(QStringLiteral("Неверный формат времени!"));
-  } else {
-    const bool ok = fr->SetDateTime(when);
-    // Shtrih-M's driver says nothing here.
-    if (Kind != kShtrihFrName)
-      ShowMsg(ok ? QStringLiteral("Дата изменена!")
-                 : QStringLiteral("Не удалось изменить дату и время! ") + fr->GetErrorText());
-  }
+  // Shtrih-M's driver says nothing here.
+  (void)SetFRDateTimeFrom(*fr, edDate->date(), edTime->text(), Kind != kShtrihFrName);
   Refresh();
 }
