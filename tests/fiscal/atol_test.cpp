@@ -14,6 +14,7 @@
 #include "services/program_settings.h"
 #include "support/fake_atol.h"
 #include "support/fake_vendor.h"
+#include "support/fr_samples.h"
 #include "support/test_env.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -36,11 +37,7 @@ struct Rig {
   QString Texts() const { return p.ui.Texts().join("|"); }
 };
 
-QString Stored(const QString& name) {
-  return dm->GetFirstValue("SELECT group_concat(name || '=' || value, ' ') FROM (SELECT * FROM settings WHERE "
-                           "section='FR' AND subsection='" + name + "' ORDER BY name)",
-                           QString());
-}
+QString Stored(const QString& name) { return StoredFrSettings(name); }
 
 TEST(Atol, CodeTables) {
   const struct {
@@ -304,18 +301,12 @@ TEST(Atol, CheckDocumentClosed) {
 // Printing
 
 TChequeItem Item(int row, const QString& quantity, const QString& price, const QString& name = "Водка Пшеничная 0,5 л") {
-  TChequeItem item;
-  item.row = row;
-  item.name = name;
-  item.quantity = *TDecimal::Parse(quantity);
-  item.price = *TDecimal::Parse(price);
-  item.goodsKind = "1";
-  return item;
+  return SampleChequeItem(row, quantity, price, name);
 }
 
-const QString kMark68 = "22N00002" "2UM4DA0ZL5B2C1E9S7K5J1P" "0512019001C8TQJ4SCBN5DFLQ4NZMZ4MF3U6X";
+const QString kMark68 = kSampleMark68;
+const QString kPack = kSamplePackCode;
 const QString kMark150 = "22N00000XYZ1" + QString(138, 'A');
-const QString kPack = "04606203098187Ab1-2cdAB:Zx9Yz";
 const QString kDataMatrix = "0104606203098187215Ab1cd~91EE0692abcdef";
 
 // One item of driver 10 from tag 1212 to registration.
