@@ -5,6 +5,7 @@
 #include "core/misc_codes.h"
 #include "core/datamodule.h"
 #include "core/settings.h"
+#include "fiscal/atol.h"
 #include "fiscal/demo_fr.h"
 #include "platform/driver_object.h"
 #include "services/input_value.h"
@@ -116,8 +117,13 @@ void ClearFRList() { RegisterList().Clear(); }
 
 bool IsShtrihDriverInstalled() { return CanCreateDriverObject(QStringLiteral("Addin.DrvFR")); }
 
+bool Fptr10Installed = false;
+bool FprnM45Installed = false;
+
 bool IsAtolDriverInstalled() {
-  return CanCreateDriverObject(QStringLiteral("AddIn.Fptr10")) || CanCreateDriverObject(QStringLiteral("AddIn.FprnM45"));
+  Fptr10Installed = CanCreateDriverObject(kAtol10ProgId);
+  FprnM45Installed = CanCreateDriverObject(kAtol8ProgId);
+  return Fptr10Installed || FprnM45Installed;
 }
 
 namespace {

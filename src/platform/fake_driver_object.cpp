@@ -23,7 +23,11 @@ void TFakeDriverObject::Check(const QString& name) const {
 QVariant TFakeDriverObject::GetProperty(const QString& name) {
   d_->calls << TCall{ckGet, name, {}};
   Check(name);
-  return d_->values.value(Key(name));
+  const auto it = d_->values.constFind(Key(name));
+  if (it != d_->values.cend() || !d_->fallback) return it == d_->values.cend() ? QVariant() : *it;
+  const QVariant value = d_->fallback(name);
+  if (value.isValid()) d_->values.insert(Key(name), value);
+  return value;
 }
 
 void TFakeDriverObject::SetProperty(const QString& name, const QVariant& value) {
@@ -45,6 +49,10 @@ QVariant TFakeDriverObject::Value(const QString& name) const { return d_->values
 
 void TFakeDriverObject::OnInvoke(const QString& method, THandler handler) {
   d_->handlers.insert(Key(method), std::move(handler));
+}
+
+void TFakeDriverObject::SetFallback(std::function<QVariant(const QString& name)> fallback) {
+  d_->fallback = std::move(fallback);
 }
 
 void TFakeDriverObject::SetDefaultResult(const QVariant& value) { d_->defaultResult = value; }

@@ -40,6 +40,9 @@ class TFakeDriverObject : public TDriverObject {
   QVariant Value(const QString& name) const;
   // Runs on every call of the method; its result is the call's result.
   void OnInvoke(const QString& method, THandler handler);
+  // Answers a read of a property that holds no value (an invalid answer
+  // leaves it unset); a valid answer is kept as the property's value.
+  void SetFallback(std::function<QVariant(const QString& name)> fallback);
   // The result of a method without a handler (0: success for both makers).
   void SetDefaultResult(const QVariant& value);
   // Only these members exist; any other raises, as a driver of another
@@ -66,6 +69,7 @@ class TFakeDriverObject : public TDriverObject {
     QHash<QString, THandler> handlers;
     QHash<QString, QString> failures;
     QSet<QString> members;
+    std::function<QVariant(const QString&)> fallback;
     QVariant defaultResult = 0;
     int created = 0;
   };

@@ -14,6 +14,7 @@
 #include "egais/egais_refs.h"
 #include "egais/page/lists.h"
 #include "egais/marks.h"
+#include "fiscal/atol.h"
 #include "fiscal/shtrih.h"
 #include "fiscal/wp.h"
 #include "refbooks/gepir.h"
@@ -70,5 +71,6 @@ void InstallModelHooks() {
   RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
+  SetFRMaker(kAtolFrName, MakeAtol);
   SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
 }

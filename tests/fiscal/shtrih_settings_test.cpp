@@ -21,17 +21,14 @@
 #include "fiscal/shtrih.h"
 #include "shell/forms/startup.h"
 #include "support/fake_shtrih.h"
+#include "support/fr_samples.h"
 #include "support/test_env.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
 
 namespace {
 
-QString Stored(const QString& name) {
-  return dm->GetFirstValue("SELECT group_concat(name || '=' || value, ' ') FROM (SELECT * FROM settings WHERE "
-                           "section='FR' AND subsection='" + name + "' ORDER BY name)",
-                           QString());
-}
+QString Stored(const QString& name) { return StoredFrSettings(name); }
 
 // Users, an organisation with two subdivisions and a second one, two listed
 // registers on the device; the first is set up in the dialog.
@@ -42,16 +39,7 @@ struct Bench {
   TShtrih* other = nullptr;
   std::function<int(QDialog&)> previousExec = DialogExec;
   Bench() {
-    dm->ExecSQL("INSERT INTO org (id, name, inn, kpp, uuid) VALUES "
-                "(1, 'ООО \"Ромашка\"', '7701000001', '770101001', randomblob(16)), "
-                "(2, 'ИП Васильев Пётр Ильич', '500100732259', '', randomblob(16))",
-                true);
-    dm->ExecSQL("INSERT INTO podr (id, org, kpp, name) VALUES (11, 1, '770102001', 'Магазин на Лесной'), "
-                "(12, 1, '770103001', 'Магазин у вокзала')",
-                true);
-    dm->ExecSQL("INSERT INTO users (id, name, inn, rights) VALUES (1, 'Администратор', '', 127), "
-                "(2, 'Иванова А.С.', '770123456703', 16), (3, 'Петров П.П.', '500100732259', 16)",
-                true);
+    InsertRegisterDialogSamples();
     const QList<std::pair<QString, QString>> keys = {
         {"UNAME", "Касса у входа"}, {"ORG", "1"},       {"PODR_ID", "11"},     {"OPNAME", "770123456703&Иванова А.С."},
         {"PORT", "3"},              {"RATE", "115200"}, {"TIMEOUT", "1000"},   {"NDS", "0"},

@@ -14,6 +14,7 @@
 #include "fiscal/shtrih.h"
 #include "services/program_settings.h"
 #include "support/fake_shtrih.h"
+#include "support/fr_samples.h"
 #include "support/test_env.h"
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
@@ -424,17 +425,11 @@ TEST(Shtrih, Settings) {
 // Printing
 
 TChequeItem Item(int row, const QString& quantity, const QString& price, const QString& name = "Водка Пшеничная 0,5 л") {
-  TChequeItem item;
-  item.row = row;
-  item.name = name;
-  item.quantity = *TDecimal::Parse(quantity);
-  item.price = *TDecimal::Parse(price);
-  item.goodsKind = "1";
-  return item;
+  return SampleChequeItem(row, quantity, price, name);
 }
 
-const QString kMark68 = "22N00002" "2UM4DA0ZL5B2C1E9S7K5J1P" "0512019001C8TQJ4SCBN5DFLQ4NZMZ4MF3U6X";
-const QString kPack = "04606203098187Ab1-2cdAB:Zx9Yz";
+const QString kMark68 = kSampleMark68;
+const QString kPack = kSamplePackCode;
 
 // One item of a sale with USE_FN: its calls from Quantity to CheckSubTotal.
 QString FnItem(const QString& quantity, const QString& price, const QString& tax, const QString& name, int sign,

@@ -12,6 +12,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "fiscal/atol.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/fr_int.h"
 #include "services/mouse_cursor.h"
@@ -53,6 +54,11 @@ const TKindTexts& Texts(const QString& kind) {
 }
 
 QString TimeText(const QTime& time) { return time.toString(QStringLiteral("hh:mm:ss")); }
+
+// ATOL's driver has a settings window of its own; the others search instead.
+void ShowDriverProperties(TFR& fr) {
+  if (auto* atol = dynamic_cast<TAtol*>(&fr)) (void)atol->CallMethod(QStringLiteral("ShowProperties"));
+}
 
 }  // namespace
 
@@ -153,7 +159,8 @@ bool TFRDeviceTab::Prepare() {
         linked = FindDevice(*fr);
         ShowMsg(linked ? QStringLiteral("Настройки связи успешно определены!") : QString::fromUtf8(t.notFound));
       } else {
-        // ATOL: its driver's own properties come with the driver's controls.
+        // ATOL: the driver's own settings window, then the link once more.
+        ShowDriverProperties(*fr);
         linked = fr->Connect();
       }
     }
@@ -161,6 +168,7 @@ bool TFRDeviceTab::Prepare() {
     linked = FindDevice(*fr);
     if (!linked) ShowMsg(QString::fromUtf8(t.notFound));
   } else {
+    ShowDriverProperties(*fr);
     linked = fr->Connect();
   }
   Refresh();
@@ -228,15 +236,7 @@ void TFRDeviceTab::btnCurrentTimeClick() {
 void TFRDeviceTab::btnChangeTimeClick() {
   TFR* fr = Register();
   if (!fr) return;
-  QDateTime when;
-  if (!TryTimeOnDate(edTime->text(), when, edDate->date())) {
-    ShowMsg(QStringLiteral("Неверный формат времени!"));
-  } else {
-    const bool ok = fr->SetDateTime(when);
-    // Shtrih-M's driver says nothing here.
-    if (Kind != kShtrihFrName)
-      ShowMsg(ok ? QStringLiteral("Дата изменена!")
-                 : QStringLiteral("Не удалось изменить дату и время! ") + fr->GetErrorText());
-  }
+  // Shtrih-M's driver says nothing here.
+  (void)SetFRDateTimeFrom(*fr, edDate->date(), edTime->text(), Kind != kShtrihFrName);
   Refresh();
 }

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <functional>
 
+class QDate;
+class QLineEdit;
+class QSpinBox;
 class TFR;
 
 // The driver's own controls of one register kind (port, rate, passwords, ...).
@@ -35,3 +38,15 @@ void SetFRDialog(const QString& kind, TFRDialog dialog);
 bool HasFRDialog(const QString& kind);
 // False when the kind has no dialog.
 bool ShowFRDialog(const QString& kind, QWidget* parent, const QString& name);
+
+// Pieces the register forms share.
+// An up-down; its edit is named editName when one is given.
+QSpinBox* MakeFRUpDown(QWidget* parent, const char* name, const char* editName, int min, int max, int step);
+// A read-only text of the device's state.
+QLineEdit* MakeFRShown(QWidget* parent, const char* name);
+// "Открыть смену": opens the shift and says how it went.
+void OpenFRShiftAndTell(TFR& fr);
+// "Изменить": the time typed ("hh:mm:ss") on the day chosen into the
+// register's clock, with "Дата изменена!" or why not when tell is set. False
+// when the time is no time (said, nothing sent).
+bool SetFRDateTimeFrom(TFR& fr, const QDate& day, const QString& time, bool tell);

@@ -22,22 +22,6 @@
 
 namespace {
 
-QSpinBox* MakeUpDown(QWidget* parent, const char* name, const char* editName, int min, int max, int step) {
-  auto* box = new QSpinBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setRange(min, max);
-  box->setSingleStep(step);
-  if (editName) box->findChild<QLineEdit*>()->setObjectName(QString::fromLatin1(editName));
-  return box;
-}
-
-QLineEdit* MakeShown(QWidget* parent, const char* name) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setReadOnly(true);
-  return edit;
-}
-
 QCheckBox* MakeBox(QWidget* parent, const char* name, const QString& text) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -53,19 +37,19 @@ TShtrihDeviceHalf::TShtrihDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
 
   auto* link = new QGroupBox(QStringLiteral("Связь с кассой"), this);
   auto* grid = new QGridLayout(link);
-  udShtrihPort = MakeUpDown(link, "udShtrihPort", "edShtrihPort", 1, 256, 1);
+  udShtrihPort = MakeFRUpDown(link, "udShtrihPort", "edShtrihPort", 1, 256, 1);
   cbShtrihRate = new QComboBox(link);
   cbShtrihRate->setObjectName(QStringLiteral("cbShtrihRate"));
   cbShtrihRate->addItems({"2400", "4800", "9600", "19200", "38400", "57600", "115200"});
   cbShtrihLocal = MakeBox(link, "cbShtrihLocal", QStringLiteral("Локально"));
   cbUseLD = MakeBox(link, "cbUseLD", QStringLiteral("Использовать ЛУ №"));
-  udShtrihLD = MakeUpDown(link, "udShtrihLD", "edShtrihLD", -1, 255, 1);
+  udShtrihLD = MakeFRUpDown(link, "udShtrihLD", "edShtrihLD", -1, 255, 1);
   edShtrihPassword = new QLineEdit(link);
   edShtrihPassword->setObjectName(QStringLiteral("edShtrihPassword"));
   edShtrihPassword->setEchoMode(QLineEdit::Password);
   edShtrihPassword->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), this));
-  udShtrihTimeOut = MakeUpDown(link, "udShtrihTimeOut", "edShtrihTimeOut", 100, 30000, 50);
-  udShtrihMaxLen = MakeUpDown(link, "udShtrihMaxLen", "edShtrihMaxLen", 40, 200, 5);
+  udShtrihTimeOut = MakeFRUpDown(link, "udShtrihTimeOut", "edShtrihTimeOut", 100, 30000, 50);
+  udShtrihMaxLen = MakeFRUpDown(link, "udShtrihMaxLen", "edShtrihMaxLen", 40, 200, 5);
   btnShtrihFind = MakeNamedButton(link, "btnShtrihFind", QStringLiteral("Определить"));
   btnShtrihConnect = MakeNamedButton(link, "btnShtrihConnect", QStringLiteral("Проверить"));
   Button1 = MakeNamedButton(link, "Button1", QStringLiteral("Свойства"));
@@ -90,10 +74,10 @@ TShtrihDeviceHalf::TShtrihDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
 
   auto* state = new QGroupBox(QStringLiteral("Касса"), this);
   auto* stateGrid = new QGridLayout(state);
-  edShtrihSerNomer = MakeShown(state, "edShtrihSerNomer");
-  edShtrihState = MakeShown(state, "edShtrihState");
-  edShtrihVersion = MakeShown(state, "edShtrihVersion");
-  edShtrihError = MakeShown(state, "edShtrihError");
+  edShtrihSerNomer = MakeFRShown(state, "edShtrihSerNomer");
+  edShtrihState = MakeFRShown(state, "edShtrihState");
+  edShtrihVersion = MakeFRShown(state, "edShtrihVersion");
+  edShtrihError = MakeFRShown(state, "edShtrihError");
   const std::pair<const char*, QLineEdit*> shown[] = {{"Серийный номер", edShtrihSerNomer},
                                                       {"Состояние", edShtrihState},
                                                       {"Версия драйвера", edShtrihVersion},
@@ -299,14 +283,8 @@ void TShtrihDeviceHalf::Button8Click() {
 }
 
 void TShtrihDeviceHalf::btnShtrihChangeTimeClick() {
-  if (!fr_) return;
-  QDateTime when;
-  if (!TryTimeOnDate(meTimeShtrih->text(), when, edDateShtrih->date())) {
-    ShowMsg(QStringLiteral("Неверный формат времени!"));
-    return;
-  }
-  (void)fr_->SetDateTime(when);
-  ShowDeviceState();
+  // Shtrih-M's driver says nothing here.
+  if (fr_ && SetFRDateTimeFrom(*fr_, edDateShtrih->date(), meTimeShtrih->text(), false)) ShowDeviceState();
 }
 
 void TShtrihDeviceHalf::btnCurrentTimeClick() {
@@ -315,11 +293,7 @@ void TShtrihDeviceHalf::btnCurrentTimeClick() {
 }
 
 void TShtrihDeviceHalf::btnOpenSessionClick() {
-  if (!fr_) return;
-  if (fr_->OpenShift(false))
-    ShowMsg(QStringLiteral("Операция произведена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + fr_->GetErrorText());
+  if (fr_) OpenFRShiftAndTell(*fr_);
 }
 
 void TShtrihDeviceHalf::cbShtrihLocalChange() {

@@ -63,6 +63,8 @@
 #include "egais/views/forms/utm_restsinfo.h"
 #include "fiscal/forms/fr_common_half.h"
 #include "fiscal/fr_int.h"
+#include "fiscal/forms/atol_half.h"
+#include "fiscal/forms/atol_settings.h"
 #include "fiscal/forms/shtrih_half.h"
 #include "fiscal/forms/shtrih_settings.h"
 #include "refbooks/forms/main_refbooks.h"
@@ -156,6 +158,13 @@ void InstallFormHooks() {
   TFormRest::OpenCorrection = OpenRestsCorrection;
   SetFRDeviceHalfMaker(kShtrihFrName, [](QWidget* parent) { return new TShtrihDeviceHalf(parent); });
   SetFRDialog(kShtrihFrName, ShowShtrihSettings);
+  // The workplace settings' ATOL tab shows the state and clock itself.
+  SetFRDeviceHalfMaker(kAtolFrName, [](QWidget* parent) {
+    auto* half = new TAtolDeviceHalf(parent);
+    half->SetOwnState(false);
+    return half;
+  });
+  SetFRDialog(kAtolFrName, ShowAtolSettings);
   TFRCommonHalf::ChooseOrg = [](QWidget* parent, TOrg& org) {
     TFormOrgChoice choice(parent);
     choice.SelectedOrgId = org.ID;
