@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +49,7 @@ QTableWidget* GoodsList(QWidget* parent, const QString& name, bool withPercent) 
   const int idColumn = withPercent ? 2 : 1;
   g->setColumnHidden(idColumn, true);
   g->setColumnHidden(idColumn + 1, true);
-  g->setColumnWidth(0, 300);
+  g->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   return g;
 }
 

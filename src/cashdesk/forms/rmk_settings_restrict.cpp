@@ -60,6 +60,8 @@ TRmkRestrictions::TRmkRestrictions(QWidget* parent) : QWidget(parent) {
   GridPrice = MakeEditGrid(this, "GridPrice",
                            {"Код вида", "Цена 0.5 л", "Цена 0,1 л", "Цена 0,25 л", "Цена 0,375 л", "Цена 0,7 л",
                             "Цена 0,75 л", "Цена 1 л"});
+  // Every price column in sight at the window's own size.
+  for (int c = 0; c < GridPrice->columnCount(); ++c) GridPrice->setColumnWidth(c, c == 0 ? 70 : 88);
   btnCreatePrice = MakeNamedButton(this, "btnCreatePrice", QStringLiteral("Добавить"));
   btnDeletePrice = MakeNamedButton(this, "btnDeletePrice", QStringLiteral("Удалить"));
   root->addLayout(Block(cbPrice, GridPrice, btnCreatePrice, btnDeletePrice), 3);
