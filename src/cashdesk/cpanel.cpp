@@ -10,6 +10,7 @@
 #include "core/misc.h"
 #include "core/misc_numbers.h"
 #include "services/program_settings.h"
+#include "services/sale_restrictions.h"
 #include "services/vendor_client.h"
 #include "utm/utm_int.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 const QString kSiteError = QStringLiteral("При обработке запроса на сайте произошла ошибка!");
 const QString kNotDecoded = QStringLiteral("Ответ от сервера не расшифрован. Статус установки не изменен!");
-// EGAIS/DATE/(date) = "1": the dates on which alcohol is not sold.
-const QString kDateSubsection = QStringLiteral("DATE");
 
 constexpr qint64 kNoInteger = std::numeric_limits<qint64>::min();
 

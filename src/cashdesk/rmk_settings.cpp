@@ -64,6 +64,7 @@ TRmkSettings LoadRmkSettings(int proposedType, const TRmkSettings& kept) {
   s.Taxs = TaxsItem(TSettings::GetInt(kSettingTaxs, -1));
   s.MultiTaxs = TSettings::GetBool(kSettingMultiTaxs, false);
   s.MarkTaxs = s.MultiTaxs ? TaxsItem(TSettings::GetInt(kSettingMarkTaxs, -1)) : kTaxsNone;
+  s.Discounts = LoadDiscounts();
   s.DirIn = TSettings::GetValue(kSettingObmenDirIn);
   s.DirOut = TSettings::GetValue(kSettingObmenDirOut);
   s.ObmenTimeout = qBound(1, TSettings::GetInt(kSettingObmenTimeout, 10), 600);
@@ -83,6 +84,7 @@ TRmkSettings LoadRmkSettings(int proposedType, const TRmkSettings& kept) {
   s.Gepir = TSettings::GetValue(kSettingGepir) != QLatin1String("0");
   s.GepirConfirm = TSettings::GetBool(kSettingGepirConfirm, false);
   s.GepirMark = TSettings::GetBool(kSettingGepirMark, false);
+  s.Restrictions = LoadSaleRestrictions();
   s.Resolution = TSettings::GetInt(kSettingRmkResolution, 0);
   if (s.Resolution < 0 || s.Resolution >= kResolutionCount) s.Resolution = 0;
   s.Scale = TSettings::GetBool(kSettingRmkScale, s.Resolution < 8);
@@ -97,12 +99,15 @@ TSettingsProblem CheckRmkSettings(const TRmkSettings& s, const TRmkCheckContext&
   if (TrimSetting(s.KkmNum).isEmpty()) return Problem("Не указан номер кассы!", "edNum");
   if (context.OrgInn.size() == 10 && TrimSetting(s.Kpp).isEmpty() && s.FrType != frList)
     return Problem("Не указан КПП!", "edKPP");
+  if (TSettingsProblem p = CheckSaleRestrictions(s.Restrictions); !p.Ok()) return p;
   const QString weight = TrimSetting(s.WeightBc);
   if (s.Obmen && !weight.isEmpty())
     if (const char* message = WeightBarcodeProblem(weight)) return Problem(message, "edWSC");
   if (s.StornoMailOn && TrimSetting(s.StornoMail).isEmpty())
     return Problem("Не указан адрес электронной почты для отправки отчета!", "edStornoMail");
   if (s.MultiCheq && s.CheqNum < 2) return Problem("Неверное количество чеков!", "edCheqNum");
+  if (s.UseAutoDiscount)
+    if (TSettingsProblem p = CheckDiscounts(s.Discounts); !p.Ok()) return p;
   return {};
 }
 
@@ -161,7 +166,9 @@ void SaveRmkSettings(const TRmkSettings& s, const std::function<void()>& saveReg
   TSettings::SetBool(kSettingRmkScale, s.Scale);
   TSettings::SetBool(kSettingGepirConfirm, s.GepirConfirm);
   TSettings::SetBool(kSettingGepirMark, s.GepirMark);
+  SaveSaleRestrictions(s.Restrictions);
   if (saveRegisters) saveRegisters();
   TSettings::SetInt(kSettingRmkResolution, s.Resolution);
+  SaveDiscounts(s.Discounts);
   batch.Commit();
 }

@@ -5,8 +5,10 @@
 #include <QString>
 #include <functional>
 
+#include "cashdesk/rmk_discounts.h"
 #include "fiscal/fr_int.h"
 #include "services/program_settings.h"
+#include "services/sale_restrictions.h"
 
 // Keys of the workplace's settings besides those of workplace.h, cpanel.h and
 // the program-wide ones (services/program_settings.h, utm/utm_int.h).
@@ -79,6 +81,8 @@ struct TRmkSettings {
   bool Gepir = true, GepirConfirm = false, GepirMark = false;
   int Resolution = 0;  // 0..10
   bool Scale = true;
+  TSaleRestrictions Restrictions;
+  TDiscountRules Discounts;  // checked only while UseAutoDiscount
   bool operator==(const TRmkSettings&) const = default;
 };
 

@@ -117,8 +117,10 @@ bool IsWeekdayName(const QString& text) {
   return kNames.contains(text.toLower());
 }
 
-// The discount table of the cash workplace takes any text as a date cell.
-bool IsValidDateText(const QString&) { return true; }
+bool IsValidDateText(const QString& text) {
+  QDate date;
+  return TryTextToDate(text, date);
+}
 
 int DateToPeriod(const QDate& date) { return date.year() * 10 + (date.month() - 1) / 3 + 1; }
 

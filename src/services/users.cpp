@@ -296,7 +296,9 @@ void EnsureDefaultRmkProfile() {
 bool SaveUser(TUserData& user) {
   if (NameTaken(user)) throw Exception(kNameTaken);
   TUnitOfWork work;
-  if (HasFullRights(user.Rights) || !(user.Rights & kRmkBit)) {
+  // The user's own rights decide, not the session's: while nobody is logged
+  // in every session holds full rights, and a cashier's profile would be lost.
+  if ((user.Rights & kAdminBit) || !(user.Rights & kRmkBit)) {
     EnsureDefaultRmkProfile();
     user.RmkRightsId = QStringLiteral("1");
   }

@@ -12,22 +12,12 @@
 #include "core/misc_numbers.h"
 #include "core/ref_codes.h"
 #include "services/program_run.h"
+#include "services/sale_restrictions.h"
 #include "shell/startup.h"
 #include "services/users.h"
 #include "utm/utm_int.h"
 
 namespace {
-
-constexpr int kPriceColumns = 8;
-
-QList<std::pair<QString, QString>> NameValues(const QString& section, const QString& subsection) {
-  TQueryPtr q = dm->OpenSQLFmt(
-      QStringLiteral("SELECT name, value FROM settings WHERE section=\"%s\" AND subsection=\"%s\""),
-      {section, subsection});
-  QList<std::pair<QString, QString>> rows;
-  for (q->First(); !q->Eof(); q->Next()) rows.append({q->Field(0).AsString(), q->Field(1).AsString()});
-  return rows;
-}
 
 QString Cell(const QStringList& row, int column) { return row.value(column); }
 
@@ -62,41 +52,6 @@ TSettingsProblem CheckHosts(const QList<QStringList>& hosts) {
   return {};
 }
 
-TSettingsProblem CheckPrices(const QList<QStringList>& prices) {
-  static const char* const columnTexts[] = {"0.5 литра", "0.1 литра", "0.25 литра", "0.375 литра",
-                                            "0.7 литра", "0.75 литра", "1 литр"};
-  if (prices.isEmpty())
-    return Problem(QStringLiteral("Не заполнены минимальные цены!"), QStringLiteral("GridPrice"));
-  for (int i = 0; i < prices.size(); ++i) {
-    const QStringList& r = prices[i];
-    const int n = i + 1;
-    if (!IsValidMinPriceCode(Cell(r, 0)))
-      return Problem(QStringLiteral("Неверный код вида в строке %1!").arg(n), QStringLiteral("GridPrice"), i, 0);
-    for (int c = 1; c < kPriceColumns; ++c) {
-      if (!IsValidMinPriceText(Cell(r, c)))
-        return Problem(QStringLiteral("Неверная цена за %1 в строке %2!")
-                           .arg(QString::fromUtf8(columnTexts[c - 1]))
-                           .arg(n),
-                       QStringLiteral("GridPrice"), i, c);
-    }
-  }
-  return {};
-}
-
-TSettingsProblem CheckPeriods(const QList<QStringList>& periods) {
-  if (periods.isEmpty())
-    return Problem(QStringLiteral("Не заполнены периоды запрета!"), QStringLiteral("GridTime"));
-  for (int i = 0; i < periods.size(); ++i) {
-    if (!IsValidSaleTimeText(Cell(periods[i], 0)))
-      return Problem(QStringLiteral("Неверное время начала в строке %1!").arg(i + 1), QStringLiteral("GridTime"), i,
-                     0);
-    if (!IsValidSaleTimeText(Cell(periods[i], 1)))
-      return Problem(QStringLiteral("Неверное время окончания в строке %1!").arg(i + 1), QStringLiteral("GridTime"),
-                     i, 1);
-  }
-  return {};
-}
-
 }  // namespace
 
 TProgramSettings LoadProgramSettings() {
@@ -126,28 +81,9 @@ TProgramSettings LoadProgramSettings() {
     s.Hosts.append({q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString()});
 
   s.PriceOn = TSettings::GetBool(kSettingMinPrice, false);
-  // The 0.5 l prices give the rows; the other volumes join the row of their
-  // kind code, or make one.
-  const QStringList& subs = MinPriceSubsections();
-  for (int c = 0; c < subs.size(); ++c) {
-    for (const auto& [code, price] : NameValues(kEgaisSection, subs[c])) {
-      int row = -1;
-      if (c > 0)
-        for (int r = 0; r < s.Prices.size() && row < 0; ++r)
-          if (s.Prices[r][0] == code) row = r;
-      if (row < 0) {
-        row = int(s.Prices.size());
-        QStringList empty;
-        for (int k = 0; k < kPriceColumns; ++k) empty << QString();
-        empty[0] = code;
-        s.Prices.append(empty);
-      }
-      s.Prices[row][c + 1] = price;
-    }
-  }
-
+  s.Prices = LoadMinPrices();
   s.TimeOn = TSettings::GetBool(kSettingCheckSaleTime, false);
-  for (const auto& [from, to] : NameValues(kEgaisSection, kPeriodSubsection)) s.Periods.append({from, to});
+  s.Periods = LoadSalePeriods();
 
   s.Reg2TotalWriteOff = TSettings::GetBool(kSettingReg2TotalWriteOff, false);
   s.Reg2OnlyBeer = TSettings::GetBool(kSettingReg2OnlyBeer, false);
@@ -164,9 +100,9 @@ TSettingsProblem CheckProgramSettings(const TProgramSettings& s) {
     }
   }
   if (s.PriceOn)
-    if (TSettingsProblem p = CheckPrices(s.Prices); !p.Ok()) return p;
+    if (TSettingsProblem p = CheckMinPrices(s.Prices); !p.Ok()) return p;
   if (s.TimeOn)
-    if (TSettingsProblem p = CheckPeriods(s.Periods); !p.Ok()) return p;
+    if (TSettingsProblem p = CheckSalePeriods(s.Periods); !p.Ok()) return p;
   return {};
 }
 
@@ -196,17 +132,8 @@ void SaveProgramSettings(const TProgramSettings& s) {
   TSettings::DeleteSection(kUtmSection, QString());
   for (const QStringList& r : s.Hosts) TSettings::SetValue(kUtmSection, Cell(r, 0), Cell(r, 1), Cell(r, 2));
 
-  TSettings::SetBool(kSettingMinPrice, s.PriceOn);
-  const QStringList& subs = MinPriceSubsections();
-  for (int c = 0; c < subs.size(); ++c) {
-    TSettings::DeleteSection(kEgaisSection, subs[c]);
-    for (const QStringList& r : s.Prices) TSettings::SetValue(kEgaisSection, subs[c], Cell(r, 0), Cell(r, c + 1));
-  }
-
-  TSettings::SetBool(kSettingCheckSaleTime, s.TimeOn);
-  TSettings::DeleteSection(kEgaisSection, kPeriodSubsection);
-  if (s.TimeOn)
-    for (const QStringList& r : s.Periods) TSettings::SetValue(kEgaisSection, kPeriodSubsection, Cell(r, 0), Cell(r, 1));
+  SaveMinPrices(s.PriceOn, s.Prices);
+  SaveSalePeriods(s.TimeOn, s.Periods);
 
   TSettings::SetBool(kSettingReg2TotalWriteOff, s.Reg2TotalWriteOff);
   TSettings::SetBool(kSettingReg2OnlyBeer, s.Reg2OnlyBeer);

@@ -148,7 +148,9 @@ TEST(Dates, MonthEndsAndNames) {
   EXPECT_TRUE(IsWeekdayName(QStringLiteral("ПЯТНИЦА")));
   EXPECT_FALSE(IsWeekdayName(QStringLiteral("monday")));
   EXPECT_FALSE(IsWeekdayName(QStringLiteral("среда ")));
-  EXPECT_TRUE(IsValidDateText("anything"));
+  EXPECT_FALSE(IsValidDateText("anything"));
+  EXPECT_TRUE(IsValidDateText("08.03.2025"));
+  EXPECT_FALSE(IsValidDateText("31.02.2025"));
 }
 
 TEST(Dates, DeclarationPeriods) {

@@ -14,6 +14,7 @@
 #include "cashdesk/forms/rmk_settings.h"
 #include "cashdesk/cheque_park.h"
 #include "cashdesk/keysettings.h"
+#include "cashdesk/storno_report.h"
 #include "core/datamodule.h"
 #include "cashdesk/workplace.h"
 #include "core/keys.h"
@@ -392,8 +393,13 @@ void TFormRMK::ZReport() {
     const QString error = fr->GetErrorText();
     ShowInfoFmt(QStringLiteral("Не удалось сделать отчет с гашением!\r\nОшибка кассы: %s\r\nСостояние кассы: %s"), error,
                 fr->GetModeText());
+    return;
   }
-  // The storno report to the vendor comes with its own sending.
+  QString code;
+  if (!TSettings::GetValue(kSettingRmkStornoMail).isEmpty() && !SendStornoReport(code))
+    ShowInfo(QStringLiteral("Не удалось отправить отчет по операциям сторно. Отчет будет отправлен при следующем "
+                            "закрытии смены! Код ошибки: ") +
+             code);
 }
 
 void TFormRMK::ToggleMarkInput() {

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "cashdesk/forms/rmk_settings_discounts.h"
+#include "cashdesk/forms/rmk_settings_restrict.h"
 #include "cashdesk/workplace.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/ui_qt.h"
@@ -98,7 +100,11 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   tsViki->setObjectName(QStringLiteral("tsViki"));
   tsAtol->setObjectName(QStringLiteral("tsAtol"));
   for (const auto& [page, caption] : pages) PageControl->addTab(page, caption);
-  for (QWidget* page : {tsFR, tsShtrih, tsViki, tsAtol, tsWP, tsObmen, tsHidden}) ShowPage(page, false);
+  tsDiscount = new TRmkDiscountsTab;
+  PageControl->insertTab(PageControl->indexOf(tsPartners), tsDiscount, QStringLiteral("Скидки"));
+  connect(cbDiscount, &QCheckBox::toggled, this, &TFormRMK_settings::cbDiscountChange);
+  for (QWidget* page : std::initializer_list<QWidget*>{tsFR, tsShtrih, tsViki, tsAtol, tsWP, tsObmen, tsHidden, tsDiscount})
+    ShowPage(page, false);
 
   // The hidden tab has no place in the tab row; an administrator opens it here.
   PageControl->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -330,9 +336,14 @@ QWidget* TFormRMK_settings::BuildEgaisPage() {
   cbNEGAIS = Check(page, "cbNEGAIS", QStringLiteral("Использовать интернет-сервис"));
   cbNEGAIS_ret = Check(page, "cbNEGAIS_ret", QStringLiteral("Проверять возвраты"));
   cbEGAIS_CheckMU = Check(page, "cbEGAIS_CheckMU", QStringLiteral("Проверять остатки новых марок"));
-  for (QCheckBox* c : {cbCheckRest, cbCheckBeer, cbEGAISDoubleControl, cbNEGAIS, cbNEGAIS_ret, cbEGAIS_CheckMU})
-    root->addWidget(c);
-  root->addStretch(1);
+  auto* checks = new QGridLayout;
+  const QList<QCheckBox*> boxes{cbCheckRest, cbEGAISDoubleControl, cbCheckBeer, cbNEGAIS, cbEGAIS_CheckMU, cbNEGAIS_ret};
+  for (int i = 0; i < boxes.size(); ++i) checks->addWidget(boxes[i], i / 2, i % 2);
+  root->addLayout(checks);
+  Restrictions = new TRmkRestrictions(page);
+  root->addWidget(Restrictions, 1);
+  for (QCheckBox* c : {cbCheckRest, cbCheckBeer, cbEGAIS_CheckMU})
+    connect(c, &QCheckBox::clicked, this, &ControlPanelWarning);
   connect(cbEGAISDoubleControl, &QCheckBox::toggled, this, &TFormRMK_settings::cbEGAISDoubleControlChange);
   connect(cbNEGAIS, &QCheckBox::toggled, this, &TFormRMK_settings::cbNEGAISChange);
   return page;
@@ -463,6 +474,9 @@ void TFormRMK_settings::SetValues(const TRmkSettings& s) {
     cbResolution->setCurrentIndex(s.Resolution);
   }
   cbScale->setChecked(s.Scale);
+  Restrictions->SetValues(s.Restrictions);
+  tsDiscount->SetValues(s.Discounts);
+  cbDiscountChange();
   // The dependent controls follow the values just set.
   cb1CChange();
   cbDontRegisterEGAISChange();
@@ -523,6 +537,8 @@ TRmkSettings TFormRMK_settings::Values() const {
   s.GepirMark = cbGepirMark->isChecked();
   s.Resolution = cbResolution->currentIndex();
   s.Scale = cbScale->isChecked();
+  s.Restrictions = Restrictions->Values();
+  s.Discounts = tsDiscount->Values();
   return s;
 }
 
@@ -538,6 +554,12 @@ bool TFormRMK_settings::FormCloseQuery() {
         ShowPage(PageControl->widget(i), true);
         PageControl->setCurrentIndex(i);
       }
+    // A tab inside a tab comes forward too, and a grid's bad cell is selected.
+    for (QTabWidget* tabs : findChildren<QTabWidget*>())
+      for (int i = 0; control && tabs != PageControl && i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(control)) tabs->setCurrentIndex(i);
+    if (auto* grid = qobject_cast<QTableWidget*>(control); grid && problem.Row >= 0)
+      grid->setCurrentCell(problem.Row, problem.Column);
     if (control) control->setFocus();
     return false;
   }
@@ -582,6 +604,8 @@ void TFormRMK_settings::TabShow(QWidget* page) {
     tsWPShow();
   else if (page == tsFR)
     tsFRShow();
+  else if (page == tsDiscount)
+    tsDiscount->tsDiscountShow();
 }
 
 // ---------------------------------------------------------------------------
@@ -623,6 +647,8 @@ void TFormRMK_settings::cbNEGAISChange() {
 void TFormRMK_settings::cbResolutionChange() {
   cbScale->setChecked(!cbResolution->currentText().contains(QStringLiteral("Крупно")));
 }
+
+void TFormRMK_settings::cbDiscountChange() { ShowPage(tsDiscount, cbDiscount->isChecked()); }
 
 void TFormRMK_settings::btnBarCodeClick() { (void)ShowScannerSetup(false, true); }
 

@@ -20,6 +20,8 @@ class QTabWidget;
 class QTableWidget;
 class TFR;
 class TFRDeviceTab;
+class TRmkDiscountsTab;
+class TRmkRestrictions;
 
 class TFormRMK_settings : public QDialog {
   Q_OBJECT
@@ -54,6 +56,9 @@ class TFormRMK_settings : public QDialog {
   QCheckBox *cbQueryMarks, *cbRegStorno, *sbEcvSB, *cbDiscount;
   // Партнеры
   QLineEdit *edRemoteClient, *edRemoteIcon;
+  // The sale restrictions on "ЕГАИС" and the tab "Скидки".
+  TRmkRestrictions* Restrictions;
+  TRmkDiscountsTab* tsDiscount;
   // Register tabs
   TFRDeviceTab *ShtrihTab, *VikiTab, *AtolTab;
   QComboBox* cbPrinter;
@@ -95,6 +100,7 @@ class TFormRMK_settings : public QDialog {
   void cbEGAISDoubleControlChange();
   void cbNEGAISChange();
   void cbResolutionChange();
+  void cbDiscountChange();
   void btnBarCodeClick();
   void btnOpenSessionClick();
   // Register tabs.

@@ -30,6 +30,7 @@
 #include "services/forms/useredit.h"
 #include "services/users.h"
 #include "shell/import_rests.h"
+#include "services/forms/edit_grid.h"
 #include "services/forms/grid_utils.h"
 #include "services/mouse_cursor.h"
 #include "services/scanner.h"
@@ -37,31 +38,6 @@
 #include "shell/lists.h"
 
 namespace {
-
-QList<QStringList> GridRows(const QTableWidget* grid) {
-  QList<QStringList> rows;
-  for (int r = 0; r < grid->rowCount(); ++r) {
-    QStringList row;
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      const QTableWidgetItem* item = grid->item(r, c);
-      row << (item ? item->text() : QString());
-    }
-    rows << row;
-  }
-  return rows;
-}
-
-void SetGridRows(QTableWidget* grid, const QList<QStringList>& rows) {
-  grid->setRowCount(0);
-  grid->setRowCount(int(rows.size()));
-  for (int r = 0; r < rows.size(); ++r)
-    for (int c = 0; c < grid->columnCount(); ++c) {
-      auto* item = new QTableWidgetItem(rows[r].value(c));
-      if (grid->objectName() == QLatin1String("GridPrice") && c > 0)
-        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      grid->setItem(r, c, item);
-    }
-}
 
 QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text) {
   auto* c = new QCheckBox(text, parent);
@@ -215,14 +191,7 @@ QWidget* TSettingsForm::BuildMainPage() {
 }
 
 QTableWidget* TSettingsForm::MakeGrid(const char* name, const QStringList& titles) {
-  auto* g = new QTableWidget(0, int(titles.size()));
-  g->setObjectName(QString::fromLatin1(name));
-  g->setHorizontalHeaderLabels(titles);
-  g->verticalHeader()->setDefaultSectionSize(22);
-  g->verticalHeader()->hide();
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  FitGridColumns(g);
-  return g;
+  return MakeEditGrid(nullptr, name, titles);
 }
 
 QWidget* TSettingsForm::BuildEgaisPage() {
@@ -394,11 +363,11 @@ void TSettingsForm::SetValues(const TProgramSettings& s) {
     (s.ManyUtm ? rbUTM2 : rbUTM1)->setChecked(true);
   // Kept for writing back while rbUTM3 is selected.
   storedManyUtm_ = s.ManyUtm;
-  SetGridRows(GridHost, s.Hosts);
+  SetGridTextRows(GridHost, s.Hosts);
   cbPrice->setChecked(s.PriceOn);
-  SetGridRows(GridPrice, s.Prices);
+  SetGridTextRows(GridPrice, s.Prices, 1);
   cbTime->setChecked(s.TimeOn);
-  SetGridRows(GridTime, s.Periods);
+  SetGridTextRows(GridTime, s.Periods);
   cbReg2->setChecked(s.Reg2TotalWriteOff);
   cbReg2Beer->setChecked(s.Reg2OnlyBeer);
   cbDontRegisterMark->setChecked(s.DontRegisterMark);
@@ -427,11 +396,11 @@ TProgramSettings TSettingsForm::Values() const {
   s.EgaisCheckMu = cbEGAIS_CheckMU->isChecked();
   s.NoUtm = rbUTM3->isChecked();
   s.ManyUtm = rbUTM3->isChecked() ? storedManyUtm_ : rbUTM2->isChecked();
-  s.Hosts = GridRows(GridHost);
+  s.Hosts = GridTextRows(GridHost);
   s.PriceOn = cbPrice->isChecked();
-  s.Prices = GridRows(GridPrice);
+  s.Prices = GridTextRows(GridPrice);
   s.TimeOn = cbTime->isChecked();
-  s.Periods = GridRows(GridTime);
+  s.Periods = GridTextRows(GridTime);
   s.Reg2TotalWriteOff = cbReg2->isChecked();
   s.Reg2OnlyBeer = cbReg2Beer->isChecked();
   s.DontRegisterMark = cbDontRegisterMark->isChecked();
@@ -517,17 +486,9 @@ void TSettingsForm::StepTimeOut(int delta) {
   EditTimeOut->setText(QString::number(qBound(20, qBound(20, v, 200) + delta, 200)));
 }
 
-void TSettingsForm::GridAddRow(QTableWidget* grid) {
-  const int row = grid->rowCount();
-  grid->setRowCount(row + 1);
-  grid->setCurrentCell(row, 0);
-  grid->setFocus();
-}
+void TSettingsForm::GridAddRow(QTableWidget* grid) { GridAppendRow(grid); }
 
-void TSettingsForm::GridDeleteRow(QTableWidget* grid) {
-  const int row = grid->currentRow();
-  if (row >= 0 && row < grid->rowCount()) grid->removeRow(row);
-}
+void TSettingsForm::GridDeleteRow(QTableWidget* grid) { GridDeleteCurrentRow(grid); }
 
 // ---------------------------------------------------------------------------
 // Users
