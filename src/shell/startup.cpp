@@ -15,6 +15,7 @@
 #include "egais/page/lists.h"
 #include "egais/marks.h"
 #include "fiscal/shtrih.h"
+#include "fiscal/viki.h"
 #include "fiscal/wp.h"
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
@@ -70,5 +71,6 @@ void InstallModelHooks() {
   RegisterDeclNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
+  SetFRMaker(kVikiFrName, MakeViki);
   SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
 }

@@ -65,6 +65,8 @@
 #include "fiscal/fr_int.h"
 #include "fiscal/forms/shtrih_half.h"
 #include "fiscal/forms/shtrih_settings.h"
+#include "fiscal/forms/viki_half.h"
+#include "fiscal/forms/viki_settings.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -156,6 +158,8 @@ void InstallFormHooks() {
   TFormRest::OpenCorrection = OpenRestsCorrection;
   SetFRDeviceHalfMaker(kShtrihFrName, [](QWidget* parent) { return new TShtrihDeviceHalf(parent); });
   SetFRDialog(kShtrihFrName, ShowShtrihSettings);
+  SetFRDeviceHalfMaker(kVikiFrName, [](QWidget* parent) { return new TVikiDeviceHalf(parent); });
+  SetFRDialog(kVikiFrName, ShowVikiSettings);
   TFRCommonHalf::ChooseOrg = [](QWidget* parent, TOrg& org) {
     TFormOrgChoice choice(parent);
     choice.SelectedOrgId = org.ID;
