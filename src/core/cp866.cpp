@@ -1,12 +1,13 @@
 #include "core/cp866.h"
 
 #include <QChar>
-#include <array>
+
+#include "core/codepage.h"
 
 namespace {
 
 // Bytes 0x80-0xFF.
-const char16_t kHigh[128] = {
+const TCodePageHigh kHigh = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,
     0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
     0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,
@@ -26,24 +27,10 @@ const char16_t kHigh[128] = {
 
 }  // namespace
 
-QString DecodeCp866(const QByteArray& bytes) {
-  QString out(bytes.size(), Qt::Uninitialized);
-  char16_t* p = reinterpret_cast<char16_t*>(out.data());
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    p[i] = b < 0x80 ? b : kHigh[b - 0x80];
-  }
-  return out;
-}
+QString DecodeCp866(const QByteArray& bytes) { return DecodeByTable(bytes, kHigh); }
 
 QByteArray EncodeCp866(const QString& text) {
-  static const std::array<char, 0x10000> table = [] {
-    std::array<char, 0x10000> t;
-    t.fill(0);
-    for (int i = 1; i < 0x80; ++i) t[i] = static_cast<char>(i);
-    for (int i = 0; i < 128; ++i) t[kHigh[i]] = static_cast<char>(0x80 + i);
-    return t;
-  }();
+  static const TCodePageEncoder table = EncoderOf(kHigh);
   QByteArray out;
   out.reserve(text.size());
   const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());

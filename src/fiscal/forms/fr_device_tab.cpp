@@ -56,6 +56,13 @@ QString TimeText(const QTime& time) { return time.toString(QStringLiteral("hh:mm
 
 }  // namespace
 
+void OpenShiftAndSay(TFR& fr) {
+  if (fr.OpenShift(false))
+    ShowMsg(QStringLiteral("Операция произведена!"));
+  else
+    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + fr.GetErrorText());
+}
+
 TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(parent), Kind(kind) {
   const TKindTexts& t = Texts(kind);
   auto* root = new QVBoxLayout(this);

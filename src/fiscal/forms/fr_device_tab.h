@@ -14,6 +14,9 @@ class QPushButton;
 class TFR;
 class TFRDeviceHalf;
 
+// "Открыть смену" of the register settings: opens the shift and says how it went.
+void OpenShiftAndSay(TFR& fr);
+
 class TFRDeviceTab : public QWidget {
   Q_OBJECT
  public:

@@ -17,6 +17,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/shtrih.h"
 #include "services/mouse_cursor.h"
 
@@ -315,11 +316,7 @@ void TShtrihDeviceHalf::btnCurrentTimeClick() {
 }
 
 void TShtrihDeviceHalf::btnOpenSessionClick() {
-  if (!fr_) return;
-  if (fr_->OpenShift(false))
-    ShowMsg(QStringLiteral("Операция произведена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + fr_->GetErrorText());
+  if (fr_) OpenShiftAndSay(*fr_);
 }
 
 void TShtrihDeviceHalf::cbShtrihLocalChange() {

@@ -56,11 +56,7 @@ void TFormVikiSettings::FormShow() {
 }
 
 void TFormVikiSettings::btnOpenSessionClick() {
-  if (!Viki) return;
-  if (Viki->OpenShift(false))
-    ShowMsg(QStringLiteral("Операция произведена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + Viki->GetErrorText());
+  if (Viki) OpenShiftAndSay(*Viki);
 }
 
 bool TFormVikiSettings::FormCloseQuery() {
