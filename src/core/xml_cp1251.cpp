@@ -1,12 +1,13 @@
 #include "core/xml_cp1251.h"
 
 #include <QChar>
-#include <array>
+
+#include "core/codepage.h"
 
 namespace {
 
 // Bytes 0x80-0xFF; 0x98 is unassigned and reads as the replacement character.
-const char16_t kHigh[128] = {
+const TCodePageHigh kHigh = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -26,27 +27,12 @@ const char16_t kHigh[128] = {
 
 }  // namespace
 
-QString DecodeCp1251(const QByteArray& bytes) {
-  QString out(bytes.size(), Qt::Uninitialized);
-  char16_t* p = reinterpret_cast<char16_t*>(out.data());
-  for (qsizetype i = 0; i < bytes.size(); ++i) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    p[i] = b < 0x80 ? b : kHigh[b - 0x80];
-  }
-  return out;
-}
+QString DecodeCp1251(const QByteArray& bytes) { return DecodeByTable(bytes, kHigh); }
 
 QByteArray EncodeCp1251(const QString& text) {
   // One byte per UTF-16 unit where windows-1251 has the character (a flat
   // table keeps the large files of the declarations quick), 0 where not.
-  static const std::array<char, 0x10000> table = [] {
-    std::array<char, 0x10000> t;
-    t.fill(0);
-    for (int i = 1; i < 0x80; ++i) t[i] = static_cast<char>(i);
-    for (int i = 0; i < 128; ++i)
-      if (kHigh[i] != 0xFFFD) t[kHigh[i]] = static_cast<char>(0x80 + i);
-    return t;
-  }();
+  static const TCodePageEncoder table = EncoderOf(kHigh);
   QByteArray out;
   out.reserve(text.size());
   const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());

@@ -16,6 +16,7 @@
 #include "egais/marks.h"
 #include "fiscal/atol.h"
 #include "fiscal/shtrih.h"
+#include "fiscal/viki.h"
 #include "fiscal/wp.h"
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
@@ -72,5 +73,6 @@ void InstallModelHooks() {
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
   SetFRMaker(kAtolFrName, MakeAtol);
+  SetFRMaker(kVikiFrName, MakeViki);
   SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
 }

@@ -22,6 +22,7 @@ void TScriptedUI::Clear() {
 
 int TScriptedUI::MessageBox(TMsgKind kind, const QString& caption, const QString& text,
                             const QStringList& buttons) {
+  if (whileOpen) whileOpen();
   int answer = answers.isEmpty() ? defaultAnswer : answers.takeFirst();
   boxes.append({kind, caption, text, buttons, answer});
   return answer;

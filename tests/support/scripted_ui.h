@@ -8,6 +8,7 @@
 //   ...
 //   EXPECT_EQ(ui.Texts(), QStringList{"Сохранить изменения?"});
 #include <QList>
+#include <functional>
 #include <QStringList>
 #include <QVariant>
 #include <optional>
@@ -40,6 +41,10 @@ class TScriptedUI : public TUserInterface {
   // Answers for the next value requests: a valid QVariant is entered, an
   // invalid one (QVariant()) cancels. When the list is empty the request is cancelled.
   QList<QVariant> values;
+
+  // Runs while each box is open, before it is answered (a timer that fires
+  // meanwhile).
+  std::function<void()> whileOpen;
 
   QList<TShownBox> boxes;
   QList<TAskedValue> asked;

@@ -267,7 +267,6 @@ void TFormRMK::ApplySettings() {
   SimpleInterface = RmkBool(QStringLiteral("SIMPLE_INT"));
   ChooseGoods = RmkBool(QStringLiteral("CHOOSE_GOODS"));
   QueryMarks = RmkBool(QStringLiteral("QUERY_MARKS"));
-  VikiCheckConnection = TSettings::GetBool(kRmk, QStringLiteral("VIKI"), QStringLiteral("CHECK_CON"), false);
   UseMrc = RmkBool(QStringLiteral("USE_MRC"));
   LogStorno = RmkBool(QStringLiteral("REG_STORNO")) && !HasRmkRight(QStringLiteral("cancel"));
 
@@ -365,6 +364,7 @@ void TFormRMK::ApplySettings() {
 }
 
 void TFormRMK::Timer1Timer() {
+  CheckVikiLinks();
   StatusPanel0->setText(RmkClockText(QDateTime::currentDateTime()));
   const int active = KeyboardLayouts().Active();
   QString label = LayoutLabel;

@@ -101,7 +101,7 @@ class TFormRMK : public QMainWindow {
   bool ShowHotkeys = false;
   bool CheckDoubleControl = false, CheckMu = false, CheckRest = false, CheckBeer = false;
   bool OnlineLookup = false, ConfirmLookup = false, LookupNeedsMark = false;
-  bool SimpleInterface = false, ChooseGoods = false, QueryMarks = false, VikiCheckConnection = false;
+  bool SimpleInterface = false, ChooseGoods = false, QueryMarks = false;
   bool UseMrc = false, LogStorno = false, MixedPayments = false, RegisterEgais = true, PlaySound = false;
   bool ExchangeOn = false;
   bool SetupConfirmed = false;
@@ -123,6 +123,8 @@ class TFormRMK : public QMainWindow {
   void FormShow();
   void ApplySettings();
   void Timer1Timer();
+  // Each Viki Print register with its link check on: a lost link is asked about.
+  void CheckVikiLinks();
   void FormResize();
   void SelectScreenVariant(int layout);
   void AppException(QObject* sender, const std::exception& e);
@@ -320,6 +322,7 @@ class TFormRMK : public QMainWindow {
   QString ConfirmedName(const QString& code, const QString& name);
   bool ConnectByTypeOnce(int type);
   bool restartSetUp_ = false;
+  bool askingLink_ = false;  // the lost-link question is open
   bool started_ = false;  // FormShow ran for this opening of the window
   void CashOperation(bool income);
   bool resizeAttached_ = true;

@@ -139,11 +139,7 @@ void TFormRMK_settings::DeviceTabShow(TFRDeviceTab* tab) {
 }
 
 void TFormRMK_settings::btnOpenSessionClick() {
-  if (!CurrentFR) return;
-  if (CurrentFR->OpenShift(false))
-    ShowMsg(QStringLiteral("Операция произведена!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось открыть смену!\r\n") + CurrentFR->GetErrorText());
+  if (CurrentFR) OpenFRShiftAndTell(*CurrentFR);
 }
 
 bool TFormRMK_settings::CheckShtrih() {

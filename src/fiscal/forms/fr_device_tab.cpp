@@ -123,7 +123,10 @@ TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(paren
   }
   // The driver's own controls come with the driver.
   Half = MakeFRDeviceHalf(kind, this);
-  if (Half) root->addWidget(Half);
+  if (Half) {
+    root->addWidget(Half);
+    Half->RefreshDevice = [this] { Refresh(); };
+  }
   root->addStretch(1);
   for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
 
@@ -132,6 +135,7 @@ TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(paren
 }
 
 TFR* TFRDeviceTab::Register() const {
+  if (Target) return Target;
   TFR* fr = RegisterList().value(0);
   return fr && fr->Kind == Kind ? fr : nullptr;
 }

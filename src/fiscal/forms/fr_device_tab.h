@@ -29,8 +29,11 @@ class TFRDeviceTab : public QWidget {
   QPushButton *btnCurrentTime, *btnChangeTime;
   TFRDeviceHalf* Half;  // null while the kind's driver brings none
 
-  // The register the tab works on: slot 0 of RegisterList when it is of this
-  // kind, else null.
+  // A listed register's dialog shows the tab for that register in place of
+  // slot 0 of RegisterList.
+  TFR* Target = nullptr;
+  // The register the tab works on: Target, or slot 0 of RegisterList when it
+  // is of this kind, else null.
   TFR* Register() const;
   // Makes slot 0 of RegisterList a register of this kind (a new one in place
   // of one of another kind, through MakeFR), links it, asking to search for

@@ -23,6 +23,9 @@ class TFRDeviceHalf : public QWidget {
   virtual bool CheckInput() = 0;
   // Hands the controls' values to the register; its SaveSettings stores them.
   virtual void StoreTo(TFR& fr) = 0;
+  // Shows the device's state again after a control talked to it; set by the
+  // tab that shows the half.
+  std::function<void()> RefreshDevice;
 };
 
 using TFRDeviceHalfMaker = std::function<TFRDeviceHalf*(QWidget* parent)>;

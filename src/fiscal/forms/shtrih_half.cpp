@@ -17,6 +17,7 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/shtrih.h"
 #include "services/mouse_cursor.h"
 

@@ -67,6 +67,8 @@
 #include "fiscal/forms/atol_settings.h"
 #include "fiscal/forms/shtrih_half.h"
 #include "fiscal/forms/shtrih_settings.h"
+#include "fiscal/forms/viki_half.h"
+#include "fiscal/forms/viki_settings.h"
 #include "refbooks/forms/main_refbooks.h"
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/postavchoice.h"
@@ -165,6 +167,8 @@ void InstallFormHooks() {
     return half;
   });
   SetFRDialog(kAtolFrName, ShowAtolSettings);
+  SetFRDeviceHalfMaker(kVikiFrName, [](QWidget* parent) { return new TVikiDeviceHalf(parent); });
+  SetFRDialog(kVikiFrName, ShowVikiSettings);
   TFRCommonHalf::ChooseOrg = [](QWidget* parent, TOrg& org) {
     TFormOrgChoice choice(parent);
     choice.SelectedOrgId = org.ID;
