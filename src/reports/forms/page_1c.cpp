@@ -21,6 +21,11 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/dbase.h"
+#include "reports/exchange_load.h"
+#include "reports/exchange_unload.h"
+#include "services/input_value.h"
+#include "utm/utm_int.h"
 #include "services/main_layout.h"
 
 namespace {
@@ -307,10 +312,70 @@ void TPage1C::SaveImportSettings() {
   SaveImportPresets(ImportDocMode(), on);
 }
 
-void TPage1C::edFile1CButtonClick() {}
-void TPage1C::btnImport1CClick() {}
-void TPage1C::edFile1CExpButtonClick() {}
-void TPage1C::btnExportC1Click() {}
+void TPage1C::edFile1CButtonClick() {
+  const QString name = OpenFileName(QString(), QStringLiteral("XML files (*.xml)"));
+  if (!name.isEmpty()) edFile1C->setText(name);
+}
+
+namespace {
+
+// The chosen row of a subdivision box: its index (-1 when none), id and name.
+int ChosenPodr(TPageContext& c, QComboBox* box, QString& id, QString& name) {
+  const int index = box->currentIndex();
+  if (index < 0 || index >= c.PodrList().Count()) return -1;
+  id = c.PodrList().GetId(index);
+  name = c.PodrList().Get(QStringLiteral("NAME"), index);
+  return index;
+}
+
+void FocusField(QWidget* page, const QString& name) {
+  if (name.isEmpty()) return;
+  if (auto* w = page->findChild<QWidget*>(name)) w->setFocus();
+}
+
+}  // namespace
+
+void TPage1C::btnImport1CClick() {
+  ClearImportInfo();
+  TExchangeLoadRequest r;
+  r.FileName = edFile1C->text().trimmed();
+  r.OrgId = Context().Org().ID;
+  r.OrgInn = Context().Org().INN;
+  r.PodrIndex = ChosenPodr(Context(), cbPodr4, r.PodrId, r.PodrName);
+  TExchangeLoadOptions& o = r.Options;
+  o.DocMode = ImportDocMode();
+  o.EraseFrom = DateEdit9->date();
+  o.EraseTo = DateEdit10->date();
+  bool* switches[] = {&o.SeekBarcode,   &o.SeekCode,    &o.SeekName,   &o.ChangeBarcode,
+                      &o.ChangeCode,    &o.ChangeName,  &o.ChangePrice, &o.ChangeVid,
+                      &o.ChangeProizv,  &o.ChangeParent, &o.ChangeVolume};
+  for (int i = 0; i < int(std::size(switches)) && i < ImportSwitches.size(); ++i)
+    *switches[i] = ImportSwitches[i]->isChecked();
+  const TExchangeLoadOutcome out = LoadExchangeFile(
+      r, [this](const QString& line) { AddImportInfo(line); }, [this] { SaveImportSettings(); });
+  FocusField(this, out.FailField);
+}
+
+void TPage1C::edFile1CExpButtonClick() {
+  const QString name = NewFileName(QString(), QStringLiteral("XML files (*.xml)"));
+  if (!name.isEmpty()) edFile1CExp->setText(name);
+}
+
+void TPage1C::btnExportC1Click() {
+  TExchangeUnloadRequest r;
+  r.FileName = edFile1CExp->text().trimmed();
+  r.OrgId = Context().Org().ID;
+  r.OrgName = Context().Org().NAME;
+  r.OrgInn = Context().Org().INN;
+  r.PodrIndex = ChosenPodr(Context(), cbPodr7, r.PodrId, r.PodrName);
+  r.From = DateEdit7->date();
+  r.To = DateEdit8->date();
+  for (int i = 0; i < kExportItemCount && i < ExportDocs.size(); ++i) r.Items[i] = ExportDocs[i]->isChecked();
+  r.PurgeUnregMarks = [this](const QString& org, const QString& podr) { Context().Utm().PurgeUnregMarks(org, podr); };
+  QString field;
+  UnloadExchangeFile(r, &field);
+  FocusField(this, field);
+}
 
 // --- the page's part of the stored layout ---
 
