@@ -385,3 +385,29 @@ TEST_F(ExchangeTest, ChecksBeforeTheLoad) {
   EXPECT_EQ(Ui().LastText(), "Импорт прерван!");  // the default answer: closed
   EXPECT_EQ(Count("goods"), 0);
 }
+
+TEST_F(ExchangeTest, DocumentModesOnASecondLoad) {
+  struct Case {
+    QRadioButton* TPage1C::*mode;
+    int docs;
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {&TPage1C::rbChangeDoc, 10, nullptr},
+      {&TPage1C::rbAllDoc, 20, nullptr},
+      {&TPage1C::rbDontChangeDoc, 10, "Документ Закупка № 1 от 10.01.2024 уже был загружен ранее!"},
+  };
+  for (const Case& c : cases) {
+    Start();
+    Load(FixturePath("exchange/1c.xml"));
+    const QString firstId = Id("SELECT id FROM doc WHERE num='1'");
+    (page.get()->*c.mode)->setChecked(true);
+    page->ClearImportInfo();
+    Load(FixturePath("exchange/1c.xml"));
+    EXPECT_EQ(Ui().LastText(), "Импорт завершен!");
+    EXPECT_EQ(Count("doc"), c.docs);
+    EXPECT_EQ(Id("SELECT MIN(id) FROM doc WHERE num='1'"), firstId);
+    if (c.firstLine) EXPECT_TRUE(Lines().contains(QString::fromUtf8(c.firstLine)));
+    EXPECT_EQ(Count("doc_table"), c.docs == 20 ? 24 : 12);
+  }
+}
