@@ -155,17 +155,21 @@ bool LoadDocument(const QString& id, TDocRecord& d) {
   return true;
 }
 
-void DeleteDocument(const QString& id) {
-  TUnitOfWork uow;
+void EraseDocumentRows(const QString& id) {
   const QString ttnId = dm->GetFirstValueFmt("SELECT ttn_id FROM doc WHERE id=%s", {id}, QString());
-  ReverseDocRests(id);
   dm->ExecSQLFmt("DELETE FROM doc_table WHERE doc=%s", {id}, false);
   dm->ExecSQLFmt("DELETE FROM doc_settings WHERE doc=%s", {id}, false);
   dm->ExecSQLFmt("DELETE FROM doc WHERE id=%s", {id}, false);
   // The waybill can be turned into a document again.
   if (!ttnId.isEmpty()) dm->ExecSQLFmt("UPDATE utm_ttn SET saved=0 WHERE id=%s", {ttnId}, false);
-  uow.Commit();
   ForgetDocSettings();
+}
+
+void DeleteDocument(const QString& id) {
+  TUnitOfWork uow;
+  ReverseDocRests(id);
+  EraseDocumentRows(id);
+  uow.Commit();
 }
 
 void DeleteDocument(const TDocRecord& d) { DeleteDocument(d.id); }

@@ -68,3 +68,7 @@ struct TDocRecord {
 // A document made from an EGAIS waybill frees that waybill to be made again.
 void DeleteDocument(const QString& id);
 void DeleteDocument(const TDocRecord& doc);
+// The rows of a deletion, in the caller's transaction: the document's lines,
+// its filling settings and the document, and the EGAIS waybill it was made
+// from is freed. Its rests are the caller's.
+void EraseDocumentRows(const QString& id);

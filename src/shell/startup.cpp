@@ -21,6 +21,7 @@
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
+#include "reports/nodes_import.h"
 #include "services/errorreport.h"
 #include "shell/lists.h"
 #include "utm/nodes_utm.h"
@@ -70,6 +71,7 @@ void InstallModelHooks() {
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
   RegisterDeclNodes();
+  RegisterImportNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
   SetFRMaker(kAtolFrName, MakeAtol);
