@@ -86,17 +86,8 @@ void TGoodsFileImport::Producers(TNode& root) {
   TNode* list = root.FindNode(QStringLiteral("Производители"));
   if (!list) return;
   for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
-    const QString inn = it.GetValue(QStringLiteral("ИНН")), kpp = it.GetValue(QStringLiteral("КПП"));
-    QString id = dm->Prepared(QStringLiteral("SELECT id FROM proizv WHERE inn=? AND IFNULL(kpp,'')=? LIMIT 1"))
-                     .FirstValue({inn, kpp});
-    if (id.isEmpty()) {
-      const QString name = it.GetValue(QStringLiteral("Наименование"));
-      int inostr = 0;
-      if (!TryStrToInt(it.GetValue(QStringLiteral("Иностранный")), inostr)) inostr = 0;
-      TPreparedSQL(*dm, QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"))
-          .Exec({inn, kpp, name, name, inostr});
-      id = NewId();
-    }
+    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
+                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
     producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
   }
 }
@@ -113,13 +104,7 @@ void TGoodsFileImport::Groups(TNode& root) {
         x_.AddMessage(QStringLiteral("При загрузке группы c Ид ") + key + QStringLiteral(" не была найдена группа с Ид ") +
                       parentKey + QStringLiteral(". Проверьте порядок следования элементов!"));
     }
-    const QString name = it.GetValue(QStringLiteral("Наименование"));
-    QString id = dm->Prepared(QStringLiteral("SELECT id FROM goods_group WHERE name=? AND parent IS ? LIMIT 1"))
-                     .FirstValue({name, IdValue(parent)});
-    if (id.isEmpty()) {
-      TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods_group (name, parent) VALUES (?, ?)")).Exec({name, IdValue(parent)});
-      id = NewId();
-    }
+    const QString id = FindOrAddGroup(it.GetValue(QStringLiteral("Наименование")), parent);
     groups_.insert(key, id);
   }
 }

@@ -101,17 +101,8 @@ void TSalesAnswerFiling::Producers(TNode& root) {
   TNode* list = root.FindNode(QStringLiteral("Производители"));
   if (!list) return;
   for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
-    const QString inn = it.GetValue(QStringLiteral("ИНН")), kpp = it.GetValue(QStringLiteral("КПП"));
-    QString id = dm->Prepared(QStringLiteral("SELECT id FROM proizv WHERE inn=? AND IFNULL(kpp,'')=? ORDER BY id LIMIT 1"))
-                     .FirstValue({inn, kpp});
-    if (id.isEmpty()) {
-      const QString name = it.GetValue(QStringLiteral("Наименование"));
-      int inostr = 0;
-      if (!TryStrToInt(it.GetValue(QStringLiteral("Иностранный")), inostr)) inostr = 0;
-      TPreparedSQL(*dm, QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"))
-          .Exec({inn, kpp, name, name, inostr});
-      id = dm->GetLastInsertId();
-    }
+    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
+                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
     producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
   }
 }
@@ -120,14 +111,8 @@ void TSalesAnswerFiling::Groups(TNode& root) {
   TNode* list = root.FindNode(QStringLiteral("Группы"));
   if (!list) return;
   for (TNodeIterator it = list->GetIterator(QStringLiteral("Группа")); it.Next();) {
-    const QString parent = groups_.value(it.GetValue(QStringLiteral("Родитель")));
-    const QString name = it.GetValue(QStringLiteral("Наименование"));
-    QString id = dm->Prepared(QStringLiteral("SELECT id FROM goods_group WHERE name=? AND parent IS ? ORDER BY id LIMIT 1"))
-                     .FirstValue({name, IdValue(parent)});
-    if (id.isEmpty()) {
-      TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods_group (name, parent) VALUES (?, ?)")).Exec({name, IdValue(parent)});
-      id = dm->GetLastInsertId();
-    }
+    const QString id = FindOrAddGroup(it.GetValue(QStringLiteral("Наименование")),
+                                      groups_.value(it.GetValue(QStringLiteral("Родитель"))));
     groups_.insert(it.GetValue(QStringLiteral("Ид")), id);
   }
 }
@@ -377,6 +362,28 @@ void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& p
       return;
   const QString taken = TakeAnswer(folder, true);
   if (!taken.isEmpty()) FileAnswer(org, folder, taken, podrId, request);
+}
+
+// ---- the reference rows both sides file
+
+QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr) {
+  QString id = dm->Prepared(QStringLiteral("SELECT id FROM proizv WHERE inn=? AND IFNULL(kpp,'')=? ORDER BY id LIMIT 1"))
+                   .FirstValue({inn, kpp});
+  if (!id.isEmpty()) return id;
+  int foreign = 0;
+  if (!TryStrToInt(inostr, foreign)) foreign = 0;
+  TPreparedSQL(*dm, QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"))
+      .Exec({inn, kpp, name, name, foreign});
+  return dm->GetLastInsertId();
+}
+
+QString FindOrAddGroup(const QString& name, const QString& parent) {
+  const QVariant parentId = parent.isEmpty() ? QVariant() : QVariant(parent.toLongLong());
+  QString id = dm->Prepared(QStringLiteral("SELECT id FROM goods_group WHERE name=? AND parent IS ? ORDER BY id LIMIT 1"))
+                   .FirstValue({name, parentId});
+  if (!id.isEmpty()) return id;
+  TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods_group (name, parent) VALUES (?, ?)")).Exec({name, parentId});
+  return dm->GetLastInsertId();
 }
 
 // ---- the register list

@@ -37,6 +37,11 @@ void StoreRmkNet(const QString& orgId, const QList<TRmkNetRow>& rows);
 // goods export ("ex_out"); commit: at once.
 void SetRmkFlag(const QString& rmkId, const char* column, bool on, bool commit);
 
+// The producer row of that INN and KPP, made when there is none; the
+// group row of that name under that parent (empty: top), the same.
+QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr);
+QString FindOrAddGroup(const QString& name, const QString& parent);
+
 // What one register's sales import asks for.
 struct TSalesRequest {
   bool OnlyNew = true;
