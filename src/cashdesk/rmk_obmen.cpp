@@ -27,6 +27,9 @@
 
 namespace {
 
+// A sales answer's goods: the first ten attributes, the group by name.
+constexpr std::span<const TGoodsAttr> kSalesAnswerGoodsOrder = std::span(kUnloadGoodsOrder).first<10>();
+
 QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
 
 QString NewId() { return dm->GetLastInsertId(); }
@@ -55,7 +58,7 @@ TParsed ParseExchangeFile(const QString& path, const char* rootClass) {
     r.notXml = true;
     return r;
   }
-  r.tree = TNode::CreateFromElement(TNodeClass(rootClass), xmlDocGetRootElement(doc.get()), false);
+  r.tree = TNode::CreateFromElement(TNodeClass(QString::fromLatin1(rootClass)), xmlDocGetRootElement(doc.get()), false);
   return r;
 }
 
@@ -260,26 +263,15 @@ TSalesAnswer ReadSalesAnswer(const TRmkExchange& x, bool onlyNew, qint64 last, q
   return a;
 }
 
-// The goods of a sales answer: its group by name, no goods kind.
-void WriteSalesAnswerGoods(TXMLWrite& w, const TQuery& g) {
-  auto f = [&g](const char* name) { return g.FieldByName(QString::fromLatin1(name)).AsString(); };
-  const QVariant volume = g.FieldByName(QStringLiteral("volume")).Value();
-  w.WriteEmptyNode(QStringLiteral("Товар"),
-                   {QStringLiteral("Ид"), QStringLiteral("Наименование"), QStringLiteral("КодВида"), QStringLiteral("Код"),
-                    QStringLiteral("Штрихкод"), QStringLiteral("Группа"), QStringLiteral("Производитель"), QStringLiteral("Объем"),
-                    QStringLiteral("Цена"), QStringLiteral("AlcCode")},
-                   {f("id"), f("name"), f("vid"), f("code"), f("barcode"), f("group_name"), f("proizv"),
-                    volume.isNull() ? QString() : FloatToStrG(volume.toDouble()), f("price"), f("alccode")});
-}
-
 void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TSalesAnswer& a) {
-  WriteExchangeHead(w, QStringLiteral("ВыгрузкаИзЗорногоZudidozav"), x.OrgName, x.OrgInn, x.Label);
+  OpenExchangeRoot(w, kExchangeUnloadRoot);
+  WriteExchangeOrg(w, x.OrgName, x.OrgInn, x.Label);
   const QString goodsIds = IdList(a.goods);
   w.OpenNode(QStringLiteral("Производители"));
   if (!goodsIds.isEmpty()) {
     TQueryPtr p = dm->OpenSQL(TSqlText(QStringLiteral("SELECT * FROM proizv WHERE id IN (SELECT DISTINCT proizv FROM goods "
                                                       "WHERE id IN (%1)) ORDER BY id").arg(goodsIds), {}));
-    for (p->First(); !p->Eof(); p->Next()) WriteExchangeProducer(w, *p);
+    for (p->First(); !p->Eof(); p->Next()) WriteExchangeProizv(w, ExchangeProducerOf(*p));
   }
   w.Close(QStringLiteral("Производители"));
   w.OpenNode(QStringLiteral("Группы"));
@@ -288,7 +280,7 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TSalesAnswer& a
   if (!goodsIds.isEmpty()) {
     TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.*, gg.name AS group_name FROM goods g LEFT JOIN goods_group gg "
                                                       "ON gg.id=g.parent WHERE g.id IN (%1) ORDER BY g.id").arg(goodsIds), {}));
-    for (g->First(); !g->Eof(); g->Next()) WriteSalesAnswerGoods(w, *g);
+    for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kSalesAnswerGoodsOrder);
   }
   w.Close(QStringLiteral("Товары"));
   w.OpenNode(QStringLiteral("Документы"));
@@ -297,20 +289,15 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TSalesAnswer& a
     if (r.doc != doc) {
       if (doc >= 0) w.Close(QStringLiteral("Документ"));
       doc = r.doc;
-      w.OpenNodeWithAttrs(QStringLiteral("Документ"),
-                          {QStringLiteral("Вид"), QStringLiteral("Дата"), QStringLiteral("Номер"), QStringLiteral("ТТН"),
-                           QStringLiteral("Поставщик"), QStringLiteral("Лицензия"), QStringLiteral("Получатель")},
-                          {GetDocTipName(r.tip), UnixToDateText(r.date), r.num, r.ttn, QString(), QString(), QString()});
+      OpenExchangeDoc(w, TExchangeDoc{GetDocTipName(r.tip), UnixToDateText(r.date), r.num, r.ttn, QString(), QString(),
+                                      QString()});
     }
-    w.WriteEmptyNode(QStringLiteral("Товар"),
-                     {QStringLiteral("Ид"), QStringLiteral("Количество"), QStringLiteral("Цена"), QStringLiteral("Сумма"),
-                      QStringLiteral("ГТД"), QStringLiteral("ВидОплаты"), QStringLiteral("Кассир"), QStringLiteral("НомерЧека"),
-                      QStringLiteral("НомерСмены"), QStringLiteral("Время")},
-                     {QString::number(r.goods), r.amount, r.price, r.sum, QString(), r.oplata, r.user, r.cheque, r.smena,
-                      r.time});
+    WriteExchangeRow(w, TExchangeRow{QString::number(r.goods), r.amount, r.price, r.sum, QString(), r.oplata, r.user,
+                                     r.cheque, r.smena, r.time},
+                     true);
   }
   w.Close(QStringLiteral("Документы"));
-  w.Close(QStringLiteral("ВыгрузкаИзЗорногоZudidozav"));
+  w.Close();
 }
 
 }  // namespace
@@ -328,7 +315,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
     const QFileInfo fi(path);
     if (!fi.exists()) continue;
     if (fi.isFile() && !IsFileSettled(path)) continue;  // still being written
-    TParsed parsed = ParseExchangeFile(path, "TN_imp");
+    TParsed parsed = ParseExchangeFile(path, kImpClass);
     if (parsed.unreadable) continue;
     if (!parsed.refusal.isEmpty()) {
       x.AddMessage(parsed.refusal);
@@ -376,7 +363,7 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   const QFileInfo fi(requestPath);
   if (!fi.exists()) return true;
   if (fi.isFile() && !IsFileSettled(requestPath)) return true;
-  TParsed parsed = ParseExchangeFile(requestPath, "TN_RequestExp");
+  TParsed parsed = ParseExchangeFile(requestPath, kRequestExpClass);
   if (parsed.unreadable) return true;
   if (!parsed.refusal.isEmpty() || parsed.notXml) {
     if (!parsed.refusal.isEmpty()) x.AddMessage(parsed.refusal);

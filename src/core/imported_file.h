@@ -11,6 +11,9 @@ class QString;
 // times its size in memory.
 constexpr qint64 kImportXmlMaxBytes = qint64(32) << 20;
 constexpr qint64 kImportTextMaxBytes = qint64(8) << 20;
+// Exchange files with 1C, other installations and the cash workplaces: a
+// busy shop's year of documents is about 100 MB.
+constexpr qint64 kExchangeXmlMaxBytes = qint64(256) << 20;
 
 // Reads the whole file. Links are followed; anything but a regular file is
 // refused before it is opened (a FIFO would block the import and its window,

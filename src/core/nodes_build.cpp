@@ -1,4 +1,6 @@
 // The node-class registry, the XML reader and the builders of TNode.
+#include "core/nodes_read.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -1008,6 +1010,12 @@ std::unique_ptr<TNode> TNode::CreateFromBlob(const TNodeClass& cls, const QByteA
   QByteArray xml;
   if (!UnzipAllEntries(blob, xml)) throw ENodeException(QStringLiteral("Ошибка при разархивировании xml!"));
   return BuildChecked(cls, xml, exactNames);
+}
+
+std::unique_ptr<TNode> BuildNodeTree(const TNodeClass& cls, const QByteArray& bytes, bool exactNames) {
+  TNodeSaxBuilder builder(cls, exactNames);
+  (void)ParseXml(bytes, false, &builder);
+  return builder.TakeRoot();
 }
 
 std::unique_ptr<TNode> TNode::CreateFromString(const TNodeClass& cls, const QString& wrapTag,

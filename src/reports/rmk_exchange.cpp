@@ -269,7 +269,7 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
   try {
   RegisterImportNodes();
     TXmlDoc doc = ReadXmlDocument(bytes);
-    tree = TNode::CreateFromElement(TNodeClass("TN_imp"), xmlDocGetRootElement(doc.get()), false);
+    tree = TNode::CreateFromElement(TNodeClass(kImpClass), xmlDocGetRootElement(doc.get()), false);
   } catch (const EXMLReadError&) {
   }
   if (!tree || !tree->TreeValid()) {
@@ -290,7 +290,7 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
 // ---- the files written for the workplaces
 
 void WriteSalesRequest(TXMLWrite& w, const TOrg& org, const TSalesRequest& r) {
-  w.OpenNodeWithAttrs(QStringLiteral("ЗапросПродажИзЗорногоZudidozav"),
+  w.OpenNodeWithAttrs(kExchangeRequestRoot,
                       {QStringLiteral("ДатаНачала"), QStringLiteral("ДатаОкончания"), QStringLiteral("ИмяФайла")},
                       {DateToText(r.From), DateToText(r.To), kSalesFile});
   if (r.OnlyNew) w.WriteNode(QStringLiteral("Новые"), QString());
@@ -308,21 +308,24 @@ void WriteGoodsFile(TXMLWrite& w, const TOrg& org, const QStringList& ids) {
   QStringList numbers;
   for (const QString& id : ids) numbers << QString::number(id.toLongLong());
   const QString where = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("g.id IN (%1)").arg(numbers.join(QLatin1Char(',')));
-  WriteExchangeHead(w, QStringLiteral("ВыгрузкаВЗорныйZudidozav"), org.NAME, org.INN, QString());
+  OpenExchangeRoot(w, kExchangeGoodsRoot);
+  WriteExchangeOrg(w, org.NAME, org.INN, QString());
   w.OpenNode(QStringLiteral("Производители"));
   TQueryPtr p = dm->OpenSQL(TSqlText(
       QStringLiteral("SELECT * FROM proizv WHERE id IN (SELECT g.proizv FROM goods g WHERE %1) ORDER BY id").arg(where), {}));
-  for (p->First(); !p->Eof(); p->Next()) WriteExchangeProducer(w, *p);
+  for (p->First(); !p->Eof(); p->Next()) WriteExchangeProizv(w, ExchangeProducerOf(*p));
   w.Close(QStringLiteral("Производители"));
   w.OpenNode(QStringLiteral("Группы"));
   TQueryPtr gr = dm->OpenSQL(TSqlText(
       QStringLiteral("SELECT * FROM goods_group WHERE id IN (SELECT g.parent FROM goods g WHERE %1) ORDER BY level, num, id").arg(where),
       {}));
-  for (gr->First(); !gr->Eof(); gr->Next()) WriteExchangeGroup(w, *gr);
+  for (gr->First(); !gr->Eof(); gr->Next())
+    WriteExchangeGroup(w, gr->Field(0).AsString(), gr->FieldByName(QStringLiteral("name")).AsString(),
+                       gr->FieldByName(QStringLiteral("parent")).AsString());
   w.Close(QStringLiteral("Группы"));
   w.OpenNode(QStringLiteral("Товары"));
   TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.* FROM goods g WHERE %1 ORDER BY g.id").arg(where), {}));
-  for (g->First(); !g->Eof(); g->Next()) WriteGoodsFileGoods(w, *g);
+  for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kGoodsFileOrder);
   w.Close(QStringLiteral("Товары"));
   w.Close();
 }
@@ -454,40 +457,30 @@ void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStrin
   }
 }
 
-// ---- element writers (the exchange files' shared layout)
+// ---- rows as exchange elements
 
-void WriteExchangeHead(TXMLWrite& w, const QString& root, const QString& orgName, const QString& inn, const QString& podr) {
-  w.OpenNodeWithAttrs(root, {QStringLiteral("ДатаВыгрузки"), QStringLiteral("Программа")},
-                      {NowLocal().date().toString(QStringLiteral("dd.MM.yyyy")),
-                       QStringLiteral("Зорный Zudidozav: ЕГАИС ") + GetProgramVersion()});
-  w.WriteEmptyNode(QStringLiteral("Организация"),
-                   {QStringLiteral("Наименование"), QStringLiteral("ИНН"), QStringLiteral("Подразделение")}, {orgName, inn, podr});
-}
-
-void WriteExchangeProducer(TXMLWrite& w, const TQuery& p) {
+TExchangeKontr ExchangeProducerOf(const TQuery& p) {
   auto f = [&p](const char* name) { return p.FieldByName(QString::fromLatin1(name)).AsString(); };
-  w.WriteEmptyNode(QStringLiteral("Производитель"),
-                   {QStringLiteral("Ид"), QStringLiteral("Наименование"), QStringLiteral("ИНН"), QStringLiteral("КПП"),
-                    QStringLiteral("FSRAR_ID"), QStringLiteral("Иностранный")},
-                   {f("id"), f("name"), f("inn"), f("kpp"), f("fsrar_id"), f("inostr") == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0")});
+  return TExchangeKontr{f("id"), f("name"), f("inn"), f("kpp"), f("fsrar_id"), f("inostr") == QLatin1String("1")};
 }
 
-void WriteExchangeGroup(TXMLWrite& w, const TQuery& g) {
-  auto f = [&g](const char* name) { return g.FieldByName(QString::fromLatin1(name)).AsString(); };
-  w.WriteEmptyNode(QStringLiteral("Группа"), {QStringLiteral("Ид"), QStringLiteral("Наименование"), QStringLiteral("Родитель")},
-                   {f("id"), f("name"), f("parent")});
-}
-
-void WriteGoodsFileGoods(TXMLWrite& w, const TQuery& g) {
+TExchangeGoods ExchangeGoodsOf(const TQuery& g) {
   auto f = [&g](const char* name) { return g.FieldByName(QString::fromLatin1(name)).AsString(); };
   const QVariant volume = g.FieldByName(QStringLiteral("volume")).Value();
-  w.WriteEmptyNode(QStringLiteral("Товар"),
-                   {QStringLiteral("Ид"), QStringLiteral("Наименование"), QStringLiteral("КодВида"), QStringLiteral("Код"),
-                    QStringLiteral("Штрихкод"), QStringLiteral("Группа"), QStringLiteral("Производитель"), QStringLiteral("Объем"),
-                    QStringLiteral("Цена"), QStringLiteral("AlcCode"), QStringLiteral("Градус"), QStringLiteral("НДС"),
-                    QStringLiteral("Система"), QStringLiteral("Вид")},
-                   {f("id"), f("name"), f("vid"), f("code"), f("barcode"), f("parent"), f("proizv"),
-                    volume.isNull() ? QString() : FloatToStrG(volume.toDouble()), f("price"), f("alccode"), f("gradus"),
-                    f("nds"), f("taxs"), f("not_alco") == QLatin1String("0") ? QStringLiteral("0") : f("not_alco")});
+  TExchangeGoods e;
+  e[TGoodsAttr::Id] = f("id");
+  e[TGoodsAttr::Name] = f("name");
+  e[TGoodsAttr::Vid] = f("vid");
+  e[TGoodsAttr::Code] = f("code");
+  e[TGoodsAttr::Barcode] = f("barcode");
+  e[TGoodsAttr::Group] = g.FieldIndex(QStringLiteral("group_name")) >= 0 ? f("group_name") : f("parent");
+  e[TGoodsAttr::Proizv] = f("proizv");
+  e[TGoodsAttr::Volume] = volume.isNull() ? QString() : FloatToStrG(volume.toDouble());
+  e[TGoodsAttr::Price] = f("price");
+  e[TGoodsAttr::AlcCode] = f("alccode");
+  e[TGoodsAttr::Nds] = f("nds");
+  e[TGoodsAttr::Gradus] = f("gradus");
+  e[TGoodsAttr::Taxs] = f("taxs");
+  e[TGoodsAttr::Kind] = f("not_alco").isEmpty() ? QStringLiteral("0") : f("not_alco");
+  return e;
 }
-

@@ -68,9 +68,9 @@ QStringList GoodsOfGroups(const QStringList& groupIds);
 // written gets its line in the message log.
 void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders);
 
-// Elements of the exchange files: the root with its Организация, a
-// producer, a group and a goods item (fourteen attributes) of a row.
-void WriteExchangeHead(TXMLWrite& w, const QString& root, const QString& orgName, const QString& inn, const QString& podr);
-void WriteExchangeProducer(TXMLWrite& w, const TQuery& p);
-void WriteExchangeGroup(TXMLWrite& w, const TQuery& g);
-void WriteGoodsFileGoods(TXMLWrite& w, const TQuery& g);
+// The exchange files' elements of a producer row and of a goods row (the
+// goods' group as its id, or as the column group_name when the query has it).
+struct TExchangeKontr;
+struct TExchangeGoods;
+TExchangeKontr ExchangeProducerOf(const TQuery& p);
+TExchangeGoods ExchangeGoodsOf(const TQuery& g);

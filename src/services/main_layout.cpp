@@ -62,10 +62,21 @@ int StoredImportDocMode() {
   return -1;
 }
 
+namespace {
+const QString kImportSection = QStringLiteral("IMPORT");
+const QString kImportSwitches = QStringLiteral("SPR");
+}  // namespace
+
 QList<bool> StoredImportGoodsSwitches() {
   QList<bool> on;
   for (int i = 1; i <= 11; ++i)
-    on << (TSettings::GetValue(QStringLiteral("IMPORT"), QStringLiteral("SPR"), QString::number(i), QString()) !=
-           QLatin1String("0"));
+    on << (TSettings::GetValue(kImportSection, kImportSwitches, QString::number(i), QString()) != QLatin1String("0"));
   return on;
+}
+
+void SaveImportPresets(int docMode, const QList<bool>& switches) {
+  if (docMode >= 0 && docMode <= 3) TSettings::SetValue(kSettingImportDocMode, QString::number(docMode));
+  for (int i = 0; i < switches.size(); ++i)
+    TSettings::SetValue(kImportSection, kImportSwitches, QString::number(i + 1),
+                        switches[i] ? QStringLiteral("1") : QStringLiteral("0"));
 }

@@ -64,3 +64,5 @@ QStringList ApplyStoredColumnOrder(QStringList fields, const QStringList& stored
 int StoredImportDocMode();
 // The eleven goods import switches in order; each is on unless stored "0".
 QList<bool> StoredImportGoodsSwitches();
+// Writes the mode (0..3) and the switches back.
+void SaveImportPresets(int docMode, const QList<bool>& switches);

@@ -19,6 +19,7 @@
 #include "refbooks/gepir.h"
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
+#include "reports/nodes_import.h"
 #include "services/errorreport.h"
 #include "shell/lists.h"
 #include "utm/nodes_utm.h"
@@ -68,6 +69,7 @@ void InstallModelHooks() {
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
   RegisterDeclNodes();
+  RegisterImportNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
   SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });
