@@ -77,6 +77,7 @@ TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
   connect(Timer1, &QTimer::timeout, this, &TFormRMK::Timer1Timer);
   TimerObmen = new QTimer(this);
   TimerObmen->setObjectName(QStringLiteral("TimerObmen"));
+  connect(TimerObmen, &QTimer::timeout, this, &TFormRMK::TimerObmenTimer);
 
   FormCreate();
 }

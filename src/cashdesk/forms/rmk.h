@@ -61,8 +61,9 @@ class TFormRMK : public QMainWindow {
   QWidget* PanelItogo;
   QLabel *lbItogo, *stRaschet;
   QLabel *stVozvrat1, *stVozvrat2;  // "ЧЕК ВОЗВРАТА" of each page
+  // The exchange log of each page; both show the same lines.
   QWidget *PanelObmen, *PanelObmen1;
-  QPlainTextEdit* MemoObmen;
+  QPlainTextEdit *MemoObmen, *MemoObmen2;
   QWidget *PanelKeyboard, *PanelKeyboard1;
   QAbstractButton *btnCapsLock, *btnCapsLock1, *btnLayout, *btnLayout1, *Button57, *Button110;
   QWidget *PanelButton, *PanelButtonLong, *PanelButtonSimple, *PanelButtonBig;
@@ -125,6 +126,11 @@ class TFormRMK : public QMainWindow {
   void Timer1Timer();
   // Each Viki Print register with its link check on: a lost link is asked about.
   void CheckVikiLinks();
+  // ---- File exchange with the accounting side
+  void TimerObmenTimer();
+  void AddExchangeMessage(const QString& text);
+  void Button67Click();  // "Закрыть" of the exchange log
+  void Button68Click();  // "Печать"
   void FormResize();
   void SelectScreenVariant(int layout);
   void AppException(QObject* sender, const std::exception& e);
@@ -291,6 +297,9 @@ class TFormRMK : public QMainWindow {
   QWidget* ScreenKeyboard(QWidget* parent, const char* name, QAbstractButton*& caps, QAbstractButton*& layout,
                           QAbstractButton*& enter, const char* enterName);
   void SetTabPicture(bool parked);
+  // The exchange log panel with its memo and its two buttons, hidden.
+  QWidget* ExchangeLogPanel(QWidget* parent, const char* name, QPlainTextEdit*& memo, const char* memoName,
+                            const char* closeName, const char* printName);
   QToolButton* BarButton(QWidget* bar, const char* name, int tag, int height);
   QWidget* OperationColumn(QWidget* parent, const char* name, const QList<int>& tags, int height);
   // The register of a report or cash operation: chosen in list mode, else the

@@ -149,23 +149,7 @@ void TFormRMK::BuildPage1() {
   Edit1->setFont(ef);
   left->addWidget(Edit1);
 
-  PanelObmen = Panel(Page1, "PanelObmen");
-  MemoObmen = new QPlainTextEdit(PanelObmen);
-  MemoObmen->setObjectName(QStringLiteral("MemoObmen"));
-  MemoObmen->setReadOnly(true);
-  auto* obmen = new QVBoxLayout(PanelObmen);
-  obmen->addWidget(MemoObmen);
-  auto* obmenButtons = new QHBoxLayout();
-  auto* close = new QPushButton(QStringLiteral("Закрыть"), PanelObmen);
-  connect(close, &QPushButton::clicked, this, [this] {
-    MemoObmen->clear();
-    PanelObmen->hide();
-  });
-  obmenButtons->addStretch();
-  obmenButtons->addWidget(new QPushButton(QStringLiteral("Печать"), PanelObmen));
-  obmenButtons->addWidget(close);
-  obmen->addLayout(obmenButtons);
-  PanelObmen->hide();
+  PanelObmen = ExchangeLogPanel(Page1, "PanelObmen", MemoObmen, "MemoObmen", "Button67", "Button68");
   left->addWidget(PanelObmen);
   PanelKeyboard = ScreenKeyboard(Page1, "PanelKeyboard", btnCapsLock, btnLayout, Button57, "Button57");
   PanelKeyboard->hide();
@@ -242,8 +226,7 @@ void TFormRMK::BuildPage2() {
   ef.setPixelSize(32);
   Edit2->setFont(ef);
   left->addWidget(Edit2);
-  PanelObmen1 = Panel(Page2DontScale, "PanelObmen1");
-  PanelObmen1->hide();
+  PanelObmen1 = ExchangeLogPanel(Page2DontScale, "PanelObmen1", MemoObmen2, "MemoObmen2", "Button113", "Button114");
   left->addWidget(PanelObmen1);
   PanelKeyboard1 = ScreenKeyboard(Page2DontScale, "PanelKeyboard1", btnCapsLock1, btnLayout1, Button110, "Button110");
   PanelKeyboard1->hide();

@@ -124,10 +124,7 @@ void TFormRMK::PlayBeep() {
 
 void TFormRMK::SetInputMode(int mode) {
   if (mode != InputMode) {
-    if (PanelObmen->isVisible()) {
-      MemoObmen->clear();
-      PanelObmen->hide();
-    }
+    Button67Click();
     InputMode = mode;
     ActiveEdit->clear();
     ActiveEdit->setFocus();
@@ -209,10 +206,7 @@ void TFormRMK::OpBackspace() {
 }
 
 void TFormRMK::OpClear() {
-  if (PanelObmen->isVisible()) {
-    MemoObmen->clear();
-    PanelObmen->hide();
-  }
+  Button67Click();
   if (!ActiveEdit->text().isEmpty())
     ActiveEdit->clear();
   else if (InputMode == 8)

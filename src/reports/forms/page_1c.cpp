@@ -26,6 +26,7 @@
 #include "reports/exchange_unload.h"
 #include "services/input_value.h"
 #include "utm/utm_int.h"
+#include "reports/forms/page_1c_rmk.h"
 #include "services/main_layout.h"
 
 namespace {
@@ -66,6 +67,8 @@ TPage1C::TPage1C(TPageContext& context)
   root->addWidget(pc1C);
   BuildImportTab();
   BuildExportTab();
+  auto* rmk = new TRmkExchangeTab(context, *ExchangeGoods, this);
+  AddTab(rmk, QStringLiteral("Обмен с кассами"), [rmk] { rmk->TabSheet3Show(); });
   connect(pc1C, &QTabWidget::currentChanged, this, [this](int index) {
     const auto handler = onShow_.value(pc1C->widget(index));
     if (handler) handler();

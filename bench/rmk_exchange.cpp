@@ -1,0 +1,168 @@
+// A year of one cash workplace (500 cheques of three rows a day): answering
+// a request for new sales covering its last month, and the accounting side
+// filing that answer, each against the bare SQL of the same rows (reading
+// them; inserting them with one ledger update per document), in one run.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "cashdesk/rmk_obmen.h"
+#include "core/datamodule.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/settings.h"
+#include "core/settled_file.h"
+#include "refbooks/rests.h"
+#include "reports/rmk_exchange.h"
+#include "support/bench_main.h"
+#include "support/bench_program.h"
+
+namespace {
+
+constexpr int kDays = 365, kCheques = 500, kLines = 3, kGoods = 300, kMonth = 30;
+const QDate kFirst(2025, 1, 1);
+QString folder;
+qint64 monthStart = 0;  // the last row id before the last month
+QByteArray answer;
+
+TRmkExchange Workplace() {
+  TRmkExchange x;
+  x.DirIn = x.DirOut = folder;
+  x.OrgId = "1";
+  x.OrgName = "Магазин";
+  x.OrgInn = "7701000001";
+  x.Label = "касса 1";
+  x.ShowInfo = x.AddMessage = [](const QString&) {};
+  return x;
+}
+
+void WriteRequest() {
+  QFile f(folder + "request.xml");
+  f.open(QIODevice::WriteOnly);
+  f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?><ЗапросПродажИзЗорногоZudidozav ДатаНачала=\"01.01.2025\" "
+          "ДатаОкончания=\"01.01.2025\" ИмяФайла=\"sales.xml\"><Новые/><Организация Наименование=\"\" ИНН=\"\" "
+          "Подразделение=\"\"/></ЗапросПродажИзЗорногоZudidozav>");
+}
+
+void Fill() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  OpenBenchProgram();
+  folder = QDir::tempPath() + "/bench_rmk_exchange_" + QString::number(QCoreApplication::applicationPid()) + "/";
+  QDir().mkpath(folder);
+  SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(5); };
+  ExchangeWaitSecond = [] {};
+  TUnitOfWork work;
+  dm->ExecSQL(TSqlText("INSERT INTO org (id, name, inn) VALUES (1, 'Магазин', '7701000001'), (2, 'Учет', '7702000002')"), false);
+  TPreparedSQL goods(*dm, QStringLiteral("INSERT INTO goods (id, name, barcode, alccode, vid, volume, price, not_alco) "
+                                         "VALUES (?, ?, ?, ?, '200', 0.5, '300', 0)"));
+  for (int g = 1; g <= kGoods; ++g)
+    goods.Exec({g, QStringLiteral("Товар %1").arg(g), QString::number(4600000000000LL + g),
+                QString::number(1000000 + g).rightJustified(19, QLatin1Char('0'))});
+  TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (id, tip, num, date, org) VALUES (?, 2, 'касса 1', ?, 1)"));
+  TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
+                                       "smena, time) VALUES (?, ?, ?, 1, '300', '300', 1, 1, ?, ?, ?)"));
+  for (int d = 0; d < kDays; ++d) {
+    const qint64 day = DateToUnix(kFirst.addDays(d));
+    doc.Exec({d + 1, day});
+    if (d == kDays - kMonth) monthStart = dm->GetFirstValue(TSqlText("SELECT max(id) FROM doc_table"), "0").toLongLong();
+    for (int c = 0; c < kCheques; ++c)
+      for (int l = 0; l < kLines; ++l) row.Exec({d + 1, c * kLines + l + 1, (c * kLines + l) % kGoods + 1, c + 1, d + 1, day + 36000 + c});
+  }
+  work.Commit();
+  TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(monthStart));
+  WriteRequest();
+  AnswerDataRequest(Workplace());
+  QFile f(folder + "sales.xml");
+  f.open(QIODevice::ReadOnly);
+  answer = f.readAll();
+}
+
+void BM_AnswerNewSales(benchmark::State& state) {
+  Fill();
+  for (auto _ : state) {
+    state.PauseTiming();
+    TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(monthStart));
+    WriteRequest();
+    state.ResumeTiming();
+    if (!AnswerDataRequest(Workplace())) state.SkipWithError("no answer");
+  }
+}
+BENCHMARK(BM_AnswerNewSales)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadNewSalesBare(benchmark::State& state) {
+  Fill();
+  for (auto _ : state) {
+    TPreparedSQL q(*dm, QStringLiteral("SELECT t.id, t.doc, t.goods, d.date, t.amount, t.price, t.sum, t.oplata, t.user, "
+                                       "t.cheque, t.smena, t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>? "
+                                       "AND d.org=1 AND d.tip IN (2,3) AND d.num='касса 1'"));
+    q.Open({monthStart});
+    qint64 n = 0;
+    while (q.Next()) n += q.Int64(0) + q.Text(5).size();
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_ReadNewSalesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FileAnswer(benchmark::State& state) {
+  Fill();
+  TOrg org;
+  dm->GetOrg("2", org);
+  org.INN = "7701000001";  // the answer is the current organisation's
+  for (auto _ : state) {
+    state.PauseTiming();
+    QFile f(folder + "sales.xml");
+    f.open(QIODevice::WriteOnly);
+    f.write(answer);
+    f.close();
+    TUnitOfWork undo;  // each round files into the same database
+    state.ResumeTiming();
+    ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
+    state.PauseTiming();
+    QFile::remove(folder + "request.xml");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FileRowsBare(benchmark::State& state) {
+  Fill();
+  for (auto _ : state) {
+    TUnitOfWork undo;
+    TPreparedSQL q(*dm, QStringLiteral("SELECT t.doc, d.date, t.goods, t.amount, t.price, t.sum, t.oplata, t.cheque, t.smena, "
+                                       "t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>?"));
+    q.Open({monthStart});
+    TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org) VALUES (2, 'касса 1', ?, 2)"));
+    TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
+                                         "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+    qint64 current = -1, id = 0, date = 0;
+    int line = 0;
+    TRestList rests;
+    auto flush = [&] {
+      if (current >= 0) SubtractDocRests("2", QString(), date, rests);
+    };
+    while (q.Next()) {
+      if (q.Int64(0) != current) {
+        flush();
+        current = q.Int64(0);
+        date = q.Int64(1);
+        doc.Exec({date});
+        id = dm->GetLastInsertId().toLongLong();
+        line = 0;
+      }
+      row.Exec({id, ++line, q.Int64(2), q.Double(3), q.Text(4), q.Text(5), q.Int64(6), q.Int64(7), q.Int64(8), q.Int64(9)});
+      rests.Add(int(q.Int64(2)), q.Double(3));
+    }
+    flush();
+  }
+}
+BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"}});
+}

@@ -1,0 +1,402 @@
+#include "cashdesk/rmk_obmen.h"
+
+#include <libxml/tree.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "core/imported_file.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "core/myxmlwrite.h"
+#include "core/nodes.h"
+#include "core/ref_codes.h"
+#include "core/settled_file.h"
+#include "reports/nodes_import.h"
+#include "reports/rmk_exchange.h"
+#include "services/errorreport.h"
+#include "services/mouse_cursor.h"
+
+namespace {
+
+// A sales answer's goods: the first ten attributes, the group by name.
+constexpr std::span<const TGoodsAttr> kSalesAnswerGoodsOrder = std::span(kUnloadGoodsOrder).first<10>();
+
+QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
+
+QString NewId() { return dm->GetLastInsertId(); }
+
+// The parsed tree of an exchange file, or null with what went wrong: a
+// refusal of the reader (a line for the log), or notXml / a failed schema.
+struct TParsed {
+  std::unique_ptr<TNode> tree;
+  QString refusal;
+  bool unreadable = false;  // could not be opened: tried again later
+  bool notXml = false;
+};
+
+TParsed ParseExchangeFile(const QString& path, const char* rootClass) {
+  RegisterImportNodes();
+  TParsed r;
+  QByteArray bytes;
+  if (!ReadImportedFile(path, kExchangeXmlMaxBytes, bytes, r.refusal)) {
+    r.unreadable = r.refusal.isEmpty();
+    return r;
+  }
+  TXmlDoc doc;
+  try {
+    doc = ReadXmlDocument(bytes);
+  } catch (const EXMLReadError&) {
+    r.notXml = true;
+    return r;
+  }
+  r.tree = TNode::CreateFromElement(TNodeClass(QString::fromLatin1(rootClass)), xmlDocGetRootElement(doc.get()), false);
+  return r;
+}
+
+// ---- goods files
+
+class TGoodsFileImport {
+ public:
+  explicit TGoodsFileImport(const TRmkExchange& x) : x_(x) {}
+  void Run(TNode& root);
+
+ private:
+  void Producers(TNode& root);
+  void Groups(TNode& root);
+  void Goods(TNode& root);
+  void OneGoods(TNodeIterator& it);
+  const TRmkExchange& x_;
+  QHash<QString, QString> producers_, groups_;  // the file's Ид -> database id
+};
+
+void TGoodsFileImport::Run(TNode& root) {
+  root.FindNode(QStringLiteral("Организация"));  // named in the file, not compared
+  Producers(root);
+  Groups(root);
+  Goods(root);
+}
+
+void TGoodsFileImport::Producers(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Производители"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
+    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
+                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
+    producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
+  }
+}
+
+void TGoodsFileImport::Groups(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Группы"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Группа")); it.Next();) {
+    const QString key = it.GetValue(QStringLiteral("Ид")), parentKey = it.GetValue(QStringLiteral("Родитель"));
+    QString parent;
+    if (!parentKey.isEmpty()) {
+      parent = groups_.value(parentKey);
+      if (parent.isEmpty())
+        x_.AddMessage(QStringLiteral("При загрузке группы c Ид ") + key + QStringLiteral(" не была найдена группа с Ид ") +
+                      parentKey + QStringLiteral(". Проверьте порядок следования элементов!"));
+    }
+    const QString id = FindOrAddGroup(it.GetValue(QStringLiteral("Наименование")), parent);
+    groups_.insert(key, id);
+  }
+}
+
+void TGoodsFileImport::Goods(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Товары"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Товар")); it.Next();) OneGoods(it);
+}
+
+QString FirstGoodsBy(const char* column, const QString& value) {
+  return dm->Prepared(QStringLiteral("SELECT id FROM goods WHERE %1=? LIMIT 1").arg(QLatin1String(column))).FirstValue({value});
+}
+
+void TGoodsFileImport::OneGoods(TNodeIterator& it) {
+  const QString key = it.GetValue(QStringLiteral("Ид"));
+  const QString groupKey = it.GetValue(QStringLiteral("Группа"));
+  QString group;
+  if (!groupKey.isEmpty()) {
+    group = groups_.value(groupKey);
+    if (group.isEmpty())
+      x_.AddMessage(QStringLiteral("При загрузке товара с Ид ") + key + QStringLiteral(" не была найдена группа с Ид ") + groupKey);
+  }
+  const QString barcode = it.GetValue(QStringLiteral("Штрихкод")), code = it.GetValue(QStringLiteral("Код"));
+  const QString name = it.GetValue(QStringLiteral("Наименование")), price = it.GetValue(QStringLiteral("Цена"));
+  const QString alccode = it.GetValue(QStringLiteral("AlcCode"));
+  QString kind = it.GetValue(QStringLiteral("КодВида"));
+  const QString about = QStringLiteral("Для товара ") + name + QStringLiteral(" с Ид ") + key;
+  if (!kind.isEmpty() && !IsDeclKindCode(kind)) {
+    x_.AddMessage(QStringLiteral("При загрузке товара ") + name + QStringLiteral(" с Ид ") + key +
+                  QStringLiteral(" обнаружен неверный код алкогольной продукции ") + kind);
+    kind.clear();
+  }
+  // Goods without a kind code: the file's goods kind when it is ordinary
+  // (1) or sold by weight (6), else ordinary goods.
+  int vid = 0;
+  const int notAlco = TryStrToInt(it.GetValue(QStringLiteral("Вид")), vid) && (vid == 1 || vid == 6) ? vid : 1;
+
+  const QString producerKey = it.GetValue(QStringLiteral("Производитель"));
+  QString producer;
+  if (!producerKey.isEmpty()) {
+    producer = producers_.value(producerKey);
+    if (producer.isEmpty())
+      x_.AddMessage(about + QStringLiteral(" не был найден производитель с Ид ") + producerKey);
+  } else if (!kind.isEmpty()) {
+    x_.AddMessage(about + QStringLiteral(" и кодом алкогольной продукции ") + kind + QStringLiteral(" не указан производитель"));
+  }
+  const QString volumeText = it.GetValue(QStringLiteral("Объем"));
+  double volume = 0;
+  if (!volumeText.isEmpty() && !TryTextToFloat(QString(volumeText).replace(QLatin1Char(','), QLatin1Char('.')), volume))
+    volume = 0;
+  if (!kind.isEmpty()) {
+    const QString withKind = about + QStringLiteral(" и кодом алкогольной продукции ") + kind;
+    if (volumeText.isEmpty())
+      x_.AddMessage(withKind + QStringLiteral(" не указан объем"));
+    else if (volume == 0)
+      x_.AddMessage(withKind + QStringLiteral(" неверно указан объем ") + volumeText);
+  }
+  const double volume4 = QString::number(volume, 'f', 4).toDouble();
+
+  QString id;
+  if (!alccode.isEmpty()) id = FirstGoodsBy("alccode", alccode);
+  // The first key the file gives decides; an unmatched barcode makes new goods.
+  if (id.isEmpty()) {
+    if (!barcode.isEmpty())
+      id = FirstGoodsBy("barcode", barcode);
+    else if (!code.isEmpty())
+      id = FirstGoodsBy("code", code);
+    else if (!name.isEmpty())
+      id = FirstGoodsBy("name", name);
+  }
+  const QString gradus = it.GetValue(QStringLiteral("Градус")), nds = it.GetValue(QStringLiteral("НДС")),
+                taxs = it.GetValue(QStringLiteral("Система"));
+  if (id.isEmpty() && kind.isEmpty()) {
+    TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods (name, code, barcode, vid, parent, proizv, price, not_alco, gradus, "
+                                     "nds, taxs) VALUES (?, ?, ?, '', ?, ?, ?, ?, ?, ?, ?)"))
+        .Exec({name, code, barcode, IdValue(group), IdValue(producer), price, notAlco, gradus, nds, taxs});
+  } else if (id.isEmpty()) {
+    TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods (name, code, barcode, alccode, vid, parent, proizv, volume, price, "
+                                     "not_alco, gradus, nds, taxs) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"))
+        .Exec({name, code, barcode, alccode, kind, IdValue(group), IdValue(producer), volume4, price, gradus, nds, taxs});
+  } else if (!kind.isEmpty()) {
+    TPreparedSQL(*dm, QStringLiteral("UPDATE goods SET name=?, code=?, barcode=?, alccode=?, vid=?, parent=?, proizv=?, "
+                                     "volume=?, price=?, not_alco=0, gradus=?, nds=?, taxs=? WHERE id=?"))
+        .Exec({name, code, barcode, alccode, kind, IdValue(group), IdValue(producer), volume4, price, gradus, nds, taxs,
+               id.toLongLong()});
+  } else {
+    TPreparedSQL(*dm, QStringLiteral("UPDATE goods SET name=?, code=?, barcode=?, parent=?, volume=?, price=?, not_alco=?, "
+                                     "gradus=?, nds=?, taxs=? WHERE id=?"))
+        .Exec({name, code, barcode, IdValue(group), volume, price, notAlco, gradus, nds, taxs, id.toLongLong()});
+  }
+}
+
+// Deletes a file that is no exchange file; False (said) when it stays.
+bool DeleteBadFile(const TRmkExchange& x, const QString& path, const QString& deleted, const QString& kept) {
+  if (QFile::remove(path)) {
+    x.ShowInfo(deleted);
+    return true;
+  }
+  x.ShowInfo(kept);
+  return false;
+}
+
+// ---- the sales answer
+
+struct TAnswerRow {
+  qint64 id, doc, goods;
+  int tip;
+  qint64 date;
+  QString num, ttn, amount, price, sum, oplata, user, cheque, smena, time;
+};
+
+QString NumberText(const QVariant& v) { return v.isNull() ? QString() : FloatToStrG(v.toDouble()); }
+
+QString IdList(const QSet<qint64>& ids) {
+  QStringList parts;
+  for (qint64 id : ids) parts << QString::number(id);
+  return parts.join(QLatin1Char(','));
+}
+
+struct TSalesAnswer {
+  QList<TAnswerRow> rows;  // by document, then row
+  QSet<qint64> goods;
+  qint64 last = 0;  // the greatest row id read
+};
+
+// The workplace's sales rows: those after last, or those of the documents
+// of the days from start to end.
+TSalesAnswer ReadSalesAnswer(const TRmkExchange& x, bool onlyNew, qint64 last, qint64 start, qint64 end) {
+  TSalesAnswer a;
+  a.last = last;
+  const QString columns = QStringLiteral(
+      "SELECT t.id, t.doc, t.goods, d.tip, d.date, d.num, d.ttn, t.amount, t.price, t.sum, t.oplata, t.user, t.cheque, "
+      "t.smena, t.time FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=? AND d.podr IS ? AND d.tip IN (2,3) "
+      "AND d.num=? AND ");
+  // New rows are found by their ids, the others by the documents' days.
+  TPreparedSQL q(*dm, columns + (onlyNew ? QStringLiteral("t.id>? ORDER BY t.doc, t.id")
+                                         : QStringLiteral("d.date>=? AND d.date<=? ORDER BY d.date, d.tip, d.id, t.id")));
+  QList<QVariant> params{IdValue(x.OrgId), IdValue(x.PodrId), x.Label};
+  if (onlyNew)
+    params << last;
+  else
+    params << start << end;
+  q.Open(params);
+  while (q.Next()) {
+    TAnswerRow r{q.Int64(0), q.Int64(1), q.Int64(2), int(q.Int64(3)), q.Int64(4), q.Text(5), q.Text(6),
+                 NumberText(q.Value(7)), q.Text(8), q.Text(9), q.Text(10), q.Text(11), q.Text(12), q.Text(13),
+                 q.Text(14)};
+    a.goods.insert(r.goods);
+    a.last = std::max(a.last, r.id);
+    a.rows << r;
+  }
+  return a;
+}
+
+void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TSalesAnswer& a) {
+  OpenExchangeRoot(w, kExchangeUnloadRoot);
+  WriteExchangeOrg(w, x.OrgName, x.OrgInn, x.Label);
+  const QString goodsIds = IdList(a.goods);
+  w.OpenNode(QStringLiteral("Производители"));
+  if (!goodsIds.isEmpty()) {
+    TQueryPtr p = dm->OpenSQL(TSqlText(QStringLiteral("SELECT * FROM proizv WHERE id IN (SELECT DISTINCT proizv FROM goods "
+                                                      "WHERE id IN (%1)) ORDER BY id").arg(goodsIds), {}));
+    for (p->First(); !p->Eof(); p->Next()) WriteExchangeProizv(w, ExchangeProducerOf(*p));
+  }
+  w.Close(QStringLiteral("Производители"));
+  w.OpenNode(QStringLiteral("Группы"));
+  w.Close(QStringLiteral("Группы"));
+  w.OpenNode(QStringLiteral("Товары"));
+  if (!goodsIds.isEmpty()) {
+    TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.*, gg.name AS group_name FROM goods g LEFT JOIN goods_group gg "
+                                                      "ON gg.id=g.parent WHERE g.id IN (%1) ORDER BY g.id").arg(goodsIds), {}));
+    for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kSalesAnswerGoodsOrder);
+  }
+  w.Close(QStringLiteral("Товары"));
+  w.OpenNode(QStringLiteral("Документы"));
+  qint64 doc = -1;
+  for (const TAnswerRow& r : a.rows) {
+    if (r.doc != doc) {
+      if (doc >= 0) w.Close(QStringLiteral("Документ"));
+      doc = r.doc;
+      OpenExchangeDoc(w, TExchangeDoc{GetDocTipName(r.tip), UnixToDateText(r.date), r.num, r.ttn, QString(), QString(),
+                                      QString()});
+    }
+    WriteExchangeRow(w, TExchangeRow{QString::number(r.goods), r.amount, r.price, r.sum, QString(), r.oplata, r.user,
+                                     r.cheque, r.smena, r.time},
+                     true);
+  }
+  w.Close(QStringLiteral("Документы"));
+  w.Close();
+}
+
+}  // namespace
+
+bool ImportExchangeFiles(const TRmkExchange& x) {
+  bool suspended = false;
+  QDir dir(x.DirIn);
+  dir.setNameFilters({QStringLiteral("in*.xml")});
+  dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+  const QStringList names = dir.entryList();
+  IAutoCursor cursor;
+  if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
+  for (const QString& name : names) {
+    const QString path = dir.filePath(name);
+    const QFileInfo fi(path);
+    if (!fi.exists()) continue;
+    if (fi.isFile() && !IsFileSettled(path)) continue;  // still being written
+    TParsed parsed = ParseExchangeFile(path, kImpClass);
+    if (parsed.unreadable) continue;
+    if (!parsed.refusal.isEmpty()) {
+      x.AddMessage(parsed.refusal);
+      continue;
+    }
+    if (parsed.notXml) {
+      if (!DeleteBadFile(x, path,
+                         QStringLiteral("Удален некорректный xml файл загрузки ") + name + QStringLiteral(". Загрузка данных не произведена!"),
+                         QStringLiteral("Не удалось удалить некорректный xml файл загрузки ") + name +
+                             QStringLiteral("! Обмен приостановлен до следующего запуска программы!")))
+        suspended = true;
+      continue;
+    }
+    if (!parsed.tree || !parsed.tree->TreeValid()) {
+      if (!DeleteBadFile(x, path,
+                         QStringLiteral("Удален некорректный файл загрузки ") + name + QStringLiteral(". Загрузка данных не произведена!"),
+                         QStringLiteral("Не удалось удалить некорректный файл загрузки ") + name +
+                             QStringLiteral("! Обмен приостановлен до следующего запуска программы!")))
+        suspended = true;
+      continue;
+    }
+    try {
+      TUnitOfWork unit;
+      TGoodsFileImport(x).Run(*parsed.tree);
+      unit.Commit();
+    } catch (const std::exception& e) {
+      // Nothing of the file is kept; the file is kept aside for a look.
+      SendErrorReport(e, QString());
+      const QString moved = MoveToBadFolder(path);
+      if (moved.isEmpty()) {
+        x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+        suspended = true;
+      } else {
+        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, ExceptionMessage(e)));
+      }
+      continue;
+    }
+    if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+  }
+  return !suspended;
+}
+
+bool AnswerDataRequest(const TRmkExchange& x) {
+  const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
+  const QFileInfo fi(requestPath);
+  if (!fi.exists()) return true;
+  if (fi.isFile() && !IsFileSettled(requestPath)) return true;
+  TParsed parsed = ParseExchangeFile(requestPath, kRequestExpClass);
+  if (parsed.unreadable) return true;
+  if (!parsed.refusal.isEmpty() || parsed.notXml) {
+    if (!parsed.refusal.isEmpty()) x.AddMessage(parsed.refusal);
+    x.ShowInfo(QStringLiteral("Не удалось прочитать файл запроса данных request.xml! Обмен прекращен до следующего запуска программы!"));
+    QFile::remove(requestPath);
+    return false;
+  }
+  if (!parsed.tree || !parsed.tree->TreeValid()) {
+    x.ShowInfo(QStringLiteral("Неверный формат файл запроса данных request.xml! Обмен прекращен до следующего запуска программы!"));
+    QFile::remove(requestPath);
+    return false;
+  }
+  TNode& request = *parsed.tree;
+  const bool onlyNew = request.HasNode(QStringLiteral("Новые"));
+  const QDate today = NowLocal().date();
+  QDate from, to;
+  if (!TryTextToDate(request.GetValue(QStringLiteral("ДатаНачала")), from)) from = today;
+  if (!TryTextToDate(request.GetValue(QStringLiteral("ДатаОкончания")), to)) to = today;
+  const qint64 start = DateToUnix(from), end = DateToUnix(to) + 86399;
+  // Only the name: the answer is always written inside the outbound folder.
+  const QString fileName = request.GetValue(QStringLiteral("ИмяФайла")).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  const QString answerPath = QDir(x.DirOut).filePath(fileName);
+  qint64 last = TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0")).toLongLong();
+
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  const TSalesAnswer answer = ReadSalesAnswer(x, onlyNew, last, start, end);
+  TXMLWrite w(QStringLiteral("utf-8"));
+  WriteSalesAnswer(w, x, answer);
+  if (w.SaveToFile(answerPath) && answer.last > last) TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(answer.last));
+  if (!QFile::remove(requestPath)) {
+    x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The workplace's file exchange with the accounting side: goods files
+// (in*.xml) taken from the inbound folder into the goods book, and the sales
+// request (request.xml) of the outbound folder answered with the workplace's
+// sales. The form's exchange timer runs both; what the cashier should see
+// goes through the two callbacks.
+#include <QString>
+#include <functional>
+
+#include "core/settings.h"
+
+// The id of the newest document row already sent as a new sale.
+inline constexpr TSettingKey kSettingRmkObmenLastTrans{"RMK", "OBMEN", "LAST_TRANS"};
+
+struct TRmkExchange {
+  QString DirIn, DirOut;                 // the folders, each ending in "/"
+  QString OrgId, OrgName, OrgInn;        // the workplace's organisation
+  QString PodrId;                        // its subdivision; empty: none
+  QString Label;                         // "касса N", the number of its day documents
+  std::function<void(const QString&)> ShowInfo;    // a message to the cashier
+  std::function<void(const QString&)> AddMessage;  // a line of the exchange log
+};
+
+// Takes every settled goods file of the inbound folder, each as one unit of
+// work, and deletes it (one failing in the database is moved into "bad").
+// False when the exchange is to stop until the settings are applied again.
+bool ImportExchangeFiles(const TRmkExchange& x);
+
+// Answers a sales request of the outbound folder. False when the exchange
+// is to stop until the settings are applied again.
+bool AnswerDataRequest(const TRmkExchange& x);

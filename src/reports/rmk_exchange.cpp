@@ -1,0 +1,486 @@
+#include "reports/rmk_exchange.h"
+
+#include <libxml/tree.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include "core/datamodule.h"
+#include "core/imported_file.h"
+#include "core/misc.h"
+#include "core/misc_dates.h"
+#include "core/misc_numbers.h"
+#include "core/myxmlwrite.h"
+#include "core/nodes.h"
+#include "core/settled_file.h"
+#include "refbooks/goods_groups.h"
+#include "refbooks/rests.h"
+#include "reports/nodes_import.h"
+#include "services/show_messages.h"
+
+namespace {
+
+QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
+
+const QString kSalesFile = QStringLiteral("sales.xml");
+const QString kRequestFile = QStringLiteral("request.xml");
+// The options of the request last written into a folder, kept until its
+// answer is filed, so a late answer is filed as it was asked for.
+const QString kPendingSection = QStringLiteral("EXCH"), kPendingSubsection = QStringLiteral("RMK_REQUEST");
+
+QString PendingText(const TSalesRequest& r) {
+  return QStringList{BoolToStr01(r.OnlyNew), r.From.toString(QStringLiteral("dd.MM.yyyy")),
+                     r.To.toString(QStringLiteral("dd.MM.yyyy")), BoolToStr01(r.Clear)}
+      .join(QLatin1Char(';'));
+}
+
+// An answer nobody asked for here is filed as new sales.
+TSalesRequest PendingRequest(const QString& folder) {
+  const QStringList parts =
+      TSettings::GetValue(kPendingSection, kPendingSubsection, folder, QString()).split(QLatin1Char(';'));
+  TSalesRequest r;
+  if (parts.size() == 4) {
+    r.OnlyNew = Str01ToBool(parts[0]);
+    r.From = QDate::fromString(parts[1], QStringLiteral("dd.MM.yyyy"));
+    r.To = QDate::fromString(parts[2], QStringLiteral("dd.MM.yyyy"));
+    r.Clear = Str01ToBool(parts[3]) && !r.OnlyNew;
+  }
+  return r;
+}
+
+// ---- filing one answer
+
+class TSalesAnswerFiling {
+ public:
+  TSalesAnswerFiling(const QString& path, const QString& podrId, const TSalesRequest& r)
+      : path_(path), podrId_(podrId), request_(r) {}
+  // False when the answer was not filed (its line is in the log).
+  bool Run(TNode& root, const TOrg& current);
+
+ private:
+  void Producers(TNode& root);
+  void Groups(TNode& root);
+  void Goods(TNode& root);
+  void Document(TNodeIterator& it);
+  QString path_, podrId_;
+  TSalesRequest request_;
+  QString org_, podr_, number_;
+  QHash<QString, QString> producers_, groups_, goods_;
+  QSet<QString> cleared_;  // documents whose rows this answer replaced
+};
+
+bool TSalesAnswerFiling::Run(TNode& root, const TOrg& current) {
+  TNode* org = root.FindNode(QStringLiteral("Организация"));
+  const QString inn = org ? org->GetValue(QStringLiteral("ИНН")) : QString();
+  org_ = inn == current.INN ? current.ID
+                            : dm->Prepared(QStringLiteral("SELECT id FROM org WHERE inn=? ORDER BY id LIMIT 1")).FirstValue({inn});
+  if (org_.isEmpty()) {
+    AddMessage(QStringLiteral("ИНН организации в файле данных о продажах ") + path_ +
+               QStringLiteral(" не соотвествует ни одной организации. Загрузка данных не произведена!"));
+    return false;
+  }
+  // The register's subdivision belongs to the current organisation only.
+  podr_ = org_ == current.ID ? podrId_ : QString();
+  number_ = org ? org->GetValue(QStringLiteral("Подразделение")) : QString();
+  TUnitOfWork unit;
+  Producers(root);
+  Groups(root);
+  Goods(root);
+  if (TNode* docs = root.FindNode(QStringLiteral("Документы")))
+    for (TNodeIterator it = docs->GetIterator(QStringLiteral("Документ")); it.Next();) Document(it);
+  unit.Commit();
+  return true;
+}
+
+void TSalesAnswerFiling::Producers(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Производители"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
+    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
+                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
+    producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
+  }
+}
+
+void TSalesAnswerFiling::Groups(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Группы"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Группа")); it.Next();) {
+    const QString id = FindOrAddGroup(it.GetValue(QStringLiteral("Наименование")),
+                                      groups_.value(it.GetValue(QStringLiteral("Родитель"))));
+    groups_.insert(it.GetValue(QStringLiteral("Ид")), id);
+  }
+}
+
+void TSalesAnswerFiling::Goods(TNode& root) {
+  TNode* list = root.FindNode(QStringLiteral("Товары"));
+  if (!list) return;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Товар")); it.Next();) {
+    const QString group = groups_.value(it.GetValue(QStringLiteral("Группа")));
+    const QString producer = producers_.value(it.GetValue(QStringLiteral("Производитель")));
+    double volume = 0;
+    if (!TryTextToFloat(it.GetValue(QStringLiteral("Объем")).replace(QLatin1Char(','), QLatin1Char('.')), volume)) volume = 0;
+    const QString alccode = it.GetValue(QStringLiteral("AlcCode")), barcode = it.GetValue(QStringLiteral("Штрихкод")),
+                  code = it.GetValue(QStringLiteral("Код")), name = it.GetValue(QStringLiteral("Наименование")),
+                  kind = it.GetValue(QStringLiteral("КодВида")), price = it.GetValue(QStringLiteral("Цена"));
+    QString id;
+    const std::pair<const char*, QString> keys[] = {{"alccode", alccode}, {"barcode", barcode}, {"code", code}, {"name", name}};
+    for (const auto& [column, value] : keys) {
+      if (value.isEmpty()) continue;
+      id = dm->Prepared(QStringLiteral("SELECT id FROM goods WHERE %1=? ORDER BY id LIMIT 1").arg(QLatin1String(column)))
+               .FirstValue({value});
+      if (!id.isEmpty()) break;
+    }
+    if (id.isEmpty()) {
+      if (!kind.isEmpty())
+        TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods (name, code, barcode, alccode, vid, parent, proizv, volume, price, "
+                                         "not_alco) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0)"))
+            .Exec({name, code, barcode, alccode, kind, IdValue(group), IdValue(producer),
+                   QString::number(volume, 'f', 4).toDouble(), price});
+      else
+        TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods (name, code, barcode, vid, parent, proizv, price, not_alco) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, 1)"))
+            .Exec({name, code, barcode, kind, IdValue(group), IdValue(producer), price});
+      id = dm->GetLastInsertId();
+    }
+    goods_.insert(it.GetValue(QStringLiteral("Ид")), id);
+  }
+}
+
+qint64 IntOrZero(const QString& text) {
+  qint64 v = 0;
+  return TryStrToInt64(text.trimmed(), v) ? v : 0;
+}
+
+void TSalesAnswerFiling::Document(TNodeIterator& it) {
+  const QString kindName = it.GetValue(QStringLiteral("Вид")), number = it.GetValue(QStringLiteral("Номер")),
+                dateText = it.GetValue(QStringLiteral("Дата"));
+  const QString docName = kindName + QStringLiteral(" № ") + number + QStringLiteral(" от ") + dateText;
+  const int tip = GetDocTipByName(kindName);
+  if (tip != DocSale && tip != DocReturnFromBuyer) {
+    AddMessage(QStringLiteral("Неверный вид документа ") + docName);
+    return;
+  }
+  QDate day;
+  if (!TryTextToDate(dateText, day)) {
+    AddMessage(QStringLiteral("При загрузке документа ") + kindName + QStringLiteral(" № ") + number +
+               QStringLiteral(" не удалось определить дату ") + dateText);
+    return;
+  }
+  const qint64 date = DateToUnix(day);
+  QString doc = dm->Prepared(QStringLiteral("SELECT id FROM doc WHERE org=? AND podr IS ? AND tip=? AND date=? AND num=? "
+                                            "ORDER BY id LIMIT 1"))
+                    .FirstValue({IdValue(org_), IdValue(podr_), tip, date, number_});
+  if (!doc.isEmpty()) {
+    if (request_.Clear && !cleared_.contains(doc)) {
+      // The old rows' effect leaves the rests with them.
+      ReverseDocRests(doc);
+      TPreparedSQL(*dm, QStringLiteral("DELETE FROM doc_table WHERE doc=?")).Exec({doc.toLongLong()});
+      cleared_.insert(doc);
+    }
+    AddMessage(QStringLiteral("Изменен документ %1 № %2 от %3").arg(kindName, number_, dateText));
+  } else {
+    TPreparedSQL(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org, podr) VALUES (?, ?, ?, ?, ?)"))
+        .Exec({tip, number_, date, IdValue(org_), IdValue(podr_)});
+    doc = dm->GetLastInsertId();
+    cleared_.insert(doc);
+    AddMessage(QStringLiteral("Создан документ %1 № %2 от %3").arg(kindName, number_, dateText));
+  }
+  qint64 line = IntOrZero(dm->Prepared(QStringLiteral("SELECT max(num) FROM doc_table WHERE doc=?")).FirstValue({doc.toLongLong()}));
+  TRestList rests;
+  TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
+                                          "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
+  for (TNodeIterator row = it.GetIterator(QStringLiteral("Товар")); row.Next();) {
+    const QString key = row.GetValue(QStringLiteral("Ид"));
+    const QString goods = goods_.value(key);
+    if (goods.isEmpty()) {
+      AddMessage(QStringLiteral("При загрузке документа ") + docName + QStringLiteral(" не был найден товар с Ид ") + key);
+      continue;
+    }
+    const QString amountText = row.GetValue(QStringLiteral("Количество"));
+    double amount = 0;
+    if (!TryTextToFloat(QString(amountText).replace(QLatin1Char(','), QLatin1Char('.')), amount)) amount = 0;
+    amount = QString::number(amount, 'f', 5).toDouble();
+    if (amount == 0) {
+      AddMessage(QStringLiteral("При загрузке документа ") + docName + QStringLiteral(" некорректно указано количество ") +
+                 amountText);
+      continue;
+    }
+    insert.Exec({doc.toLongLong(), ++line, goods.toLongLong(), amount, row.GetValue(QStringLiteral("Цена")),
+                 row.GetValue(QStringLiteral("Сумма")), IntOrZero(row.GetValue(QStringLiteral("ВидОплаты"))),
+                 IntOrZero(row.GetValue(QStringLiteral("НомерЧека"))), IntOrZero(row.GetValue(QStringLiteral("НомерСмены"))),
+                 IntOrZero(row.GetValue(QStringLiteral("Время")))});
+    rests.Add(goods.toInt(), amount);
+  }
+  // The rests and the total once for the document: the same as row by row.
+  if (tip == DocSale)
+    SubtractDocRests(org_, podr_, date, rests);
+  else
+    AddDocRests(org_, podr_, date, rests);
+  TPreparedSQL(*dm, QStringLiteral("UPDATE doc SET itogo=(SELECT TOTAL(sum) FROM doc_table WHERE doc=?1) WHERE id=?1"))
+      .Exec({doc.toLongLong()});
+}
+
+// ---- waiting for the answer
+
+// True when the user wants to go on after each ten seconds of waiting.
+bool WaitSeconds(int& waited, const QString& question) {
+  ExchangeWaitSecond();
+  if (++waited % 10 != 0) return true;
+  return AskYesNo(question);
+}
+
+// Waits until the answer has settled and takes it under a name of this
+// import's own, so that it is never filed twice. The taken path, or empty
+// when the user gave up or it could not be taken (said).
+QString TakeAnswer(const QString& folder, bool justFound) {
+  const QString answer = QDir(folder).filePath(kSalesFile);
+  int waited = 0;
+  if (justFound)
+    for (int i = 0; i < 5; ++i) ExchangeWaitSecond();
+  while (!IsFileSettled(answer))
+    if (!WaitSeconds(waited, QStringLiteral("Не удалось открыть файл ") + answer + QStringLiteral(". Попробовтаь еще раз?")))
+      return QString();
+  const QString taken = QDir(folder).filePath(QStringLiteral("sales_") + dm->NewUuidHex() + QStringLiteral(".xml"));
+  if (!QFile::rename(answer, taken)) {
+    AddMessage(QStringLiteral("Не удалось удалить файл с данными о продажах ") + answer +
+               QStringLiteral(". Удалите его самостоятельно!"));
+    return QString();
+  }
+  return taken;
+}
+
+// Files the taken answer; its copy goes once it is committed.
+void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, const QString& podrId,
+                const TSalesRequest& request) {
+  const QString shown = QDir(folder).filePath(kSalesFile);
+  QByteArray bytes;
+  QString refusal;
+  if (!ReadImportedFile(taken, kExchangeXmlMaxBytes, bytes, refusal)) {
+    AddMessage(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл ") + shown : refusal);
+    return;
+  }
+  std::unique_ptr<TNode> tree;
+  try {
+  RegisterImportNodes();
+    TXmlDoc doc = ReadXmlDocument(bytes);
+    tree = TNode::CreateFromElement(TNodeClass(kImpClass), xmlDocGetRootElement(doc.get()), false);
+  } catch (const EXMLReadError&) {
+  }
+  if (!tree || !tree->TreeValid()) {
+    if (QFile::remove(taken))
+      AddMessage(QStringLiteral("Удален некорректный xml файл с данными о продажах ") + shown +
+                 QStringLiteral(". Загрузка данных не произведена!"));
+    else
+      AddMessage(QStringLiteral("Некорректный xml файл с данными о продажах ") + shown +
+                 QStringLiteral(" удалить не удалось. Загрузка данных не произведена!"));
+    return;
+  }
+  if (!TSalesAnswerFiling(shown, podrId, request).Run(*tree, org)) return;
+  TSettings::SetValue(kPendingSection, kPendingSubsection, folder, QString());
+  QFile::remove(taken);
+}
+
+
+// ---- the files written for the workplaces
+
+void WriteSalesRequest(TXMLWrite& w, const TOrg& org, const TSalesRequest& r) {
+  w.OpenNodeWithAttrs(kExchangeRequestRoot,
+                      {QStringLiteral("ДатаНачала"), QStringLiteral("ДатаОкончания"), QStringLiteral("ИмяФайла")},
+                      {DateToText(r.From), DateToText(r.To), kSalesFile});
+  if (r.OnlyNew) w.WriteNode(QStringLiteral("Новые"), QString());
+  w.OpenNodeWithAttrs(QStringLiteral("Организация"),
+                      {QStringLiteral("Наименование"), QStringLiteral("ИНН"), QStringLiteral("Подразделение")},
+                      {org.NAME, org.INN, QString()});
+  w.Close();
+  w.Close();
+}
+
+// The goods (all when ids is empty) with their producers and the groups
+// that hold them directly, parents first.
+void WriteGoodsFile(TXMLWrite& w, const TOrg& org, const QStringList& ids) {
+  // The ids are the database's own numbers.
+  QStringList numbers;
+  for (const QString& id : ids) numbers << QString::number(id.toLongLong());
+  const QString where = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("g.id IN (%1)").arg(numbers.join(QLatin1Char(',')));
+  OpenExchangeRoot(w, kExchangeGoodsRoot);
+  WriteExchangeOrg(w, org.NAME, org.INN, QString());
+  w.OpenNode(QStringLiteral("Производители"));
+  TQueryPtr p = dm->OpenSQL(TSqlText(
+      QStringLiteral("SELECT * FROM proizv WHERE id IN (SELECT g.proizv FROM goods g WHERE %1) ORDER BY id").arg(where), {}));
+  for (p->First(); !p->Eof(); p->Next()) WriteExchangeProizv(w, ExchangeProducerOf(*p));
+  w.Close(QStringLiteral("Производители"));
+  w.OpenNode(QStringLiteral("Группы"));
+  TQueryPtr gr = dm->OpenSQL(TSqlText(
+      QStringLiteral("SELECT * FROM goods_group WHERE id IN (SELECT g.parent FROM goods g WHERE %1) ORDER BY level, num, id").arg(where),
+      {}));
+  for (gr->First(); !gr->Eof(); gr->Next())
+    WriteExchangeGroup(w, gr->Field(0).AsString(), gr->FieldByName(QStringLiteral("name")).AsString(),
+                       gr->FieldByName(QStringLiteral("parent")).AsString());
+  w.Close(QStringLiteral("Группы"));
+  w.OpenNode(QStringLiteral("Товары"));
+  TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.* FROM goods g WHERE %1 ORDER BY g.id").arg(where), {}));
+  for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kGoodsFileOrder);
+  w.Close(QStringLiteral("Товары"));
+  w.Close();
+}
+
+}  // namespace
+
+std::function<void()> ExchangeWaitSecond = [] {
+  const QDeadlineTimer deadline(1000);
+  while (!deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, int(std::max<qint64>(1, deadline.remainingTime())));
+};
+
+void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request) {
+  const QString answer = QDir(folder).filePath(kSalesFile);
+  // An answer left here is unfiled: filed first, as it was asked for.
+  if (QFileInfo(answer).isFile()) {
+    const QString taken = TakeAnswer(folder, false);
+    if (taken.isEmpty()) return;
+    FileAnswer(org, folder, taken, podrId, PendingRequest(folder));
+  } else if (QFileInfo::exists(answer) || QFileInfo(answer).isSymLink()) {
+    AddMessage(QStringLiteral("Не удалось удалить файл с данными о продажах ") + answer +
+               QStringLiteral(". Удалите его самостоятельно!"));
+  }
+
+  TXMLWrite w(QStringLiteral("utf-8"));
+  WriteSalesRequest(w, org, request);
+  TSettings::SetValue(kPendingSection, kPendingSubsection, folder, PendingText(request));
+  try {
+    if (!w.SaveToFile(QDir(folder).filePath(kRequestFile))) return;
+  } catch (const std::exception& e) {
+    AddMessage(QStringLiteral("Ошибка записи файла запроса в каталог ") + folder + QStringLiteral("! ") + ExceptionMessage(e));
+    return;
+  }
+  int waited = 0;
+  while (!QFileInfo(answer).isFile())
+    if (!WaitSeconds(waited, QStringLiteral("Не удалось получить ответ от кассы ") + folder + QStringLiteral(". Продолжить опрос?")))
+      return;
+  const QString taken = TakeAnswer(folder, true);
+  if (!taken.isEmpty()) FileAnswer(org, folder, taken, podrId, request);
+}
+
+// ---- the reference rows both sides file
+
+QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr) {
+  QString id = dm->Prepared(QStringLiteral("SELECT id FROM proizv WHERE inn=? AND IFNULL(kpp,'')=? ORDER BY id LIMIT 1"))
+                   .FirstValue({inn, kpp});
+  if (!id.isEmpty()) return id;
+  int foreign = 0;
+  if (!TryStrToInt(inostr, foreign)) foreign = 0;
+  TPreparedSQL(*dm, QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"))
+      .Exec({inn, kpp, name, name, foreign});
+  return dm->GetLastInsertId();
+}
+
+QString FindOrAddGroup(const QString& name, const QString& parent) {
+  const QVariant parentId = parent.isEmpty() ? QVariant() : QVariant(parent.toLongLong());
+  QString id = dm->Prepared(QStringLiteral("SELECT id FROM goods_group WHERE name=? AND parent IS ? ORDER BY id LIMIT 1"))
+                   .FirstValue({name, parentId});
+  if (!id.isEmpty()) return id;
+  TPreparedSQL(*dm, QStringLiteral("INSERT INTO goods_group (name, parent) VALUES (?, ?)")).Exec({name, parentId});
+  return dm->GetLastInsertId();
+}
+
+// ---- the register list
+
+QList<TRmkNetRow> ReadRmkNet(const QString& orgId) {
+  QList<TRmkNetRow> rows;
+  TPreparedSQL q(*dm, QStringLiteral("SELECT r.id, r.name, r.podr, IFNULL(p.name, ''), r.directory, r.ex_in, r.ex_out "
+                                     "FROM rmk_net r LEFT JOIN podr p ON p.id=r.podr AND p.org=r.org WHERE r.org=? ORDER BY r.id"));
+  q.Open({IdValue(orgId)});
+  while (q.Next())
+    rows << TRmkNetRow{q.Text(0), q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Int64(5) == 1, q.Int64(6) == 1};
+  return rows;
+}
+
+void StoreRmkNet(const QString& orgId, const QList<TRmkNetRow>& rows) {
+  TUnitOfWork unit;
+  TPreparedSQL(*dm, QStringLiteral("DELETE FROM rmk_net WHERE org=?")).Exec({IdValue(orgId)});
+  TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO rmk_net (name, org, podr, directory) VALUES (?, ?, ?, ?)"));
+  for (const TRmkNetRow& r : rows) insert.Exec({r.Name, IdValue(orgId), IdValue(r.PodrId), r.Directory});
+  unit.Commit();
+}
+
+void SetRmkFlag(const QString& rmkId, const char* column, bool on, bool commit) {
+  // column is one of two names given by the program.
+  TUnitOfWork unit;
+  TPreparedSQL(*dm, QStringLiteral("UPDATE rmk_net SET %1=? WHERE id=? AND %1 IS NOT ?").arg(QLatin1String(column)))
+      .Exec({on ? 1 : 0, rmkId.toLongLong(), on ? 1 : 0});
+  if (commit)
+    unit.Commit();
+  else
+    unit.Release();
+}
+
+// ---- the goods export
+
+QStringList PurchasedGoodsIds(const QDate& from, const QDate& to) {
+  QStringList ids;
+  TPreparedSQL q(*dm, QStringLiteral("SELECT DISTINCT t.goods FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=? "
+                                     "AND d.date>=? AND d.date<=? AND t.goods IS NOT NULL ORDER BY t.goods"));
+  q.Open({int(DocPurchase), DateToUnix(from), DateToUnix(to)});
+  while (q.Next()) ids << q.Text(0);
+  return ids;
+}
+
+QStringList GoodsOfGroups(const QStringList& groupIds) {
+  QStringList ids;
+  for (const QString& group : groupIds) {
+    const QString all = GetGroupIds(group);
+    if (all.isEmpty()) continue;
+    TQueryPtr q = dm->OpenSQL(TSqlText(QStringLiteral("SELECT id FROM goods WHERE parent IN (%1) ORDER BY id").arg(all), {}));
+    for (q->First(); !q->Eof(); q->Next()) ids << q->Field(0).AsString();
+  }
+  return ids;
+}
+
+void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders) {
+  RenumberGoodsGroups();
+  TXMLWrite w(QStringLiteral("utf-8"));
+  WriteGoodsFile(w, org, goodsIds);
+  for (const QString& folder : folders) {
+    const QString path = QDir(folder).filePath(QStringLiteral("in") + dm->NewUuidHex() + QStringLiteral(".xml"));
+    bool saved = false;
+    try {
+      saved = w.SaveToFile(path);
+    } catch (const std::exception&) {
+    }
+    if (!saved) AddMessage(QStringLiteral("Не удалось записать файл с данными о товарах в каталог ") + folder);
+  }
+}
+
+// ---- rows as exchange elements
+
+TExchangeKontr ExchangeProducerOf(const TQuery& p) {
+  auto f = [&p](const char* name) { return p.FieldByName(QString::fromLatin1(name)).AsString(); };
+  return TExchangeKontr{f("id"), f("name"), f("inn"), f("kpp"), f("fsrar_id"), f("inostr") == QLatin1String("1")};
+}
+
+TExchangeGoods ExchangeGoodsOf(const TQuery& g) {
+  auto f = [&g](const char* name) { return g.FieldByName(QString::fromLatin1(name)).AsString(); };
+  const QVariant volume = g.FieldByName(QStringLiteral("volume")).Value();
+  TExchangeGoods e;
+  e[TGoodsAttr::Id] = f("id");
+  e[TGoodsAttr::Name] = f("name");
+  e[TGoodsAttr::Vid] = f("vid");
+  e[TGoodsAttr::Code] = f("code");
+  e[TGoodsAttr::Barcode] = f("barcode");
+  e[TGoodsAttr::Group] = g.FieldIndex(QStringLiteral("group_name")) >= 0 ? f("group_name") : f("parent");
+  e[TGoodsAttr::Proizv] = f("proizv");
+  e[TGoodsAttr::Volume] = volume.isNull() ? QString() : FloatToStrG(volume.toDouble());
+  e[TGoodsAttr::Price] = f("price");
+  e[TGoodsAttr::AlcCode] = f("alccode");
+  e[TGoodsAttr::Nds] = f("nds");
+  e[TGoodsAttr::Gradus] = f("gradus");
+  e[TGoodsAttr::Taxs] = f("taxs");
+  e[TGoodsAttr::Kind] = f("not_alco").isEmpty() ? QStringLiteral("0") : f("not_alco");
+  return e;
+}

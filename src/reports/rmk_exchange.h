@@ -1,0 +1,76 @@
+#pragma once
+// The accounting side's exchange with cash workplaces through their folders:
+// the register list of an organisation (table rmk_net), the sales import
+// (a request into each folder, the workplace's answer filed as day
+// documents) and the goods export (one goods file into each folder).
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "core/datamodule_records.h"
+#include "core/settings.h"
+
+class TQuery;
+class TXMLWrite;
+
+inline constexpr TSettingKey kSettingExchImportAll{"EXCH", "IMPORT", "ALL_RMK"};
+inline constexpr TSettingKey kSettingExchImportVariant{"EXCH", "IMPORT", "VARIANT"};
+inline constexpr TSettingKey kSettingExchImportClean{"EXCH", "IMPORT", "CLEAN"};
+inline constexpr TSettingKey kSettingExchExportAll{"EXCH", "EXPORT", "ALL_RMK"};
+inline constexpr TSettingKey kSettingExchExportVariant{"EXCH", "EXPORT", "VARIANT"};
+inline constexpr TSettingKey kSettingExchExportAllGoods{"EXCH", "EXPORT", "ALL_GOODS"};
+
+// One register of the list.
+struct TRmkNetRow {
+  QString Id, Name, PodrId, PodrName, Directory;
+  bool ExIn = false, ExOut = false;
+};
+
+// The registers of an organisation in table order, with their subdivision's name.
+QList<TRmkNetRow> ReadRmkNet(const QString& orgId);
+// Replaces the organisation's registers by rows (name, subdivision, folder),
+// as one unit of work, and commits.
+void StoreRmkNet(const QString& orgId, const QList<TRmkNetRow>& rows);
+// Stores a register's part in the sales import (column "ex_in") or the
+// goods export ("ex_out"); commit: at once.
+void SetRmkFlag(const QString& rmkId, const char* column, bool on, bool commit);
+
+// The producer row of that INN and KPP, made when there is none; the
+// group row of that name under that parent (empty: top), the same.
+QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr);
+QString FindOrAddGroup(const QString& name, const QString& parent);
+
+// What one register's sales import asks for.
+struct TSalesRequest {
+  bool OnlyNew = true;
+  QDate From, To;
+  bool Clear = false;  // rows of the day documents are replaced (period only)
+};
+
+// The one-second wait of the sales import: keeps the window painted and
+// takes no input. Tests replace it.
+extern std::function<void()> ExchangeWaitSecond;
+
+// The sales exchange with one register: an answer left by an earlier
+// request is filed first, then the new request is written and its answer
+// waited for and filed. Lines go to the message log.
+void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request);
+
+// The goods of the period's purchases (both days included); empty: none.
+QStringList PurchasedGoodsIds(const QDate& from, const QDate& to);
+// The goods of the groups and of all groups below them.
+QStringList GoodsOfGroups(const QStringList& groupIds);
+
+// Writes one goods file of the goods (every goods when goodsIds is empty)
+// and saves it under a new name into each folder; a folder that cannot be
+// written gets its line in the message log.
+void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders);
+
+// The exchange files' elements of a producer row and of a goods row (the
+// goods' group as its id, or as the column group_name when the query has it).
+struct TExchangeKontr;
+struct TExchangeGoods;
+TExchangeKontr ExchangeProducerOf(const TQuery& p);
+TExchangeGoods ExchangeGoodsOf(const TQuery& g);

@@ -1,0 +1,235 @@
+// The workplace's side of the file exchange: goods files into the goods
+// book, sales requests answered.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "cashdesk/rmk_obmen.h"
+#include "core/datamodule.h"
+#include "core/misc_dates.h"
+#include "core/settings.h"
+#include "core/settled_file.h"
+#include "support/test_env.h"
+
+namespace {
+
+const QString kHead = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ВыгрузкаВЗорныйZudidozav ДатаВыгрузки=\"01.03.2020\" Программа=\"x\">"
+    "<Организация Наименование=\"Ромашка\" ИНН=\"7701000001\" Подразделение=\"\"/>");
+
+// A goods file with the given producers, groups and goods elements.
+QString GoodsFile(const QString& producers, const QString& groups, const QString& goods) {
+  return kHead + "<Производители>" + producers + "</Производители><Группы>" + groups + "</Группы><Товары>" + goods +
+         "</Товары></ВыгрузкаВЗорныйZudidozav>";
+}
+
+const QString kProducer = QStringLiteral(
+    "<Производитель Ид=\"p1\" Наименование=\"Завод\" ИНН=\"7702000002\" КПП=\"770201001\" Иностранный=\"0\"/>");
+const QString kGroups = QStringLiteral(
+    "<Группа Ид=\"g1\" Наименование=\"Крепкие\" Родитель=\"\"/><Группа Ид=\"g2\" Наименование=\"Водка\" Родитель=\"g1\"/>");
+const QString kVodka = QStringLiteral(
+    "<Товар Ид=\"1\" Наименование=\"Водка Пшеничная\" КодВида=\"200\" Код=\"100\" Штрихкод=\"4600000000017\" "
+    "Группа=\"g2\" Производитель=\"p1\" Объем=\"0,5\" Цена=\"300\" AlcCode=\"0000000000000000001\" Вид=\"0\"/>");
+const QString kBread = QStringLiteral(
+    "<Товар Ид=\"2\" Наименование=\"Хлеб\" КодВида=\"\" Штрихкод=\"4600000000024\" Цена=\"40\" Вид=\"1\"/>");
+
+struct Exchange : ::testing::Test {
+  TTestProgram p;
+  QString folder;
+  QStringList shown, logged;
+  TRmkExchange x;
+  std::function<QDateTime()> clock = SettledFileClock;
+
+  void SetUp() override {
+    p.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, \"Ромашка\", \"7701000001\")", true);
+    folder = p.Folder() + "obmen/";
+    QDir().mkpath(folder);
+    x.DirIn = x.DirOut = folder;
+    x.OrgId = "1";
+    x.OrgName = "Ромашка";
+    x.OrgInn = "7701000001";
+    x.Label = "касса 1";
+    x.ShowInfo = [this](const QString& t) { shown << t; };
+    x.AddMessage = [this](const QString& t) { logged << t; };
+    // Every file has settled.
+    SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(5); };
+  }
+  void TearDown() override { SettledFileClock = clock; }
+
+  void Write(const QString& name, const QString& text) {
+    QFile f(folder + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+  }
+  QString Value(const QString& sql) { return dm->GetFirstValue(sql, "-"); }
+};
+
+TEST_F(Exchange, GoodsFilesAreTakenAndDeletedOthersLeft) {
+  Write("in1.xml", GoodsFile(kProducer, kGroups, kVodka));
+  Write("in2.xml", GoodsFile("", "", kBread));
+  Write("other.xml", GoodsFile("", "", kBread));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+  EXPECT_FALSE(QFile::exists(folder + "in2.xml"));
+  EXPECT_TRUE(QFile::exists(folder + "other.xml"));
+  EXPECT_EQ(Value("SELECT c.name || '/' || IFNULL(p.name, '') FROM goods g JOIN goods_group c ON c.id=g.parent "
+                  "LEFT JOIN goods_group p ON p.id=c.parent WHERE g.alccode=\"0000000000000000001\""),
+            "Водка/Крепкие");
+  EXPECT_EQ(Value("SELECT vid || ' ' || volume || ' ' || not_alco || ' ' || price FROM goods WHERE code=\"100\""),
+            "200 0.5 0 300");
+  EXPECT_EQ(Value("SELECT IFNULL(vid, 'null') || ' ' || not_alco || ' ' || IFNULL(parent, 'none') FROM goods WHERE name=\"Хлеб\""),
+            " 1 none");
+  EXPECT_EQ(Value("SELECT name FROM proizv WHERE inn=\"7702000002\""), "Завод");
+  EXPECT_TRUE(logged.isEmpty()) << logged.join("\n").toStdString();
+  EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Exchange, FileLinesForOrderKindProducerVolume) {
+  const QString groups = "<Группа Ид=\"g2\" Наименование=\"Водка\" Родитель=\"g1\"/><Группа Ид=\"g1\" Наименование=\"Крепкие\"/>";
+  const QString goods =
+      "<Товар Ид=\"5\" Наименование=\"Ром\" КодВида=\"999\" Группа=\"g9\" Вид=\"0\"/>"
+      "<Товар Ид=\"6\" Наименование=\"Джин\" КодВида=\"200\" Объем=\"abc\"/>";
+  Write("in1.xml", GoodsFile("", groups, goods));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(logged, (QStringList{
+                        "При загрузке группы c Ид g2 не была найдена группа с Ид g1. Проверьте порядок следования элементов!",
+                        "При загрузке товара с Ид 5 не была найдена группа с Ид g9",
+                        "При загрузке товара Ром с Ид 5 обнаружен неверный код алкогольной продукции 999",
+                        "Для товара Джин с Ид 6 и кодом алкогольной продукции 200 не указан производитель",
+                        "Для товара Джин с Ид 6 и кодом алкогольной продукции 200 неверно указан объем abc"}));
+  EXPECT_EQ(Value("SELECT IFNULL(parent, 'top') FROM goods_group WHERE name=\"Водка\""), "top");
+  // A dropped kind code with a goods kind of neither 1 nor 6: ordinary goods.
+  EXPECT_EQ(Value("SELECT not_alco || IFNULL(alccode, '') FROM goods WHERE name=\"Ром\""), "1");
+}
+
+TEST_F(Exchange, MatchingByAlccodeThenTheFirstKeyOnly) {
+  p.db->ExecSQL("INSERT INTO goods (id, name, code, barcode, alccode, not_alco) VALUES "
+                "(7, \"Старая\", \"100\", \"1111111111111\", \"0000000000000000001\", 0), "
+                "(8, \"Другая\", \"555\", \"2222222222222\", NULL, 1)", true);
+  const QString goods = kVodka + "<Товар Ид=\"3\" Наименование=\"Новая\" КодВида=\"\" Код=\"555\" Штрихкод=\"3333333333333\"/>";
+  Write("in1.xml", GoodsFile(kProducer, kGroups, goods));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(Value("SELECT name || ' ' || barcode FROM goods WHERE id=7"), "Водка Пшеничная 4600000000017");
+  EXPECT_EQ(Value("SELECT count(*) FROM goods WHERE code=\"555\""), "2");
+  EXPECT_EQ(Value("SELECT name FROM goods WHERE id=8"), "Другая");
+}
+
+TEST_F(Exchange, BadFilesAreDeletedWithTheirMessages) {
+  Write("in1.xml", "<не xml");
+  Write("in2.xml", kHead + "<Производители/><Группы/></ВыгрузкаВЗорныйZudidozav>");
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(shown, (QStringList{"Удален некорректный xml файл загрузки in1.xml. Загрузка данных не произведена!",
+                                "Удален некорректный файл загрузки in2.xml. Загрузка данных не произведена!"}));
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+  EXPECT_FALSE(QFile::exists(folder + "in2.xml"));
+}
+
+TEST_F(Exchange, AFileFailingInTheDatabaseIsMovedAsideWhole) {
+  p.db->ExecSQL("CREATE TEMP TRIGGER fail BEFORE INSERT ON goods WHEN NEW.name='Хлеб' BEGIN SELECT RAISE(ABORT, 'сбой'); END",
+                true);
+  Write("in1.xml", GoodsFile(kProducer, kGroups, kVodka + kBread));
+  QDir().mkpath(folder + "bad");
+  Write("bad/in1.xml", "taken before");
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(Value("SELECT count(*) FROM goods"), "0");
+  EXPECT_EQ(Value("SELECT count(*) FROM proizv"), "0");
+  EXPECT_EQ(Value("SELECT count(*) FROM goods_group"), "0");
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+  EXPECT_TRUE(QFile::exists(folder + "bad/in1_1.xml"));
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_TRUE(logged[0].startsWith("Файл загрузки in1.xml не загружен и перемещен в " + folder + "bad/in1_1.xml: "))
+      << logged[0].toStdString();
+}
+
+TEST_F(Exchange, AFileStillBeingWrittenWaits) {
+  SettledFileClock = [] { return QDateTime::currentDateTimeUtc(); };
+  Write("in1.xml", GoodsFile("", "", kBread));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_TRUE(QFile::exists(folder + "in1.xml"));
+  SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(2); };
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+}
+
+// ---- requests
+
+struct Answer : Exchange {
+  void SetUp() override {
+    Exchange::SetUp();
+    p.db->ExecSQL("INSERT INTO proizv (id, inn, kpp, name, inostr) VALUES (1, \"7702000002\", \"770201001\", \"Завод\", 0)", true);
+    p.db->ExecSQL("INSERT INTO goods_group (id, name) VALUES (1, \"Водка\")", true);
+    p.db->ExecSQL("INSERT INTO goods (id, name, vid, parent, proizv, volume, price, alccode, not_alco) VALUES "
+                  "(1, \"Водка Пшеничная\", \"200\", 1, 1, 0.5, \"300\", \"0000000000000000001\", 0), "
+                  "(2, \"Хлеб\", \"\", NULL, NULL, 0, \"40\", NULL, 1)", true);
+  }
+  // A sale (tip 2) or return (3) row of the day, in the workplace's day document.
+  void Row(int tip, const QDate& day, int goods, double amount, const QString& num = "касса 1") {
+    QString doc = dm->GetFirstValueFmt("SELECT id FROM doc WHERE tip=%d AND date=%d AND num=\"%s\"",
+                                       {tip, DateToUnix(day), num}, "");
+    if (doc.isEmpty()) dm->ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (%d, %d, \"%s\", 1)",
+                                      {tip, DateToUnix(day), num}, true, &doc);
+    dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
+                   "VALUES (%s, 1, %d, %f, \"300\", \"600\", 1, 5, 7, 3, 1583020800)",
+                   {doc, goods, amount}, true);
+  }
+  void Request(const QString& from, const QString& to, bool onlyNew, const QString& name = "sales.xml") {
+    Write("request.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?><ЗапросПродажИзЗорногоZudidozav ДатаНачала=\"" + from +
+                             "\" ДатаОкончания=\"" + to + "\" ИмяФайла=\"" + name + "\">" + (onlyNew ? "<Новые/>" : "") +
+                             "<Организация Наименование=\"\" ИНН=\"\" Подразделение=\"\"/></ЗапросПродажИзЗорногоZudidozav>");
+  }
+  QString Read(const QString& name) {
+    QFile f(folder + name);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+};
+
+TEST_F(Answer, NewRowsOnlyOnceThenAnEmptyAnswer) {
+  Row(2, QDate(2020, 3, 1), 1, 2);
+  Row(3, QDate(2020, 3, 1), 2, 1);
+  Row(2, QDate(2020, 3, 1), 1, 1, "касса 2");  // another register's
+  Request("01.01.2000", "01.01.2000", true);
+  EXPECT_TRUE(AnswerDataRequest(x));
+  EXPECT_FALSE(QFile::exists(folder + "request.xml"));
+  const QString a = Read("sales.xml");
+  EXPECT_TRUE(a.contains("<Организация Наименование=\"Ромашка\" ИНН=\"7701000001\" Подразделение=\"касса 1\"/>")) << a.toStdString();
+  EXPECT_TRUE(a.contains("Вид=\"Продажа\" Дата=\"01.03.2020\" Номер=\"касса 1\""));
+  EXPECT_TRUE(a.contains("Вид=\"Возврат покупателя\""));
+  EXPECT_TRUE(a.contains("Группа=\"Водка\""));
+  EXPECT_TRUE(a.contains("<Товар Ид=\"1\" Количество=\"2\" Цена=\"300\" Сумма=\"600\" ГТД=\"\" ВидОплаты=\"1\" Кассир=\"5\" "
+                         "НомерЧека=\"7\" НомерСмены=\"3\" Время=\"1583020800\"/>"));
+  EXPECT_EQ(a.count("<Документ "), 2);
+  EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenLastTrans), "2");
+
+  Request("01.01.2000", "01.01.2000", true);
+  EXPECT_TRUE(AnswerDataRequest(x));
+  const QString again = Read("sales.xml");
+  EXPECT_EQ(again.count("<Документ "), 0);
+  EXPECT_TRUE(again.contains("<Организация "));
+  EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenLastTrans), "2");
+}
+
+TEST_F(Answer, APeriodListsItsRowsAgainAndTheNameStaysInTheFolder) {
+  Row(2, QDate(2020, 3, 1), 1, 2);
+  Row(2, QDate(2020, 3, 31), 2, 1);
+  Row(2, QDate(2020, 4, 1), 2, 1);
+  TSettings::SetValue(kSettingRmkObmenLastTrans, "99");
+  Request("01.03.2020", "31.03.2020", false, "../x/answer.xml");
+  EXPECT_TRUE(AnswerDataRequest(x));
+  const QString a = Read("answer.xml");
+  EXPECT_EQ(a.count("<Документ "), 2);
+  EXPECT_EQ(a.count(" Количество="), 2);
+}
+
+TEST_F(Answer, BadRequestsStopTheExchange) {
+  Write("request.xml", "<нет");
+  EXPECT_FALSE(AnswerDataRequest(x));
+  Write("request.xml", "<?xml version=\"1.0\"?><r ДатаНачала=\"\" ДатаОкончания=\"\"/>");
+  EXPECT_FALSE(AnswerDataRequest(x));
+  EXPECT_EQ(shown, (QStringList{"Не удалось прочитать файл запроса данных request.xml! Обмен прекращен до следующего запуска программы!",
+                                "Неверный формат файл запроса данных request.xml! Обмен прекращен до следующего запуска программы!"}));
+  EXPECT_FALSE(QFile::exists(folder + "request.xml"));
+  EXPECT_TRUE(AnswerDataRequest(x));  // nothing asked
+}
+
+}  // namespace
