@@ -227,8 +227,9 @@ void TPageGoodsReport::ShowColumns(TReportGrid* grid, const QList<int>& columns,
 void TVedomostGridWriter::operator()(const TVedomostLine& l) {
   TReportGrid* g = grid_;
   const int row = g->rowCount() - 1;
-  g->SetTexts(row, l.Cells, kVedomostColumns);
-  if (l.kind == TVedomostLine::GroupHeader) g->Merge(row, 1, 1, kVedomostColumns - 1);
+  const int columns = std::min(g->columnCount(), kSalesColumns);
+  g->SetTexts(row, l.Cells, columns);
+  if (l.kind == TVedomostLine::GroupHeader) g->Merge(row, 1, 1, columns - 1);
   if (l.kind == TVedomostLine::Document) g->Merge(row, 1, 1, 6);
   if (!l.Marker.isEmpty()) MarkKGridRow(g, row, l.Marker);
   // Long names and document captions wrap onto more lines.
