@@ -234,8 +234,11 @@ void TEgaisSalesReader::Read(const TPreparedSQL& r, qint64 date, bool marks, con
       s.Product = it.FindNode(QStringLiteral("Product"));
       s.AlcCode = ValueAt(s.Product, QStringLiteral("AlcCode"));
       s.HasMarkInfo = info != nullptr;
+      // Every MarkCode of the list, as many as it holds.
       if (info)
-        for (TNodeIterator m = info->GetIterator(QStringLiteral("MarkCode")); m.Next();) s.Marks << m.Current()->Text;
+        for (int i = 0; i < info->ElemNames.Count(); ++i)
+          if (info->ElemNames.At(i).section(QLatin1Char(':'), -1).compare(QLatin1String("MarkCode"), Qt::CaseInsensitive) == 0)
+            s.Marks << info->ElemValues.At(i);
       out(s);
       continue;
     }
