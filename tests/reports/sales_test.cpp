@@ -33,21 +33,7 @@ class SalesTest : public VedomostTest {
  protected:
   void SetUp() override {
     VedomostTest::SetUp();
-    sale500 = SaveWithSum(kSale500, "500");
-  }
-  // The document with every line's sum given as text.
-  static QString SaveWithSum(const TFixtureDoc& f, const QString& sum) {
-    TDocRecord d;
-    d.tip = f.tip;
-    d.org = QStringLiteral("1");
-    d.podr = f.podr;
-    d.podrPol = f.pol;
-    d.date = DateToUnix(f.day);
-    d.num = QStringLiteral("С-%1").arg(f.day.day());
-    d.lines = f.lines;
-    for (TDocLine& l : d.lines) l.sum = sum;
-    EXPECT_TRUE(SaveDocument(d, nullptr));
-    return d.id;
+    sale500 = Save(kSale500, "500");
   }
   static TVedomostOptions Sales(const TScope& s, const TGoodsScope& gs, bool docs) {
     TVedomostOptions o = ScopeOptions(s, gs, docs);
@@ -235,8 +221,8 @@ QStringList Texts(const QList<TVedomostLine>& lines) {
 TEST_F(SalesTest, TheReportGivesTheLinesOfThePlainQuery) {
   // A sum read by its leading number, one that reads as none, a goods
   // without figures, a line without a sum.
-  SaveWithSum({DocPurchase, "1", "", D(6, 2), {{kPshen, 2}, {kStol, 1}, {kPshen, 0.5}}}, "250.5 руб");
-  SaveWithSum({DocReturnFromBuyer, "2", "", D(6, 3), {{kKonyak, 1}}}, "нет");
+  Save({DocPurchase, "1", "", D(6, 2), {{kPshen, 2}, {kStol, 1}, {kPshen, 0.5}}}, "250.5 руб");
+  Save({DocReturnFromBuyer, "2", "", D(6, 3), {{kKonyak, 1}}}, "нет");
   dm->ExecSQL("INSERT INTO goods (id, name, parent, price) VALUES (6, 'Сок', NULL, '1')", true);
   dm->ExecSQL("UPDATE doc_table SET sum=NULL WHERE goods=3", true);
   int lines = 0;

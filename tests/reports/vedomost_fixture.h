@@ -134,16 +134,19 @@ class VedomostTest : public ::testing::Test {
     for (const TFixtureDoc& d : kDocs) Save(d);
     Hints().ShownHints = {11};
   }
-  static QString Save(const TFixtureDoc& f) {
+  // Each line's sum is 100 per unit unless one sum is given for every
+  // line (the document then numbered "С-" + its day).
+  static QString Save(const TFixtureDoc& f, const QString& sum = QString()) {
     TDocRecord d;
     d.tip = f.tip;
     d.org = QStringLiteral("1");
     d.podr = f.podr;
     d.podrPol = f.pol;
     d.date = DateToUnix(f.day);
-    d.num = QStringLiteral("%1-%2").arg(f.day.day()).arg(f.day.month());
+    d.num = sum.isEmpty() ? QStringLiteral("%1-%2").arg(f.day.day()).arg(f.day.month())
+                          : QStringLiteral("С-%1").arg(f.day.day());
     d.lines = f.lines;
-    for (TDocLine& l : d.lines) l.sum = QString::number(l.amount.ToDouble() * 100);
+    for (TDocLine& l : d.lines) l.sum = sum.isEmpty() ? QString::number(l.amount.ToDouble() * 100) : sum;
     EXPECT_TRUE(SaveDocument(d, nullptr));
     return d.id;
   }
