@@ -1,7 +1,8 @@
-// The turnover sheet of June over all goods and both subdivisions, with and
-// without document rows, and of the whole year with them (arguments: with
-// documents, a year), made up to a filled grid that is shown: a year of
-// 100,000 documents of 10 lines (5,000 goods with long names that wrap, in
+// The turnover sheet and the sales report of June over all goods and both
+// subdivisions, with and without document rows, and the sheet of the whole
+// year with them (arguments: with documents, a year), made up to a filled
+// grid that is shown: a year of 100,000 documents of 10 lines with their
+// own line sums (5,000 goods with long names that wrap, in
 // nested groups, two subdivisions, all kinds of document), the ledger
 // holding the snapshots of the twelve monthly sheets made before. Against
 // it the bare SQL of the same rows: movements by goods (or by goods and
@@ -73,8 +74,8 @@ void Setup() {
       {kDocs, base}, false);
   dm->ExecSQLFmt(
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
-      "INSERT INTO doc_table (doc, num, goods, amount) SELECT 1+i/%d, 1+i%%%d, 1+abs(random())%%%d, "
-      "1+abs(random())%%3 FROM n",
+      "INSERT INTO doc_table (doc, num, goods, amount, sum) SELECT 1+i/%d, 1+i%%%d, 1+abs(random())%%%d, "
+      "1+abs(random())%%3, CAST(100+abs(random())%%90000/100.0 AS TEXT) FROM n",
       {kDocs * kLinesPerDoc - 1, kLinesPerDoc, kLinesPerDoc, kGoods}, false);
   RebuildAllRests();
   dm->Commit();
@@ -82,6 +83,7 @@ void Setup() {
 }
 
 void Make(TReportGrid& grid, const TVedomostOptions& o) {
+  // The same rests preparation for both reports.
   Prepare(o);
   grid.Reset();
   MakeVedomost(*dm, o, TVedomostGridWriter(&grid));
@@ -91,9 +93,12 @@ void Make(TReportGrid& grid, const TVedomostOptions& o) {
   grid.repaint();
 }
 
-TReportGrid* NewGrid() {
-  auto* g = new TReportGrid(nullptr, "KGridVedomost", 19, 2);
-  BuildVedomostHeader(g);
+TReportGrid* NewGrid(bool sales = false) {
+  auto* g = new TReportGrid(nullptr, sales ? "KGridSales" : "KGridVedomost", sales ? kSalesColumns : kVedomostColumns, 2);
+  if (sales)
+    BuildSalesHeader(g);
+  else
+    BuildVedomostHeader(g);
   g->SetWrapData(true);
   g->resize(1280, 600);
   g->show();
@@ -174,6 +179,61 @@ void BM_VedomostJuneFirstMake(benchmark::State& state) {
 }
 BENCHMARK(BM_VedomostJuneFirstMake)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// June's sales report over all goods and subdivisions, with and without
+// document rows.
+void BM_SalesJune(benchmark::State& state) {
+  Setup();
+  std::unique_ptr<TReportGrid> grid(NewGrid(true));
+  TVedomostOptions o = Period(state);
+  o.Kind = TVedomostOptions::Sales;
+  for (auto _ : state) {
+    Make(*grid, o);
+    benchmark::DoNotOptimize(grid->model()->rowCount());
+  }
+  state.counters["rows"] = grid->rowCount();
+}
+BENCHMARK(BM_SalesJune)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond);
+
+// The same rows by bare SQL: quantities and sums by kind per goods (or per
+// goods and document), the two dates' rests, every row stepped.
+void BM_SalesJuneBareSQL(benchmark::State& state) {
+  Setup();
+  const bool docs = state.range(0) != 0;
+  const TVedomostOptions o = Period(state);
+  QStringList kinds;
+  for (int tip = 0; tip <= 5; ++tip)
+    kinds << QStringLiteral("TOTAL(CASE WHEN d.tip=%1 THEN t.amount END), TOTAL(CASE WHEN d.tip=%1 THEN t.sum END)")
+                 .arg(tip);
+  const QString moves = QStringLiteral(
+                            "SELECT t.goods, %1%2 FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=1 AND "
+                            "d.date BETWEEN ? AND ? AND d.tip BETWEEN 0 AND 5 GROUP BY t.goods%3")
+                            .arg(kinds.join(", "), docs ? QStringLiteral(", d.id, d.num, d.date, d.tip") : QString(),
+                                 docs ? QStringLiteral(", d.id") : QString());
+  const QString rests = QStringLiteral("SELECT goods, amount FROM rests WHERE org=1 AND date=?");
+  int rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    TPreparedSQL m(*dm, moves);
+    m.Open({DateToUnix(o.From), DateToUnix(o.To)});
+    const int columns = docs ? 17 : 13;
+    while (m.Next()) {
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(m.Value(c));
+      ++rows;
+    }
+    TPreparedSQL r(*dm, rests);
+    for (qint64 date : {DateToUnix(o.From) - 86400, DateToUnix(o.To)}) {
+      r.Open({date});
+      while (r.Next()) {
+        benchmark::DoNotOptimize(r.Value(0));
+        benchmark::DoNotOptimize(r.Value(1));
+        ++rows;
+      }
+    }
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_SalesJuneBareSQL)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,5 +243,7 @@ int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_VedomostJune/0/0", "BM_VedomostJuneBareSQL/0/0"},
                          {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0"},
-                         {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"}});
+                         {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"},
+                         {"BM_SalesJune/0/0", "BM_SalesJuneBareSQL/0/0"},
+                         {"BM_SalesJune/1/0", "BM_SalesJuneBareSQL/1/0"}});
 }

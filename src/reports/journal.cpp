@@ -46,12 +46,7 @@ QString Cell(const TPreparedSQL& q, int column) { return ReportValueText(q.Value
 
 const QString kSale = QStringLiteral("Реализация");
 
-// The value at a path of nodes ("Product/FullName"); empty when missing.
-QString ValueAt(const TNode* node, const QString& path) {
-  const int slash = path.lastIndexOf(QLatin1Char('/'));
-  if (node && slash >= 0) node = node->FindNode(path.left(slash));
-  return node ? node->GetValue(path.mid(slash + 1)) : QString();
-}
+QString ValueAt(const TNode* node, const QString& path) { return NodeValueAt(node, path); }
 
 TJournalLine Total(TJournalLine::Kind kind, const QString& caption, const QString& amount) {
   TJournalLine l;
@@ -154,19 +149,6 @@ class TJournalMaker {
     }
   }
 
-  // The write-off read as its class; nullptr (and the message shown) when
-  // it cannot be read.
-  static std::unique_ptr<TNode> ReadWriteOff(const char* cls, const TPreparedSQL& r, qint64 date) {
-    try {
-      return TNode::CreateFromBlob(TNodeClass(cls), r.Value(3).toByteArray(), false, false);
-    } catch (const Exception&) {
-      ShowMsgFmt(QStringLiteral("Не удалось прочитать списание № %s от %s. Продажи, зафиксированные в этом документе "
-                                "не были включены в отчет!"),
-                 Cell(r, 1), UnixToDateText(date));
-      return nullptr;
-    }
-  }
-
   // The period's accepted write-offs in one statement, by date: a day's
   // sums are given when its last write-off is read.
   void EgaisPeriod(qint64 from, qint64 to) {
@@ -190,59 +172,20 @@ class TJournalMaker {
   }
 
   void WriteOff(const TPreparedSQL& r, qint64 date, double& q, TDaySums& kinds, TDaySums& names) {
-    if (r.Int64(0) == 0) {
-      std::unique_ptr<TNode> act = ReadWriteOff("TN_AWR", r, date);
-      if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOffShop_v2/Header/TypeWriteOff")) != kSale) return;
-      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOffShop_v2/Content"));
-      if (!content) return;
-      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-        if (!it.GetValue(QStringLiteral("Alccode")).isEmpty()) continue;
-        const QString vcode = ValueAt(it.Current(), QStringLiteral("Product/ProductVCode"));
-        if (!codeSet_.contains(vcode)) continue;
-        const QString name = ValueAt(it.Current(), QStringLiteral("Product/FullName"));
-        const QString quantity = it.GetValue(QStringLiteral("Quantity"));
-        Detail(date, name, vcode, ValueAt(it.Current(), QStringLiteral("Product/Capacity")), quantity);
-        q += TextToFloatDef(quantity, -1);
-        kinds.Add(vcode, quantity);
-        names.Add(name, quantity);
-      }
-    } else if (o_.Alco) {
-      std::unique_ptr<TNode> act = ReadWriteOff("TN_AWRv3", r, date);
-      if (!act || ValueAt(act.get(), QStringLiteral("Document/ActWriteOff_v3/Header/TypeWriteOff")) != kSale) return;
-      TNode* content = act->FindNode(QStringLiteral("Document/ActWriteOff_v3/Content"));
-      if (!content) return;
-      for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
-        TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
-        if (!info) continue;
-        for (TNode* mark : GetMarkNodes(info)) MarkLine(mark, Cell(r, 1), date, q, kinds, names);
-      }
-    }
+    sales_.Read(r, date, o_.Alco, QStringLiteral("отчет"), [&](const TEgaisSale& s) {
+      const QString vcode = ValueAt(s.Product, QStringLiteral("ProductVCode"));
+      // A position counts by its kind code; a mark is alcohol.
+      if (!s.ByMark && !codeSet_.contains(vcode)) return;
+      const QString name = ValueAt(s.Product, QStringLiteral("FullName"));
+      const QString quantity = s.ByMark ? QStringLiteral("1") : s.Quantity;
+      Detail(date, name, vcode, ValueAt(s.Product, QStringLiteral("Capacity")), quantity);
+      q += TextToFloatDef(quantity, -1);
+      kinds.Add(vcode, quantity);
+      names.Add(name, quantity);
+    });
   }
 
-  void MarkLine(TNode* amc, const QString& num, qint64 date, double& q, TDaySums& kinds, TDaySums& names) {
-    if (!amc) return;
-    const QString mark = amc->Text;
-    const QString alccode = GetMarkAlccode(mark);
-    if (alccode.isEmpty()) {
-      AddMessageFmt(QStringLiteral("Не удалось определить алкокод товара для марки %s из документа Списание № %s от %s!"),
-                    mark, num, UnixToDateText(date));
-      return;
-    }
-    std::unique_ptr<TNode> product;
-    if (!LoadUtmProduct(alccode, product)) {
-      AddMessageFmt(
-          QStringLiteral("Не найдена информация о товаре с алкокодом %s. Сделайте запрос об этом товаре в ЕГАИС!"),
-          alccode);
-      return;
-    }
-    const QString name = product->GetValue(QStringLiteral("FullName"));
-    const QString vcode = product->GetValue(QStringLiteral("ProductVCode"));
-    Detail(date, name, vcode, product->GetValue(QStringLiteral("Capacity")), QStringLiteral("1"));
-    q += 1;
-    kinds.Add(vcode, QStringLiteral("1"));
-    names.Add(name, QStringLiteral("1"));
-  }
-
+  TEgaisSalesReader sales_;
   Tdm& db_;
   const TJournalOptions& o_;
   const std::function<void(const TJournalLine&)>& out_;
@@ -254,6 +197,81 @@ class TJournalMaker {
 };
 
 }  // namespace
+
+QString NodeValueAt(const TNode* node, const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  if (node && slash >= 0) node = node->FindNode(path.left(slash));
+  return node ? node->GetValue(path.mid(slash + 1)) : QString();
+}
+
+TEgaisSalesReader::TEgaisSalesReader() = default;
+TEgaisSalesReader::~TEgaisSalesReader() = default;
+
+void TEgaisSalesReader::Read(const TPreparedSQL& r, qint64 date, bool marks, const QString& lostIn,
+                             const std::function<void(const TEgaisSale&)>& out) {
+  const bool shop = r.Int64(0) == 0;
+  if (!shop && !marks) return;
+  std::unique_ptr<TNode> act;
+  try {
+    act = TNode::CreateFromBlob(TNodeClass(shop ? "TN_AWR" : "TN_AWRv3"), r.Value(3).toByteArray(), false, false);
+  } catch (const Exception&) {
+    ShowMsgFmt(QStringLiteral("Не удалось прочитать списание № %s от %s. Продажи, зафиксированные в этом документе "
+                              "не были включены в %s!"),
+               Cell(r, 1), UnixToDateText(date), shop ? lostIn : QStringLiteral("отчет"));
+    return;
+  }
+  const QString root = shop ? QStringLiteral("Document/ActWriteOffShop_v2") : QStringLiteral("Document/ActWriteOff_v3");
+  if (ValueAt(act.get(), root + QStringLiteral("/Header/TypeWriteOff")) != kSale) return;
+  TNode* content = act->FindNode(root + QStringLiteral("/Content"));
+  if (!content) return;
+  for (TNodeIterator it = content->GetIterator(QStringLiteral("Position")); it.Next();) {
+    TEgaisSale s;
+    s.Quantity = it.GetValue(QStringLiteral("Quantity"));
+    s.SumSale = it.GetValue(QStringLiteral("SumSale"));
+    TNode* info = it.FindNode(QStringLiteral("MarkCodeInfo"));
+    if (shop) {
+      if (!it.GetValue(QStringLiteral("Alccode")).isEmpty()) continue;
+      s.Product = it.FindNode(QStringLiteral("Product"));
+      s.AlcCode = ValueAt(s.Product, QStringLiteral("AlcCode"));
+      s.HasMarkInfo = info != nullptr;
+      // Every MarkCode of the list, as many as it holds.
+      if (info)
+        for (int i = 0; i < info->ElemNames.Count(); ++i)
+          if (info->ElemNames.At(i).section(QLatin1Char(':'), -1).compare(QLatin1String("MarkCode"), Qt::CaseInsensitive) == 0)
+            s.Marks << info->ElemValues.At(i);
+      out(s);
+      continue;
+    }
+    if (!info) continue;
+    s.ByMark = true;
+    const QString document = QStringLiteral("Списание № ") + Cell(r, 1) + QStringLiteral(" от ") + UnixToDateText(date);
+    for (TNode* amc : GetMarkNodes(info)) {
+      if (!amc) continue;
+      s.Marks = QStringList{amc->Text};
+      s.Product = MarkCard(amc->Text, document, s.AlcCode);
+      if (s.Product) out(s);
+    }
+  }
+}
+
+const TNode* TEgaisSalesReader::MarkCard(const QString& mark, const QString& document, QString& alccode) {
+  alccode = GetMarkAlccode(mark);
+  if (alccode.isEmpty()) {
+    AddMessageFmt(QStringLiteral("Не удалось определить алкокод товара для марки %s из документа %s!"), mark, document);
+    return nullptr;
+  }
+  auto it = cards_.constFind(alccode);
+  if (it == cards_.constEnd()) {
+    std::unique_ptr<TNode> product;
+    it = cards_.insert(alccode, LoadUtmProduct(alccode, product) ? std::shared_ptr<TNode>(std::move(product))
+                                                                  : std::shared_ptr<TNode>());
+  }
+  if (!*it)
+    AddMessageFmt(
+        QStringLiteral("Не найдена информация о товаре с алкокодом %s. Сделайте запрос об этом товаре в ЕГАИС!"),
+        alccode);
+  return it->get();
+}
 
 QString JournalKindCodes(bool alco, bool pivo) {
   if (alco && pivo) return GetAllKindCodes();

@@ -10,6 +10,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/decimal.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "refbooks/goods_groups.h"
@@ -20,9 +21,65 @@ namespace {
 
 constexpr qint64 kDay = 86400;
 
-// The columns of the query, in its order.
+// The two reports' differences: the figures per goods (in the query's
+// order), the grid columns they fill and which of them are money.
+struct TShape {
+  int figures;
+  int columns;
+  int opening, closing;  // the ledger's rests
+  // A triple of grid columns from column 4 on: quantity, litres and money.
+  // Its quantity figure (kCalc: opening + receipts - issues) and its money
+  // figure (-1: the quantity at the current price).
+  struct TTriple {
+    int q, m;
+  };
+  std::vector<TTriple> triples;
+  int docTriples;  // document rows fill the triples 1 to docTriples
+  bool IsMoney(int figure) const {
+    for (const TTriple& t : triples)
+      if (t.m == figure) return true;
+    return false;
+  }
+};
+
+constexpr int kCalc = -2;
+constexpr int kMaxFigures = 14;
+
+// b, d, k, e.
+const TShape kTurnover = {4, kVedomostColumns, 0, 3, {{0, -1}, {1, -1}, {2, -1}, {kCalc, -1}, {3, -1}}, 2};
+// b, e, then quantity and line sum of each kind 0 to 5.
+const TShape kSales = {
+    14, kSalesColumns, 0, 1, {{0, -1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}, {10, 11}, {12, 13}, {1, -1}}, 6};
+
+const TShape& ShapeOf(const TVedomostOptions& o) { return o.Kind == TVedomostOptions::Sales ? kSales : kTurnover; }
+
+// Money is summed in fixed point; a hundredth of a kopeck keeps a line sum
+// as entered and a quantity at a price as the double product shows it.
+constexpr int kMoneyPlaces = 4;
+
+TDecimal Money(double v) { return TDecimal::FromDouble(v, kMoneyPlaces).value_or(TDecimal()); }
+
+// A goods' or document's figures: quantities as doubles, money exact.
+struct TFigures {
+  double q[kMaxFigures] = {};
+  TDecimal m[kMaxFigures];  // the money figures
+  void Add(const TFigures& o, int n) {
+    for (int i = 0; i < n; ++i) {
+      q[i] += o.q[i];
+      if (!o.m[i].IsZero()) m[i] += o.m[i];
+    }
+  }
+  bool IsZero(int n) const {
+    for (int i = 0; i < n; ++i)
+      if (q[i] != 0 || !m[i].IsZero()) return false;
+    return true;
+  }
+};
+
+// The columns of the query, in its order; the figures from cFig, then the
+// document's identity.
 enum { cGroupId, cGroupName, cGroupParent, cLevel, cId, cCode, cBarcode, cAlccode, cVid, cName, cVolume, cPrice,
-       cB, cD, cK, cE, cDoc, cNum, cDate, cTip };
+       cFig };
 
 // Builds the statement text and its bound values side by side.
 struct TSqlBuilder {
@@ -52,14 +109,23 @@ TSqlText RestsQuery(const TVedomostOptions& o, bool opening) {
   return TSqlText(b.sql, b.params);
 }
 
-// Every document line of the period in one pass, in the columns goods, d,
-// k, doc, date, tip, num, by date and document: receipts (purchases, returns from buyers, other
-// receipts, transfers in) as d, issues (returns to suppliers, sales, other
-// issues, transfers out) as k. Over all subdivisions a transfer stays
-// inside and counts in neither.
+// Every document line of the period in one pass, in the columns goods,
+// two figures, doc, date, tip, num, by date and document. The turnover
+// sheet's figures are receipts (purchases, returns from buyers, other
+// receipts, transfers in) as d and issues (returns to suppliers, sales,
+// other issues, transfers out) as k; over all subdivisions a transfer stays
+// inside and counts in neither. The sales report's are the line's quantity
+// and its sum read as SQLite reads a text for a number (its leading
+// number, else 0); transfers are none of its kinds.
 TSqlText MovesQuery(const TVedomostOptions& o) {
   TSqlBuilder b;
-  if (o.AllPodr) {
+  if (o.Kind == TVedomostOptions::Sales) {
+    b << QStringLiteral(
+        "SELECT t.goods, t.amount, CAST(t.sum AS REAL), d.id, d.date, d.tip, d.num FROM doc d JOIN doc_table t "
+        "ON t.doc=d.id WHERE d.org=? AND d.date>=? AND d.date<=? AND d.tip BETWEEN 0 AND 5");
+    b.Bind(IdValue(o.OrgId)).Bind(DateToUnix(o.From)).Bind(DateToUnix(o.To));
+    if (!o.AllPodr) b.Bind(IdValue(o.PodrId)) << QStringLiteral(" AND d.podr IS ?");
+  } else if (o.AllPodr) {
     b << QStringLiteral(
         "SELECT t.goods, CASE WHEN d.tip IN (0,3,4) THEN t.amount ELSE 0 END, "
         "CASE WHEN d.tip IN (1,2,5) THEN t.amount ELSE 0 END, d.id, d.date, d.tip, d.num "
@@ -95,6 +161,7 @@ double Number(const QVariant& v) {
 // document row needs few of them.
 class TRows {
  public:
+  explicit TRows(const TShape& shape) : shape_(shape) {}
   virtual ~TRows() = default;
   virtual bool Next() = 0;
   virtual QVariant Value(int c) const = 0;
@@ -102,15 +169,32 @@ class TRows {
   virtual qint64 Int64(int c) const = 0;
   QString S(int c) const { return Text(Value(c)); }
   virtual double N(int c) const { return Number(Value(c)); }
+  // The row's figures; the money as the query's total gives it.
+  virtual void Figures(TFigures& f) const {
+    for (int i = 0; i < shape_.figures; ++i) {
+      if (shape_.IsMoney(i))
+        f.m[i] = Money(N(cFig + i));
+      else
+        f.q[i] = N(cFig + i);
+    }
+  }
   // An integer key (the ids), NULL apart from every number.
   static constexpr qint64 kNull = std::numeric_limits<qint64>::min();
   qint64 Key(int c) const { return IsNull(c) ? kNull : Int64(c); }
+  // The document's identity after the figures.
+  int Doc() const { return cFig + shape_.figures; }
+  int Num() const { return Doc() + 1; }
+  int Date() const { return Doc() + 2; }
+  int Tip() const { return Doc() + 3; }
+
+ protected:
+  const TShape& shape_;
 };
 
 // The rows of a query that gives them in the sheet's order.
 class TQueryRows final : public TRows {
  public:
-  explicit TQueryRows(TPreparedSQL& q) : q_(q) {}
+  TQueryRows(TPreparedSQL& q, const TShape& shape) : TRows(shape), q_(q) {}
   bool Next() override { return q_.Next(); }
   QVariant Value(int c) const override { return q_.Value(c); }
   bool IsNull(int c) const override { return q_.IsNull(c); }
@@ -123,7 +207,7 @@ class TQueryRows final : public TRows {
 // A document's figures of the goods being read.
 struct TDocFigures {
   int text = 0;  // the document's id and caption
-  double d = 0, k = 0;
+  TFigures f;
 };
 
 // The query gives per goods its rests row (no document) and, with
@@ -133,7 +217,7 @@ struct TDocFigures {
 class TVedomostFiller {
  public:
   TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
-      : o_(o), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
+      : o_(o), s_(ShapeOf(o)), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
 
   // Reads every row; false when there was none (over groups: none shown).
   bool Fill(TRows& r) {
@@ -146,34 +230,30 @@ class TVedomostFiller {
         goods = id;
         Start(r);
       }
-      if (r.IsNull(cDoc)) {
-        b_ += r.N(cB);
-        e_ += r.N(cE);
-        d_ += r.N(cD);
-        k_ += r.N(cK);
-        continue;
-      }
-      TDocFigures f;
-      f.d = r.N(cD);
-      f.k = r.N(cK);
-      d_ += f.d;
-      k_ += f.k;
-      if (!o_.ByDocs || (!everyRow_ && f.d == 0 && f.k == 0)) continue;
-      f.text = DocText(r);
-      docs_.append(f);
+      TDocFigures d;
+      r.Figures(d.f);
+      // A document row holds no rests.
+      figures_.Add(d.f, s_.figures);
+      if (r.IsNull(r.Doc())) continue;
+      if (!o_.ByDocs || (!everyRow_ && d.f.IsZero(s_.figures))) continue;
+      d.text = DocText(r);
+      docs_.append(d);
     }
     Flush();
     if (everyRow_) return any;
     TVedomostLine total;
     total.kind = TVedomostLine::Total;
     total.Cells[1] = QStringLiteral("Итого");
-    for (int i = 0; i < 15; ++i) total.Cells[4 + i] = FloatToStrOrEmpty(sums_[i]);
+    for (int c = 4; c < s_.columns; ++c)
+      total.Cells[c] = FloatToStrOrEmpty(IsMoneyColumn(c) ? money_[c].ToDouble() : sums_[c]);
     total.Marker = QStringLiteral("5");
     out_(total);
     return shown_;
   }
 
  private:
+  static bool IsMoneyColumn(int c) { return c >= 4 && (c - 4) % 3 == 2; }
+
   // The goods' own columns and its group, from its first row.
   void Start(const TRows& r) {
     line_ = TVedomostLine();
@@ -184,7 +264,9 @@ class TVedomostFiller {
     line_.Cells[2] = r.S(cName);
     line_.Cells[3] = r.S(cVolume);
     if (!TryTextToFloat(line_.Cells[3], volume_)) volume_ = 0;
-    if (!TryTextToFloat(r.S(cPrice), price_)) price_ = 0;
+    double price = 0;
+    if (!TryTextToFloat(r.S(cPrice), price)) price = 0;
+    price_ = TDecimal::FromDouble(price).value_or(TDecimal());
     if (o_.ByDocs) line_.Marker = QStringLiteral("4");
     groupKey_ = r.Key(cGroupId);
     if (groupKey_ != group_) {
@@ -193,36 +275,48 @@ class TVedomostFiller {
       groupRow_ = {r.S(cGroupId), r.S(cGroupName), r.S(cGroupParent),
                    level >= 1 && level <= 4 ? QString::number(level) : QString()};
     }
-    b_ = d_ = k_ = e_ = 0;
+    figures_ = TFigures();
     docs_.clear();
+  }
+
+  // The quantity × the current price, in fixed point.
+  TDecimal Cost(double q) const {
+    return TDecimal::FromDouble(q, 6).value_or(TDecimal()).Mul(price_, kMoneyPlaces);
+  }
+
+  // The cells of triple i from the figures; with sum, added to the totals.
+  void Triple(TVedomostLine& l, const TFigures& f, int i, bool sum) {
+    const TShape::TTriple& t = s_.triples[size_t(i)];
+    const double q = t.q == kCalc ? f.q[s_.opening] + f.q[1] - f.q[2] : f.q[t.q];
+    const TDecimal money = t.m >= 0 ? f.m[t.m] : Cost(q);
+    const int c = 4 + 3 * i;
+    l.Cells[c] = FloatToStrOrEmpty(q);
+    l.Cells[c + 1] = FloatToStrOrEmpty(q * volume_);
+    l.Cells[c + 2] = FloatToStrOrEmpty(money.ToDouble());
+    if (!sum) return;
+    sums_[c] += q;
+    sums_[c + 1] += q * volume_;
+    money_[c + 2] += money;
   }
 
   // The goods row, the headers of the groups it opens, its document rows.
   void Flush() {
     if (line_.Cells[0].isEmpty()) return;
-    double q4[] = {b_, d_, k_, e_};
-    if (!everyRow_ && b_ == 0 && d_ == 0 && k_ == 0 && e_ == 0) {
+    const TFigures* f = &figures_;
+    if (!everyRow_ && figures_.IsZero(s_.figures)) {
       // A goods whose figures cancel out: its first document row stands in
       // for its own, as the rows of the sheet are filtered one by one.
       if (docs_.isEmpty()) {
         line_.Cells[0].clear();
         return;
       }
-      q4[1] = docs_.first().d;
-      q4[2] = docs_.first().k;
+      f = &docs_.first().f;
     }
     if (!everyRow_) Headers();
-    const double q[] = {q4[0], q4[1], q4[2], q4[0] + q4[1] - q4[2], q4[3]};
-    for (int i = 0; i < 5; ++i) {
-      const double f[] = {q[i], q[i] * volume_, q[i] * price_};
-      for (int j = 0; j < 3; ++j) {
-        sums_[3 * i + j] += f[j];
-        line_.Cells[4 + 3 * i + j] = FloatToStrOrEmpty(f[j]);
-      }
-    }
+    for (int i = 0; i < int(s_.triples.size()); ++i) Triple(line_, *f, i, true);
     out_(line_);
     shown_ = true;
-    for (const TDocFigures& f : docs_) DocumentRow(f);
+    for (const TDocFigures& d : docs_) DocumentRow(d);
     line_.Cells[0].clear();
   }
 
@@ -248,29 +342,29 @@ class TVedomostFiller {
   // The id and caption of the row's document, made once per document: a
   // document moves many goods.
   int DocText(const TRows& r) {
-    const qint64 key = r.Key(cDoc);
+    const qint64 key = r.Key(r.Doc());
     if (const auto it = docTextAt_.constFind(key); it != docTextAt_.constEnd()) return *it;
     const QStringList& names = DocTipNames();
-    const int tip = int(r.N(cTip));
-    const qint64 date = qint64(r.N(cDate));
+    const int tip = int(r.N(r.Tip()));
+    const qint64 date = qint64(r.N(r.Date()));
     // A month's documents fall on a few dozen days.
     auto day = dates_.constFind(date);
     if (day == dates_.constEnd()) day = dates_.insert(date, UnixToDateTimeText(date));
-    docTexts_.push_back({r.S(cDoc), (tip >= 0 && tip < names.size() ? names[tip] : names.last()) +
-                                        QStringLiteral(" № ") + r.S(cNum) + QStringLiteral(" от ") + *day});
+    docTexts_.push_back({r.S(r.Doc()), (tip >= 0 && tip < names.size() ? names[tip] : names.last()) +
+                                           QStringLiteral(" № ") + r.S(r.Num()) + QStringLiteral(" от ") + *day});
     docTextAt_.insert(key, int(docTexts_.size()) - 1);
     return int(docTexts_.size()) - 1;
   }
 
-  void DocumentRow(const TDocFigures& f) {
-    const TDocText& text = docTexts_[size_t(f.text)];
+  // The movements' columns only; the rests' stay empty.
+  void DocumentRow(const TDocFigures& d) {
+    const TDocText& text = docTexts_[size_t(d.text)];
     if (text.id.isEmpty()) return;
     TVedomostLine l;
     l.kind = TVedomostLine::Document;
     l.Cells[0] = text.id;
     l.Cells[1] = text.caption;
-    const double v[] = {f.d, f.d * volume_, f.d * price_, f.k, f.k * volume_, f.k * price_};
-    for (int j = 0; j < 6; ++j) l.Cells[7 + j] = FloatToStrOrEmpty(v[j]);
+    for (int i = 1; i <= s_.docTriples; ++i) Triple(l, d.f, i, false);
     out_(l);
   }
 
@@ -278,18 +372,22 @@ class TVedomostFiller {
     QString id, name, parent, level;
   };
   const TVedomostOptions& o_;
+  const TShape& s_;
   const std::function<void(const TVedomostLine&)>& out_;
   const bool everyRow_;  // one goods asked for: shown whatever its figures
   TVedomostLine line_;   // the goods being read; no id before the first
-  double volume_ = 0, price_ = 0;
-  double b_ = 0, d_ = 0, k_ = 0, e_ = 0;
+  double volume_ = 0;
+  TDecimal price_;
+  TFigures figures_;
   QList<TDocFigures> docs_;
   // Ids compare as integers; before the first row the group is none, so
   // the goods without a group get no header.
   qint64 group_ = TRows::kNull, groupKey_ = TRows::kNull;
   TGroup groupRow_;
   QList<TGroup> pending_;
-  double sums_[15] = {};
+  // The total's columns: quantities and litres, and the money exact.
+  double sums_[kSalesColumns] = {};
+  TDecimal money_[kSalesColumns];
   bool shown_ = false;
   QHash<qint64, QString> dates_;  // the document dates' texts
   struct TDocText {
@@ -354,7 +452,7 @@ TSqlText GoodsQuery(const TVedomostOptions& o) {
 // documents by date and id).
 class TOrderedRows final : public TRows {
  public:
-  TOrderedRows(Tdm& db, const TVedomostOptions& o) {
+  TOrderedRows(Tdm& db, const TVedomostOptions& o) : TRows(ShapeOf(o)) {
     ReadGoods(db, o);
     for (bool opening : {true, false}) ReadRests(db, o, opening);
     ReadMoves(db, o);
@@ -364,12 +462,9 @@ class TOrderedRows final : public TRows {
     for (;;) {
       if (line_ < lineEnd_) {
         // The goods' next document, its lines added up.
-        figures_[0] = figures_[1] = figures_[2] = figures_[3] = 0;
+        figures_ = TFigures();
         docAt_ = lines_[line_].docAt;
-        for (; line_ < lineEnd_ && lines_[line_].docAt == docAt_; ++line_) {
-          figures_[1] += lines_[line_].d;
-          figures_[2] += lines_[line_].k;
-        }
+        for (; line_ < lineEnd_ && lines_[line_].docAt == docAt_; ++line_) AddLine(figures_, lines_[line_]);
         return true;
       }
       if (++place_ >= int(byPlace_.size())) return false;
@@ -377,41 +472,42 @@ class TOrderedRows final : public TRows {
       for (lineEnd_ = line_; lineEnd_ < lines_.size() && lines_[lineEnd_].place == place_;) ++lineEnd_;
       const TSums& s = sums_[size_t(goods_)];
       if (s.present) {
-        std::copy(std::begin(s.v), std::end(s.v), figures_);
+        figures_ = s.f;
         docAt_ = -1;
         return true;
       }
     }
   }
   QVariant Value(int c) const override {
-    if (c < cB) return goodsColumns_[size_t(goods_)][c];
-    if (c < cDoc) return figures_[c - cB];
+    if (c < cFig) return goodsColumns_[size_t(goods_)][c];
+    if (c < Doc()) return Figure(c - cFig);
     if (docAt_ < 0) return QVariant();
     const TDoc& doc = docs_[size_t(docAt_)];
-    switch (c) {
-      case cDoc: return doc.id;
-      case cNum: return doc.num;
-      case cDate: return doc.date;
-      default: return doc.tip;
-    }
+    if (c == Doc()) return doc.id;
+    if (c == Num()) return doc.num;
+    if (c == Date()) return doc.date;
+    return doc.tip;
   }
   bool IsNull(int c) const override {
-    if (c >= cDoc) return docAt_ < 0;
-    return c >= cB ? false : !goodsColumns_[size_t(goods_)][c].isValid();
+    if (c >= Doc()) return docAt_ < 0;
+    return c >= cFig ? false : !goodsColumns_[size_t(goods_)][c].isValid();
   }
   qint64 Int64(int c) const override {
-    if (docAt_ >= 0 && c == cDoc) return docs_[size_t(docAt_)].id;
-    if (docAt_ >= 0 && c == cDate) return docs_[size_t(docAt_)].date;
+    if (docAt_ >= 0 && c == Doc()) return docs_[size_t(docAt_)].id;
+    if (docAt_ >= 0 && c == Date()) return docs_[size_t(docAt_)].date;
     return Value(c).toLongLong();
   }
   double N(int c) const override {
-    if (c >= cB && c < cDoc) return figures_[c - cB];
-    if (docAt_ >= 0 && c == cDate) return double(docs_[size_t(docAt_)].date);
-    if (docAt_ >= 0 && c == cTip) return docs_[size_t(docAt_)].tip;
+    if (c >= cFig && c < Doc()) return Figure(c - cFig);
+    if (docAt_ >= 0 && c == Date()) return double(docs_[size_t(docAt_)].date);
+    if (docAt_ >= 0 && c == Tip()) return docs_[size_t(docAt_)].tip;
     return TRows::N(c);
   }
+  void Figures(TFigures& f) const override { f = figures_; }
 
  private:
+  double Figure(int i) const { return shape_.IsMoney(i) ? figures_.m[i].ToDouble() : figures_.q[i]; }
+
   // The goods by their group's place, then by name (a stable sort of the
   // name order), NULL first.
   void ReadGoods(Tdm& db, const TVedomostOptions& o) {
@@ -421,8 +517,8 @@ class TOrderedRows final : public TRows {
     std::vector<std::pair<qint64, int>> byGroup;
     while (q.Next()) {
       TGoodsColumns g;
-      for (int c = 0; c < cB; ++c) g[c] = q.Value(c);
-      byGroup.emplace_back(q.IsNull(cB) ? TRows::kNull : q.Int64(cB), int(goodsColumns_.size()));
+      for (int c = 0; c < cFig; ++c) g[c] = q.Value(c);
+      byGroup.emplace_back(q.IsNull(cFig) ? TRows::kNull : q.Int64(cFig), int(goodsColumns_.size()));
       goodsAt_.insert(q.Int64(cId), int(goodsColumns_.size()));
       goodsColumns_.push_back(std::move(g));
     }
@@ -450,29 +546,52 @@ class TOrderedRows final : public TRows {
       const int at = GoodsAt(q);
       if (at < 0) continue;
       TSums& s = sums_[size_t(at)];
-      s.v[opening ? 0 : 3] += q.Double(1);
+      s.f.q[opening ? shape_.opening : shape_.closing] += q.Double(1);
       s.present = true;
     }
   }
 
+  // A line's two values and the figures they feed.
+  struct TLine {
+    int place;  // the goods' place in the sheet
+    int docAt;  // its document in docs_
+    qint8 fa, fb;
+    double a, b;
+  };
+  void AddLine(TFigures& f, const TLine& l) const {
+    f.q[l.fa] += l.a;
+    if (moneyB_)
+      f.m[l.fb] += Money(l.b);
+    else
+      f.q[l.fb] += l.b;
+  }
+
   void ReadMoves(Tdm& db, const TVedomostOptions& o) {
     const TSqlText sql = MovesQuery(o);
+    const bool sales = o.Kind == TVedomostOptions::Sales;
+    moneyB_ = sales;
     TPreparedSQL q(db, sql.Sql);
     q.Open(sql.Params);
     while (q.Next()) {
       const int at = GoodsAt(q);
       if (at < 0) continue;
+      TLine l{goodsPlace_[size_t(at)], -1, 1, 2, q.Double(1), q.Double(2)};
+      if (sales) {
+        // Quantity and sum of the kind: figures 2 + 2 × kind and the next.
+        l.fa = qint8(2 + 2 * q.Int64(5));
+        l.fb = qint8(l.fa + 1);
+      }
       if (!o.ByDocs) {
         TSums& s = sums_[size_t(at)];
-        s.v[1] += q.Double(1);
-        s.v[2] += q.Double(2);
+        AddLine(s.f, l);
         s.present = true;
         continue;
       }
       // A document's lines come together.
       if (const qint64 doc = q.Int64(3); docs_.empty() || doc != docs_.back().id)
         docs_.push_back({doc, q.Int64(4), q.IsNull(6) ? QVariant() : QVariant(q.Text(6)), int(q.Int64(5))});
-      lines_.push_back({goodsPlace_[size_t(at)], int(docs_.size()) - 1, q.Double(1), q.Double(2)});
+      l.docAt = int(docs_.size()) - 1;
+      lines_.push_back(l);
     }
     // By the goods' place, keeping the date order within a goods.
     std::vector<size_t> start(byPlace_.size() + 1, 0);
@@ -483,33 +602,29 @@ class TOrderedRows final : public TRows {
     lines_ = std::move(sorted);
   }
 
-  using TGoodsColumns = std::array<QVariant, cB>;
+  using TGoodsColumns = std::array<QVariant, cFig>;
   struct TSums {
-    double v[4] = {};  // b, d, k, e
+    TFigures f;  // the rests, and without documents the movements
     bool present = false;
-  };
-  struct TLine {
-    int place;  // the goods' place in the sheet
-    int docAt;  // its document in docs_
-    double d, k;
   };
   struct TDoc {
     qint64 id, date;
     QVariant num;
     int tip;
   };
+  bool moneyB_ = false;                      // a line's second value is money
   std::vector<TGoodsColumns> goodsColumns_;  // in the name order
   QHash<qint64, int> goodsAt_;               // a goods' index by its id
   std::vector<int> goodsPlace_;              // each goods' place in the sheet
   std::vector<int> byPlace_;                 // the goods at each place
-  std::vector<TSums> sums_;                  // per goods: rests, and without documents its movements
+  std::vector<TSums> sums_;                  // per goods
   std::vector<TLine> lines_;                 // with documents: by place, date and document
   std::vector<TDoc> docs_;
   // Reading: the place and goods, the next line and the end of the goods'.
   int place_ = -1, goods_ = 0;
   size_t line_ = 0, lineEnd_ = 0;
   // The row: its figures and document (docAt_ -1: the goods' own row).
-  double figures_[4] = {};
+  TFigures figures_;
   int docAt_ = -1;
 };
 
@@ -531,7 +646,7 @@ void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 st
 
 bool FillVedomost(TPreparedSQL& q, const TVedomostOptions& o,
                   const std::function<void(const TVedomostLine&)>& out) {
-  TQueryRows rows(q);
+  TQueryRows rows(q, ShapeOf(o));
   return TVedomostFiller(o, out).Fill(rows);
 }
 

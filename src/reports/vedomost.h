@@ -3,6 +3,8 @@
 // the rest computed from them and the ledger's rest at the period end, as
 // quantities, litres and money at the current price; under goods groups or
 // for one goods, optionally with the documents that moved each goods.
+// The sales report is read by the same code: per goods the rests and the
+// quantity and line sums of each of the six kinds of document.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,8 @@ class Tdm;
 
 struct TVedomostOptions {
   enum Scope { AllGoods, Group, Goods };
+  enum Report { Turnover, Sales };
+  Report Kind = Turnover;
   QDate From, To;  // whole days, both included
   QString OrgId;
   bool AllPodr = true;
@@ -25,11 +29,12 @@ struct TVedomostOptions {
 };
 
 constexpr int kVedomostColumns = 19;
+constexpr int kSalesColumns = 28;
 
 struct TVedomostLine {
   enum Kind { GroupHeader, Goods, Document, Total };
   Kind kind = Goods;
-  QString Cells[kVedomostColumns];
+  QString Cells[kSalesColumns];  // the turnover sheet's in its first 19
   QString Marker;  // MarkKGridRow's marker, empty for none
 };
 
@@ -43,9 +48,11 @@ void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 st
 // The lines of the sheet from the open query's rows, given in the sheet's
 // order: per goods its rests and movements (with ByDocs its rests, then a
 // row per document), in the columns group id, name, parent, level, goods
-// id, code, barcode, alccode, kind, name, volume, price, b, d, k, e, doc,
-// num, date, tip. The goods rows add up a goods' rows. False when there
-// was no row.
+// id, code, barcode, alccode, kind, name, volume, price, the figures, doc,
+// num, date, tip. The figures are b, d, k, e for the turnover sheet and
+// b, e, z, zs, vp, vps, p, ps, vpok, vpoks, pp, pps, pr, prs (quantity and
+// line sum of each kind of document) for the sales report. The goods rows
+// add up a goods' rows. False when there was no row.
 bool FillVedomost(TPreparedSQL& query, const TVedomostOptions& options,
                   const std::function<void(const TVedomostLine&)>& out);
 

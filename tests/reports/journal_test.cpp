@@ -28,6 +28,7 @@
 #include "reports/forms/report_grid.h"
 #include "services/forms/sheet_export_forms.h"
 #include "reports/journal.h"
+#include "reports/forms/page_journal.h"
 #include "shell/forms/main.h"
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
@@ -289,6 +290,177 @@ TEST_F(JournalEgaisTest, AcceptedSalesWriteOffsMakeTheDay) {
   o.Alco = false;
   EXPECT_EQ(Make(o).size(), 4);
   EXPECT_TRUE(MessageList().isEmpty());
+}
+
+// ---- The regional retail sales file ----
+
+class RegionalSalesTest : public JournalEgaisTest {
+ protected:
+  void SetUp() override {
+    JournalEgaisTest::SetUp();
+    dm->ExecSQL("INSERT INTO podr (id, org, kpp, name, address) VALUES (1, 1, '770102001', 'Магазин 1', 'г. Москва')",
+                true);
+    dm->ExecSQL("UPDATE goods SET alccode='0000000000011111', barcode='4600000000003' WHERE id=3", true);
+    RegisterUtmNodes();
+    // Магазин 1: a position of three marks for 300 on 10.06, a cheque on 12.06.
+    const QString beer = Product("Пиво Жигулевское", "500", "0.5");
+    AddWriteOff("utm_tts", 3, 3, "С-7", June(10),
+                ShopAct("Реализация", "<awr:Position><awr:Identity>1</awr:Identity><awr:Product>" + beer +
+                                          "</awr:Product><awr:Quantity>3</awr:Quantity><awr:SumSale>300</awr:SumSale>"
+                                          "<awr:MarkCodeInfo><MarkCode>M1</MarkCode><MarkCode>M2</MarkCode><MarkCode>"
+                                          "M3</MarkCode></awr:MarkCodeInfo></awr:Position>"));
+    dm->ExecSQL("UPDATE utm_tts SET podr=1 WHERE num='С-7'", true);
+    const QString carded = "22N" + QString(63, '0') + "A1";
+    AddCheque(1, June(12), "31", {{"150.00", carded, "4601"}, {"-150.00", carded, "4601"}});
+    // The organisation's own row: a cheque of 10.06, one mark of it unknown.
+    AddCheque(QString(), June(10), "30", {{"99.50", carded, ""}, {"10", "short", "1"}});
+  }
+  struct TBottle {
+    QString price, mark, ean;
+  };
+  static void AddCheque(const QVariant& podr, const QDate& day, const QString& num, const QList<TBottle>& bottles) {
+    QString xml = "<Cheque inn=\"7701234567\" kpp=\"770101001\" address=\"Москва\" name=\"Вектор\" kassa=\"K1\" "
+                  "shift=\"1\" number=\"" + num + "\" datetime=\"1006241200\">";
+    for (const TBottle& b : bottles)
+      xml += "<Bottle price=\"" + b.price + "\" barcode=\"" + b.mark + "\" ean=\"" + b.ean + "\" volume=\"0.5\"/>";
+    xml += "</Cheque>";
+    dm->ExecSQL(TSqlText("INSERT INTO utm_cheque (org, podr, date, num, data) VALUES (1, ?, ?, ?, ?)",
+                         {podr.toString().isEmpty() ? QVariant() : podr, DateToUnix(day) + 12 * 3600, num,
+                          QVariant(xml.toUtf8())}),
+                true);
+  }
+  void SetUpPage() {
+    f = std::make_unique<TMainForm>();
+    f->SelectOrg("1");
+    page = f->Page<TPageJournal>();
+    page->DateEdit1->setDate(June(10));
+    page->DateEdit2->setDate(June(12));
+    page->rbJournalMode1->setChecked(true);
+    page->cbPivo->setChecked(false);
+  }
+  QString Export(const QString& name, const QVariant& first = 15) {
+    const QString path = p.Folder() + name;
+    p.ui.Clear();
+    p.ui.values = {QVariant(path), first};
+    page->btnTatarExportClick();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }
+  std::unique_ptr<TMainForm> f;
+  TPageJournal* page = nullptr;
+};
+
+QString Product(const QString& name, const QString& sum, const QString& quantity, const QString& alccode,
+                const QString& mark, const QString& barcode) {
+  const QString b = barcode.isEmpty() ? "<barcode/>" : "<barcode>" + barcode + "</barcode>";
+  // The writer puts a product's barcode on the product's own depth.
+  return "      <product name=\"" + name + "\" itemcode=\"\" tax=\"0\" sumstring=\"" + sum + "\" quantity=\"" +
+         quantity + "\" codeOKE=\"796\" AlcoCode=\"" + alccode + "\" excisemark=\"" + mark + "\">\r\n      " + b +
+         "\r\n      </product>\r\n";
+}
+
+TEST_F(RegionalSalesTest, TheWholeFile) {
+  SetUpPage();
+  const QString beer = "Пиво Жигулевское", liker = "Ликёр &quot;Вишня&quot;", carded = "22N" + QString(63, '0') + "A1";
+  const QString expected =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<data>\r\n"
+      // 10.06, the organisation's own row: the write-offs, then the cheque.
+      "  <document barcode=\"\" number=\"15\" date=\"10.06.2024\" INN=\"7701234567\" KPP=\"770101001\">\r\n"
+      "    <table>\r\n" +
+      Product(beer, "", "2", "0000000000011111", "", "4600000000003") +
+      Product("Настойка", "", "5", "0000000000011111", "", "4600000000003") +
+      Product(liker, "", "1", "0000000000000066666", carded, "") +
+      Product(liker, "99.50", "1", "0000000000000066666", carded, "") +
+      "    </table>\r\n  </document>\r\n"
+      // 10.06, Магазин 1: three marks of one position at 100 each.
+      "  <document barcode=\"\" number=\"16\" date=\"10.06.2024\" INN=\"7701234567\" KPP=\"770102001\">\r\n"
+      "    <table>\r\n" +
+      Product(beer, "100", "1", "0000000000011111", "M1", "4600000000003") +
+      Product(beer, "100", "1", "0000000000011111", "M2", "4600000000003") +
+      Product(beer, "100", "1", "0000000000011111", "M3", "4600000000003") +
+      "    </table>\r\n  </document>\r\n"
+      // 11.06 nothing; 12.06 Магазин 1's cheque, its return left out.
+      "  <document barcode=\"\" number=\"17\" date=\"12.06.2024\" INN=\"7701234567\" KPP=\"770102001\">\r\n"
+      "    <table>\r\n" +
+      Product(liker, "150.00", "1", "0000000000000066666", carded, "4601") + "    </table>\r\n  </document>\r\n</data>\r\n";
+  EXPECT_EQ(Export("tatar.xml").toStdString(), expected.toStdString());
+  ASSERT_EQ(p.ui.asked.size(), 2);
+  EXPECT_EQ(p.ui.asked[0].request.Kind, "NewFile");
+  EXPECT_EQ(p.ui.asked[1].request.Kind, "InputInteger");
+  EXPECT_EQ(p.ui.Texts().join("\n").toStdString(), QStringList({"Не удалось прочитать списание № С-4 от 10.06.2024. Продажи, зафиксированные "
+                                       "в этом документе не были включены в выгрузку!"}).join("\n").toStdString());
+  ASSERT_EQ(p.ui.logs.size(), 1);
+  EXPECT_EQ(p.ui.logs[0].header, "Выгрузка завершена!");
+  EXPECT_EQ(p.ui.logs[0].lines,
+            (QStringList{"Не найдена информация о товаре с алкокодом 0000000000000077777. Сделайте запрос об этом "
+                         "товаре в ЕГАИС!",
+                         "Не удалось определить алкокод товара для марки short из документа Списание № М-1 от "
+                         "10.06.2024!",
+                         "Не удалось определить алкокод товара для марки short из документа Чек № 30 от 10.06.2024!"}));
+  // The journal's controls now show the EGAIS alcohol and beer journal.
+  EXPECT_TRUE(page->rbJournalMode2->isChecked());
+  EXPECT_TRUE(page->cbAlco->isChecked() && page->cbPivo->isChecked());
+}
+
+TEST_F(RegionalSalesTest, EdgeCases) {
+  SetUpPage();
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    QVariant first;
+    QStringList numbers;  // of the documents written; empty: no file
+    QStringList boxes;
+  };
+  const QString unreadable = "Не удалось прочитать списание № С-4 от 10.06.2024. Продажи, зафиксированные в этом "
+                             "документе не были включены в выгрузку!";
+  const QList<Case> cases = {
+      {"one subdivision", [this] { page->rbPodr1->setChecked(true), page->cbPodr1->setCurrentIndex(1); }, 1,
+       {"1", "2"}, {"Выгрузка завершена!"}},
+      {"no subdivision chosen", [this] { page->rbPodr1->setChecked(true), page->cbPodr1->setCurrentIndex(-1); }, 1,
+       {}, {"Не выбрано подразделение!"}},
+      {"a day without sales", [this] { page->DateEdit1->setDate(June(11)), page->DateEdit2->setDate(June(11)); }, 7,
+       {}, {"Выгрузка завершена!"}},
+      {"the first shift cancelled", [] {}, QVariant(), {}, {}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    page->rbAllPodr1->setChecked(true);
+    page->DateEdit1->setDate(June(10));
+    page->DateEdit2->setDate(June(12));
+    c.set();
+    const QString name = QStringLiteral("edge%1.xml").arg(++n);
+    const QString file = Export(name, c.first);
+    QStringList numbers;
+    for (const QString& line : file.split("\r\n"))
+      if (line.trimmed().startsWith("<document")) numbers << line.section("number=\"", 1).section('"', 0, 0);
+    EXPECT_EQ(numbers, c.numbers) << c.what;
+    QStringList boxes = p.ui.Texts();
+    boxes.removeAll(unreadable);
+    EXPECT_EQ(boxes, c.boxes) << c.what;
+  }
+  // A cancelled file dialog asks nothing more.
+  p.ui.Clear();
+  p.ui.values = {QVariant()};
+  page->btnTatarExportClick();
+  EXPECT_EQ(p.ui.asked.size(), 1);
+  EXPECT_TRUE(p.ui.boxes.isEmpty());
+  // A file that cannot be written: the writer's message alone, the log
+  // still shown.
+  const QString folder = p.Folder() + "no/such/folder/x.xml";
+  p.ui.Clear();
+  p.ui.values = {QVariant(folder), 15};
+  page->btnTatarExportClick();
+  QStringList boxes = p.ui.Texts();
+  boxes.removeAll(unreadable);
+  ASSERT_EQ(boxes.size(), 1);
+  EXPECT_TRUE(boxes[0].startsWith("Невозможно создать файл с именем ")) << boxes[0].toStdString();
+  ASSERT_EQ(p.ui.logs.size(), 1);
+  EXPECT_TRUE(p.ui.logs[0].header.isEmpty());
+  // A cheque that cannot be read ends the export without a file.
+  dm->ExecSQL("UPDATE utm_cheque SET data='не чек' WHERE num='31'", true);
+  EXPECT_TRUE(Export("broken.xml").isEmpty());
+  EXPECT_FALSE(QFile::exists(p.Folder() + "broken.xml"));
+  EXPECT_FALSE(p.ui.Texts().contains("Выгрузка завершена!"));
 }
 
 // ---- The page ----

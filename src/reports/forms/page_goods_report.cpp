@@ -227,8 +227,9 @@ void TPageGoodsReport::ShowColumns(TReportGrid* grid, const QList<int>& columns,
 void TVedomostGridWriter::operator()(const TVedomostLine& l) {
   TReportGrid* g = grid_;
   const int row = g->rowCount() - 1;
-  g->SetTexts(row, l.Cells, kVedomostColumns);
-  if (l.kind == TVedomostLine::GroupHeader) g->Merge(row, 1, 1, kVedomostColumns - 1);
+  const int columns = std::min(g->columnCount(), kSalesColumns);
+  g->SetTexts(row, l.Cells, columns);
+  if (l.kind == TVedomostLine::GroupHeader) g->Merge(row, 1, 1, columns - 1);
   if (l.kind == TVedomostLine::Document) g->Merge(row, 1, 1, 6);
   if (!l.Marker.isEmpty()) MarkKGridRow(g, row, l.Marker);
   // Long names and document captions wrap onto more lines.
@@ -305,40 +306,42 @@ void TPageVedomost::cbShowVolume2Change() {
   KGridVedomost->FitHeader();
 }
 
-void TPageVedomost::btnMake2Click() {
+bool TPageGoodsReport::MakeReport(TVedomostOptions::Report kind, const QDateEdit* from, const QDateEdit* to,
+                                  const QCheckBox* docs) {
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
   Warning->hide();
   TVedomostOptions o;
-  o.From = DateEdit3->date();
-  o.To = DateEdit4->date();
+  o.Kind = kind;
+  o.From = from->date();
+  o.To = to->date();
   if (o.To < o.From) {
     ShowMsg(QStringLiteral("Неверный период!"));
-    return;
+    return false;
   }
-  if (rbGroup2->isChecked()) {
+  if (rbGroup->isChecked()) {
     if (GroupId.isEmpty()) {
       ShowMsg(QStringLiteral("Не выбрана группа товаров!"));
-      return;
+      return false;
     }
     o.GoodsScope = TVedomostOptions::Group;
     o.GroupIds = GetGroupIds(GroupId);
-  } else if (rbGoods2->isChecked()) {
+  } else if (rbGoods->isChecked()) {
     if (GoodsId.isEmpty()) {
       ShowMsg(QStringLiteral("Не выбран товар!"));
-      return;
+      return false;
     }
     o.GoodsScope = TVedomostOptions::Goods;
     o.GoodsId = GoodsId;
   }
   const TPodrList& podrs = Context().PodrList();
   QStringList places;
-  o.AllPodr = rbAllPodr2->isChecked();
+  o.AllPodr = rbAllPodr->isChecked();
   if (!o.AllPodr) {
-    const int i = cbPodr2->currentIndex();
+    const int i = cbPodr->currentIndex();
     if (i < 0 || i >= podrs.Count()) {
       ShowMsg(QStringLiteral("Не выбрано подразделение!"));
-      return;
+      return false;
     }
     o.PodrId = podrs.GetId(i);
     places << o.PodrId;
@@ -346,10 +349,10 @@ void TPageVedomost::btnMake2Click() {
     for (int i = 0; i < podrs.Count(); ++i) places << podrs.GetId(i);
   }
   o.OrgId = Context().Org().ID;
-  o.ByDocs = cbDoc2->isChecked();
-  o.CodeIndex = cbCodeVedomost->currentIndex();
+  o.ByDocs = docs->isChecked();
+  o.CodeIndex = cbCode->currentIndex();
 
-  TReportGrid* g = KGridVedomost;
+  TReportGrid* g = Grid;
   bool rows = false;
   try {
     PrepareVedomost(o.OrgId, places, DateToUnix(o.From), DateToUnix(o.To), o.GoodsId,
@@ -357,20 +360,24 @@ void TPageVedomost::btnMake2Click() {
     Reset();
     rows = MakeVedomost(*dm, o, TVedomostGridWriter(g));
   } catch (const std::exception& e) {
-    // What was written stays for the user to see, but it is no sheet.
+    // What was written stays for the user to see, but it is no report.
     g->Flush();
     Made = false;
     EnableOutput(false);
     Warning->show();
     ShowErrorMsg(ExceptionMessage(e));
-    return;
+    return false;
   }
   if (!rows) ShowMsg(QStringLiteral("Нет остатков и оборотов товара! Проверьте первичные документы!"));
   EnableOutput(rows);
   if (g->rowCount() > g->FixedRows() + 1) g->SetRowCount(g->rowCount() - 1);
   g->Flush();
   Made = true;
-  ShowHintPage(11, false);
+  return true;
+}
+
+void TPageVedomost::btnMake2Click() {
+  if (MakeReport(TVedomostOptions::Turnover, DateEdit3, DateEdit4, cbDoc2)) ShowHintPage(11, false);
 }
 
 QString TPageVedomost::PrintTitle() const {
@@ -397,23 +404,81 @@ void TPageVedomost::btnSearch2Click() { FindInKGrid(KGridVedomost); }
 
 TPageSales::TPageSales(TPageContext& context)
     : TPageGoodsReport(context, QStringLiteral("tpSales"), QStringLiteral("lbWarning3")) {
+  BuildScope("rbAllPodr3", "rbPodr3", "cbPodr3", "rbAllGoods3", "rbGroup3", "edGroup3", "rbGoods3", "edGoods3",
+             "cbCodeSales");
+  rbAllPodr3 = rbAllPodr;
+  rbPodr3 = rbPodr;
+  cbPodr3 = cbPodr;
+  rbAllGoods3 = rbAllGoods;
+  rbGroup3 = rbGroup;
+  rbGoods3 = rbGoods;
+  edGroup3 = edGroup;
+  edGoods3 = edGoods;
+  cbCodeSales = cbCode;
   DateEdit5 = MakeDateEdit("DateEdit5");
   DateEdit6 = MakeDateEdit("DateEdit6");
+  cbDoc3 = new QCheckBox(QStringLiteral("В разрезе документов"), this);
+  cbDoc3->setObjectName(QStringLiteral("cbDoc3"));
   cbShowVolume3 = new QCheckBox(QStringLiteral("Показывать объемы"), this);
   cbShowVolume3->setObjectName(QStringLiteral("cbShowVolume3"));
-  Controls->addWidget(DateEdit5);
-  Controls->addWidget(new QLabel(QStringLiteral("по"), this));
-  Controls->addWidget(DateEdit6);
-  Controls->addWidget(cbShowVolume3);
-  KGridSales = MakeReportGrid(this, "KGridSales", 28);
+  OptionRow->addWidget(new QLabel(QStringLiteral("Период с"), this));
+  OptionRow->addWidget(DateEdit5);
+  OptionRow->addWidget(new QLabel(QStringLiteral("по"), this));
+  OptionRow->addWidget(DateEdit6);
+  OptionRow->addSpacing(16);
+  for (QCheckBox* c : {cbDoc3, cbShowVolume3}) OptionRow->addWidget(c);
+  OptionRow->addStretch(1);
+  btnMake3 = MakeButton("btnMake3", QStringLiteral("Сформировать"));
+  btnPreview3 = MakeButton("btnPreview3", QStringLiteral("Просмотр"));
+  btnPrint3 = MakeButton("btnPrint3", QStringLiteral("Печать"));
+  btnExcel3 = MakeButton("btnExcel3", TSettings::GetSpreadsheetCaption());
+  btnSearch3 = MakeButton("btnSearch3", QStringLiteral("Найти"));
+  OutputButtons = {btnPreview3, btnPrint3, btnExcel3, btnSearch3};
+  for (QPushButton* b : {btnMake3, btnPreview3, btnPrint3, btnExcel3, btnSearch3}) ButtonRow->addWidget(b);
+  ButtonRow->addStretch(1);
+  KGridSales = MakeReportGrid(this, "KGridSales", kSalesColumns);
   BuildSalesHeader(KGridSales);
-  KGridSales->SetDataAlign(FigureAlign(28));
+  KGridSales->SetDataAlign(FigureAlign(kSalesColumns));
+  KGridSales->SetWrapData(true);
   SetGrid(KGridSales);
   cbShowVolume3Change();
+
+  for (QDateEdit* d : {DateEdit5, DateEdit6}) connect(d, &QDateEdit::dateChanged, this, &TPageSales::DateEdit3Change);
+  connect(cbDoc3, &QCheckBox::toggled, this, &TPageSales::DateEdit3Change);
   connect(cbShowVolume3, &QCheckBox::toggled, this, &TPageSales::cbShowVolume3Change);
+  connect(KGridSales, &QTableView::doubleClicked, this,
+          [this](const QModelIndex& i) { KGridVedomostMouseDblClickCell(i.column(), i.row()); });
+  connect(btnMake3, &QPushButton::clicked, this, &TPageSales::btnMake3Click);
+  connect(btnPreview3, &QPushButton::clicked, this, &TPageSales::btnPreview3Click);
+  connect(btnPrint3, &QPushButton::clicked, this, &TPageSales::btnPrint3Click);
+  connect(btnExcel3, &QPushButton::clicked, this, &TPageSales::btnExcel3Click);
+  connect(btnSearch3, &QPushButton::clicked, this, &TPageSales::btnSearch3Click);
+}
+
+void TPageSales::Refresh() {
+  btnExcel3->setText(TSettings::GetSpreadsheetCaption());
+  if (Made) Warning->show();
 }
 
 void TPageSales::cbShowVolume3Change() { ShowColumns(KGridSales, kSalesVolumeColumns, cbShowVolume3->isChecked()); }
+
+void TPageSales::btnMake3Click() { MakeReport(TVedomostOptions::Sales, DateEdit5, DateEdit6, cbDoc3); }
+
+QString TPageSales::PrintTitle() const {
+  return QStringLiteral("Продажи с ") + DateToText(DateEdit5->date()) + QStringLiteral(" по ") +
+         DateToText(DateEdit6->date());
+}
+
+// Always landscape: the money columns alone fill the width.
+void TPageSales::btnPreview3Click() { PreviewKGrid(KGridSales, PrintTitle(), PrintTitle(), true); }
+
+void TPageSales::btnPrint3Click() { PrintKGrid(KGridSales, PrintTitle(), PrintTitle(), true); }
+
+void TPageSales::btnExcel3Click() {
+  ExportKGridToSheet(KGridSales, Context().Org().NAME + QStringLiteral(". ") + PrintTitle(), false);
+}
+
+void TPageSales::btnSearch3Click() { FindInKGrid(KGridSales); }
 
 void TPageVedomost::LoadLayout() {
   const TReportPeriods periods = LoadReportPeriods(NowLocal().date());

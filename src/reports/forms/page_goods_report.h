@@ -1,12 +1,12 @@
 #pragma once
 // tpVedomost and tpSales: the turnover sheet and the sales report.
 #include "reports/forms/page_report.h"
+#include "reports/vedomost.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
-struct TVedomostLine;
 
 // The turnover sheet and the sales report: the same option panel and the
 // same kind of grid; these handlers work on the page's own controls.
@@ -35,6 +35,10 @@ class TPageGoodsReport : public TPageReport {
   static void ShowColumns(TReportGrid* grid, const QList<int>& columns, bool on);
 
  protected:
+  // Makes the report with the page's controls: the checks, the ledger's
+  // rests of the two dates, the grid. False when a check or the make
+  // stopped it.
+  bool MakeReport(TVedomostOptions::Report kind, const QDateEdit* from, const QDateEdit* to, const QCheckBox* docs);
   // The scope controls, laid out in the page's row of controls.
   void BuildScope(const char* allPodr, const char* podr, const char* cbPodrName, const char* allGoods,
                   const char* group, const char* edGroupName, const char* goods, const char* edGoodsName,
@@ -79,15 +83,33 @@ class TPageSales : public TPageGoodsReport {
   Q_OBJECT
  public:
   explicit TPageSales(TPageContext& context);
+  // Shows the warning while a report is on screen (it may be out of date).
+  void Refresh() override;
   void LoadLayout() override;
   void SaveLayout() override;
   TReportGrid* KGridSales;
   QDateEdit *DateEdit5, *DateEdit6;
+  QRadioButton *rbAllPodr3, *rbPodr3;
+  QComboBox* cbPodr3;
+  QRadioButton *rbAllGoods3, *rbGroup3, *rbGoods3;
+  QLineEdit *edGroup3, *edGoods3;
+  QCheckBox* cbDoc3;
   QCheckBox* cbShowVolume3;
+  QComboBox* cbCodeSales;
+  QPushButton *btnMake3, *btnPreview3, *btnPrint3, *btnExcel3, *btnSearch3;
+
+  void btnMake3Click();
+  void btnPreview3Click();
+  void btnPrint3Click();
+  void btnExcel3Click();
+  void btnSearch3Click();
+  void DateEdit3Change() { OptionChanged(); }
   void cbShowVolume3Change();
+  // "Продажи с ... по ...": the title of the preview and print.
+  QString PrintTitle() const;
 };
 
-// The turnover sheet's lines into its grid: each into the last, empty row,
+// The report's lines into its grid: each into the last, empty row,
 // which is then followed by a new empty one.
 class TVedomostGridWriter {
  public:

@@ -17,6 +17,8 @@
 #include "reports/forms/report_grid.h"
 #include "services/main_layout.h"
 #include "reports/journal.h"
+#include "reports/regional_sales.h"
+#include "services/input_value.h"
 #include "services/mouse_cursor.h"
 #include "services/show_messages.h"
 
@@ -80,6 +82,7 @@ TPageJournal::TPageJournal(TPageContext& context)
   btnExcel1 = MakeButton("btnExcel1", TSettings::GetSpreadsheetCaption());
   btnSearch1 = MakeButton("btnSearch1", QStringLiteral("Найти"));
   OutputButtons = {btnPreview1, btnPrint1, btnExcel1, btnSearch1};
+  btnTatarExport = MakeButton("btnTatarExport", QStringLiteral("Выгрузить"));
 
   auto* box = new QGridLayout;
   box->addWidget(new QLabel(QStringLiteral("Период с"), this), 0, 0);
@@ -98,6 +101,7 @@ TPageJournal::TPageJournal(TPageContext& context)
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {btnMake1, btnPreview1, btnPrint1, btnExcel1, btnSearch1}) buttons->addWidget(b);
   buttons->addStretch(1);
+  buttons->addWidget(btnTatarExport);
   box->addLayout(buttons, 3, 0, 1, 9);
   Controls->addLayout(box);
   KGridJournal = MakeReportGrid(this, "KGridJournal", 7);
@@ -120,6 +124,7 @@ TPageJournal::TPageJournal(TPageContext& context)
   connect(btnPrint1, &QPushButton::clicked, this, &TPageJournal::btnPrint1Click);
   connect(btnExcel1, &QPushButton::clicked, this, &TPageJournal::btnExcel1Click);
   connect(btnSearch1, &QPushButton::clicked, this, &TPageJournal::btnSearch1Click);
+  connect(btnTatarExport, &QPushButton::clicked, this, &TPageJournal::btnTatarExportClick);
 }
 
 void TPageJournal::Refresh() {
@@ -240,4 +245,39 @@ void TPageJournal::SaveLayout() {
   SaveDate(kSettingJournalFrom, DateEdit1);
   SaveDate(kSettingJournalTo, DateEdit2);
   TSettings::SetValue(kSettingJournalMode, BoolToStr01(rbJournalMode1->isChecked()));
+}
+
+void TPageJournal::btnTatarExportClick() {
+  // A cancelled dialog ends here rather than failing at the save.
+  const QString fileName = NewFileName(QString(), QStringLiteral("XML files (*.xml)"));
+  if (fileName.isEmpty()) return;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  const TPodrList& podrs = Context().PodrList();
+  const int chosen = cbPodr1->currentIndex();
+  if (rbPodr1->isChecked() && (chosen < 0 || chosen >= podrs.Count())) {
+    ShowMsg(QStringLiteral("Не выбрано подразделение!"));
+    return;
+  }
+  TRegionalSalesOptions o;
+  if (!InputInteger(QStringLiteral("Введите номер первой смены"), o.FirstShift)) return;
+  rbJournalMode2->setChecked(true);
+  cbAlco->setChecked(true);
+  cbPivo->setChecked(true);
+  ClearMessages();
+  o.From = DateEdit1->date();
+  o.To = DateEdit2->date();
+  o.OrgId = Context().Org().ID;
+  o.Inn = Context().Org().INN;
+  for (int i = 0; i < podrs.Count(); ++i)
+    if (rbAllPodr1->isChecked() || i == chosen) o.Places.append({podrs.GetId(i), podrs.GetKpp(i)});
+  bool saved = false;
+  try {
+    saved = WriteRegionalSales(*dm, o, fileName);
+  } catch (const std::exception& e) {
+    ShowErrorMsg(ExceptionMessage(e));
+    return;
+  }
+  // A file not written is no finished export: the writer has said so.
+  ShowMessages(saved ? QStringLiteral("Выгрузка завершена!") : QString());
 }

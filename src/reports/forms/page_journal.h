@@ -23,12 +23,15 @@ class TPageJournal : public TPageReport {
   QLineEdit* edJournalNum;
   QRadioButton *rbJournalMode1, *rbJournalMode2;
   QPushButton *btnMake1, *btnPreview1, *btnPrint1, *btnExcel1, *btnSearch1;
+  QPushButton* btnTatarExport;
 
   void btnMake1Click();
   void btnPreview1Click();
   void btnPrint1Click();
   void btnExcel1Click();
   void btnSearch1Click();
+  // The regional retail sales file of the period and subdivisions.
+  void btnTatarExportClick();
   void DateEdit2Change() { OptionChanged(); }
   void rbAllPodr1Change();
   // The heading of the printed journal: the organisation, the chosen
