@@ -413,7 +413,10 @@ TPageSales::TPageSales(TPageContext& context)
   connect(cbShowVolume3, &QCheckBox::toggled, this, &TPageSales::cbShowVolume3Change);
 }
 
-void TPageSales::cbShowVolume3Change() { ShowColumns(KGridSales, kSalesVolumeColumns, cbShowVolume3->isChecked()); }
+void TPageSales::cbShowVolume3Change() {
+  ShowColumns(KGridSales, kSalesVolumeColumns, cbShowVolume3->isChecked());
+  KGridSales->FitHeader();
+}
 
 void TPageVedomost::LoadLayout() {
   const TReportPeriods periods = LoadReportPeriods(NowLocal().date());
