@@ -89,6 +89,21 @@ QString RestoreEdgeBlanks(QString text) {
   return text;
 }
 
+// Distinct ids as comma lists of at most 500, in order: integers only, so
+// they go into the statement text as they are.
+QStringList IdChunks(QList<qint64> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  constexpr qsizetype chunk = 500;
+  QStringList chunks;
+  for (qsizetype from = 0; from < ids.size(); from += chunk) {
+    QStringList part;
+    for (qsizetype i = from; i < qMin(from + chunk, ids.size()); ++i) part << QString::number(ids[i]);
+    chunks << part.join(QLatin1Char(','));
+  }
+  return chunks;
+}
+
 QString FmtDate(const QDate& d) {
   return QString::asprintf("%.2d.%.2d.%.4d", d.day(), d.month(), d.year());
 }
@@ -305,15 +320,8 @@ void TTags::AddAllGoods() {
 
 void TTags::AddGoodsIds(const QList<qint64>& ids) {
   requisitesRead_ = false;
-  QList<qint64> sorted = ids;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  constexpr qsizetype chunk = 500;
-  for (qsizetype from = 0; from < sorted.size(); from += chunk) {
-    QStringList part;
-    for (qsizetype i = from; i < qMin(from + chunk, sorted.size()); ++i) part << QString::number(sorted[i]);
-    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id",
-                                 {SqlArg::Trusted(part.join(QLatin1Char(',')))});
+  for (const QString& chunk : IdChunks(ids)) {
+    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id", {SqlArg::Trusted(chunk)});
     for (; !q->Eof(); q->Next()) {
       TGoods g;
       dm->ReadGoods(*q, g);
@@ -388,15 +396,10 @@ void TTags::ReadRequisites() {
     const qint64 id = g.ID.toLongLong(&ok);
     if (ok) ids << id;
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  constexpr qsizetype chunk = 500;
-  for (qsizetype from = 0; from < ids.size(); from += chunk) {
-    QStringList part;
-    for (qsizetype i = from; i < qMin(from + chunk, ids.size()); ++i) part << QString::number(ids[i]);
+  for (const QString& chunk : IdChunks(ids)) {
     TQueryPtr q = dm->OpenSQLFmt("SELECT goods, lower(name) AS name, value FROM goods_rekv WHERE goods IN(%s) "
                                  "ORDER BY goods, id",
-                                 {SqlArg::Trusted(part.join(QLatin1Char(',')))});
+                                 {SqlArg::Trusted(chunk)});
     for (; !q->Eof(); q->Next()) {
       QHash<QString, QString>& values = requisites_[q->FieldByName("goods").AsLargeInt()];
       const QString name = q->FieldByName("name").AsString();
