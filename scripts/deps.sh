@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth fonts-dejavu-core
   qt6-translations-l10n
+  poppler-utils zbar-tools  # the price-tag tests read their PDF back
 )
 
 missing=()

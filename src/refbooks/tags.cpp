@@ -89,6 +89,21 @@ QString RestoreEdgeBlanks(QString text) {
   return text;
 }
 
+// Distinct ids as comma lists of at most 500, in order: integers only, so
+// they go into the statement text as they are.
+QStringList IdChunks(QList<qint64> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  constexpr qsizetype chunk = 500;
+  QStringList chunks;
+  for (qsizetype from = 0; from < ids.size(); from += chunk) {
+    QStringList part;
+    for (qsizetype i = from; i < qMin(from + chunk, ids.size()); ++i) part << QString::number(ids[i]);
+    chunks << part.join(QLatin1Char(','));
+  }
+  return chunks;
+}
+
 QString FmtDate(const QDate& d) {
   return QString::asprintf("%.2d.%.2d.%.4d", d.day(), d.month(), d.year());
 }
@@ -284,11 +299,17 @@ bool DrawEan13(QPainter& painter, const QRectF& rect, const QString& value) {
 void TTags::ClearGoods() {
   rows_.clear();
   row_ = 0;
+  requisitesRead_ = false;
+  requisites_.clear();
 }
 
-void TTags::AddGoods(const TGoods& goods) { rows_ << goods; }
+void TTags::AddGoods(const TGoods& goods) {
+  rows_ << goods;
+  requisitesRead_ = false;
+}
 
 void TTags::AddAllGoods() {
+  requisitesRead_ = false;
   TQueryPtr q = dm->OpenSQL("SELECT * FROM goods ORDER BY id");
   for (; !q->Eof(); q->Next()) {
     TGoods g;
@@ -298,15 +319,9 @@ void TTags::AddAllGoods() {
 }
 
 void TTags::AddGoodsIds(const QList<qint64>& ids) {
-  QList<qint64> sorted = ids;
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-  constexpr qsizetype chunk = 500;
-  for (qsizetype from = 0; from < sorted.size(); from += chunk) {
-    QStringList part;
-    for (qsizetype i = from; i < qMin(from + chunk, sorted.size()); ++i) part << QString::number(sorted[i]);
-    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id",
-                                 {SqlArg::Trusted(part.join(QLatin1Char(',')))});
+  requisitesRead_ = false;
+  for (const QString& chunk : IdChunks(ids)) {
+    TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id", {SqlArg::Trusted(chunk)});
     for (; !q->Eof(); q->Next()) {
       TGoods g;
       dm->ReadGoods(*q, g);
@@ -366,22 +381,47 @@ QString TTags::GetValue(const QString& name) {
   bool ok = false;
   const qint64 id = g.ID.toLongLong(&ok);
   if (!ok) return {};
-  return dm->GetFirstValueFmt("SELECT value FROM goods_rekv WHERE lower(name)=\"%s\" AND goods=%d", {n, id},
-                              QString());
+  if (!requisitesRead_) ReadRequisites();
+  const auto it = requisites_.constFind(id);
+  return it == requisites_.cend() ? QString() : it->value(n);
+}
+
+// One statement per chunk of rows rather than one per tag and variable; the
+// name is lowered by the database's registered lower() as a lookup by name would.
+void TTags::ReadRequisites() {
+  requisites_.clear();
+  QList<qint64> ids;
+  for (const TGoods& g : rows_) {
+    bool ok = false;
+    const qint64 id = g.ID.toLongLong(&ok);
+    if (ok) ids << id;
+  }
+  for (const QString& chunk : IdChunks(ids)) {
+    TQueryPtr q = dm->OpenSQLFmt("SELECT goods, lower(name) AS name, value FROM goods_rekv WHERE goods IN(%s) "
+                                 "ORDER BY goods, id",
+                                 {SqlArg::Trusted(chunk)});
+    for (; !q->Eof(); q->Next()) {
+      QHash<QString, QString>& values = requisites_[q->FieldByName("goods").AsLargeInt()];
+      const QString name = q->FieldByName("name").AsString();
+      if (!values.contains(name)) values.insert(name, q->FieldByName("value").AsString());  // the first one counts
+    }
+  }
+  requisitesRead_ = true;
+}
+
+QString TTags::Expand(const QString& text) {
+  static const QRegularExpression variable(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+  QString out;
+  qsizetype last = 0;
+  for (auto it = variable.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    out += text.mid(last, m.capturedStart() - last) + GetValue(m.captured(1));
+    last = m.capturedEnd();
+  }
+  return out + text.mid(last);
 }
 
 void TTags::PaintTag(QPainter& painter, QPointF origin) {
-  static const QRegularExpression variable(QStringLiteral("\\[([^\\[\\]]+)\\]"));
-  auto expand = [](const QString& text) {
-    QString out;
-    qsizetype last = 0;
-    for (auto it = variable.globalMatch(text); it.hasNext();) {
-      const auto m = it.next();
-      out += text.mid(last, m.capturedStart() - last) + GetValue(m.captured(1));
-      last = m.capturedEnd();
-    }
-    return out + text.mid(last);
-  };
   painter.save();
   painter.translate(origin);
   for (const TTagObject& o : layout_.objects) {
@@ -399,12 +439,12 @@ void TTags::PaintTag(QPainter& painter, QPointF origin) {
         painter.setPen(Qt::black);
         painter.save();
         painter.setClipRect(box);  // a long text never leaves its box
-        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), expand(o.text));
+        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), Expand(o.text));
         painter.restore();
         break;
       }
       case TTagObject::Barcode: {
-        const QString value = expand(o.text);
+        const QString value = Expand(o.text);
         if (!DrawEan13(painter, box, value)) {
           QFont font(QStringLiteral("Arial"));
           font.setPixelSize(12);

@@ -3,6 +3,7 @@
 // reads and the painting of the tags on any paint device. The printer, the
 // preview and the progress window belong to refbooks/forms/tags.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -92,6 +93,8 @@ class TTags {
 
   // The value of a variable for the row at the row counter.
   static QString GetValue(const QString& name);
+  // A text with each [variable] replaced by its value for the current row.
+  static QString Expand(const QString& text);
   static void First() { row_ = 0; }
   static void Next() { ++row_; }
   static bool CheckEOF() { return row_ >= rows_.size(); }
@@ -122,4 +125,9 @@ class TTags {
   static inline QList<TGoods> rows_;
   static inline qsizetype row_ = 0;
   static inline TTagLayout layout_;
+  // The rows' requisites by goods id and lower-case name, read once for all
+  // rows at the first lookup after the rows changed.
+  static inline QHash<qint64, QHash<QString, QString>> requisites_;
+  static inline bool requisitesRead_ = false;
+  static void ReadRequisites();
 };

@@ -1,98 +1,107 @@
-// Every window fits a 1280×720 screen: the main window on each page and the
-// settings window on each tab, opened at that size, shrink to it and show
-// every enabled button inside (a button in a scrolled area counts by its area).
+// Every window fits a 1280×720 screen: the main window on each page and each
+// tab of a page, the settings window and the windows a user opens most on each
+// tab, opened at that size, shrink to it, show every enabled button inside (a
+// button in a scrolled area counts by its area) and cut no title or caption.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include "core/datamodule.h"
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
+#include "refbooks/forms/docedit.h"
+#include "refbooks/forms/tagsform.h"
+#include "reports/forms/page_goods_report.h"
 #include "services/forms/hint.h"
 #include "services/hint.h"
 #include "services/users.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_settings.h"
+#include "support/screen_fit.h"
 #include "support/test_env.h"
 
 namespace {
-
-constexpr QSize kScreen(1280, 720);
-
-// The enabled buttons of window that lie outside it, by object name or text.
-QStringList ButtonsOutside(QWidget& window) {
-  QStringList outside;
-  const QRect frame = window.rect();
-  for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
-    if (!b->isVisible() || !b->isEnabled()) continue;
-    QWidget* shown = b;
-    for (QWidget* w = b->parentWidget(); w && w != &window; w = w->parentWidget())
-      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) shown = area;
-    const QRect r(shown->mapTo(&window, QPoint(0, 0)), shown->size());
-    if (!frame.contains(r)) outside << (b->objectName().isEmpty() ? b->text() : b->objectName());
-  }
-  return outside;
-}
 
 class ScreenFit : public ::testing::Test {
  protected:
   void SetUp() override {
     UseMinimalPasswordHashLimits();
     CurrentUser.Reset();
-    Hints().ShownHints = {4, 19};
+    Hints().ShownHints = {4, 8, 10, 19};
     TSettings::SetValue("SYSTEM", "", "FIRST_LAUNCH", "0");
     p.db->ExecSQLFmt("INSERT INTO org (name, inn, uuid) VALUES (\"%s\", \"%s\", randomblob(16))",
                      {"ООО Ромашка", "7701234567"}, true);
-  }
-  // Shows window at the screen's size and lists what does not fit on each
-  // of its views (count of them, select(i) shows view i, its name).
-  void Check(QWidget& window, int count, const std::function<QString(int)>& select) {
-    window.resize(kScreen);
-    window.show();
-    for (int i = 0; i < count; ++i) {
-      const QString view = select(i);
-      QApplication::processEvents();
-      const QSize least = window.minimumSizeHint();
-      EXPECT_TRUE(least.width() <= kScreen.width() && least.height() <= kScreen.height())
-          << view.toStdString() << ": " << least.width() << "x" << least.height();
-      EXPECT_TRUE(window.size() == kScreen) << view.toStdString() << ": " << window.width() << "x" << window.height();
-      EXPECT_EQ(ButtonsOutside(window), QStringList()) << view.toStdString();
-    }
-    window.hide();
+    // A few rows, so the lists and reports show their columns as a user sees them.
+    p.db->ExecSQL("INSERT INTO goods (name, price, barcode, not_alco) VALUES "
+                  "('Вино столовое полусладкое красное \"Кагор\"', '350.50', '4600000000017', 1)",
+                  true);
   }
   TTestProgram p;
 };
 
-TEST_F(ScreenFit, EveryWindowAndPageFits1280x720) {
+TEST_F(ScreenFit, EveryWindowPageAndTabFits1280x720) {
   TMainForm main;
   main.FormShow();
   const struct {
     const char* window;
-    std::function<void()> check;
+    std::function<QStringList()> misfits;
   } windows[] = {
       {"main window",
        [&] {
-         Check(main, main.Notebook->count(), [&](int i) {
-           main.SetPageIndex(i);
-           return main.CurrentPageName();
+         // Every page, then the turnover sheet and the sales report with
+         // their optional columns shown.
+         const int pages = main.Notebook->count();
+         return WindowMisfits(main, pages + 2, [&](int i) {
+           if (i < pages) {
+             main.SetPageIndex(i);
+             return main.CurrentPageName();
+           }
+           if (i == pages) {
+             auto* sheet = main.Page<TPageVedomost>();
+             main.SetPageIndex(TMainForm::PageNames().indexOf("tpVedomost"));
+             sheet->cbShowVolume2->setChecked(true);
+             sheet->cbShowPrice2->setChecked(true);
+             sheet->cbShowVolume2Change();
+             return QStringLiteral("tpVedomost with volumes and prices");
+           }
+           auto* sales = main.Page<TPageSales>();
+           main.SetPageIndex(TMainForm::PageNames().indexOf("tpSales"));
+           sales->cbShowVolume3->setChecked(true);
+           sales->cbShowVolume3Change();
+           return QStringLiteral("tpSales with volumes");
          });
        }},
       {"settings window",
        [&] {
          TSettingsForm settings;
          settings.FormShow();
-         Check(settings, settings.PageControl1->count(), [&](int i) {
-           settings.PageControl1->setCurrentIndex(i);
-           return settings.PageControl1->tabText(i);
+         return WindowMisfits(settings, 1, [&](int) { return QStringLiteral("settings"); });
+       }},
+      {"price tags",
+       [&] {
+         TFormTags tags;
+         return WindowMisfits(tags, 1, [&](int) {
+           tags.FormShow();
+           return QStringLiteral("tags");
          });
+       }},
+      {"document editor",
+       [&] {
+         TFormDocEdit* editor = FormDocEdit();
+         editor->Org = main.Org;
+         editor->DocId.clear();
+         editor->Tip = DocPurchase;
+         return WindowMisfits(*editor, 1, [&](int) { return QStringLiteral("purchase"); });
        }},
   };
   for (const auto& w : windows) {
-    SCOPED_TRACE(w.window);
-    w.check();
+    const QStringList misfits = w.misfits();
+    EXPECT_TRUE(misfits.isEmpty()) << w.window << ":\n" << misfits.join('\n').toStdString();
   }
 }
 

@@ -60,8 +60,17 @@ QWidget* TFormRMK::OperationColumn(QWidget* parent, const char* name, const QLis
   auto* l = new QVBoxLayout(panel);
   l->setContentsMargins(2, 2, 2, 2);
   l->setSpacing(4);
+  // The column is as wide as its longest caption word: the default captions
+  // of its operations, and "алкоголь", the standard page's name for the mark entry.
+  const QList<TKS> keys = DefaultKeyTable();
+  QStringList words{QStringLiteral("алкоголь")};
+  for (int tag : tags)
+    if (tag >= 0 && tag < keys.size()) words << keys[tag].caption.split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (int tag : tags) {
     auto* b = new QToolButton(panel);
+    int widest = 0;
+    for (const QString& word : words) widest = std::max(widest, b->fontMetrics().horizontalAdvance(word));
+    b->setMinimumWidth(widest + 12);
     b->setProperty("Tag", tag);
     b->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(name)).arg(tag));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

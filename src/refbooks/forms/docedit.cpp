@@ -149,8 +149,9 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   SpeedButton1->setToolTip(QStringLiteral("Найти далее"));
   buttons->addWidget(SpeedButton1);
   button(btnTags, "btnTags", QStringLiteral("Ценники"));
-  // It gives way first on a narrow window rather than widening the editor.
-  btnTags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // Whole where there is room; it gives way first on a narrow window rather
+  // than widening the editor.
+  btnTags->setMinimumWidth(1);
   button(btnAuto, "btnAuto", QStringLiteral("Заполнить"));
   button(btnAutoInfo, "btnAutoInfo", QStringLiteral("?"));
   button(btnAutoOption, "btnAutoOption", QStringLiteral("Настройки заполнения"));

@@ -460,7 +460,10 @@ void TPageSales::Refresh() {
   if (Made) Warning->show();
 }
 
-void TPageSales::cbShowVolume3Change() { ShowColumns(KGridSales, kSalesVolumeColumns, cbShowVolume3->isChecked()); }
+void TPageSales::cbShowVolume3Change() {
+  ShowColumns(KGridSales, kSalesVolumeColumns, cbShowVolume3->isChecked());
+  KGridSales->FitHeader();
+}
 
 void TPageSales::btnMake3Click() { MakeReport(TVedomostOptions::Sales, DateEdit5, DateEdit6, cbDoc3); }
 

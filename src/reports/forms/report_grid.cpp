@@ -412,11 +412,18 @@ void TReportGrid::FitHeader() {
   constexpr int kMargin = 8;  // the cell's own text margins
   for (int r = 0; r < FixedRows(); ++r)
     for (int c = 0; c < columnCount(); ++c) {
-      if (MergeAt(r, c).width() > 1) continue;
       int widest = 0;
       for (const QString& word : Text(r, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
         widest = std::max(widest, fm.horizontalAdvance(word));
-      if (!isColumnHidden(c) && widest + kMargin > columnWidth(c)) setColumnWidth(c, widest + kMargin);
+      // A merged title counts its shown columns; the last of them widens,
+      // so a group whose other columns are hidden keeps its title whole.
+      int shown = 0, last = -1;
+      for (int k = c; k < std::min(columnCount(), c + MergeAt(r, c).width()); ++k)
+        if (!isColumnHidden(k)) {
+          shown += columnWidth(k);
+          last = k;
+        }
+      if (last >= 0 && widest + kMargin > shown) setColumnWidth(last, columnWidth(last) + widest + kMargin - shown);
     }
   for (int r = 0; r < FixedRows(); ++r) {
     int height = rowHeight(r);

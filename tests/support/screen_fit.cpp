@@ -1,0 +1,135 @@
+#include "support/screen_fit.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QDialog>
+#include <QTimer>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "reports/forms/report_grid.h"
+
+namespace {
+
+QString NameOf(const QWidget* w, const QString& text) {
+  return w->objectName().isEmpty() ? text : w->objectName();
+}
+
+bool Shown(const QWidget* w, const QWidget& window) { return w->isVisibleTo(&window) && w->isVisible(); }
+
+// The widest line of a (possibly multi-line) button text.
+int TextWidth(const QFontMetrics& fm, const QString& text) {
+  int widest = 0;
+  for (const QString& line : QString(text).remove(QLatin1Char('&')).split(QLatin1Char('\n')))
+    widest = std::max(widest, fm.horizontalAdvance(line));
+  return widest;
+}
+
+}  // namespace
+
+QStringList ButtonsOutside(QWidget& window) {
+  QStringList outside;
+  const QRect frame = window.rect();
+  for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+    if (!b->isVisible() || !b->isEnabled()) continue;
+    QWidget* shown = b;
+    for (QWidget* w = b->parentWidget(); w && w != &window; w = w->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) shown = area;
+    const QRect r(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+    if (!frame.contains(r)) outside << NameOf(b, b->text());
+  }
+  return outside;
+}
+
+QStringList TextsCut(QWidget& window) {
+  QStringList cut;
+  for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+    if (!Shown(b, window) || b->text().isEmpty() || qobject_cast<QHeaderView*>(b->parentWidget())) continue;
+    // The button's own margins and frame: what its size hint adds to the text.
+    const int frame = 8;
+    if (TextWidth(b->fontMetrics(), b->text()) + frame > b->width())
+      cut << QStringLiteral("button %1 \"%2\" %3px").arg(NameOf(b, QString()), b->text()).arg(b->width());
+  }
+  for (QTableView* view : window.findChildren<QTableView*>()) {
+    if (!Shown(view, window)) continue;
+    if (auto* grid = qobject_cast<TReportGrid*>(view)) {
+      // Titles sit in the grid's fixed rows, word-wrapped.
+      QFont bold = grid->font();
+      bold.setBold(true);
+      const QFontMetrics fm(bold);
+      for (int r = 0; r < grid->FixedRows(); ++r)
+        for (int c = 0; c < grid->columnCount(); ++c) {
+          if (grid->isColumnHidden(c) || grid->Text(r, c).isEmpty())
+            continue;
+          int width = 0;
+          for (int k = c; k < std::min(grid->columnCount(), c + grid->MergeAt(r, c).width()); ++k) width += grid->columnWidth(k);
+          int widest = 0;
+          for (const QString& word : grid->Text(r, c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, fm.horizontalAdvance(word));
+          const QRect need = fm.boundingRect(QRect(0, 0, std::max(1, width - 4), 10000),
+                                             Qt::TextWordWrap | Qt::AlignCenter, grid->Text(r, c));
+          if (widest + 4 > width || need.height() > grid->rowHeight(r))
+            cut << QStringLiteral("%1 title \"%2\" %3x%4").arg(grid->objectName(), grid->Text(r, c)).arg(width).arg(
+                       grid->rowHeight(r));
+        }
+      continue;
+    }
+    QHeaderView* h = view->horizontalHeader();
+    if (!h->isVisible() || !view->model()) continue;
+    const QFontMetrics fm(h->font());
+    for (int c = 0; c < h->count(); ++c) {
+      if (h->isSectionHidden(c) || h->sectionSize(c) == 0) continue;
+      const QString title = view->model()->headerData(c, Qt::Horizontal).toString();
+      if (title.isEmpty()) continue;
+      // The section's text margins, and the sort arrow's room where sorting is on.
+      const int room = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) +
+                       (h->isSortIndicatorShown() ? h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, h) : 0);
+      if (TextWidth(fm, title) + room > h->sectionSize(c))
+        cut << QStringLiteral("%1 column \"%2\" %3px").arg(NameOf(view, QString()), title).arg(h->sectionSize(c));
+    }
+  }
+  return cut;
+}
+
+QStringList WindowMisfits(QWidget& window, int views, const std::function<QString(int)>& select) {
+  QStringList misfits;
+  window.resize(kSmallScreen);
+  window.show();
+  auto check = [&](const QString& view) {
+    QApplication::processEvents();
+    const QSize least = window.minimumSizeHint();
+    if (least.width() > kSmallScreen.width() || least.height() > kSmallScreen.height())
+      misfits << QStringLiteral("%1: minimum %2x%3").arg(view).arg(least.width()).arg(least.height());
+    if (window.size() != kSmallScreen)
+      misfits << QStringLiteral("%1: size %2x%3").arg(view).arg(window.width()).arg(window.height());
+    for (const QString& b : ButtonsOutside(window)) misfits << QStringLiteral("%1: outside %2").arg(view, b);
+    for (const QString& t : TextsCut(window)) misfits << QStringLiteral("%1: cut %2").arg(view, t);
+  };
+  for (int i = 0; i < views; ++i) {
+    const QString view = select(i);
+    check(view);
+    // Every tab of the tab widgets this view shows (nested ones are reached
+    // when their own tab is shown).
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) {
+      if (!Shown(tabs, window)) continue;
+      const int current = tabs->currentIndex();
+      for (int t = 0; t < tabs->count(); ++t) {
+        if (t == current || !tabs->isTabEnabled(t) || !tabs->isTabVisible(t)) continue;
+        // A tab that opens a window of its own as it is shown (a hint) gets it closed.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+          if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+        });
+        closer.start(50);
+        tabs->setCurrentIndex(t);
+        closer.stop();
+        check(view + QStringLiteral(" / ") + tabs->tabText(t));
+      }
+      tabs->setCurrentIndex(current);
+    }
+  }
+  window.hide();
+  return misfits;
+}
