@@ -169,10 +169,11 @@ QString ReadText(const QString& path) {
 
 }  // namespace
 
-TEST_F(ExchangeTest, PageHasTheTwoTabs) {
-  ASSERT_EQ(page->pc1C->count(), 2);
+TEST_F(ExchangeTest, PageHasTheThreeTabs) {
+  ASSERT_EQ(page->pc1C->count(), 3);
   EXPECT_EQ(page->pc1C->tabText(0), "Загрузка из файла");
   EXPECT_EQ(page->pc1C->tabText(1), "Выгрузка в файл");
+  EXPECT_EQ(page->pc1C->tabText(2), "Обмен с кассами");
   EXPECT_TRUE(page->cbSeekAlcCode->isChecked());
   EXPECT_FALSE(page->cbSeekAlcCode->isEnabled());
   EXPECT_TRUE(page->Panel39->isHidden());
@@ -180,8 +181,8 @@ TEST_F(ExchangeTest, PageHasTheTwoTabs) {
   for (QCheckBox* c : page->ExportDocs) EXPECT_TRUE(c->isChecked());
   EXPECT_TRUE(page->HtmlPanelImport->toHtml().contains("1C") || page->HtmlPanelImport->toPlainText().contains("1С"));
   int shown = 0;
-  page->AddTab(new QWidget, "Третья", [&] { ++shown; });
-  page->pc1C->setCurrentIndex(2);
+  page->AddTab(new QWidget, "Четвертая", [&] { ++shown; });
+  page->pc1C->setCurrentIndex(3);
   EXPECT_EQ(shown, 1);
   page->Refresh();
   EXPECT_EQ(shown, 2);
