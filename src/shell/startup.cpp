@@ -8,6 +8,9 @@
 #include "core/dbase.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "cashdesk/lists.h"
+#include "cashdesk/nodes_upd.h"
+#include "cashdesk/upd_xml.h"
 #include "decl/lists.h"
 #include "decl/nodes_decl.h"
 #include "egais/cheques/cheque_egais.h"
@@ -20,6 +23,7 @@
 #include "refbooks/lists.h"
 #include "refbooks/rests.h"
 #include "services/errorreport.h"
+#include "services/lists.h"
 #include "shell/lists.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -48,6 +52,7 @@ void InstallModelHooks() {
   installed = true;
   Tdm::ErrorReportHook = SendErrorReport;
   Tdm::AddTablesHook(CreateRestsIndexes);
+  Tdm::AddTablesHook(CreateUpdIndexes);
   SetMarkAlccodeLookup(GetMarkAlccode);
   SetChequeGoodsRest(GetGoodsRest);
   SetEgaisProductImport([](TNode* product, bool format2, bool quiet, bool overwrite) {
@@ -60,6 +65,8 @@ void InstallModelHooks() {
   RegisterDeclLists();
   RegisterEgaisLists();
   RegisterShellLists();
+  RegisterServicesLists();
+  RegisterCashdeskLists();
   RegisterUtmEnvelopeNodes();
   RegisterUtmNodes();
   RegisterUtmCommonNodes();
@@ -68,6 +75,7 @@ void InstallModelHooks() {
   RegisterUtmReplyNodes();
   RegisterGepirNodes();
   RegisterDeclNodes();
+  RegisterUpdNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
   SetFRMaker(kWinPrinterFrKind, [](const QString&) { return std::make_unique<TWP>(); });

@@ -99,6 +99,7 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   tsAtol->setObjectName(QStringLiteral("tsAtol"));
   for (const auto& [page, caption] : pages) PageControl->addTab(page, caption);
   for (QWidget* page : {tsFR, tsShtrih, tsViki, tsAtol, tsWP, tsObmen, tsHidden}) ShowPage(page, false);
+  BuildServiceTabs();
 
   // The hidden tab has no place in the tab row; an administrator opens it here.
   PageControl->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -107,6 +108,10 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
     menu.addAction(QStringLiteral("Скрытые"), this, [this] {
       ShowPage(tsHidden, true);
       PageControl->setCurrentWidget(tsHidden);
+    });
+    menu.addAction(QStringLiteral("Маркировка"), this, [this] {
+      ShowPage(tsMarkirovka, true);
+      PageControl->setCurrentWidget(tsMarkirovka);
     });
     menu.exec(PageControl->tabBar()->mapToGlobal(pos));
   });
@@ -134,6 +139,7 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   connect(btnOpenSession, &QPushButton::clicked, this, &TFormRMK_settings::btnOpenSessionClick);
   connect(PageControl, &QTabWidget::currentChanged, this, [this] {
     btnOpenSession->hide();
+    pnStorno->hide();
     if (!loading_) TabShow(PageControl->currentWidget());
   });
   for (QWidget* w : std::initializer_list<QWidget*>{cbFRType, edNum, edName, edAddress, edKPP, edPort, edHost})
@@ -403,6 +409,7 @@ void TFormRMK_settings::FormShow() {
   InitialScale = cbScale->isChecked();
   // The type box shows its tab now, so that the page to show can come forward.
   cbFRTypeChange();
+  ServiceTabsShow();
   QWidget* page = PageToShow && PageControl->isTabVisible(PageControl->indexOf(PageToShow)) ? PageToShow : tsMain;
   PageControl->setCurrentWidget(page);
   loading_ = false;
@@ -582,6 +589,10 @@ void TFormRMK_settings::TabShow(QWidget* page) {
     tsWPShow();
   else if (page == tsFR)
     tsFRShow();
+  else if (page == tsUsers)
+    tsUsersShow();
+  else if (page == tsMarkirovka)
+    tsMarkirovkaShow();
 }
 
 // ---------------------------------------------------------------------------
