@@ -11,6 +11,7 @@
 
 QString ProgramFolder;
 QString VendorSiteUrl;
+QString MarkingInfoUrl;
 QString VendorSiteHost;
 const QString ShortName = QStringLiteral("zorny");
 const QString ProductCaption = QStringLiteral("Зорный Zudidozav");
@@ -36,6 +37,8 @@ void InitMisc(const QString& programFolder) {
   while (url.endsWith(QLatin1Char('/'))) url.chop(1);
   VendorSiteUrl = url;
   VendorSiteHost = QUrl(url).host();
+  MarkingInfoUrl = qEnvironmentVariable("ZORNY_MARKING_INFO_URL");
+  if (MarkingInfoUrl.isEmpty()) MarkingInfoUrl = QStringLiteral("https://xn--80ajghhoc2aj1c8b.xn--p1ai/business/projects/tobacco/");
   FormSizeSavingOff = false;
 }
 

@@ -12,6 +12,7 @@ int GetBuildNumber();         // 343
 // Program-wide values, set by InitMisc before any window exists.
 extern QString ProgramFolder;   // the executable's folder, with a trailing '/'
 extern QString VendorSiteUrl;   // scheme and host of the vendor service
+extern QString MarkingInfoUrl;  // the marking operator's page about marked goods
 extern QString VendorSiteHost;  // the host alone (HTTP Host header)
 extern const QString ShortName;       // "zorny"
 extern const QString ProductCaption;  // "Зорный Zudidozav"

@@ -1,13 +1,12 @@
 #pragma once
-// The shell's list queries (users, vendor messages, program updates) and the cash
-// workplace's cancelled cheques; registered with the database module at start-up.
+// The shell's list query of vendor messages; registered with the database
+// module at start-up.
 #include <QString>
+
+#include "services/lists.h"
 
 // The names of the shell's list queries.
 namespace ListName {
-inline constexpr char sqUsers[] = "sqUsers";
-inline constexpr char sqStorno[] = "sqStorno";
-inline constexpr char sqUpd[] = "sqUpd";
 inline constexpr char sqMessages[] = "sqMessages";
 }  // namespace ListName
 
@@ -15,6 +14,4 @@ class TQuery;
 
 void RegisterShellLists();
 
-QString sqStornoCalcFields(const TQuery& q, int row, const QString& field);
-QString sqUpdCalcFields(const TQuery& q, int row, const QString& field);
 QString sqMessagesCalcFields(const TQuery& q, int row, const QString& field);

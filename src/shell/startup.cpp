@@ -8,6 +8,9 @@
 #include "core/dbase.h"
 #include "core/misc.h"
 #include "core/settings.h"
+#include "cashdesk/lists.h"
+#include "cashdesk/nodes_upd.h"
+#include "cashdesk/upd_xml.h"
 #include "decl/lists.h"
 #include "decl/nodes_decl.h"
 #include "egais/cheques/cheque_egais.h"
@@ -23,6 +26,7 @@
 #include "refbooks/rests.h"
 #include "reports/nodes_import.h"
 #include "services/errorreport.h"
+#include "services/lists.h"
 #include "shell/lists.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -51,6 +55,7 @@ void InstallModelHooks() {
   installed = true;
   Tdm::ErrorReportHook = SendErrorReport;
   Tdm::AddTablesHook(CreateRestsIndexes);
+  Tdm::AddTablesHook(CreateUpdIndexes);
   SetMarkAlccodeLookup(GetMarkAlccode);
   SetChequeGoodsRest(GetGoodsRest);
   SetEgaisProductImport([](TNode* product, bool format2, bool quiet, bool overwrite) {
@@ -63,6 +68,8 @@ void InstallModelHooks() {
   RegisterDeclLists();
   RegisterEgaisLists();
   RegisterShellLists();
+  RegisterServicesLists();
+  RegisterCashdeskLists();
   RegisterUtmEnvelopeNodes();
   RegisterUtmNodes();
   RegisterUtmCommonNodes();
@@ -72,6 +79,7 @@ void InstallModelHooks() {
   RegisterGepirNodes();
   RegisterDeclNodes();
   RegisterImportNodes();
+  RegisterUpdNodes();
   SetUpgradeServices({RebuildAllRests, MarkIdValueUtf8});
   SetFRMaker(kShtrihFrName, MakeShtrih);
   SetFRMaker(kAtolFrName, MakeAtol);

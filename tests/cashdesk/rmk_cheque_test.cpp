@@ -19,6 +19,7 @@
 #include "cashdesk/cheque_items.h"
 #include "core/misc.h"
 #include "core/sound.h"
+#include "cashdesk/forms/markirovka_info.h"
 #include "rmk_fixture.h"
 
 namespace {
@@ -74,6 +75,7 @@ TEST(RmkCheque, ChildBuildsAChequeAndIsKilled) {
   dm = &db;
   ASSERT_TRUE(db.DataModuleCreate());
   TSettings::SetValue(kSettingRmkResolution, "0");
+  TSettings::SetValue(kSettingRmkShowMarkirovkaInfo, "0");  // no one answers the notice here
   RegisterList().Add(std::make_unique<TFakeFR>());
   TFormRMK form;
   form.OpenedFromMain = true;

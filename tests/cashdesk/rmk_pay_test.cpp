@@ -22,6 +22,7 @@
 #include "core/misc.h"
 #include "egais/marks.h"
 #include "fiscal/demo_fr.h"
+#include "cashdesk/forms/markirovka_info.h"
 #include "rmk_fixture.h"
 #include "support/scripted_ui.h"
 #include "services/show_messages.h"
@@ -298,6 +299,7 @@ TEST(RmkPay, ChildSellsAndIsKilled) {
   ASSERT_TRUE(db.DataModuleCreate());
   TScriptedUI ui;
   TSettings::SetValue(kSettingRmkResolution, "0");
+  TSettings::SetValue(kSettingRmkShowMarkirovkaInfo, "0");  // no one answers the notice here
   auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K1")));
   fr->lastDoc = 41;
   fr->shift = 7;
@@ -754,6 +756,7 @@ struct KillDesk {
   std::optional<TFormRMK> form;
   KillDesk(const QString& folder, bool list) {
     TSettings::SetValue(kSettingRmkResolution, "0");
+    TSettings::SetValue(kSettingRmkShowMarkirovkaInfo, "0");  // no one answers the notice here
     for (const char* name : {"K1", "K2"}) {
       if (!list && regs.size() == 1) break;
       auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>(name)));

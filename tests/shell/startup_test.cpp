@@ -152,6 +152,9 @@ TEST(Startup, CashModeOpensTheCashWorkplaceAndUpdateArgumentIsReported) {
               "VALUES (1, 'ООО \"Ромашка\"', '7701000001', '770101001', randomblob(16))", true);
     t.ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('FR', '', 'TYPE', '0')", true);
     t.ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('SYSTEM', '', 'BARCODE_INTERVAL', '50')", true);
+    // The marking notice of the workplace's start was switched off before.
+    t.ExecSQL("INSERT INTO settings (section, subsection, name, value) VALUES ('RMK', '', 'SHOW_MARKIROVKA_INFO', '0')",
+              true);
   }
   p.ui.defaultAnswer = 1;
   StartupRun second;

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "cashdesk/forms/markirovka_info.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
+#include "core/settings.h"
 
 TTestProgram::TTestProgram(bool openDatabase, const QString& subfolder) {
   folder_ = dir_.path() + "/";
@@ -21,6 +23,9 @@ TTestProgram::TTestProgram(bool openDatabase, const QString& subfolder) {
     db = own_.get();
     dm = db;
     if (!db->DataModuleCreate()) ADD_FAILURE() << "database module not created";
+    // The main window's marking notice at its start was answered before:
+    // the tests of the notice turn it on.
+    TSettings::SetValue(kSettingShowMarkirovkaInfo, QStringLiteral("0"));
   }
 }
 

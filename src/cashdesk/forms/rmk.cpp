@@ -11,9 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "cashdesk/forms/markirovka_info.h"
 #include "cashdesk/forms/rmk_settings.h"
 #include "cashdesk/keysettings.h"
 #include "cashdesk/workplace.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc_codes.h"
 #include "cashdesk/cpanel.h"
 #include "refbooks/forms/orgchoice.h"
@@ -85,6 +87,7 @@ TFormRMK::TFormRMK(QWidget* parent) : QMainWindow(parent) {
 TFormRMK::~TFormRMK() {
   if (ownUtm_) {
     AppExceptionHandler = nullptr;
+    if (TFormRMK_settings::Utm == UTM) TFormRMK_settings::Utm = nullptr;
     delete UTM;
   }
 }
@@ -185,6 +188,7 @@ void TFormRMK::FormShow() {
       UTM = new TUTM();
       ownUtm_ = true;
     }
+    TFormRMK_settings::Utm = UTM;
     const QString orgId = TSettings::GetValue(QStringLiteral("FormRMK"), QString(), QStringLiteral("ORG"), QString());
     TQueryPtr q;
     if (!orgId.isEmpty()) q = dm->OpenSQLFmt("SELECT * FROM ORG WHERE ID=%s", {orgId});
@@ -253,6 +257,10 @@ void TFormRMK::FormShow() {
     Scanner->SetEnabled(RmkValue(QString(), QStringLiteral("SCANNER_OFF")) != QLatin1String("1"));
   }
   ShowUpdateNews(this);
+  if (TSettings::GetBool(kSettingRmkShowMarkirovkaInfo, true)) {
+    TFormMarkirovka_info info(this);
+    ExecDialog(info);
+  }
 }
 
 void TFormRMK::ApplySettings() {
@@ -412,6 +420,7 @@ bool OpenRmk(const TOrg& org, TUTM* utm) {
   form->Org = org;
   form->OpenedFromMain = true;
   form->UTM = utm;
+  TFormRMK_settings::Utm = utm;
   int type = TSettings::GetInt(kSettingFrType, -1);
   if (type == -1) {
     const int chosen = ChooseFRType();

@@ -105,6 +105,7 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   connect(cbDiscount, &QCheckBox::toggled, this, &TFormRMK_settings::cbDiscountChange);
   for (QWidget* page : std::initializer_list<QWidget*>{tsFR, tsShtrih, tsViki, tsAtol, tsWP, tsObmen, tsHidden, tsDiscount})
     ShowPage(page, false);
+  BuildServiceTabs();
 
   // The hidden tab has no place in the tab row; an administrator opens it here.
   PageControl->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -113,6 +114,10 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
     menu.addAction(QStringLiteral("Скрытые"), this, [this] {
       ShowPage(tsHidden, true);
       PageControl->setCurrentWidget(tsHidden);
+    });
+    menu.addAction(QStringLiteral("Маркировка"), this, [this] {
+      ShowPage(tsMarkirovka, true);
+      PageControl->setCurrentWidget(tsMarkirovka);
     });
     menu.exec(PageControl->tabBar()->mapToGlobal(pos));
   });
@@ -140,6 +145,7 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   connect(btnOpenSession, &QPushButton::clicked, this, &TFormRMK_settings::btnOpenSessionClick);
   connect(PageControl, &QTabWidget::currentChanged, this, [this] {
     btnOpenSession->hide();
+    pnStorno->hide();
     if (!loading_) TabShow(PageControl->currentWidget());
   });
   for (QWidget* w : std::initializer_list<QWidget*>{cbFRType, edNum, edName, edAddress, edKPP, edPort, edHost})
@@ -414,6 +420,7 @@ void TFormRMK_settings::FormShow() {
   InitialScale = cbScale->isChecked();
   // The type box shows its tab now, so that the page to show can come forward.
   cbFRTypeChange();
+  ServiceTabsShow();
   QWidget* page = PageToShow && PageControl->isTabVisible(PageControl->indexOf(PageToShow)) ? PageToShow : tsMain;
   PageControl->setCurrentWidget(page);
   loading_ = false;
@@ -606,6 +613,10 @@ void TFormRMK_settings::TabShow(QWidget* page) {
     tsFRShow();
   else if (page == tsDiscount)
     tsDiscount->tsDiscountShow();
+  else if (page == tsUsers)
+    tsUsersShow();
+  else if (page == tsMarkirovka)
+    tsMarkirovkaShow();
 }
 
 // ---------------------------------------------------------------------------

@@ -17,11 +17,14 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
+class TQueryModel;
 class TFR;
 class TFRDeviceTab;
 class TRmkDiscountsTab;
 class TRmkRestrictions;
+class TUTM;
 
 class TFormRMK_settings : public QDialog {
   Q_OBJECT
@@ -65,6 +68,14 @@ class TFormRMK_settings : public QDialog {
   QCheckBox* cbA4;
   QTableWidget* GridFR;
   QPushButton *btnCreateFR, *btnSetFR, *btnDeleteFR;
+  // Cashiers, storno list, marking documents, control panel (rmk_settings_service.cpp)
+  QWidget *tsUsers, *tsMarkirovka, *pnStorno;
+  QTableView *dbgUsers, *DBGrid1, *dbgUpd;
+  TQueryModel *UsersModel = nullptr, *StornoModel = nullptr, *UpdModel = nullptr;
+  QPushButton *btnCreate, *btnEdit, *btnDelete, *btnStorno, *Button9, *Button10, *Button12, *btnDeleteUpd, *btnOpen,
+      *btnXML, *btn_CPjoin, *btn_CPbreak;
+  QLineEdit* edCPcode;
+  QLabel* lbCPjoined;
 
   // ---- State
   TOrg Org;
@@ -79,6 +90,8 @@ class TFormRMK_settings : public QDialog {
   TFR* CurrentFR = nullptr;
   // Whether the window has been shown in this run.
   static inline bool Shown = false;
+  // The workplace's transport client (its FSRAR id goes to the control panel).
+  static inline TUTM* Utm = nullptr;
 
   // Shows the window modally on page; True when closed with "ОК".
   bool Execute(const TOrg& org, QWidget* page);
@@ -111,6 +124,27 @@ class TFormRMK_settings : public QDialog {
   void btnCreateFRClick();
   void btnSetFRClick();
   void btnDeleteFRClick();
+  // Service tabs.
+  void ServiceTabsShow();
+  void tsUsersShow();
+  void btnCreateClick();
+  void btnEditClick();
+  void btnDeleteClick();
+  void cbStornoChange();
+  void StornoControlsEnable();
+  void btnStornoClick();
+  void Button9Click();
+  void Button10Click();
+  void tsMarkirovkaShow();
+  void Button12Click();
+  void btnDeleteUpdClick();
+  void btnOpenClick();
+  void btnXMLClick();
+  void edRemoteClientButtonClick();
+  void edRemoteIconButtonClick();
+  void btn_CPjoinClick();
+  void btn_CPbreakClick();
+  void sbEcvSBChange();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,6 +159,11 @@ class TFormRMK_settings : public QDialog {
   QWidget* BuildDemoPage();
   QWidget* BuildPrinterPage();
   QWidget* BuildFRPage();
+  void BuildServiceTabs();
+  // The list models, made again when the database module changed.
+  void BindServiceLists();
+  const void* listsDb_ = nullptr;
+  QString listsDbPath_;
   void ShowPage(QWidget* page, bool visible);
   // The tab of the register type; null for none.
   QWidget* TypePage(int type) const;

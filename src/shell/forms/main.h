@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "cashdesk/forms/markirovka_info_main.h"
 #include "core/datamodule_records.h"
 #include "core/settings.h"
 #include "services/program_settings.h"
@@ -32,7 +33,6 @@ class TMenuLabel;
 inline constexpr TSettingKey kSettingMainMenu{"MainForm", "", "MENU"};  // "SHORT": icon column
 inline constexpr TSettingKey kSettingMainOrg{"MainForm", "", "ORG"};    // the last organisation
 inline constexpr TSettingKey kSettingPartnerSite{"SYSTEM", "", "PARTNER_SITE_INFO"};
-inline constexpr TSettingKey kSettingShowMarkirovkaInfo{"SYSTEM", "", "SHOW_MARKIROVKA_INFO"};
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
