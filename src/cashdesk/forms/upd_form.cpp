@@ -34,10 +34,7 @@ class TPictureDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyledItemDelegate::paint(painter, option, index);
     if (index.sibling(index.row(), colMarked).data().toString() != QLatin1String("1")) return;
-    const QPixmap& picture = GetCachedPicture(QStringLiteral("qr-code"));
-    const QRect& r = option.rect;
-    painter->drawPixmap(r.left() + std::max(0, r.width() - picture.width()) / 2,
-                        r.top() + std::max(0, r.height() - picture.height()) / 2, picture);
+    DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
   }
 };
 

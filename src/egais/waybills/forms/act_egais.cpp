@@ -72,14 +72,7 @@ class TActGridDelegate : public QStyledItemDelegate {
     if (index.column() != TFormAct_egais::colPic || form_->Version() <= 2) return;
     if (index.model()->index(index.row(), TFormAct_egais::colHasMarks).data().toString() != QLatin1String("1"))
       return;
-    const QPixmap& picture = GetCachedPicture(QStringLiteral("qr-code"));
-    const int side = qMin(qMin(option.rect.width(), option.rect.height()) - 4, picture.height());
-    painter->save();
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawPixmap(QRect(option.rect.x() + (option.rect.width() - side) / 2,
-                              option.rect.y() + (option.rect.height() - side) / 2, side, side),
-                        picture);
-    painter->restore();
+    DrawCellPicture(painter, option.rect, QStringLiteral("qr-code"));
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
