@@ -249,32 +249,17 @@ void TFormRMK_settings::tsUsersShow() {
 }
 
 void TFormRMK_settings::btnCreateClick() {
-  TFormUserEdit edit(this);
-  edit.UserId.clear();
-  ExecDialog(edit);
+  CreateProgramUser(this);
   tsUsersShow();
 }
 
 void TFormRMK_settings::btnEditClick() {
-  const QString id = UsersModel->rowCount() > 0 ? UsersModel->CurrentId() : QString();
-  if (id.isEmpty()) {
-    ShowMsg(QStringLiteral("Не выбран пользователь!"));
-    return;
-  }
-  TFormUserEdit edit(this);
-  edit.UserId = id;
-  ExecDialog(edit);
+  EditListedUser(this, UsersModel);
   tsUsersShow();
 }
 
 void TFormRMK_settings::btnDeleteClick() {
-  const QString id = UsersModel->rowCount() > 0 ? UsersModel->CurrentId() : QString();
-  if (id.isEmpty()) {
-    ShowMsg(QStringLiteral("Не выбран пользователь!"));
-    return;
-  }
-  const QString refusal = DeleteProgramUser(id);
-  if (!refusal.isEmpty()) ShowMsg(refusal);
+  DeleteListedUser(UsersModel);
   tsUsersShow();
 }
 

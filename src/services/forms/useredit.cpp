@@ -14,6 +14,7 @@
 #include "services/forms/rmkrights.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "services/users.h"
@@ -24,7 +25,35 @@ QList<QCheckBox*> CheckItems(QWidget* group) {
   return group->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The list's current user, or a message when it has none.
+QString ListedUser(TQueryModel* users) {
+  const QString id = users->rowCount() > 0 ? users->CurrentId() : QString();
+  if (id.isEmpty()) ShowMsg(QStringLiteral("Не выбран пользователь!"));
+  return id;
+}
+
 }  // namespace
+
+void CreateProgramUser(QWidget* parent) {
+  TFormUserEdit edit(parent);
+  edit.UserId.clear();
+  ExecDialog(edit);
+}
+
+void EditListedUser(QWidget* parent, TQueryModel* users) {
+  const QString id = ListedUser(users);
+  if (id.isEmpty()) return;
+  TFormUserEdit edit(parent);
+  edit.UserId = id;
+  ExecDialog(edit);
+}
+
+void DeleteListedUser(TQueryModel* users) {
+  const QString id = ListedUser(users);
+  if (id.isEmpty()) return;
+  const QString refusal = DeleteProgramUser(id);
+  if (!refusal.isEmpty()) ShowMsg(refusal);
+}
 
 void SetCheckGroupBits(QWidget* group, int mask) {
   const auto items = CheckItems(group);

@@ -7,10 +7,18 @@ class QLineEdit;
 class QGroupBox;
 class QComboBox;
 class QPushButton;
+class TQueryModel;
 
 // Check group helpers of the user editor (a QGroupBox of QCheckBoxes).
 void SetCheckGroupBits(QWidget* group, int mask);
 int GetCheckGroupBits(QWidget* group);
+
+// The buttons of a users list, shared by the settings windows: a new user,
+// the list's current one edited or deleted ("Не выбран пользователь!" when
+// the list is empty). The caller refreshes its list afterwards.
+void CreateProgramUser(QWidget* parent);
+void EditListedUser(QWidget* parent, TQueryModel* users);
+void DeleteListedUser(TQueryModel* users);
 
 class TFormUserEdit : public QDialog {
   Q_OBJECT

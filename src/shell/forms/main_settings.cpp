@@ -505,32 +505,17 @@ void TSettingsForm::UpdateUserButtons() {
 }
 
 void TSettingsForm::btnCreateClick() {
-  TFormUserEdit edit(this);
-  edit.UserId.clear();
-  ExecDialog(edit);
+  CreateProgramUser(this);
   UpdateUserButtons();
 }
 
 void TSettingsForm::btnEditClick() {
-  const QString id = UsersModel->rowCount() > 0 ? UsersModel->CurrentId() : QString();
-  if (id.isEmpty()) {
-    ShowMsg(QStringLiteral("Не выбран пользователь!"));
-    return;
-  }
-  TFormUserEdit edit(this);
-  edit.UserId = id;
-  ExecDialog(edit);
+  EditListedUser(this, UsersModel);
   UpdateUserButtons();
 }
 
 void TSettingsForm::btnDeleteClick() {
-  const QString id = UsersModel->rowCount() > 0 ? UsersModel->CurrentId() : QString();
-  if (id.isEmpty()) {
-    ShowMsg(QStringLiteral("Не выбран пользователь!"));
-    return;
-  }
-  const QString refusal = DeleteProgramUser(id);
-  if (!refusal.isEmpty()) ShowMsg(refusal);
+  DeleteListedUser(UsersModel);
   UpdateUserButtons();
 }
 
