@@ -71,7 +71,7 @@ void BM_ParkCheque(benchmark::State& state) {
     TChequeModel loaded;
     bool isReturn = false;
     (void)LoadParkedRows(*dm, c, loaded, isReturn);
-    total = ChequeTotal(loaded);
+    total = ChequeTotal(loaded).ToDouble();
     benchmark::DoNotOptimize(total);
   }
   const double n = double(state.iterations()) * kEdge;
