@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QXmlStreamReader>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -22,6 +23,7 @@
 #include "core/misc_dates.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
+#include "reports/exchange_unload.h"
 #include "reports/forms/page_1c.h"
 #include "support/egais_page_context.h"
 #include "support/hostile_files.h"
@@ -408,7 +410,288 @@ TEST_F(ExchangeTest, DocumentModesOnASecondLoad) {
     EXPECT_EQ(Ui().LastText(), "Импорт завершен!");
     EXPECT_EQ(Count("doc"), c.docs);
     EXPECT_EQ(Id("SELECT MIN(id) FROM doc WHERE num='1'"), firstId);
-    if (c.firstLine) EXPECT_TRUE(Lines().contains(QString::fromUtf8(c.firstLine)));
+    if (c.firstLine) {
+      EXPECT_TRUE(Lines().contains(QString::fromUtf8(c.firstLine)));
+    }
     EXPECT_EQ(Count("doc_table"), c.docs == 20 ? 24 : 12);
   }
+}
+
+namespace {
+
+// A file of one goods item beside the stored one: a new producer and a new
+// group, whose rows get the ids 2.
+QByteArray OneGoodsFile(const QString& goods) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Обмен ДатаВыгрузки=\"01.02.2024\" Программа=\"1С\">"
+                         "<Организация Наименование=\"ООО Ромашка\" ИНН=\"7701000001\" Подразделение=\"Магазин 1\"/>"
+                         "<Производители><Производитель Ид=\"P\" Наименование=\"Новый завод\" ИНН=\"7709000009\" "
+                         "КПП=\"770901001\" Иностранный=\"0\"/></Производители>"
+                         "<Группы><Группа Ид=\"G\" Наименование=\"Новая\"/></Группы><Товары>") +
+          goods + QStringLiteral("</Товары></Обмен>"))
+      .toUtf8();
+}
+
+const char* const kGoodsRow =
+    "SELECT name, code, barcode, alccode, vid, parent, proizv, CASE WHEN volume IS NULL THEN 'NULL' ELSE "
+    "printf('%.4f', volume) END, price, not_alco FROM goods ORDER BY id";
+
+// The stored goods item, its producer and its group, all with id 1.
+void StoreGoods(const QString& values) {
+  dm->ExecSQL("INSERT INTO proizv (id, inn, kpp, name, full_name, inostr) VALUES (1, '7708000008', '770801001', "
+              "'Старый завод', 'Старый завод', 0)",
+              false);
+  dm->ExecSQL("INSERT INTO goods_group (id, name) VALUES (1, 'Старая')", false);
+  dm->ExecSQL(TSqlText(QStringLiteral("INSERT INTO goods (id, name, code, barcode, alccode, vid, parent, proizv, volume, "
+                                      "price, not_alco) VALUES (1, ") +
+                       values + QLatin1Char(')')),
+              false);
+}
+
+}  // namespace
+
+// Each change switch alone decides its field of a goods item found again.
+TEST_F(ExchangeTest, GoodsChangeSwitchesKeepOrChangeTheirField) {
+  // Field by field in the order of the switches cbChangeBarcode .. cbChangeVolume.
+  const QStringList stored = {"4600000000001", "1", "Старое", "100", "200", "1", "1", "0.5000"};
+  const QStringList file = {"4600000000002", "2", "Новое", "200", "403", "2", "2", "0.7500"};
+  const QString goods = QStringLiteral(
+      "<Товар Ид=\"T\" Наименование=\"Новое\" КодВида=\"403\" Код=\"2\" Штрихкод=\"4600000000002\" Группа=\"G\" "
+      "Производитель=\"P\" Объем=\"0,75\" Цена=\"200\" AlcCode=\"0000000000000000001\"/>");
+  const QString path = Write("goods.xml", OneGoodsFile(goods));
+  for (int i = 0; i < 8; ++i)
+    for (const bool alone : {true, false}) {
+      TUnitOfWork undo;
+      StoreGoods("'Старое', '1', '4600000000001', '0000000000000000001', '200', 1, 1, 0.5, '100', 0");
+      QStringList expected;
+      for (int j = 0; j < 8; ++j) {
+        const bool on = (j == i) == alone;
+        page->ImportSwitches[3 + j]->setChecked(on);
+        expected << (on ? file[j] : stored[j]);
+      }
+      Load(path);
+      const QString what = QStringLiteral("switch %1 %2").arg(i).arg(alone ? "alone" : "off alone");
+      EXPECT_EQ(Ui().Texts(), QStringList{"Импорт завершен!"}) << what.toStdString();
+      const QString row = expected[2] + '|' + expected[1] + '|' + expected[0] + "|0000000000000000001|" + expected[4] +
+                          '|' + expected[6] + '|' + expected[5] + '|' + expected[7] + '|' + expected[3] + "|0";
+      EXPECT_EQ(Rows(kGoodsRow), QStringList{row}) << what.toStdString();
+    }
+}
+
+// The change table's other rules: stored empties, the group, the alccode,
+// and the search switches.
+TEST_F(ExchangeTest, GoodsFoundAgainByTheSearchRules) {
+  struct Case {
+    const char* what;
+    const char* stored;   // the stored goods item's values
+    const char* goods;    // the file's Товар
+    const char* switches; // cbSeekBarCode .. cbChangeVolume
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {"stored empties let the file's values through",
+       "'', '', '', '0000000000000000001', '', NULL, NULL, 0, '', 1",
+       "<Товар Ид=\"T\" Наименование=\"Новое\" КодВида=\"403\" Код=\"2\" Штрихкод=\"4600000000002\" Группа=\"G\" "
+       "Производитель=\"P\" Объем=\"0.75\" Цена=\"200\" AlcCode=\"0000000000000000001\"/>",
+       "11100000000",
+       {"Новое|2|4600000000002|0000000000000000001|403|NULL|2|0.7500|200|0"}},
+      {"the group changed to none",
+       "'Старое', '1', '', '0000000000000000001', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Старое\" КодВида=\"200\" AlcCode=\"0000000000000000001\"/>",
+       "11111111111",
+       {"Старое|1||0000000000000000001|200|NULL|1|0.5000|100|0"}},
+      {"found by barcode: its alccode kept",
+       "'Старое', '1', '4600000000001', '0000000000000000001', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Новое\" КодВида=\"200\" Штрихкод=\"4600000000001\" Объем=\"0.5\" "
+       "AlcCode=\"0000000000000000009\"/>",
+       "11111111111",
+       {"Новое|1|4600000000001|0000000000000000001|200|NULL|1|0.5000|100|0"}},
+      {"found by code without an alccode: the file's taken",
+       "'Старое', '1', '', '', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Новое\" КодВида=\"200\" Код=\"1\" Объем=\"0.5\" "
+       "AlcCode=\"0000000000000000009\"/>",
+       "11111111111",
+       {"Новое|1||0000000000000000009|200|NULL|1|0.5000|100|0"}},
+      {"found by name only with its switch",
+       "'Старое', '1', '', '', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Старое\" КодВида=\"200\" Код=\"7\" Объем=\"0.5\"/>",
+       "10111111111",
+       {"Старое|7|||200|NULL|1|0.5000|100|0"}},
+      {"the name switch off: a second item",
+       "'Старое', '1', '', '', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Старое\" КодВида=\"200\" Код=\"7\" Объем=\"0.5\"/>",
+       "11000000000",
+       {"Старое|1|||200|1|1|0.5000|100|0", "Старое|7|||200|NULL|NULL|0.5000||0"}},
+      {"no search switch: a known AlcCode is still found",
+       "'Старое', '1', '4600000000001', '0000000000000000001', '200', 1, 1, 0.5, '100', 0",
+       "<Товар Ид=\"T\" Наименование=\"Новое\" КодВида=\"200\" Штрихкод=\"4600000000001\" "
+       "AlcCode=\"0000000000000000001\"/><Товар Ид=\"U\" Наименование=\"Старое\" КодВида=\"\" "
+       "Штрихкод=\"4600000000001\" Цена=\"5\"/>",
+       "00011111111",
+       {"Новое|1|4600000000001|0000000000000000001|200|NULL|1|0.5000|100|0",
+        "Старое||4600000000001|NULL||NULL|NULL|NULL|5|1"}},
+  };
+  for (const Case& c : cases) {
+    TUnitOfWork undo;
+    StoreGoods(QString::fromUtf8(c.stored));
+    for (int i = 0; i < 11; ++i) page->ImportSwitches[i]->setChecked(c.switches[i] == '1');
+    Ui().answers = {1};  // to go on without a search switch
+    Load(Write("goods.xml", OneGoodsFile(QString::fromUtf8(c.goods))));
+    EXPECT_EQ(Ui().LastText(), "Импорт завершен!") << c.what;
+    EXPECT_EQ(Rows(kGoodsRow), c.expected) << c.what;
+  }
+}
+
+// Erasing a period's documents before the load: the rests stand right
+// after it, the erased documents' settings go and their waybills are free.
+TEST_F(ExchangeTest, EraseModeReplacesThePeriodsDocuments) {
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  auto save = [](const char* podr, QDate date, int goods, double amount) {
+    TDocRecord d;
+    d.tip = DocPurchase;
+    d.podr = QString::fromLatin1(podr);
+    d.date = DateToUnix(date);
+    d.num = QStringLiteral("Р-%1").arg(date.day());
+    d.lines = {TDocLine(goods, amount)};
+    EXPECT_TRUE(SaveDocument(d, nullptr));
+    return d.id;
+  };
+  const QString before = save("1", QDate(2024, 1, 9), 2, 2);    // the day before: kept
+  const QString lastDay = save("1", QDate(2024, 1, 31), 1, 100);  // the last day: erased
+  const QString after = save("1", QDate(2024, 2, 1), 1, 7);       // the day after: kept
+  const QString other = save("2", QDate(2024, 1, 12), 2, 3);      // another shop: kept
+  const QString loaded = Id("SELECT id FROM doc WHERE num='1'");
+  // Documents made from EGAIS waybills, with their filling settings.
+  const std::pair<QString, int> waybills[] = {{loaded, 5}, {lastDay, 6}, {after, 7}};
+  for (const auto& [doc, ttn] : waybills) {
+    dm->ExecSQLFmt("INSERT INTO utm_ttn (id, org, podr, saved) VALUES (%d, 1, 1, 1)", {ttn}, false);
+    dm->ExecSQLFmt("UPDATE doc SET ttn_id=%d WHERE id=%s", {ttn, doc}, false);
+    dm->ExecSQLFmt("INSERT INTO doc_settings (doc, flags) VALUES (%s, 1)", {doc}, true);
+  }
+  page->rbAllDocErase->setChecked(true);
+  page->DateEdit9->setDate(QDate(2024, 1, 10));
+  page->DateEdit10->setDate(QDate(2024, 1, 31));
+  Ui().answers = {1};
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!") << Lines().join("\n").toStdString();
+  EXPECT_TRUE(Ui().Texts()[0].startsWith("Внимание! Все ранее введенные документы"));
+  EXPECT_EQ(Count("doc"), 13);
+  EXPECT_EQ(Id(QStringLiteral("SELECT COUNT(*) FROM doc WHERE id IN (%1, %2, %3)").arg(before, after, other)), "3");
+  EXPECT_EQ(Id(QStringLiteral("SELECT COUNT(*) FROM doc WHERE id=%1 OR date=%2").arg(lastDay).arg(DateToUnix(QDate(2024, 1, 31)))), "0");
+  EXPECT_EQ(Id("SELECT COUNT(*) FROM doc_table WHERE doc NOT IN (SELECT id FROM doc)"), "0");
+  EXPECT_EQ(Rows("SELECT doc FROM doc_settings"), QStringList{after});
+  EXPECT_EQ(Rows("SELECT id, saved FROM utm_ttn ORDER BY id"), (QStringList{"5|0", "6|0", "7|1"}));
+  EXPECT_DOUBLE_EQ(GetGoodsRest("1", "1", "1"), 15);   // the file's 8 and the day after's 7
+  EXPECT_DOUBLE_EQ(GetGoodsRest("1", "1", "2"), 7.5);  // the file's 5.5 and the day before's 2
+  EXPECT_DOUBLE_EQ(GetGoodsRest("1", "2", "2"), 4);    // the transfer's 1 and the shop's own 3
+  EXPECT_DOUBLE_EQ(GetGoodsRest("1", "1", "3"), 50);
+  const QString rests = "SELECT org, podr, date, goods, amount, doc FROM rests ORDER BY org, podr, goods, date, doc";
+  EXPECT_FALSE(dm->InTransaction() && dm->PendingCommit);
+  const QStringList loadedRests = Rows(rests);
+  RebuildAllRests();
+  EXPECT_EQ(Rows(rests), loadedRests);
+}
+
+namespace {
+
+// What an unload holds: the subdivision, then each list by its elements'
+// names (documents by kind and number, marks by date); a list the file
+// leaves out is missing.
+QStringList Summary(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {"no file"};
+  QXmlStreamReader x(&f);
+  QStringList out;
+  QString list;
+  QStringList items;
+  const QStringList lists = {"Производители", "Поставщики", "Группы", "Товары", "Документы", "НесписанныеМарки"};
+  while (!x.atEnd()) {
+    x.readNext();
+    const QString name = x.name().toString();
+    const QXmlStreamAttributes a = x.attributes();
+    if (x.isStartElement()) {
+      if (name == "Организация") {
+        out << a.value("Подразделение").toString();
+      } else if (lists.contains(name)) {
+        list = name;
+        items.clear();
+      } else if (name == "Документ") {
+        items << a.value("Вид").toString() + ' ' + a.value("Номер").toString();
+      } else if (name == "Марка") {
+        items << a.value("Дата").toString();
+      } else if (name == "Производитель" || name == "Поставщик" || name == "Группа" ||
+                 (name == "Товар" && list == "Товары")) {
+        items << a.value("Наименование").toString();
+      }
+    } else if (x.isEndElement() && name == list) {
+      out << list + ": " + items.join(", ");
+      list.clear();
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// The unload's choices: kinds, "Все товары" alone, the organisation's own
+// row, the last day of the period and the marks.
+TEST_F(ExchangeTest, UnloadChoosesItsDocumentsAndReferences) {
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  TDocRecord own;  // a sale of the organisation without a subdivision
+  own.tip = DocSale;
+  own.date = DateToUnix(QDate(2024, 1, 12));
+  own.num = QStringLiteral("О-1");
+  own.lines = {TDocLine(3, 1.0)};
+  ASSERT_TRUE(SaveDocument(own, nullptr));
+  struct Case {
+    const char* what;
+    QList<int> items;  // the ticked items
+    int podr;
+    QDate from, to;
+    QStringList expected;
+  };
+  const QDate d10(2024, 1, 10), d15(2024, 1, 15);
+  const QStringList allGroups = {"Группы: Алкоголь, Прочее, Вино"};  // parents first
+  const Case cases[] = {
+      {"purchases and sales", {0, 2}, 1, d10, d15,
+       QStringList{"Магазин 1", "Производители: ЗАО Винзавод, Chateau Margaux", "Поставщики: ООО Поставка"} + allGroups +
+           QStringList{"Товары: Вино красное, Вино белое, Пакет",
+                       "Документы: Закупка 1, Закупка 2, Закупка 3, Продажа 5"}},
+      {"other receipts", {4}, 1, d10, d15,
+       QStringList{"Магазин 1", "Производители: Chateau Margaux", "Поставщики: "} + allGroups +
+           QStringList{"Товары: Вино белое", "Документы: Прочее поступление 7"}},
+      {"all goods alone", {kExportItemAllGoods}, 1, d10, d15,
+       QStringList{"Магазин 1", "Производители: ЗАО Винзавод, Chateau Margaux", "Поставщики: "} + allGroups +
+           QStringList{"Товары: Вино красное, Вино белое, Пакет, Водка", "Документы: "}},
+      {"the organisation's own row", {0, 1, 2, 3, 4, 5, 6, 7, kExportItemMarks}, 0, d10, d15,
+       QStringList{"ООО Ромашка", "Производители: ", "Поставщики: "} + allGroups +
+           QStringList{"Товары: Пакет", "Документы: Продажа О-1", "НесписанныеМарки: "}},
+      {"the last day after midnight", {0, 1, 2, 3, 4, 5, 6, 7, kExportItemMarks}, 1, d10, QDate(2024, 1, 14),
+       QStringList{"Магазин 1", "Производители: ЗАО Винзавод, Chateau Margaux", "Поставщики: ООО Поставка"} +
+           allGroups +
+           QStringList{"Товары: Вино красное, Вино белое, Пакет",
+                       "Документы: Закупка 1, Закупка 2, Закупка 3, Возврат поставщику 4, Продажа 5, Возврат "
+                       "покупателя 6, Прочее поступление 7, Прочий расход 8, Перемещение 9",
+                       "НесписанныеМарки: 14.01.2024 15:30:00"}},
+      {"marks alone, one at midnight", {kExportItemMarks}, 1, d15, d15,
+       QStringList{"Магазин 1", "Производители: ", "Поставщики: "} + allGroups +
+           QStringList{"Товары: ", "Документы: ", "НесписанныеМарки: 15.01.2024"}},
+  };
+  for (const Case& c : cases) {
+    for (int i = 0; i < page->ExportDocs.size(); ++i) page->ExportDocs[i]->setChecked(c.items.contains(i));
+    const QString path = dir.filePath("out.xml");
+    QFile::remove(path);
+    EXPECT_TRUE(Unload(path, c.podr, c.from, c.to)) << c.what;
+    EXPECT_EQ(Summary(path), c.expected) << c.what;
+  }
+}
+
+TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {
+  Load(FixturePath("exchange/1c.xml"));
+  for (const QString& path : {dir.filePath("none/out.xml"), dir.path()}) {
+    EXPECT_FALSE(Unload(path));
+    EXPECT_EQ(Ui().Texts(), QStringList{"Невозможно создать файл с именем " + path});
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath("none/out.xml")));
 }
