@@ -1,12 +1,13 @@
 // A year of one cash workplace (500 cheques of three rows a day): answering
 // a request for new sales covering its last month, and the accounting side
 // filing that answer, each against the bare SQL of the same rows (reading
-// them; inserting them with one ledger update per document), in one run.
+// them and writing them into a file as plain text; reading them and
+// inserting them with one ledger update per document), in one run.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -25,6 +26,7 @@ constexpr int kDays = 365, kCheques = 500, kLines = 3, kGoods = 300, kMonth = 30
 const QDate kFirst(2025, 1, 1);
 QString folder;
 qint64 monthStart = 0;  // the last row id before the last month
+qint64 yearEnd = 0;     // the year's last row id
 QByteArray answer;
 
 TRmkExchange Workplace() {
@@ -51,8 +53,8 @@ void Fill() {
   if (done) return;
   done = true;
   OpenBenchProgram();
-  folder = QDir::tempPath() + "/bench_rmk_exchange_" + QString::number(QCoreApplication::applicationPid()) + "/";
-  QDir().mkpath(folder);
+  static QTemporaryDir dir;  // removed at the end of the run
+  folder = dir.path() + "/";
   SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(5); };
   ExchangeWaitSecond = [] {};
   TUnitOfWork work;
@@ -72,6 +74,7 @@ void Fill() {
     for (int c = 0; c < kCheques; ++c)
       for (int l = 0; l < kLines; ++l) row.Exec({d + 1, c * kLines + l + 1, (c * kLines + l) % kGoods + 1, c + 1, d + 1, day + 36000 + c});
   }
+  yearEnd = dm->GetFirstValue(TSqlText("SELECT max(id) FROM doc_table"), "0").toLongLong();
   work.Commit();
   TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(monthStart));
   WriteRequest();
@@ -98,11 +101,24 @@ void BM_ReadNewSalesBare(benchmark::State& state) {
   for (auto _ : state) {
     TPreparedSQL q(*dm, QStringLiteral("SELECT t.id, t.doc, t.goods, d.date, t.amount, t.price, t.sum, t.oplata, t.user, "
                                        "t.cheque, t.smena, t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>? "
-                                       "AND d.org=1 AND d.tip IN (2,3) AND d.num='касса 1'"));
+                                       "AND d.org=1 AND d.tip IN (2,3) AND d.num='касса 1' ORDER BY t.doc, t.id"));
     q.Open({monthStart});
-    qint64 n = 0;
-    while (q.Next()) n += q.Int64(0) + q.Text(5).size();
-    benchmark::DoNotOptimize(n);
+    // The same rows as lines of text, a document's line before its rows.
+    QByteArray text;
+    qint64 doc = -1;
+    while (q.Next()) {
+      if (q.Int64(1) != doc) {
+        doc = q.Int64(1);
+        text += "<Документ Вид=\"Продажа\" Дата=\"" + UnixToDateText(q.Int64(3)).toUtf8() + "\" Номер=\"касса 1\">\n";
+      }
+      text += "<Товар Ид=\"" + QByteArray::number(q.Int64(2)) + "\" Количество=\"" + QByteArray::number(q.Double(4)) +
+              "\" Цена=\"" + q.Text(5).toUtf8() + "\" Сумма=\"" + q.Text(6).toUtf8() + "\" ВидОплаты=\"" +
+              QByteArray::number(q.Int64(7)) + "\" Кассир=\"" + QByteArray::number(q.Int64(8)) + "\" НомерЧека=\"" +
+              QByteArray::number(q.Int64(9)) + "\" НомерСмены=\"" + QByteArray::number(q.Int64(10)) + "\" Время=\"" +
+              QByteArray::number(q.Int64(11)) + "\"/>\n";
+    }
+    QSaveFile f(folder + "bare.txt");
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit()) state.SkipWithError("not written");
   }
 }
 BENCHMARK(BM_ReadNewSalesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -133,8 +149,9 @@ void BM_FileRowsBare(benchmark::State& state) {
   for (auto _ : state) {
     TUnitOfWork undo;
     TPreparedSQL q(*dm, QStringLiteral("SELECT t.doc, d.date, t.goods, t.amount, t.price, t.sum, t.oplata, t.cheque, t.smena, "
-                                       "t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>?"));
-    q.Open({monthStart});
+                                       "t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>? AND t.id<=? "
+                                       "ORDER BY t.doc, t.id"));
+    q.Open({monthStart, yearEnd});  // not the rows this round adds
     TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org) VALUES (2, 'касса 1', ?, 2)"));
     TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                          "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));

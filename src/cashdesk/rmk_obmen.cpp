@@ -1,7 +1,5 @@
 #include "cashdesk/rmk_obmen.h"
 
-#include <libxml/tree.h>
-
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -18,6 +16,7 @@
 #include "core/misc_numbers.h"
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
+#include "core/nodes_read.h"
 #include "core/ref_codes.h"
 #include "core/settled_file.h"
 #include "reports/nodes_import.h"
@@ -31,8 +30,6 @@ namespace {
 constexpr std::span<const TGoodsAttr> kSalesAnswerGoodsOrder = std::span(kUnloadGoodsOrder).first<10>();
 
 QVariant IdValue(const QString& id) { return id.isEmpty() ? QVariant() : QVariant(id.toLongLong()); }
-
-QString NewId() { return dm->GetLastInsertId(); }
 
 // The parsed tree of an exchange file, or null with what went wrong: a
 // refusal of the reader (a line for the log), or notXml / a failed schema.
@@ -51,14 +48,11 @@ TParsed ParseExchangeFile(const QString& path, const char* rootClass) {
     r.unreadable = r.refusal.isEmpty();
     return r;
   }
-  TXmlDoc doc;
   try {
-    doc = ReadXmlDocument(bytes);
+    r.tree = BuildNodeTree(TNodeClass(QString::fromLatin1(rootClass)), bytes, false);
   } catch (const EXMLReadError&) {
     r.notXml = true;
-    return r;
   }
-  r.tree = TNode::CreateFromElement(TNodeClass(QString::fromLatin1(rootClass)), xmlDocGetRootElement(doc.get()), false);
   return r;
 }
 

@@ -1,7 +1,5 @@
 #include "reports/rmk_exchange.h"
 
-#include <libxml/tree.h>
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,6 +15,7 @@
 #include "core/misc_numbers.h"
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
+#include "core/nodes_read.h"
 #include "core/settled_file.h"
 #include "refbooks/goods_groups.h"
 #include "refbooks/rests.h"
@@ -267,9 +266,8 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
   }
   std::unique_ptr<TNode> tree;
   try {
-  RegisterImportNodes();
-    TXmlDoc doc = ReadXmlDocument(bytes);
-    tree = TNode::CreateFromElement(TNodeClass(kImpClass), xmlDocGetRootElement(doc.get()), false);
+    RegisterImportNodes();
+    tree = BuildNodeTree(TNodeClass(kImpClass), bytes, false);
   } catch (const EXMLReadError&) {
   }
   if (!tree || !tree->TreeValid()) {

@@ -23,7 +23,7 @@
 #include "egais/marks.h"
 #include "fiscal/demo_fr.h"
 #include "cashdesk/forms/markirovka_info.h"
-#include "rmk_fixture.h"
+#include "rmk_desk.h"
 #include "support/scripted_ui.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
@@ -79,58 +79,13 @@ void InsertGoods() {
       true);
 }
 
-// A workplace on one register: the demo one, or a recording fake (K1, and
-// in list mode K2 for marked alcohol).
-struct Desk {
-  Workplace w;
-  std::optional<TFormRMK> form_;
-  TFR* fr = nullptr;
-  TFakeFR* k1 = nullptr;
-  TFakeFR* k2 = nullptr;
-  explicit Desk(int type, const std::function<void()>& settings = {}) {
-    InsertGoods();
-    TSettings::SetValue(kSettingRmkResolution, "0");
-    if (settings) settings();
-    if (type == frDemo) {
-      fr = RegisterList().Add(std::make_unique<TDemoFR>());
-    } else {
-      k1 = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K1")));
-      k1->UNAME = "Касса 1";
-      fr = k1;
-      if (type == frList) {
-        k2 = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>("K2")));
-        k2->UNAME = "Касса 2";
-      }
-    }
-    Open(type);
-  }
-  void Open(int type) {
-    form_.emplace();
-    TFormRMK& f = *form_;
-    for (TFR* r : RegisterList()) {
-      r->Org = FirstOrg();
-      r->PODR_ID.clear();
-    }
-    f.OpenedFromMain = true;
-    f.Org = FirstOrg();
-    f.FrType = type;
-    f.AlcoFR = f.TabaccoFR = f.PivoFR = f.DefaultFR = fr;
-    if (k2) f.AlcoFR = k2;
-    f.show();
-    Resize();
-  }
-  // The offscreen screen is small and would hide the top panel.
-  void Resize() {
-    form().setWindowState(Qt::WindowNoState);
-    form().resize(1366, 768);
-  }
-  TFormRMK& form() { return *form_; }
-  void Type(const QString& text, int op = 13) {
-    form().ActiveEdit->setText(text);
-    form().RunOperation(op);
-  }
-  void Scan(const QString& code) { form().AddScannedCode(code); }
-  QString Texts() { return w.p.ui.Texts().join("|"); }
+// The goods above, then the settings of the test.
+struct Desk : RmkDesk {
+  explicit Desk(int type, const std::function<void()>& settings = {})
+      : RmkDesk(type, [&settings] {
+          InsertGoods();
+          if (settings) settings();
+        }) {}
 };
 
 }  // namespace

@@ -4,21 +4,65 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QTimer>
 
+#include "cashdesk/cheque_items.h"
+#include "cashdesk/rmk_desk.h"
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
+#include "core/containers.h"
 #include "core/settled_file.h"
 #include "refbooks/rests.h"
+#include "reports/forms/page_1c_rmk.h"
 #include "reports/rmk_exchange.h"
 #include "services/show_messages.h"
+#include "support/egais_page_context.h"
 #include "support/test_env.h"
 
 namespace {
 
 const QString kInn = "7701000001";
+
+// The accounting side's goods, 10 of each bought at "Магазин 1" (in dm).
+void AccountingGoods() {
+  dm->ExecSQL("INSERT INTO proizv (id, inn, kpp, name, inostr) VALUES (1, \"7702000002\", \"770201001\", \"Завод\", 0)", true);
+  dm->ExecSQL("INSERT INTO goods_group (id, name) VALUES (1, \"Крепкие\")", true);
+  dm->ExecSQL("INSERT INTO goods_group (id, name, parent) VALUES (2, \"Водка\", 1)", true);
+  dm->ExecSQL("INSERT INTO goods (id, name, vid, parent, proizv, volume, price, alccode, barcode, not_alco) VALUES "
+              "(1, \"Водка Пшеничная\", \"200\", 2, 1, 0.5, \"300\", \"0000000000000000001\", \"4600000000017\", 0), "
+              "(2, \"Хлеб\", \"\", NULL, NULL, 0, \"40\", NULL, \"4600000000024\", 1)", true);
+  const qint64 day = DateToUnix(NowLocal().date().addDays(-3));
+  dm->ExecSQLFmt("INSERT INTO doc (id, tip, date, num, org, podr) VALUES (1, 0, %d, \"1\", 1, 1)", {day}, true);
+  dm->ExecSQL("INSERT INTO doc_table (doc, num, goods, amount) VALUES (1, 1, 1, 10), (1, 2, 2, 10)", true);
+  TRestList list;
+  list.Add(1, 10);
+  list.Add(2, 10);
+  AddDocRests("1", "1", day, list);
+  dm->Commit();
+}
+
+// The rest of a goods at "Магазин 1", a value, the rows of the sales and
+// returns filed (in dm).
+double Rest(const QString& goods) { return GetGoodsRest("1", "1", goods); }
+QString Value(const QString& sql) { return dm->GetFirstValue(sql, "-"); }
+QStringList Rows() {
+  QStringList rows;
+  TQueryPtr q = dm->OpenSQL("SELECT d.tip, d.num, d.podr, g.name, t.amount FROM doc d JOIN doc_table t ON t.doc=d.id "
+                            "JOIN goods g ON g.id=t.goods WHERE d.tip IN (2,3) ORDER BY d.tip, t.num");
+  for (q->First(); !q->Eof(); q->Next())
+    rows << QStringList{q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString(), q->Field(3).AsString(),
+                        q->Field(4).AsString()}
+                .join(' ');
+  return rows;
+}
+QStringList InFiles(const QString& folder) { return QDir(folder).entryList({"in*.xml"}, QDir::Files); }
 
 // The accounting side and a workplace of one organisation.
 struct RmkExchange : ::testing::Test {
@@ -89,37 +133,6 @@ struct RmkExchange : ::testing::Test {
     dm = before;
   }
 
-  // The accounting side's goods, 10 of each bought at "Магазин 1".
-  void Goods() {
-    dm = acc.db;
-    dm->ExecSQL("INSERT INTO proizv (id, inn, kpp, name, inostr) VALUES (1, \"7702000002\", \"770201001\", \"Завод\", 0)", true);
-    dm->ExecSQL("INSERT INTO goods_group (id, name) VALUES (1, \"Крепкие\")", true);
-    dm->ExecSQL("INSERT INTO goods_group (id, name, parent) VALUES (2, \"Водка\", 1)", true);
-    dm->ExecSQL("INSERT INTO goods (id, name, vid, parent, proizv, volume, price, alccode, barcode, not_alco) VALUES "
-                "(1, \"Водка Пшеничная\", \"200\", 2, 1, 0.5, \"300\", \"0000000000000000001\", \"4600000000017\", 0), "
-                "(2, \"Хлеб\", \"\", NULL, NULL, 0, \"40\", NULL, \"4600000000024\", 1)", true);
-    const qint64 day = DateToUnix(NowLocal().date().addDays(-3));
-    dm->ExecSQLFmt("INSERT INTO doc (id, tip, date, num, org, podr) VALUES (1, 0, %d, \"1\", 1, 1)", {day}, true);
-    dm->ExecSQL("INSERT INTO doc_table (doc, num, goods, amount) VALUES (1, 1, 1, 10), (1, 2, 2, 10)", true);
-    TRestList list;
-    list.Add(1, 10);
-    list.Add(2, 10);
-    AddDocRests("1", podr, day, list);
-    dm->Commit();
-  }
-
-  double Rest(const QString& goods) { return GetGoodsRest("1", podr, goods); }
-  QString Value(const QString& sql) { return dm->GetFirstValue(sql, "-"); }
-  QStringList Rows() {
-    QStringList rows;
-    TQueryPtr q = dm->OpenSQL("SELECT d.tip, d.num, d.podr, g.name, t.amount FROM doc d JOIN doc_table t ON t.doc=d.id "
-                              "JOIN goods g ON g.id=t.goods WHERE d.tip IN (2,3) ORDER BY d.tip, t.num");
-    for (q->First(); !q->Eof(); q->Next())
-      rows << QStringList{q->Field(0).AsString(), q->Field(1).AsString(), q->Field(2).AsString(), q->Field(3).AsString(),
-                          q->Field(4).AsString()}
-                  .join(' ');
-    return rows;
-  }
   TSalesRequest Period(bool clear) {
     TSalesRequest r;
     r.OnlyNew = false;
@@ -127,10 +140,15 @@ struct RmkExchange : ::testing::Test {
     r.Clear = clear;
     return r;
   }
-  QStringList InFiles() { return QDir(folder).entryList({"in*.xml"}, QDir::Files); }
+  QStringList InFiles() { return ::InFiles(folder); }
+  void Goods() {
+    dm = acc.db;
+    AccountingGoods();
+  }
 };
 
-TEST_F(RmkExchange, MainRoad) {
+// The main road through the model functions, the sales put in as rows.
+TEST_F(RmkExchange, MainRoadThroughTheModel) {
   Goods();
   ExportGoodsToRmk(org, {}, {folder});
   ASSERT_EQ(InFiles().size(), 1);
@@ -288,6 +306,150 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("Наименование=\"Хлеб\""));
   EXPECT_FALSE(text.contains("Пшеничная"));
+}
+
+// The accounting side with its tab "Обмен с кассами", and the workplace's
+// window selling on the demo register, its exchange timer at each second
+// of the import's waits.
+struct RmkExchangeByHand : ::testing::Test {
+  TTestProgram acc;
+  QString folder = acc.Folder() + "Касса 1";
+  RmkDesk desk{frDemo, [this] {
+                 QDir().mkpath(folder);
+                 TSettings::SetValue("RMK", "", "DONT_REGISTER_EGAIS", "1");
+                 TSettings::SetValue("RMK", "OBMEN", "", "1");
+                 TSettings::SetValue("RMK", "OBMEN", "DIR_IN", folder);
+                 TSettings::SetValue("RMK", "OBMEN", "DIR_OUT", folder);
+                 TSettings::SetValue("RMK", "OBMEN", "TIMEOUT", "1");
+               }};
+  TScriptedUI& ui = desk.w.p.ui;  // made last: it answers both sides
+  TTestEgaisContext context;
+  TNamedStringList exchangeGoods{QStringList{"id", "goods_id", "group_id", "name"}};
+  std::unique_ptr<TRmkExchangeTab> tab;
+  int offset = 5;  // seconds the settling clock is ahead
+  std::function<QDateTime()> clock = SettledFileClock;
+  std::function<void()> wait = ExchangeWaitSecond;
+
+  void SetUp() override {
+    dm = acc.db;
+    dm->ExecSQLFmt("INSERT INTO org (id, name, inn) VALUES (1, \"Ромашка\", \"%s\")", {kInn}, true);
+    dm->ExecSQL("INSERT INTO podr (id, org, name, kpp) VALUES (1, 1, \"Магазин 1\", \"770101002\")", true);
+    AccountingGoods();
+    dm->GetOrg("1", context.org);
+    context.podrs.Load("1");
+    tab = std::make_unique<TRmkExchangeTab>(context, exchangeGoods);
+    SettledFileClock = [this] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
+    ExchangeWaitSecond = [this] {
+      ++offset;
+      Tick();
+    };
+  }
+  void TearDown() override {
+    SettledFileClock = clock;
+    ExchangeWaitSecond = wait;
+    dm = acc.db;
+  }
+  // Runs f on the workplace's database.
+  void AtTheWorkplace(const std::function<void()>& f) {
+    Tdm* before = dm;
+    dm = desk.w.p.db;
+    f();
+    dm = before;
+  }
+  void Tick() {
+    AtTheWorkplace([this] { desk.form().TimerObmenTimer(); });
+  }
+  void Import(bool onlyNew, bool clear) {
+    tab->cbEIall->setChecked(true);
+    (onlyNew ? tab->rbEINew : tab->rbEIperiod)->setChecked(true);
+    tab->cbEIclear->setChecked(clear);
+    tab->btnEI->click();
+  }
+};
+
+TEST_F(RmkExchangeByHand, MainRoad) {
+  ASSERT_TRUE(desk.form().TimerObmen->isActive());
+  EXPECT_EQ(desk.form().TimerObmen->interval(), 1000);
+  // The register and its folder.
+  tab->TabSheet3Show();
+  tab->btnAddRMK->click();
+  tab->GridModel->setData(tab->GridModel->index(0, 0), "Касса 1", Qt::EditRole);
+  tab->GridRMKPickListSelect(0, 1);
+  tab->GridModel->setData(tab->GridModel->index(0, 2), folder, Qt::EditRole);
+  tab->btnAddRMK1->click();
+  EXPECT_EQ(Value("SELECT name || ' ' || podr || ' ' || directory FROM rmk_net"), "Касса 1 1 " + folder);
+
+  // Every goods to every register.
+  tab->cbEOall->setChecked(true);
+  tab->rbEOgoods->setChecked(true);
+  tab->cbEOallgoods->setChecked(true);
+  tab->btnEO->click();
+  ASSERT_EQ(InFiles(folder).size(), 1);
+  EXPECT_TRUE(InFiles(folder)[0].contains(QRegularExpression("^in[0-9A-Fa-f]{32}\\.xml$")));
+  EXPECT_EQ(ui.Texts(), QStringList{"Выгрузка завершена!"});
+  EXPECT_TRUE(ui.logs.isEmpty());
+  ui.Clear();
+
+  // The workplace's timer takes them; then it sells two vodkas and a bread
+  // in one cheque and takes one vodka back.
+  Tick();
+  EXPECT_TRUE(InFiles(folder).isEmpty());
+  AtTheWorkplace([this] {
+    EXPECT_EQ(Value("SELECT count(*) FROM goods"), "2");
+    EXPECT_EQ(Value("SELECT IFNULL(gg.parent, 'top') FROM goods g JOIN goods_group gg ON gg.id=g.parent "
+                    "WHERE g.name=\"Водка Пшеничная\""),
+              "top");
+    EXPECT_TRUE(desk.form().MemoObmen->toPlainText().endsWith("Проверьте порядок следования элементов!"));
+    desk.Scan("4600000000017");
+    desk.Scan("4600000000017");
+    desk.Scan("4600000000024");
+    ASSERT_EQ(desk.form().ActiveCheque->GridRowCount(), 3);
+    desk.Type("1000", 8);
+    EXPECT_EQ(desk.form().InputMode, 1);
+    desk.form().RunOperation(3);  // a return
+    desk.Scan("4600000000017");
+    desk.Type("", 8);
+    EXPECT_EQ(desk.form().InputMode, 1);
+    EXPECT_EQ(Value("SELECT group_concat(d.tip || ':' || t.amount, ' ') FROM doc d JOIN doc_table t ON t.doc=d.id"),
+              "2:2.0 2:1.0 3:1.0");
+  });
+  EXPECT_EQ(desk.Texts(), "");
+
+  // The sales of every register, the new ones.
+  Import(true, false);
+  const QString today = NowLocal().date().toString("dd.MM.yyyy");
+  ASSERT_FALSE(ui.logs.isEmpty());
+  EXPECT_EQ(ui.logs.last().header, "Загрузка завершена!");
+  EXPECT_EQ(ui.logs.last().lines, (QStringList{"Создан документ Продажа № касса 1 от " + today,
+                                               "Создан документ Возврат покупателя № касса 1 от " + today}));
+  const QStringList filed{"2 касса 1 1 Водка Пшеничная 2", "2 касса 1 1 Хлеб 1", "3 касса 1 1 Водка Пшеничная 1"};
+  EXPECT_EQ(Rows(), filed);
+  EXPECT_EQ(Value("SELECT group_concat(date, ' ') FROM doc WHERE tip IN (2,3)"),
+            QStringList(2, QString::number(DateToUnix(NowLocal().date()))).join(' '));
+  EXPECT_EQ(Rest("1"), 9);
+  EXPECT_EQ(Rest("2"), 9);
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+
+  EXPECT_TRUE(ui.boxes.isEmpty());
+
+  // Nothing new.
+  Import(true, false);
+  EXPECT_EQ(ui.Texts(), QStringList{"Загрузка завершена!"});
+  EXPECT_EQ(ui.logs.size(), 1);
+  EXPECT_EQ(Rows(), filed);
+  // Today's sales again, the documents cleared first, twice.
+  for (int i = 0; i < 2; ++i) {
+    ui.Clear();
+    Import(false, true);
+    ASSERT_EQ(ui.logs.size(), 1);
+    EXPECT_EQ(ui.logs[0].lines, (QStringList{"Изменен документ Продажа № касса 1 от " + today,
+                                             "Изменен документ Возврат покупателя № касса 1 от " + today}));
+    EXPECT_EQ(Rows(), filed);
+    EXPECT_EQ(Rest("1"), 9);
+    EXPECT_EQ(Rest("2"), 9);
+  }
+  EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join("|").toStdString();
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
 }
 
 }  // namespace

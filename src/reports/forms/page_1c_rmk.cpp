@@ -190,6 +190,18 @@ QDateEdit* Date(QWidget* parent, const char* name) {
   return d;
 }
 
+// The option of a period with its two dates, "по" between them, kept
+// together at the left.
+QHBoxLayout* PeriodRow(QWidget* parent, QRadioButton* option, QDateEdit* from, QDateEdit* to) {
+  auto* row = new QHBoxLayout;
+  row->addWidget(option);
+  row->addWidget(from);
+  row->addWidget(new QLabel(QStringLiteral("по"), parent));
+  row->addWidget(to);
+  row->addStretch(1);
+  return row;
+}
+
 QListWidget* CheckList(QWidget* parent, const char* name) {
   auto* l = new QListWidget(parent);
   l->setObjectName(QString::fromLatin1(name));
@@ -266,15 +278,12 @@ QWidget* TRmkExchangeTab::BuildImportGroup() {
   DateEdit14 = Date(box, "DateEdit14");
   cbEIclear = Check(box, "cbEIclear", QStringLiteral("Очищать ранее созданные документы"));
   btnEI = Button(box, "btnEI", QStringLiteral("Загрузить"));
-  l->addWidget(cbEIall, 0, 0, 1, 4);
-  l->addWidget(clbEIrmk, 1, 0, 1, 4);
-  l->addWidget(rbEINew, 2, 0, 1, 4);
-  l->addWidget(rbEIperiod, 3, 0);
-  l->addWidget(DateEdit13, 3, 1);
-  l->addWidget(new QLabel(QStringLiteral("по"), box), 3, 2);
-  l->addWidget(DateEdit14, 3, 3);
-  l->addWidget(cbEIclear, 4, 0, 1, 4);
-  l->addWidget(btnEI, 5, 3);
+  l->addWidget(cbEIall, 0, 0);
+  l->addWidget(clbEIrmk, 1, 0);
+  l->addWidget(rbEINew, 2, 0);
+  l->addLayout(PeriodRow(box, rbEIperiod, DateEdit13, DateEdit14), 3, 0);
+  l->addWidget(cbEIclear, 4, 0);
+  l->addWidget(btnEI, 5, 0, Qt::AlignRight);
   l->setRowStretch(1, 1);
   return box;
 }
@@ -304,10 +313,7 @@ QWidget* TRmkExchangeTab::BuildExportGroup() {
   l->addWidget(btnEOadd, 3, 3);
   l->addWidget(btnEOgroup, 4, 3);
   l->addWidget(btnEOdelete, 5, 3, Qt::AlignTop);
-  l->addWidget(rbEOperiod, 6, 0);
-  l->addWidget(DateEdit11, 6, 1);
-  l->addWidget(new QLabel(QStringLiteral("по"), box), 6, 2);
-  l->addWidget(DateEdit12, 6, 3);
+  l->addLayout(PeriodRow(box, rbEOperiod, DateEdit11, DateEdit12), 6, 0, 1, 4);
   l->addWidget(btnEO, 7, 3);
   l->setRowStretch(1, 1);
   l->setRowStretch(5, 1);
