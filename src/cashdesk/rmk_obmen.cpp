@@ -64,7 +64,6 @@ class TGoodsFileImport {
   void Run(TNode& root);
 
  private:
-  void Producers(TNode& root);
   void Groups(TNode& root);
   void Goods(TNode& root);
   void OneGoods(TNodeIterator& it);
@@ -74,19 +73,9 @@ class TGoodsFileImport {
 
 void TGoodsFileImport::Run(TNode& root) {
   root.FindNode(QStringLiteral("Организация"));  // named in the file, not compared
-  Producers(root);
+  producers_ = FindOrAddFileProducers(root);
   Groups(root);
   Goods(root);
-}
-
-void TGoodsFileImport::Producers(TNode& root) {
-  TNode* list = root.FindNode(QStringLiteral("Производители"));
-  if (!list) return;
-  for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
-    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
-                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
-    producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
-  }
 }
 
 void TGoodsFileImport::Groups(TNode& root) {

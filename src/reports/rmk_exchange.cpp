@@ -62,7 +62,6 @@ class TSalesAnswerFiling {
   bool Run(TNode& root, const TOrg& current);
 
  private:
-  void Producers(TNode& root);
   void Groups(TNode& root);
   void Goods(TNode& root);
   void Document(TNodeIterator& it);
@@ -87,23 +86,13 @@ bool TSalesAnswerFiling::Run(TNode& root, const TOrg& current) {
   podr_ = org_ == current.ID ? podrId_ : QString();
   number_ = org ? org->GetValue(QStringLiteral("Подразделение")) : QString();
   TUnitOfWork unit;
-  Producers(root);
+  producers_ = FindOrAddFileProducers(root);
   Groups(root);
   Goods(root);
   if (TNode* docs = root.FindNode(QStringLiteral("Документы")))
     for (TNodeIterator it = docs->GetIterator(QStringLiteral("Документ")); it.Next();) Document(it);
   unit.Commit();
   return true;
-}
-
-void TSalesAnswerFiling::Producers(TNode& root) {
-  TNode* list = root.FindNode(QStringLiteral("Производители"));
-  if (!list) return;
-  for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();) {
-    const QString id = FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
-                                         it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный")));
-    producers_.insert(it.GetValue(QStringLiteral("Ид")), id);
-  }
 }
 
 void TSalesAnswerFiling::Groups(TNode& root) {
@@ -367,6 +356,8 @@ void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& p
 
 // ---- the reference rows both sides file
 
+namespace {
+
 QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr) {
   QString id = dm->Prepared(QStringLiteral("SELECT id FROM proizv WHERE inn=? AND IFNULL(kpp,'')=? ORDER BY id LIMIT 1"))
                    .FirstValue({inn, kpp});
@@ -376,6 +367,19 @@ QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString&
   TPreparedSQL(*dm, QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"))
       .Exec({inn, kpp, name, name, foreign});
   return dm->GetLastInsertId();
+}
+
+}  // namespace
+
+QHash<QString, QString> FindOrAddFileProducers(TNode& root) {
+  QHash<QString, QString> ids;
+  TNode* list = root.FindNode(QStringLiteral("Производители"));
+  if (!list) return ids;
+  for (TNodeIterator it = list->GetIterator(QStringLiteral("Производитель")); it.Next();)
+    ids.insert(it.GetValue(QStringLiteral("Ид")),
+               FindOrAddProducer(it.GetValue(QStringLiteral("ИНН")), it.GetValue(QStringLiteral("КПП")),
+                                 it.GetValue(QStringLiteral("Наименование")), it.GetValue(QStringLiteral("Иностранный"))));
+  return ids;
 }
 
 QString FindOrAddGroup(const QString& name, const QString& parent) {

@@ -4,6 +4,7 @@
 // (a request into each folder, the workplace's answer filed as day
 // documents) and the goods export (one goods file into each folder).
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include "core/datamodule_records.h"
 #include "core/settings.h"
 
+class TNode;
 class TQuery;
 class TXMLWrite;
 
@@ -37,9 +39,11 @@ void StoreRmkNet(const QString& orgId, const QList<TRmkNetRow>& rows);
 // goods export ("ex_out"); commit: at once.
 void SetRmkFlag(const QString& rmkId, const char* column, bool on, bool commit);
 
-// The producer row of that INN and KPP, made when there is none; the
-// group row of that name under that parent (empty: top), the same.
-QString FindOrAddProducer(const QString& inn, const QString& kpp, const QString& name, const QString& inostr);
+// The producers of an exchange file's "Производители", each found by its
+// INN and KPP or added: the file's Ид -> the row's id.
+QHash<QString, QString> FindOrAddFileProducers(TNode& root);
+// The group row of that name under that parent (empty: top), made when
+// there is none.
 QString FindOrAddGroup(const QString& name, const QString& parent);
 
 // What one register's sales import asks for.
