@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cmath>
 
 #include "core/misc.h"
 #include "services/forms/sheet_export_forms.h"
@@ -246,8 +247,14 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
       metrics_[1].emplace(f);
       metricsF_[1].emplace(f);
     }
-    const QFontMetrics& fm = *metrics_[bold];
     if (SurelyFits(text, bold, width - kMargin)) continue;
+    // Most long texts are words of letters and spaces: their lines are
+    // counted from their words' widths; the others are laid out.
+    if (const int lines = SurelyWrappedLines(text, bold, width - kMargin); lines > 0) {
+      if (lines > 1) need = std::max(need, LinesHeight(bold, lines) + kMargin);
+      continue;
+    }
+    const QFontMetrics& fm = *metrics_[bold];
     const QString whole = text.toString();
     if (fm.horizontalAdvance(whole) + kMargin <= width) continue;
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, whole);
@@ -258,23 +265,102 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   if (row < model_->shown_) setRowHeight(row, need);
 }
 
+float TReportGrid::Advance(char16_t u, int font, bool rightBearing) {
+  std::vector<float>& advances = (rightBearing ? bearings_ : advances_)[font];
+  if (advances.empty()) advances.assign(kSimpleLetters, rightBearing ? 1e9f : -1);
+  float& v = advances[u];
+  if (rightBearing ? v == 1e9f : v < 0)
+    v = float(rightBearing ? metricsF_[font]->rightBearing(QChar(u)) : metricsF_[font]->horizontalAdvance(QChar(u)));
+  return v;
+}
+
 bool TReportGrid::SurelyFits(QStringView text, int font, int width) {
   // Shaping a text costs far more than adding up its letters' advances. The
   // sum stands for the width where letters do not join (Latin, Cyrillic,
   // punctuation, signs such as "№"); kerning moves it by a pixel or two,
   // hence the tenth kept free. A text near the edge is measured.
-  std::vector<float>& advances = advances_[font];
-  if (advances.empty()) advances.assign(kSimpleLetters, -1);
-  const QFontMetricsF& fm = *metricsF_[font];
   float sum = 0;
   for (QChar c : text) {
     const char16_t u = c.unicode();
     // Line breaks, tabs and the scripts whose letters join are measured.
     if (u < 0x20 || u >= kSimpleLetters || (u >= 0x0590 && u < 0x2000)) return false;
-    if (advances[u] < 0) advances[u] = float(fm.horizontalAdvance(c));
-    sum += advances[u];
+    sum += Advance(u, font);
   }
   return sum * 1.1f + 1 <= width;
+}
+
+int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
+  // Words of Latin or Cyrillic letters and digits with the punctuation that
+  // never breaks a line, parted by single spaces: a line breaks only at a
+  // space, and a word goes to the next line when it does not fit. A word's
+  // width is its own layout's (kerning and all), kept: names share their
+  // words. Each choice must be clear of the edge by more than the rounding
+  // of the layout's sums.
+  constexpr float kClear = 0.5f;
+  auto plain = [](char16_t u) {
+    if (u < 0x0530) {
+      if (QChar(u).isLetterOrNumber()) return true;
+      switch (u) {
+        case u',': case u'.': case u':': case u';': case u'"': case u'\'': case u'\u00AB': case u'\u00BB':
+          return true;
+        default:
+          return false;
+      }
+    }
+    return false;
+  };
+  const float limit = float(width), space = Advance(u' ', font);
+  QHash<QString, float>& widths = wordWidths_[font];
+  // Names bring new words without end; the kept ones stay bounded.
+  if (widths.size() > 100000) widths.clear();
+  int lines = 1;
+  float line = -1;  // the current line's width; -1 before its first word
+  float total = 0;  // the whole text's
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n;) {
+    const qsizetype start = i;
+    for (; i < n && text[i] != u' '; ++i)
+      if (!plain(text[i].unicode())) return 0;
+    // Leading, doubled or trailing spaces are laid out.
+    if (i == start || i + 1 == n) return 0;
+    const QString key = text.mid(start, i - start).toString();
+    auto it = widths.constFind(key);
+    if (it == widths.constEnd()) it = widths.insert(key, float(metricsF_[font]->horizontalAdvance(key)));
+    // Laying out, a word's last letter reaching past its advance counts.
+    const float word = *it, overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
+    ++i;
+    // A word as wide as the line is laid out (it may overflow).
+    if (word + overhang + kClear >= limit) return 0;
+    if (line < 0) {
+      line = total = word;
+      continue;
+    }
+    total += space + word;
+    const float joined = line + space + word;
+    if (std::abs(joined + overhang - limit) <= kClear) return 0;
+    if (joined + overhang < limit) {
+      line = joined;
+    } else {
+      ++lines;
+      line = word;
+    }
+  }
+  // A text as wide as the line is not wrapped at all.
+  if (std::abs(total - limit) <= kClear) return 0;
+  return total < limit ? 1 : lines;
+}
+
+int TReportGrid::LinesHeight(int font, int lines) {
+  std::vector<int>& heights = linesHeights_[font];
+  if (heights.size() <= size_t(lines)) heights.resize(size_t(lines) + 1, -1);
+  if (heights[size_t(lines)] < 0) {
+    // As many lines of a Latin and a Cyrillic letter, laid out once.
+    QStringList sample;
+    for (int k = 0; k < lines; ++k) sample << QStringLiteral("Жy");
+    heights[size_t(lines)] =
+        metrics_[font]->boundingRect(QRect(0, 0, 100000, 100000), Qt::TextWordWrap, sample.join(QLatin1Char('\n'))).height();
+  }
+  return heights[size_t(lines)];
 }
 
 void TReportGrid::Changed(int row, int first, int last) {

@@ -137,6 +137,17 @@ class TReportGrid : public QTableView {
   // True when the text needs no more than the width on one line, judged
   // without shaping it; false when that cannot be told so.
   bool SurelyFits(QStringView text, int font, int width);
+  // The lines the text takes wrapped at its words within the width, counted
+  // without shaping it; 0 when that cannot be told so.
+  int SurelyWrappedLines(QStringView text, int font, int width);
+  // The height of that many lines of the font, laid out once.
+  int LinesHeight(int font, int lines);
+  // A letter's advance (below kSimpleLetters), or its right bearing,
+  // measured once.
+  float Advance(char16_t u, int font, bool rightBearing = false);
+  std::vector<float> bearings_[2];
+  std::vector<int> linesHeights_[2];
+  QHash<QString, float> wordWidths_[2];  // the words' laid-out widths
   std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
   std::optional<QFontMetricsF> metricsF_[2];
   // Advances of the letters up to the signs ("№"): -1 until measured.

@@ -1,0 +1,59 @@
+// The report grid's rows raised to their wrapped texts.
+#include <gtest/gtest.h>
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <random>
+
+#include "reports/forms/report_grid.h"
+
+namespace {
+
+// The height a line's row must have: its text laid out by Qt at the cells'
+// width, as the grid's fast counting must give it.
+int LaidOutHeight(const TReportGrid& g, const QString& text, bool bold, int width) {
+  constexpr int kMargin = 8;
+  QFont f = g.font();
+  f.setBold(bold);
+  const QFontMetrics fm(f);
+  const int line = g.verticalHeader()->defaultSectionSize();
+  if (fm.horizontalAdvance(text) + kMargin <= width) return line;
+  const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - kMargin), 100000), Qt::TextWordWrap, text);
+  return std::max(line, r.height() + kMargin);
+}
+
+// Long names of words in both alphabets with digits and the punctuation
+// counted without layout, and some (hyphens, slashes, "№", doubled
+// spaces, a word wider than the cell) that are laid out, at many widths,
+// plain and bold: each row as high as Qt lays its text out.
+TEST(ReportGridTest, WrappedRowsAreAsHighAsTheirLaidOutText) {
+  const QStringList words = {"Вино",        "столовое", "сухое", "красное", "\"Шато",       "Тамань\"",
+                             "выдержанное,", "Whisky",   "Single", "Malt",   "«Старый»",    "0,75",
+                             "л.",          "12:00;",   "O'Neil", "WWWWWW", "ЩЩЩЩЩЩЩЩЩЩЩЩЩ", "полу-сладкое",
+                             "1/2",         "№",        "",       "iiiiiii", "Ж"};
+  std::mt19937 rng(84);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  TReportGrid g(nullptr, "g", 3, 0);
+  g.SetWrapData(true);
+  int raised = 0;
+  for (int i = 0; i < 1500; ++i) {
+    QStringList name;
+    for (int k = 1 + pick(14); k > 0; --k) name << words[pick(words.size())];
+    const QString text = name.join(QLatin1Char(' '));
+    const int width = 40 + pick(400);
+    g.setColumnWidth(1, width);
+    const bool bold = pick(3) == 0;
+    const int row = g.AddRow();
+    g.SetText(row, 1, text);
+    if (bold) g.StyleCell(row, 1, true, QColor());
+    g.FitRowHeight(row, 1, 1);
+    g.Flush();
+    const int expected = LaidOutHeight(g, text, bold, width);
+    EXPECT_EQ(g.rowHeight(row), expected) << text.toStdString() << " at " << width << (bold ? " bold" : "");
+    if (expected > g.verticalHeader()->defaultSectionSize()) ++raised;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(raised, 500);  // most rows wrapped: the counting was at work
+}
+
+}  // namespace
