@@ -1,6 +1,7 @@
 // The price-tag rows of 5,000 goods on "ценник 40*60", every variable of
 // every tag evaluated (the goods read, the layout loaded, each text
 // expanded), against one bare SQL join reading the same values.
+#include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"
@@ -13,8 +14,42 @@ namespace {
 
 constexpr int kGoods = 5000;
 
-void Setup() {
-  if (dm) return;
+// Every value a tag of the layout shows, by one join; the organisation is
+// bound as the program holds it in memory.
+const char* const kBareSql =
+    "SELECT ?, g.name, g.price, g.barcode, IFNULL(NULLIF(g.code, ''), g.barcode), r.value FROM goods g "
+    "LEFT JOIN goods_rekv r ON r.goods=g.id AND lower(r.name)='страна' ORDER BY g.id";
+// The layout's variables in the order of the join's columns.
+const QStringList kVariables = {"Организация", "Наименование", "Цена", "Штрихкод", "Код", "Страна"};
+
+// Both sides read the same values: the layout holds just these variables and
+// the program's value of each is the join's, row by row.
+bool SameValues() {
+  TTags::ClearGoods();
+  TTags::AddAllGoods();
+  if (!TTags::LoadLayout(QStringLiteral("ценник 40*60"))) return false;
+  QStringList names;
+  static const QRegularExpression variable(QStringLiteral("\\[([^\\[\\]]+)\\]"));
+  for (const TTagObject& o : TTags::Layout().objects)
+    for (auto it = variable.globalMatch(o.text); it.hasNext();) names << it.next().captured(1);
+  QStringList expected = kVariables;
+  names.sort();
+  expected.sort();
+  if (names != expected) return false;
+  TPreparedSQL q(*dm, kBareSql);
+  q.Open({CurrentOrgName});
+  for (TTags::First(); q.Next(); TTags::Next()) {
+    if (TTags::CheckEOF()) return false;
+    for (int c = 0; c < kVariables.size(); ++c)
+      if (q.Text(c) != TTags::GetValue(kVariables[c])) return false;
+  }
+  return TTags::Count() == kGoods && TTags::CheckEOF();
+}
+
+// False when the two sides would not read the same values.
+bool Setup() {
+  static bool same = false;
+  if (dm) return same;
   OpenBenchProgram();
   CreateDefaultTagLayouts();
   CurrentOrgName = QStringLiteral("ООО Ромашка");
@@ -29,10 +64,12 @@ void Setup() {
               false);
   dm->ExecSQL("INSERT INTO goods_rekv (goods, name, value) SELECT id, 'Крепость', '12%' FROM goods", false);
   dm->Commit();
+  same = SameValues();
+  return same;
 }
 
 void BM_TagRows(benchmark::State& state) {
-  Setup();
+  if (!Setup()) state.SkipWithError("the join reads other values than the tags show");
   int values = 0;
   for (auto _ : state) {
     values = 0;
@@ -50,18 +87,15 @@ void BM_TagRows(benchmark::State& state) {
 }
 BENCHMARK(BM_TagRows)->Unit(benchmark::kMillisecond);
 
-// The same values (name, price, barcode, code or barcode, country) read by one join.
 void BM_TagRowsBareSql(benchmark::State& state) {
-  Setup();
+  if (!Setup()) state.SkipWithError("the join reads other values than the tags show");
   int rows = 0;
   for (auto _ : state) {
     rows = 0;
-    TPreparedSQL q(*dm,
-                   "SELECT g.name, g.price, g.barcode, IFNULL(NULLIF(g.code, ''), g.barcode), r.value FROM goods g "
-                   "LEFT JOIN goods_rekv r ON r.goods=g.id AND lower(r.name)='страна' ORDER BY g.id");
-    q.Open({});
+    TPreparedSQL q(*dm, kBareSql);
+    q.Open({CurrentOrgName});
     while (q.Next()) {
-      for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(q.Text(c));
+      for (int c = 0; c < kVariables.size(); ++c) benchmark::DoNotOptimize(q.Text(c));
       ++rows;
     }
   }

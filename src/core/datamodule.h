@@ -290,6 +290,9 @@ class Tdm {
 
   // Row records.
   void ReadGoods(const TQuery& query, struct TGoods& goods) const;
+  // Appends the goods rows from the current one to the end, the columns
+  // found once for all of them.
+  void ReadGoodsRows(TQuery& query, QList<struct TGoods>& rows) const;
   struct TGoods GetGoods(const QString& id);
   QString GetGoodsGroupName(const QString& id);
   void ReadOrg(const TQuery& query, struct TOrg& org) const;

@@ -157,20 +157,33 @@ void FillMuStatusNames(QStringList& list) { list = MuStatuses(); }
 // ---------------------------------------------------------------------------
 // Row records read from result sets
 
-void Tdm::ReadGoods(const TQuery& query, TGoods& goods) const {
-  auto f = [&](const char* name) { return query.FieldByName(QString::fromLatin1(name)).AsString(); };
-  goods.ID = f("ID");
-  goods.CODE = f("CODE");
-  goods.BARCODE = f("BARCODE");
-  goods.NAME = f("NAME");
-  goods.VID = f("VID");
-  goods.PRICE = f("PRICE");
-  goods.ALCCODE = f("ALCCODE");
-  goods.VOLUME = f("VOLUME");
-  goods.GRADUS = f("GRADUS");
-  goods.NDS = f("NDS");
-  goods.NOT_ALCO = f("NOT_ALCO");
-  goods.TAXS = f("TAXS");
+namespace {
+
+// The columns of table goods that TGoods holds.
+const std::pair<const char*, QString TGoods::*> GoodsColumns[] = {
+    {"ID", &TGoods::ID}, {"CODE", &TGoods::CODE}, {"BARCODE", &TGoods::BARCODE}, {"NAME", &TGoods::NAME},
+    {"VID", &TGoods::VID}, {"PRICE", &TGoods::PRICE}, {"ALCCODE", &TGoods::ALCCODE}, {"VOLUME", &TGoods::VOLUME},
+    {"GRADUS", &TGoods::GRADUS}, {"NDS", &TGoods::NDS}, {"NOT_ALCO", &TGoods::NOT_ALCO}, {"TAXS", &TGoods::TAXS},
+};
+
+QList<TField> GoodsFields(const TQuery& query) {
+  QList<TField> fields;
+  for (const auto& column : GoodsColumns) fields << query.FieldByName(QString::fromLatin1(column.first));
+  return fields;
+}
+
+void ReadGoodsFields(const QList<TField>& fields, TGoods& goods) {
+  for (qsizetype i = 0; i < fields.size(); ++i) goods.*GoodsColumns[i].second = fields[i].AsString();
+}
+
+}  // namespace
+
+void Tdm::ReadGoods(const TQuery& query, TGoods& goods) const { ReadGoodsFields(GoodsFields(query), goods); }
+
+void Tdm::ReadGoodsRows(TQuery& query, QList<TGoods>& rows) const {
+  if (query.Eof()) return;
+  const QList<TField> fields = GoodsFields(query);
+  for (; !query.Eof(); query.Next()) ReadGoodsFields(fields, rows.emplace_back());
 }
 
 TGoods Tdm::GetGoods(const QString& id) {

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QRegularExpression>
+#include <QHash>
 #include <algorithm>
 
 #include "core/datamodule.h"
@@ -299,34 +299,25 @@ bool DrawEan13(QPainter& painter, const QRectF& rect, const QString& value) {
 void TTags::ClearGoods() {
   rows_.clear();
   row_ = 0;
-  requisitesRead_ = false;
   requisites_.clear();
 }
 
 void TTags::AddGoods(const TGoods& goods) {
   rows_ << goods;
-  requisitesRead_ = false;
+  requisites_.clear();
 }
 
 void TTags::AddAllGoods() {
-  requisitesRead_ = false;
+  requisites_.clear();
   TQueryPtr q = dm->OpenSQL("SELECT * FROM goods ORDER BY id");
-  for (; !q->Eof(); q->Next()) {
-    TGoods g;
-    dm->ReadGoods(*q, g);
-    rows_ << g;
-  }
+  dm->ReadGoodsRows(*q, rows_);
 }
 
 void TTags::AddGoodsIds(const QList<qint64>& ids) {
-  requisitesRead_ = false;
+  requisites_.clear();
   for (const QString& chunk : IdChunks(ids)) {
     TQueryPtr q = dm->OpenSQLFmt("SELECT * FROM goods WHERE id IN(%s) ORDER BY id", {SqlArg::Trusted(chunk)});
-    for (; !q->Eof(); q->Next()) {
-      TGoods g;
-      dm->ReadGoods(*q, g);
-      rows_ << g;
-    }
+    dm->ReadGoodsRows(*q, rows_);
   }
 }
 
@@ -366,59 +357,124 @@ bool TTags::LoadLayout(const QString& name) {
   return true;
 }
 
-QString TTags::GetValue(const QString& name) {
-  if (row_ < 0 || row_ >= rows_.size()) return {};
-  const TGoods& g = rows_[row_];
-  const QString n = name.toLower();
-  if (n == QStringLiteral("организация")) return CurrentOrgName;
-  if (n == QStringLiteral("наименование")) return g.NAME;
-  if (n == QStringLiteral("цена")) return g.PRICE;
-  if (n == QStringLiteral("объем")) return g.VOLUME;
-  if (n == QStringLiteral("штрихкод")) return g.BARCODE;
-  if (n == QStringLiteral("ндс")) return g.NDS;
-  if (n == QStringLiteral("дата")) return FmtDate(QDate::currentDate());
-  if (n == QStringLiteral("код")) return g.CODE.isEmpty() ? g.BARCODE : g.CODE;
-  bool ok = false;
-  const qint64 id = g.ID.toLongLong(&ok);
-  if (!ok) return {};
-  if (!requisitesRead_) ReadRequisites();
-  const auto it = requisites_.constFind(id);
-  return it == requisites_.cend() ? QString() : it->value(n);
+namespace {
+
+// The variables a tag text may hold; any other name is a requisite.
+enum TTagVariable : int { VarOrg, VarName, VarPrice, VarVolume, VarBarcode, VarNds, VarDate, VarCode, VarRequisite };
+
+TTagVariable VariableOf(const QString& lowerName) {
+  static const QHash<QString, TTagVariable> names = {
+      {QStringLiteral("организация"), VarOrg}, {QStringLiteral("наименование"), VarName},
+      {QStringLiteral("цена"), VarPrice},      {QStringLiteral("объем"), VarVolume},
+      {QStringLiteral("штрихкод"), VarBarcode}, {QStringLiteral("ндс"), VarNds},
+      {QStringLiteral("дата"), VarDate},       {QStringLiteral("код"), VarCode},
+  };
+  return names.value(lowerName, VarRequisite);
 }
 
-// One statement per chunk of rows rather than one per tag and variable; the
-// name is lowered by the database's registered lower() as a lookup by name would.
-void TTags::ReadRequisites() {
-  requisites_.clear();
+// A tag text split at its [variables]: the text before each variable, the
+// variable and its name in lower case; the last part has no variable.
+struct TTextPart {
+  QString before;
+  int variable = -1;
+  QString lowerName;
+};
+
+// A text is split once: a print expands the same few texts on every tag.
+const QList<TTextPart>& SplitText(const QString& text) {
+  static QHash<QString, QList<TTextPart>> split;
+  if (const auto it = split.constFind(text); it != split.cend()) return *it;
+  if (split.size() > 1000) split.clear();  // texts typed in the layout editor
+  QList<TTextPart> parts;
+  TTextPart part;
+  qsizetype last = 0;
+  // A variable is [name] with a name of one or more characters other than brackets.
+  for (qsizetype open = text.indexOf(QLatin1Char('[')); open >= 0;) {
+    qsizetype close = open + 1;
+    while (close < text.size() && text[close] != QLatin1Char('[') && text[close] != QLatin1Char(']')) ++close;
+    if (close >= text.size()) break;
+    if (text[close] == QLatin1Char('[')) {
+      open = close;
+      continue;
+    }
+    if (close > open + 1) {
+      part.before = text.mid(last, open - last);
+      part.lowerName = text.mid(open + 1, close - open - 1).toLower();
+      part.variable = VariableOf(part.lowerName);
+      parts << part;
+      last = close + 1;
+    }
+    open = text.indexOf(QLatin1Char('['), close + 1);
+  }
+  parts << TTextPart{text.mid(last), -1, {}};
+  return *split.insert(text, parts);
+}
+
+}  // namespace
+
+QString TTags::GetValue(const QString& name) {
+  const QString lower = name.toLower();
+  return VariableValue(VariableOf(lower), lower);
+}
+
+QString TTags::VariableValue(int variable, const QString& lowerName) {
+  if (row_ < 0 || row_ >= rows_.size()) return {};
+  const TGoods& g = rows_[row_];
+  switch (variable) {
+    case VarOrg: return CurrentOrgName;
+    case VarName: return g.NAME;
+    case VarPrice: return g.PRICE;
+    case VarVolume: return g.VOLUME;
+    case VarBarcode: return g.BARCODE;
+    case VarNds: return g.NDS;
+    case VarDate: return FmtDate(QDate::currentDate());
+    case VarCode: return g.CODE.isEmpty() ? g.BARCODE : g.CODE;
+    default: return RequisiteValue(lowerName);
+  }
+}
+
+QString TTags::RequisiteValue(const QString& lowerName) {
+  bool ok = false;
+  const qint64 id = rows_[row_].ID.toLongLong(&ok);
+  if (!ok) return {};
+  const QList<TRequisite>& values = Requisites(lowerName);
+  const auto it = std::lower_bound(values.cbegin(), values.cend(), id,
+                                   [](const TRequisite& r, qint64 goods) { return r.goods < goods; });
+  return it != values.cend() && it->goods == id ? it->value : QString();
+}
+
+// One statement per chunk of rows rather than one per tag; the name is
+// lowered by the database's registered lower() as a lookup by name would.
+// The chunks come in order of ids, so the list is ordered by goods.
+const QList<TTags::TRequisite>& TTags::Requisites(const QString& lowerName) {
+  if (const auto it = requisites_.constFind(lowerName); it != requisites_.cend()) return *it;
   QList<qint64> ids;
   for (const TGoods& g : rows_) {
     bool ok = false;
     const qint64 id = g.ID.toLongLong(&ok);
     if (ok) ids << id;
   }
+  QList<TRequisite> values;
   for (const QString& chunk : IdChunks(ids)) {
-    TQueryPtr q = dm->OpenSQLFmt("SELECT goods, lower(name) AS name, value FROM goods_rekv WHERE goods IN(%s) "
+    TQueryPtr q = dm->OpenSQLFmt("SELECT goods, value FROM goods_rekv WHERE goods IN(%s) AND lower(name)=\"%s\" "
                                  "ORDER BY goods, id",
-                                 {SqlArg::Trusted(chunk)});
+                                 {SqlArg::Trusted(chunk), lowerName});
     for (; !q->Eof(); q->Next()) {
-      QHash<QString, QString>& values = requisites_[q->FieldByName("goods").AsLargeInt()];
-      const QString name = q->FieldByName("name").AsString();
-      if (!values.contains(name)) values.insert(name, q->FieldByName("value").AsString());  // the first one counts
+      const qint64 goods = q->Field(0).AsLargeInt();
+      if (values.isEmpty() || values.last().goods != goods)  // the first one counts
+        values << TRequisite{goods, q->Field(1).AsString()};
     }
   }
-  requisitesRead_ = true;
+  return *requisites_.insert(lowerName, values);
 }
 
 QString TTags::Expand(const QString& text) {
-  static const QRegularExpression variable(QStringLiteral("\\[([^\\[\\]]+)\\]"));
   QString out;
-  qsizetype last = 0;
-  for (auto it = variable.globalMatch(text); it.hasNext();) {
-    const auto m = it.next();
-    out += text.mid(last, m.capturedStart() - last) + GetValue(m.captured(1));
-    last = m.capturedEnd();
+  for (const TTextPart& part : SplitText(text)) {
+    out += part.before;
+    if (part.variable >= 0) out += VariableValue(part.variable, part.lowerName);
   }
-  return out + text.mid(last);
+  return out;
 }
 
 void TTags::PaintTag(QPainter& painter, QPointF origin) {

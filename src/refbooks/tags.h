@@ -125,9 +125,16 @@ class TTags {
   static inline QList<TGoods> rows_;
   static inline qsizetype row_ = 0;
   static inline TTagLayout layout_;
-  // The rows' requisites by goods id and lower-case name, read once for all
-  // rows at the first lookup after the rows changed.
-  static inline QHash<qint64, QHash<QString, QString>> requisites_;
-  static inline bool requisitesRead_ = false;
-  static void ReadRequisites();
+  // The rows' values of a requisite by its lower-case name, ordered by goods
+  // id: read for all rows at the first lookup of the name after the rows
+  // changed.
+  struct TRequisite {
+    qint64 goods;
+    QString value;
+  };
+  static inline QHash<QString, QList<TRequisite>> requisites_;
+  static const QList<TRequisite>& Requisites(const QString& lowerName);
+  static QString RequisiteValue(const QString& lowerName);
+  // A variable already told apart by its name (see Expand).
+  static QString VariableValue(int variable, const QString& lowerName);
 };

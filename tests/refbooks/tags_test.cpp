@@ -147,6 +147,32 @@ TEST_F(TagsTest, VariablesOfTheCurrentRow) {
   EXPECT_EQ(TTags::GetValue("Наименование"), "");
 }
 
+TEST_F(TagsTest, TextsExpandTheirVariables) {
+  const QList<qint64> ids = AddGoods(2);
+  Insert("INSERT INTO goods_rekv (goods, name, value) VALUES (%d, \"%s\", \"%s\")", {ids[1], "СТРАНА", "Италия"});
+  TTags::ClearGoods();
+  TTags::AddGoodsIds({ids[0]});
+  TTags::First();
+  EXPECT_EQ(TTags::GetValue("Страна"), "");
+  // New rows read the requisites anew.
+  TTags::ClearGoods();
+  TTags::AddGoodsIds({ids[1]});
+  TTags::First();
+  const struct {
+    QString text, expanded;
+  } cases[] = {
+      {"", ""},
+      {"Код:", "Код:"},
+      {"[Цена] руб.", "101.50 руб."},
+      {"[цена][Код]", "101.501001"},
+      {"[[Цена]]", "[101.50]"},
+      {"[] [Цена", "[] [Цена"},
+      {"a]b [Страна]", "a]b Италия"},
+      {"[Сорт]!", "!"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TTags::Expand(c.text), c.expanded) << c.text.toStdString();
+}
+
 TEST_F(TagsTest, Ean13TakesOnlyValidValues) {
   EXPECT_EQ(Ean13Digits("460000010000"), "4600000100005");
   EXPECT_EQ(Ean13Digits("4600000100005"), "4600000100005");
