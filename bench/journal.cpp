@@ -65,8 +65,9 @@ void BM_JournalYearToGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalYearToGrid)->Unit(benchmark::kMillisecond);
 
-// The lower bound: the same rows, detail and sums, in three statements over
-// the year, every column of every row read.
+// The lower bound: the same rows, detail and sums, in the journal's three
+// statements over the year (the same columns, sums and order), every column
+// of every row read.
 void BM_JournalYearBareSQL(benchmark::State& state) {
   Setup();
   const QString where = QStringLiteral(
@@ -74,22 +75,24 @@ void BM_JournalYearBareSQL(benchmark::State& state) {
                             "goods.id=doc_table.goods WHERE doc.tip=2 AND goods.vid IN (%1) AND doc.org=1 AND "
                             "doc.date BETWEEN ? AND ?")
                             .arg(GetAllKindCodes());
-  const QStringList sqls = {
-      "SELECT goods.name, goods.vid, doc.date, goods.volume, doc_table.amount, doc.podr" + where +
-          " ORDER BY doc.date, doc.id, doc_table.num",
-      "SELECT doc.date, goods.vid, SUM(goods.volume*doc_table.amount), SUM(doc_table.amount)" + where +
-          " GROUP BY doc.date, goods.vid ORDER BY doc.date, goods.vid",
-      "SELECT doc.date, goods.name, goods.vid, SUM(doc_table.amount), SUM(goods.volume*doc_table.amount)" + where +
-          " GROUP BY doc.date, goods.name ORDER BY doc.date, goods.name",
+  const std::pair<QString, int> statements[] = {
+      {"SELECT doc.date, goods.name, goods.vid, goods.volume, doc_table.amount" + where +
+           " ORDER BY doc.date, doc.id, doc_table.num",
+       5},
+      {"SELECT doc.date, goods.vid, SUM(doc_table.amount)" + where +
+           " GROUP BY doc.date, goods.vid ORDER BY doc.date, goods.vid",
+       3},
+      {"SELECT doc.date, goods.name, SUM(doc_table.amount)" + where +
+           " GROUP BY doc.date, goods.name ORDER BY doc.date, goods.name",
+       3},
   };
   const QList<QVariant> period = {DateToUnix(kFrom), DateToUnix(kTo)};
   int rows = 0;
   for (auto _ : state) {
     rows = 0;
-    for (const QString& sql : sqls) {
+    for (const auto& [sql, columns] : statements) {
       TPreparedSQL st(*dm, sql);
       st.Open(period);
-      const int columns = sql.count(',') >= 5 ? 6 : 5;
       while (st.Next()) {
         for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(st.Value(c));
         ++rows;

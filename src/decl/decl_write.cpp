@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QUuid>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "core/datamodule.h"
 #include "core/misc.h"
@@ -57,6 +62,182 @@ struct TGroupKey {
     if (proizvNull != o.proizvNull) return proizvNull ? -1 : 1;
     return proizv < o.proizv ? -1 : proizv > o.proizv ? 1 : 0;
   }
+};
+
+// Two values as SQLite orders them by the binary collation: NULL, then
+// numbers by value, texts by their UTF-8 bytes (code points), blobs by bytes.
+int SqlCompare(const QVariant& a, const QVariant& b) {
+  const auto rank = [](const QVariant& v) {
+    switch (v.typeId()) {
+      case QMetaType::UnknownType: return 0;
+      case QMetaType::LongLong:
+      case QMetaType::Double: return 1;
+      case QMetaType::QString: return 2;
+      default: return 3;
+    }
+  };
+  const auto sign = [](auto x, auto y) { return x < y ? -1 : y < x ? 1 : 0; };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return sign(ra, rb);
+  switch (ra) {
+    case 0: return 0;
+    case 1: {
+      const bool ia = a.typeId() == QMetaType::LongLong, ib = b.typeId() == QMetaType::LongLong;
+      if (ia && ib) return sign(a.toLongLong(), b.toLongLong());
+      if (!ia && !ib) return sign(a.toDouble(), b.toDouble());
+      // An integer against a real, exactly.
+      const qint64 i = ia ? a.toLongLong() : b.toLongLong();
+      const double r = ia ? b.toDouble() : a.toDouble();
+      int c;
+      if (r < -9223372036854775808.0)
+        c = 1;
+      else if (r >= 9223372036854775808.0)
+        c = -1;
+      else if (const int byInt = sign(i, qint64(r)))
+        c = byInt;
+      else
+        c = sign(double(i), r);
+      return ia ? c : -c;
+    }
+    case 2: {
+      // UTF-16 units put in code point order: surrogates after the rest.
+      const QString x = a.toString(), y = b.toString();
+      const auto order = [](char16_t u) { return u >= 0xD800 ? (u >= 0xE000 ? u - 0x800 : u + 0x2000) : int(u); };
+      const qsizetype n = std::min(x.size(), y.size());
+      for (qsizetype k = 0; k < n; ++k)
+        if (x[k] != y[k]) return sign(order(x[k].unicode()), order(y[k].unicode()));
+      return sign(x.size(), y.size());
+    }
+    default: {
+      const QByteArray x = a.toByteArray(), y = b.toByteArray();
+      const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
+      return c != 0 ? sign(c, 0) : sign(x.size(), y.size());
+    }
+  }
+}
+
+// A unit's section-2 rows, in the order of codes and producers, read as the
+// file's lines: each code and producer's rows ordered by supplier, licence
+// or return mark, date, waybill and customs declaration, and rows alike in
+// all of these summed into one line (as SQL's SUM gives it). Ordered and
+// summed here: a code and producer has few rows, and SQL would sort them
+// apart for each one and then once more to group them.
+class TSupplyLines {
+ public:
+  explicit TSupplyLines(std::unique_ptr<TPreparedSQL> q) : q_(std::move(q)) { more_ = q_->Next(); }
+
+  // Steps to the following line; False after the last.
+  bool Next() {
+    if (at_ == n_ && !ReadGroup()) return false;
+    const TRow& first = rows_[order_[at_]];
+    key.codeNull = !first.values[0].isValid();
+    key.code = first.texts[0];
+    key.proizvNull = !first.values[1].isValid();
+    key.proizv = first.proizv;
+    date = first.date;
+    text_ = first.texts;
+    bool any = false, approx = false;
+    qint64 sum = 0;
+    double real = 0;
+    const size_t from = at_;
+    for (; at_ < n_ && (at_ == from || CompareLine(first, rows_[order_[at_]]) == 0); ++at_) {
+      const TRow& r = rows_[order_[at_]];
+      if (!r.volume.isValid()) continue;  // NULL
+      any = true;
+      if (r.volume.typeId() == QMetaType::LongLong) {
+        sum += r.volume.toLongLong();
+        real += double(r.volume.toLongLong());
+      } else {
+        approx = true;
+        real += r.realVolume;
+      }
+    }
+    volume = !any ? 0 : !approx ? sum : RealToInt64(real);
+    return true;
+  }
+
+  // The line's supplier, licence or return mark, waybill and customs declaration.
+  const QString& Text(int col) const { return text_[col]; }
+
+  TGroupKey key;
+  qint64 date = 0, volume = 0;
+
+ private:
+  static constexpr int kKey = 7;  // the columns before the volume
+  struct TRow {
+    std::array<QVariant, kKey> values;
+    std::array<QString, kKey> texts;  // as SQLite gives them, of the columns written
+    qint64 proizv = 0, date = 0;
+    QVariant volume;
+    double realVolume = 0;
+  };
+
+  // Supplier, licence or return mark, date, waybill, customs declaration.
+  static int CompareLine(const TRow& a, const TRow& b) {
+    for (int c = 2; c < kKey; ++c)
+      if (const int d = SqlCompare(a.values[c], b.values[c])) return d;
+    return 0;
+  }
+
+  // The statement's current row into a reused slot.
+  void ReadRow(TRow& r) const {
+    for (int c = 0; c < kKey; ++c) r.values[c] = q_->Value(c);
+    for (int c : {0, 2, 3, 5, 6}) switch (r.values[c].typeId()) {
+        case QMetaType::UnknownType: r.texts[c] = QString(); break;
+        case QMetaType::LongLong: r.texts[c] = QString::number(r.values[c].toLongLong()); break;
+        case QMetaType::QString: r.texts[c] = r.values[c].toString(); break;
+        default: r.texts[c] = q_->Text(c);
+      }
+    r.proizv = q_->Int64(1);
+    r.date = q_->Int64(4);
+    r.volume = q_->Value(kKey);
+    r.realVolume = r.volume.isValid() && r.volume.typeId() != QMetaType::LongLong ? q_->Double(kKey) : 0;
+  }
+
+  TRow& Slot(size_t i) {
+    if (i >= rows_.size()) rows_.resize(i + 1);
+    return rows_[i];
+  }
+
+  // The rows of the next code and producer, ordered; False after the last.
+  bool ReadGroup() {
+    at_ = 0;
+    if (!more_) {
+      n_ = 0;
+      return false;
+    }
+    // The row read past the last group begins this one.
+    if (n_ > 0)
+      std::swap(rows_[0], rows_[n_]);
+    else
+      ReadRow(Slot(0));
+    n_ = 1;
+    while ((more_ = q_->Next())) {
+      TRow& r = Slot(n_);
+      ReadRow(r);
+      if (SqlCompare(r.values[0], rows_[0].values[0]) != 0 || SqlCompare(r.values[1], rows_[0].values[1]) != 0) break;
+      ++n_;
+    }
+    order_.resize(n_);
+    for (size_t i = 0; i < n_; ++i) order_[i] = i;
+    std::stable_sort(order_.begin(), order_.end(),
+                     [this](size_t a, size_t b) { return CompareLine(rows_[a], rows_[b]) < 0; });
+    return true;
+  }
+
+  // A real read as an integer column, as SQLite does.
+  static qint64 RealToInt64(double r) {
+    if (r <= double(std::numeric_limits<qint64>::min())) return std::numeric_limits<qint64>::min();
+    if (r >= double(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
+    return qint64(r);
+  }
+
+  std::unique_ptr<TPreparedSQL> q_;
+  bool more_ = false;
+  std::vector<TRow> rows_;    // of the current code and producer, then the row read past them
+  size_t n_ = 0, at_ = 0;     // the group's rows, the next line's place in order_
+  std::vector<size_t> order_;  // the group's rows in the file's order
+  std::array<QString, kKey> text_;
 };
 
 class TDeclWriter {
@@ -294,17 +475,14 @@ class TDeclWriter {
     x_.Close(QStringLiteral("ОбъемОборота"));
   }
 
-  // The unit's section-2 lines grouped as the file shows them, in the
-  // order of section 1's codes and producers.
+  // The unit's section-2 rows in the order of section 1's codes and producers.
   std::unique_ptr<TPreparedSQL> OpenLines(const QVariant& podr) {
     const QString extra = Is(11) ? QStringLiteral("lic") : (Is(7) || Is(8)) ? QStringLiteral("vozvrat") : QString();
     const QString ex = extra.isEmpty() ? QStringLiteral("NULL") : extra;
-    const QString by = extra.isEmpty() ? QString() : extra + QStringLiteral(", ");
     auto q = std::make_unique<TPreparedSQL>(
-        *dm, QStringLiteral("SELECT code, proizv, postav, %1, date_zak, ttn, gtd, SUM(volume) FROM %2 "
-                            "WHERE decl=? AND podr IS ? GROUP BY code, proizv, postav, %3date_zak, ttn, gtd "
-                            "ORDER BY code, proizv, postav, %3date_zak, ttn, gtd")
-                 .arg(ex, T2(), by));
+        *dm, QStringLiteral("SELECT code, proizv, postav, %1, date_zak, ttn, gtd, volume FROM %2 "
+                            "WHERE decl=? AND podr IS ? ORDER BY code, proizv")
+                 .arg(ex, T2()));
     q->Open({d_.Id.toLongLong(), podr});
     return q;
   }
@@ -328,8 +506,8 @@ class TDeclWriter {
       x_.Close(QStringLiteral("ОбъемОборота"));
       return;
     }
-    std::unique_ptr<TPreparedSQL> lines = OpenLines(podr);
-    bool moreLines = lines->Next();
+    TSupplyLines lines(OpenLines(podr));
+    bool moreLines = lines.Next();
     const QString producerElem =
         Is(7) || Is(8) ? QStringLiteral("СведПроизвИмпортер") : QStringLiteral("СведПроизвИмпорт");
     TGroupKey key;
@@ -346,8 +524,8 @@ class TDeclWriter {
       x_.OpenNodeWithAttrs(producerElem, {QStringLiteral("ПN"), QStringLiteral("ИдПроизвИмп")},
                            {QString::number(++producerNo), q.Text(1)});
       // Lines of a code and producer that section 1 lacks have no place in the file.
-      while (moreLines && TGroupKey::Of(*lines).Compare(key) < 0) moreLines = lines->Next();
-      WriteSupplies(*lines, moreLines, key);
+      while (moreLines && lines.key.Compare(key) < 0) moreLines = lines.Next();
+      WriteSupplies(lines, moreLines, key);
       WriteMovement(q);
       x_.Close(producerElem);
     } while (q.Next());
@@ -355,30 +533,30 @@ class TDeclWriter {
   }
 
   // The lines of one code and producer, by supplier.
-  void WriteSupplies(TPreparedSQL& lines, bool& more, const TGroupKey& key) {
+  void WriteSupplies(TSupplyLines& lines, bool& more, const TGroupKey& key) {
     const bool returns = Is(7) || Is(8);
     static const QStringList supplyNames{QStringLiteral("П000000000013"), QStringLiteral("П000000000014"),
                                          QStringLiteral("П000000000015"), QStringLiteral("П000000000016")};
     static const QStringList productNames{QStringLiteral("П200000000013"), QStringLiteral("П200000000014"),
                                           QStringLiteral("П200000000015"), QStringLiteral("П200000000016")};
+    static const QStringList supplierNames{QStringLiteral("ПN"), QStringLiteral("ИдПоставщика")};
+    static const QStringList licensedSupplierNames = supplierNames + QStringList{QStringLiteral("ИдЛицензии")};
     QString postav, lic;
     int supplierNo = 0;
-    for (; more && TGroupKey::Of(lines).Compare(key) == 0; more = lines.Next()) {
+    for (; more && lines.key.Compare(key) == 0; more = lines.Next()) {
       const QString linePostav = lines.Text(2), lineExtra = lines.Text(3);
       if (supplierNo == 0 || linePostav != postav || (Is(11) && lineExtra != lic)) {
         if (supplierNo > 0) x_.Close(QStringLiteral("Поставщик"));
         postav = linePostav;
         lic = lineExtra;
-        QStringList names{QStringLiteral("ПN"), QStringLiteral("ИдПоставщика")},
-            values{QString::number(++supplierNo), postav};
-        if (Is(11)) {
-          names << QStringLiteral("ИдЛицензии");
-          values << lic;
-        }
-        x_.OpenNodeWithAttrs(QStringLiteral("Поставщик"), names, values);
+        const QString no = QString::number(++supplierNo);
+        if (Is(11))
+          x_.OpenNodeWithAttrs(QStringLiteral("Поставщик"), licensedSupplierNames, {no, postav, lic});
+        else
+          x_.OpenNodeWithAttrs(QStringLiteral("Поставщик"), supplierNames, {no, postav});
       }
-      const QStringList values{DeclDateText(lines.Int64(4)), lines.Text(5), lines.Text(6),
-                               DeclNumberText(lines.Int64(7))};
+      const QStringList values{DeclDateText(lines.date), lines.Text(5), lines.Text(6),
+                               DeclNumberText(lines.volume)};
       if (returns)
         x_.WriteEmptyNode(lineExtra == QLatin1String("1") ? QStringLiteral("Возврат") : QStringLiteral("Поставка"),
                           supplyNames, values);

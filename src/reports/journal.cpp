@@ -1,6 +1,5 @@
 #include "reports/journal.h"
 
-#include <QLocale>
 #include <QMap>
 #include <QSet>
 #include <algorithm>
@@ -289,7 +288,8 @@ QString FloatToStrOrEmpty(double value) { return value == 0 ? QString() : FloatT
 QString ReportValueText(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::UnknownType: return QString();
-    case QMetaType::Double: return QLocale::c().toString(v.toDouble(), 'g', 15);
+    // The C locale's 'g' with 15 digits, which FloatToStrG writes without the locale's machinery.
+    case QMetaType::Double: return FloatToStrG(v.toDouble());
     case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
     default: return v.toString();
   }

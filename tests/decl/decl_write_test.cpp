@@ -194,6 +194,62 @@ TEST_F(DeclWrite, EachFormAsWrittenByHand) {
   }
 }
 
+// Rows of one code and producer come in any order and with any mix of
+// equal and differing keys; the file lists them as SQL's grouping would:
+// ordered by supplier, licence, date, waybill and customs declaration
+// (NULL first, texts by code point), equal keys summed.
+TEST_F(DeclWrite, SupplyLinesAreGroupedAndOrderedAsSqlDoes) {
+  const QString id = MakeDecl(FormCases()[0]);
+  const qint64 d = At(2020, 11, 5);
+  struct Row {
+    QVariant postav, lic, date;
+    QString ttn;
+    QVariant gtd, volume;
+  };
+  const QList<Row> rows = {
+      {2, 3, d, "б", "", 10},        {1, QVariant(), d, "Б", QVariant(), 20}, {1, 1, d + 86400, "a", "", 30},
+      {1, 1, d, "A", "", 40},        {2, 3, d, "б", "", 50},                  {1, 1, d, "A", QVariant(), 60},
+      {1, 2, d, "Z", "", 70},        {1, 1, d, "A", "", 80},                  {1, QVariant(), d, "Б", QVariant(), 90},
+      {1, 1, d, "", "", 100},        {1, 1, d, "A", "x", 110},                {2, 3, d, "б", "", QVariant()},
+  };
+  TPreparedSQL insert(*dm,
+                      "INSERT INTO decl_11_2 (decl, podr, postav, lic, date_zak, ttn, code, proizv, gtd, volume) "
+                      "VALUES (?, NULL, ?, ?, ?, ?, '200', 2, ?, ?)");
+  for (const Row& r : rows) insert.Exec({id.toLongLong(), r.postav, r.lic, r.date, r.ttn, r.gtd, r.volume});
+  dm->Commit();
+  QStringList want;
+  TPreparedSQL q(*dm,
+                 "SELECT postav, lic, date_zak, ttn, gtd, SUM(volume) FROM decl_11_2 WHERE decl=? AND podr IS NULL "
+                 "AND code='200' AND proizv=2 GROUP BY postav, lic, date_zak, ttn, gtd "
+                 "ORDER BY postav, lic, date_zak, ttn, gtd");
+  q.Open({id.toLongLong()});
+  while (q.Next())
+    want << QStringList{q.Text(0), q.Text(1), DeclDateText(q.Int64(2)), q.Text(3), q.Text(4),
+                        DeclNumberText(q.Int64(5))}
+                .join('|');
+  ASSERT_TRUE(Write_decl_11(id, Out(), "4.31"));
+  // The lines under producer 2 of code 200, each with its supplier and licence.
+  QStringList got;
+  QString supplier;
+  bool inProducer = false;
+  const QRegularExpression attr("(\\S+)=\"([^\"]*)\"");
+  for (const QString& line : DecodeCp1251(Written()).split("\r\n")) {
+    QMap<QString, QString> a;
+    for (auto m = attr.globalMatch(line); m.hasNext();) {
+      const auto match = m.next();
+      a[match.captured(1)] = match.captured(2);
+    }
+    if (line.contains("<СведПроизвИмпорт ")) inProducer = a["ИдПроизвИмп"] == "2";
+    if (!inProducer) continue;
+    if (line.contains("<Поставщик ")) supplier = a["ИдПоставщика"] + '|' + a["ИдЛицензии"];
+    if (line.contains("<Продукция "))
+      got << supplier + '|' + QStringList{a["П200000000013"], a["П200000000014"], a["П200000000015"],
+                                          a["П200000000016"]}.join('|');
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(got.size(), 9);  // with the line the small world gives producer 2
+}
+
 TEST_F(DeclWrite, FormatFourThirtyDiffersInAFewLines) {
   const QString name = "Наим=\"ООО &quot;Ромашка&quot; &amp; Сын\"";
   const QString attrs = " ТелОрг=\"+7 495 000-00-00\" EmailОтпр=\"shop@example.ru\">";
