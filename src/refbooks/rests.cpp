@@ -445,6 +445,18 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
   const size_t nDates = dates.size(), nPodrs = size_t(podrs.size());
   std::vector<qint64> upTo(nDates);
   for (size_t k = 0; k < nDates; ++k) upTo[k] = DayStart(dates[k]) + kDay;
+  // A report asks again and again for the same dates: when every goods has
+  // a row of each date and none later that day, nothing is to be written.
+  // The latest row from the date to the day's end being of the date says
+  // both, found by one step into the index per goods.
+  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + goodsCond +
+                              QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
+                                             "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
+  bool missing = false;
+  for (size_t p = 0; p < nPodrs && !missing; ++p)
+    for (size_t k = 0; k < nDates && !missing; ++k)
+      missing = !taken.FirstValue({orgId, idVariant(podrs[int(p)]), dates[k], upTo[k]}).isEmpty();
+  if (!missing) return false;
 
   // Per subdivision and date, per goods: where its movements start (0: the
   // snapshot is not written), the starting amount, whether it starts from
