@@ -374,22 +374,11 @@ void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate
 // the goods table when the list is empty): the latest checkpoint or snapshot
 // on or before the date, plus the movements of later days up to the date.
 bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds) {
+  if (date != 0) return RecalcSnapshots(org, {podr}, {date}, goodsIds);
   const QString ids = SafeIdList(goodsIds);
   const qint64 bound = date == 0 ? kMaxDate : date;
   // Rows and movements of the bound's day count; the bound of "now" is open.
   const qint64 upTo = date == 0 ? kMaxDate + 1 : DayStart(bound) + kDay;
-  // A report asks again and again for the same dates: when every goods has
-  // a row of that date and none later that day, the statement below would
-  // write nothing, and it walks every earlier document to find that out.
-  // The latest row from the date to the day's end being of the date says
-  // both, found by one step into the index per goods.
-  if (date > 0 &&
-      dm->GetFirstValueFmt(
-            "SELECT 1 FROM goods g WHERE %s AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org=%s AND "
-            "r.podr=%s AND r.goods=g.id AND r.date>=%d AND r.date<%d), -1)<>%d LIMIT 1",
-            {GoodsCond(QStringLiteral("g.id"), ids), IdCond(org), IdCond(podr), date, upTo, date}, QString())
-          .isEmpty())
-    return false;
   TUnitOfWork uow;
   if (date == 0)
     dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
@@ -432,6 +421,170 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
   const bool written = sqlite3_changes(dm->Handle()) > 0;
   uow.Release();
   return written;
+}
+
+// The same for several subdivisions and dates. The starting row of each
+// goods (the latest row before the date's day ends) is looked up by one step
+// into the index per goods and date; the starting row of a later date is
+// the earlier date's snapshot when nothing stands after it. The documents
+// are then read once, by date, from the earliest day any goods needs, each
+// line added to the goods of its subdivision at the first date whose day it
+// falls on or before; the snapshots are written date after date, as
+// RecalcRests would one by one.
+bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> dates,
+                     const QString& goodsIds) {
+  podrs.removeDuplicates();
+  std::erase_if(dates, [](qint64 d) { return d == 0; });
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  if (dates.empty() || podrs.isEmpty()) return false;
+  const QString ids = SafeIdList(goodsIds);
+  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
+  auto idVariant = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(IdValue(id)); };
+  const QVariant orgId = idVariant(org);
+  const size_t nDates = dates.size(), nPodrs = size_t(podrs.size());
+  std::vector<qint64> upTo(nDates);
+  for (size_t k = 0; k < nDates; ++k) upTo[k] = DayStart(dates[k]) + kDay;
+  // A report asks again and again for the same dates: when every goods has
+  // a row of each date and none later that day, nothing is to be written.
+  // The latest row from the date to the day's end being of the date says
+  // both, found by one step into the index per goods.
+  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + goodsCond +
+                              QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
+                                             "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
+  bool missing = false;
+  for (size_t p = 0; p < nPodrs && !missing; ++p)
+    for (size_t k = 0; k < nDates && !missing; ++k)
+      missing = !taken.FirstValue({orgId, idVariant(podrs[int(p)]), dates[k], upTo[k]}).isEmpty();
+  if (!missing) return false;
+
+  // Per subdivision and date, per goods: where its movements start (0: the
+  // snapshot is not written), the starting amount, whether it starts from
+  // the earlier date's snapshot and the movements' sum.
+  struct TCell {
+    qint64 from = 0;
+    double base = 0, q = 0;
+    bool chained = false;
+  };
+  std::vector<qint64> goods;
+  QHash<qint64, int> goodsAt;
+  std::vector<std::vector<TCell>> cells(nPodrs * nDates);
+  std::vector<QVariant> podrIds(nPodrs);
+  TPreparedSQL start(*dm,
+      QStringLiteral("SELECT b.id, b.sdate, (SELECT CASE WHEN COUNT(r.doc)>0 "
+                     "THEN TOTAL(CASE WHEN r.doc IS NOT NULL THEN r.amount END) ELSE MAX(r.amount) END "
+                     "FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 AND r.goods=b.id AND r.date=b.sdate) "
+                     "FROM (SELECT id, (SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
+                     "AND r.goods=goods.id AND r.date>0 AND r.date<?3) AS sdate FROM goods WHERE ") +
+      goodsCond + QStringLiteral(") b ORDER BY b.id"));
+  qint64 lo = kMaxDate + 1, hi = 0;
+  for (size_t p = 0; p < nPodrs; ++p) {
+    podrIds[p] = idVariant(podrs[int(p)]);
+    for (size_t k = 0; k < nDates; ++k) {
+      std::vector<TCell>& row = cells[p * nDates + k];
+      start.Open({orgId, podrIds[p], upTo[k]});
+      for (size_t g = 0; start.Next(); ++g) {
+        if (p == 0 && k == 0) {
+          goodsAt.insert(start.Int64(0), int(goods.size()));
+          goods.push_back(start.Int64(0));
+        }
+        TCell c;
+        qint64 sdate = start.IsNull(1) ? 0 : start.Int64(1);
+        c.base = start.Double(2);
+        if (k > 0 && dates[k - 1] > sdate) {
+          sdate = dates[k - 1];
+          c.chained = true;
+        }
+        if ((sdate == 0 ? 1 : sdate) != dates[k]) {
+          c.from = sdate == 0 ? 2 : DayStart(sdate) + kDay;
+          lo = std::min(lo, c.from);
+          hi = std::max(hi, upTo[k]);
+        }
+        row.push_back(c);
+      }
+    }
+  }
+  if (hi == 0) return false;
+
+  // The movements, as RecalcRests sums them: a transfer leaves the
+  // sender and comes to the receiver; other kinds move their own place.
+  TPreparedSQL lines(*dm,
+      QStringLiteral("SELECT d.date, d.tip, d.podr, d.podr_pol, t.goods, t.amount "
+                     "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org IS ?1 AND d.date>=?2 "
+                     "AND d.date<?3 AND ") +
+      (ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("t.goods IN(") + ids + QLatin1Char(')')) +
+      QStringLiteral(" ORDER BY d.date"));
+  // A subdivision by its index, -1 for one not asked; none is -1 as an id.
+  std::vector<qint64> placeIds(nPodrs);
+  for (size_t p = 0; p < nPodrs; ++p) placeIds[p] = podrIds[p].isNull() ? -1 : podrIds[p].toLongLong();
+  auto placeOf = [&](int col) -> int {
+    const qint64 id = lines.IsNull(col) ? -1 : lines.Int64(col);
+    for (size_t p = 0; p < nPodrs; ++p)
+      if (placeIds[p] == id) return int(p);
+    return -1;
+  };
+  lines.Open({orgId, lo, hi});
+  size_t k = 0;
+  while (lines.Next()) {
+    if (lines.IsNull(5)) continue;
+    const qint64 date = lines.Int64(0);
+    while (upTo[k] <= date) ++k;
+    const auto g = goodsAt.constFind(lines.Int64(4));
+    if (g == goodsAt.constEnd()) continue;
+    const int tip = lines.IsNull(1) ? -1 : int(lines.Int64(1));
+    const int from = placeOf(2), to = tip == DocTransfer ? placeOf(3) : -1;
+    const double a = lines.Double(5);
+    const double out = IsIncomeDocTip(tip) ? a : (IsOutcomeDocTip(tip) || tip == DocTransfer) ? -a : 0;
+    auto add = [&](int p, double v) {
+      TCell& c = cells[size_t(p) * nDates + k][size_t(*g)];
+      if (c.from != 0 && date >= c.from) c.q += v;
+    };
+    if (from >= 0) add(from, out + (to == from ? a : 0));
+    if (to >= 0 && to != from) add(to, a);
+  }
+
+  TUnitOfWork uow;
+  constexpr int kRowsPerInsert = 200;
+  auto insertText = [](int rows) {
+    QString sql = QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount) VALUES ");
+    for (int i = 0; i < rows; ++i)
+      sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?1,?2,?3,?,ROUND(?,5))");
+    return sql;
+  };
+  TPreparedSQL& written = dm->Prepared(QStringLiteral(
+      "SELECT goods, amount FROM rests WHERE org IS ?1 AND date=?2 AND podr IS ?3 AND doc IS NULL"));
+  bool any = false;
+  for (size_t p = 0; p < nPodrs; ++p) {
+    for (size_t k = 0; k < nDates; ++k) {
+      std::vector<TCell>& row = cells[p * nDates + k];
+      // A snapshot started from is read back as it was stored.
+      if (k > 0 && std::any_of(row.begin(), row.end(), [](const TCell& c) { return c.chained && c.from; })) {
+        written.Open({orgId, dates[k - 1], podrIds[p]});
+        while (written.Next())
+          if (const auto g = goodsAt.constFind(written.Int64(0)); g != goodsAt.constEnd() && row[size_t(*g)].chained)
+            row[size_t(*g)].base = written.Double(1);
+      }
+      QList<QVariant> params{orgId, podrIds[p], dates[k]};
+      auto flush = [&] {
+        const int rows = int(params.size() - 3) / 2;
+        if (rows == 0) return;
+        if (rows == kRowsPerInsert)
+          dm->Prepared(insertText(rows)).Exec(params);
+        else
+          TPreparedSQL(*dm, insertText(rows)).Exec(params);
+        params.resize(3);
+        any = true;
+      };
+      for (size_t g = 0; g < goods.size(); ++g) {
+        if (!row[g].from) continue;
+        params << goods[g] << row[g].base + row[g].q;
+        if (params.size() == 3 + 2 * kRowsPerInsert) flush();
+      }
+      flush();
+    }
+  }
+  uow.Release();
+  return any;
 }
 
 // The aggregate of the full rebuild: the current rest of every organisation

@@ -74,6 +74,11 @@ void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate
 // Current rows (date 0) or snapshots as of date for the goods of the list
 // (all goods when it is empty). True when a row was written.
 bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds);
+// The snapshots as of each date (0, the current rows, is left out) for each subdivision of the
+// list, the rows RecalcRests writes for them one by one, with the documents
+// read once for all of them. True when a row was written.
+bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> dates,
+                     const QString& goodsIds);
 // Rebuilds the whole table and commits.
 void RecalcAllRests();
 // The same inside the caller's transaction, without the commit.

@@ -634,10 +634,7 @@ void PrepareVedomost(const QString& orgId, const QStringList& podrIds, qint64 st
                      const QString& goodsId, bool renumberGroups) {
   TUnitOfWork uow;
   bool changed = renumberGroups && RenumberGoodsGroups();
-  for (const QString& podr : podrIds) {
-    changed = RecalcRests(orgId, podr, start - kDay, goodsId) || changed;
-    changed = RecalcRests(orgId, podr, end, goodsId) || changed;
-  }
+  changed = RecalcSnapshots(orgId, podrIds, {start - kDay, end}, goodsId) || changed;
   if (changed)
     uow.Commit();
   else
