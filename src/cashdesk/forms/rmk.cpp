@@ -201,10 +201,7 @@ void TFormRMK::FormShow() {
     if (Org.ID.isEmpty()) {
       TFormOrgCreate create(this);
       create.ExitOnCancel = true;
-      if (TFormOrgCreate::Play)
-        TFormOrgCreate::Play(create);
-      else
-        create.exec();
+      create.exec();
       if (create.Org.ID.isEmpty()) {
         closing_ = true;
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
