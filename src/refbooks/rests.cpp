@@ -375,13 +375,11 @@ void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate
 // on or before the date, plus the movements of later days up to the date.
 bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds) {
   if (date != 0) return RecalcSnapshots(org, {podr}, {date}, goodsIds);
+  // The current rows from here on: the bound of "now" is open.
   const QString ids = SafeIdList(goodsIds);
-  const qint64 bound = date == 0 ? kMaxDate : date;
-  // Rows and movements of the bound's day count; the bound of "now" is open.
-  const qint64 upTo = date == 0 ? kMaxDate + 1 : DayStart(bound) + kDay;
+  const qint64 upTo = kMaxDate + 1;
   TUnitOfWork uow;
-  if (date == 0)
-    dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
+  dm->ExecSQLFmt("DELETE FROM rests WHERE org=%s AND podr=%s AND date=0 AND %s",
                    {IdCond(org), IdCond(podr), GoodsCond(QStringLiteral("goods"), ids)}, false);
   // When one day holds both checkpoints and a snapshot, the checkpoints
   // (summed, one per line after a rebuild) are the counted rest. Without a
