@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +17,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "fiscal/forms/fr_common_half.h"
+#include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/forms/shtrih_half.h"
 #include "fiscal/forms/shtrih_settings.h"
@@ -311,6 +314,67 @@ TEST(ShtrihSettings, ServiceButtons) {
     EXPECT_EQ(s.p.ui.Texts().join("|"), c.texts) << c.what;
     d.reject();
   }
+}
+
+// The workplace settings' Shtrih-M tab is the driver's controls alone, each
+// once; preparing it links the register once and asks at most once, and a
+// refresh only shows.
+TEST(ShtrihSettings, WorkplaceTabShowsEachControlOnceAndLinksOnce) {
+  Bench s;
+  ClearFRList();
+  InstallFormHooks();
+  const TFRMaker previous = GetFRMaker("SHTRIH");
+  SetFRMaker("SHTRIH", MakeShtrih);
+  for (const auto& [key, value] : {std::pair{"PORT", "3"}, {"RATE", "115200"}, {"LOCAL", "1"}})
+    TSettings::SetValue("FR", "SHTRIH", key, value);
+  TFRDeviceTab tab("SHTRIH");
+  auto* half = qobject_cast<TShtrihDeviceHalf*>(tab.Half);
+  ASSERT_TRUE(half);
+  QMap<QString, int> buttons, captions;
+  for (QPushButton* b : tab.findChildren<QPushButton*>())
+    if (b->isVisibleTo(&tab)) ++buttons[b->text()];
+  for (QLabel* l : tab.findChildren<QLabel*>())
+    if (l->isVisibleTo(&tab)) ++captions[l->text()];
+  // "Проверить" twice: the link and the QR printing; "Открыть смену" is the window's.
+  EXPECT_EQ(buttons, (QMap<QString, int>{
+                         {"Определить", 1}, {"Проверить", 2}, {"Свойства", 1}, {"Изменить", 1}, {"Текущее", 1}}));
+  for (const char* caption : {"Серийный номер", "Состояние", "Версия драйвера", "Статус операции", "Дата:", "Время:",
+                              "Порт", "Скорость", "Пароль"})
+    EXPECT_EQ(captions.value(caption), 1) << caption;
+
+  const QString ask =
+      "Не удалось связаться с кассой Штрих с сохраненными ранее настройками связи. Произвести поиск кассы?";
+  s.dev.Queue("Connect", {-1});  // the stored link fails
+  s.p.ui.answers = {2};          // no search
+  s.dev.drv.ClearCalls();
+  EXPECT_FALSE(tab.Prepare());
+  EXPECT_EQ(s.p.ui.Texts(), QStringList{ask});
+  EXPECT_EQ(s.dev.Calls().count("Connect()"), 1);
+  EXPECT_EQ(s.dev.Calls().count("FindDevice()"), 0);
+  ASSERT_EQ(tab.Register(), RegisterList().value(0));
+  EXPECT_FALSE(half->cbUseLD->isVisibleTo(&tab));  // a single register has no logical device
+
+  s.p.ui.Clear();
+  s.dev.drv.ClearCalls();
+  tab.Refresh();
+  tab.Refresh();
+  EXPECT_EQ(s.p.ui.Texts(), QStringList{});
+  EXPECT_EQ(s.dev.Calls().count("Connect()"), 0);
+  EXPECT_EQ(half->edShtrihSerNomer->text(), "ШТРИХ-М-01Ф № 0012345678901234");
+
+  // The link test links once and asks nothing.
+  half->btnShtrihConnect->click();
+  EXPECT_EQ(s.p.ui.Texts(), QStringList{"Связь с кассой установлена!"});
+  EXPECT_EQ(s.dev.Calls().count("Connect()"), 1);
+
+  // Prepared again with a link that holds: one link, no question.
+  s.p.ui.Clear();
+  s.dev.drv.ClearCalls();
+  EXPECT_TRUE(tab.Prepare());
+  EXPECT_EQ(s.p.ui.Texts(), QStringList{});
+  EXPECT_EQ(s.dev.Calls().count("Connect()"), 1);
+  ClearFRList();
+  SetFRMaker("SHTRIH", previous);
 }
 
 // Start-up registers the dialog for the register list and the device half

@@ -63,8 +63,22 @@ void ShowDriverProperties(TFR& fr) {
 }  // namespace
 
 TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(parent), Kind(kind) {
-  const TKindTexts& t = Texts(kind);
   auto* root = new QVBoxLayout(this);
+  // The driver's own controls come with the driver.
+  Half = MakeFRDeviceHalf(kind, this);
+  if (!Half || !Half->OwnsDevice()) BuildDeviceControls(root);
+  if (Half) {
+    root->addWidget(Half);
+    Half->RefreshDevice = [this] { Refresh(); };
+    // The window around the tab has its own "Открыть смену".
+    for (QPushButton* b : Half->findChildren<QPushButton*>(QStringLiteral("btnOpenSession"))) b->hide();
+  }
+  root->addStretch(1);
+  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+}
+
+void TFRDeviceTab::BuildDeviceControls(QVBoxLayout* root) {
+  const TKindTexts& t = Texts(Kind);
   auto* grid = new QGridLayout;
   int row = 0;
   auto value = [&](const QString& caption, QWidget* w) {
@@ -73,31 +87,31 @@ TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(paren
   };
   if (t.version) {
     lbDriverVersion = new QLabel(this);
-    lbDriverVersion->setObjectName(QStringLiteral("lbDriverVersion") + kind);
+    lbDriverVersion->setObjectName(QStringLiteral("lbDriverVersion") + Kind);
     lbStatus = new QLabel(this);
-    lbStatus->setObjectName(QStringLiteral("lbStatus") + kind);
+    lbStatus->setObjectName(QStringLiteral("lbStatus") + Kind);
     lbStatus->setWordWrap(true);
     value(QStringLiteral("Версия драйвера"), lbDriverVersion);
     value(QStringLiteral("Статус операции"), lbStatus);
   }
   edSerial = new QLineEdit(this);
-  edSerial->setObjectName(QStringLiteral("edSerial") + kind);
+  edSerial->setObjectName(QStringLiteral("edSerial") + Kind);
   edSerial->setReadOnly(true);
   value(QString::fromUtf8(t.serialCaption), edSerial);
   edState = new QPlainTextEdit(this);
-  edState->setObjectName(QStringLiteral("edState") + kind);
+  edState->setObjectName(QStringLiteral("edState") + Kind);
   edState->setReadOnly(true);
   edState->setFixedHeight(edState->fontMetrics().lineSpacing() * 3 + 12);
   value(QStringLiteral("Состояние"), edState);
 
   edDate = new QDateEdit(this);
-  edDate->setObjectName(QStringLiteral("edDate") + kind);
+  edDate->setObjectName(QStringLiteral("edDate") + Kind);
   edDate->setCalendarPopup(true);
   // The earliest date stands for "no date": the field shows blank.
   edDate->setMinimumDate(QDate(2000, 1, 1));
   edDate->setSpecialValueText(QStringLiteral(" "));
   edTime = new QLineEdit(this);
-  edTime->setObjectName(QStringLiteral("edTime") + kind);
+  edTime->setObjectName(QStringLiteral("edTime") + Kind);
   edTime->setInputMask(QStringLiteral("99:99:99;_"));
   edTime->setMaximumWidth(edTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00:000")) + 16);
   btnCurrentTime = MakeNamedButton(this, t.currentTime, QStringLiteral("Текущее"));
@@ -121,15 +135,6 @@ TFRDeviceTab::TFRDeviceTab(const QString& kind, QWidget* parent) : QWidget(paren
     root->addLayout(find);
     connect(btnFind, &QPushButton::clicked, this, &TFRDeviceTab::btnFindClick);
   }
-  // The driver's own controls come with the driver.
-  Half = MakeFRDeviceHalf(kind, this);
-  if (Half) {
-    root->addWidget(Half);
-    Half->RefreshDevice = [this] { Refresh(); };
-  }
-  root->addStretch(1);
-  for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
-
   connect(btnCurrentTime, &QPushButton::clicked, this, &TFRDeviceTab::btnCurrentTimeClick);
   connect(btnChangeTime, &QPushButton::clicked, this, &TFRDeviceTab::btnChangeTimeClick);
 }
@@ -156,7 +161,9 @@ bool TFRDeviceTab::Prepare() {
   }
   const TKindTexts& t = Texts(Kind);
   bool linked = false;
-  if (fr->IsConfigured()) {
+  if (Half && Half->OwnsDevice()) {
+    linked = Half->Link(*fr);
+  } else if (fr->IsConfigured()) {
     linked = fr->Connect();
     if (!linked && AskYesNo(QString::fromUtf8(t.askSearch))) {
       if (t.notFound) {
@@ -183,6 +190,7 @@ void TFRDeviceTab::Refresh() {
   TFR* fr = Register();
   if (!fr) return;
   if (Half) Half->LoadFrom(*fr);
+  if (!edSerial) return;  // the driver's controls show the device
   if (lbDriverVersion) {
     lbDriverVersion->setText(fr->GetDriverVersion());
     lbStatus->setText(fr->GetErrorText());
@@ -233,13 +241,14 @@ void TFRDeviceTab::btnFindClick() {
 }
 
 void TFRDeviceTab::btnCurrentTimeClick() {
+  if (!edTime) return;
   edDate->setDate(QDate::currentDate());
   edTime->setText(TimeText(QTime::currentTime()));
 }
 
 void TFRDeviceTab::btnChangeTimeClick() {
   TFR* fr = Register();
-  if (!fr) return;
+  if (!fr || !edTime) return;
   // Shtrih-M's driver says nothing here.
   (void)SetFRDateTimeFrom(*fr, edDate->date(), edTime->text(), Kind != kShtrihFrName);
   Refresh();

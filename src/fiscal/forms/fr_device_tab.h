@@ -2,7 +2,9 @@
 // The device tab of one single-register kind ("SHTRIH", "VIKI", "ATOL"): what
 // every register offers through TFR (the link, the device's state, its
 // clock), with the kind's driver controls (fr_forms.h) below when the kind
-// has them. It works on slot 0 of RegisterList.
+// has them. Driver controls that show the device themselves (OwnsDevice)
+// stand alone: the tab then has none of its own device controls. It works
+// on slot 0 of RegisterList.
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class TFR;
 class TFRDeviceHalf;
 
@@ -21,12 +24,14 @@ class TFRDeviceTab : public QWidget {
 
   const QString Kind;
   QLabel *lbDriverVersion = nullptr, *lbStatus = nullptr;  // Shtrih-M and ATOL
-  QLineEdit* edSerial;
-  QPlainTextEdit* edState;
-  QDateEdit* edDate;
-  QLineEdit* edTime;  // hh:mm:ss
-  QPushButton* btnFind = nullptr;  // "Определить": Shtrih-M and Viki Print
-  QPushButton *btnCurrentTime, *btnChangeTime;
+  // The tab's own device controls; null where the driver's controls show
+  // the device.
+  QLineEdit* edSerial = nullptr;
+  QPlainTextEdit* edState = nullptr;
+  QDateEdit* edDate = nullptr;
+  QLineEdit* edTime = nullptr;  // hh:mm:ss
+  QPushButton* btnFind = nullptr;  // "Определить": Viki Print
+  QPushButton *btnCurrentTime = nullptr, *btnChangeTime = nullptr;
   TFRDeviceHalf* Half;  // null while the kind's driver brings none
 
   // A listed register's dialog shows the tab for that register in place of
@@ -40,6 +45,8 @@ class TFRDeviceTab : public QWidget {
   // it where the stored link fails, and refreshes. False when the kind has
   // no maker.
   bool Prepare();
+  // Shows the register's settings and the device's state again; it never
+  // links the register nor asks.
   void Refresh();
   // The driver controls' check before "ОК".
   bool CheckInput();
@@ -51,6 +58,8 @@ class TFRDeviceTab : public QWidget {
   void btnChangeTimeClick();
 
  private:
+  // The state, clock and search controls of a kind whose driver shows none.
+  void BuildDeviceControls(QVBoxLayout* root);
   // FindDevice under the busy cursor.
   bool FindDevice(TFR& fr);
 };

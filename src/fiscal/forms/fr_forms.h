@@ -16,8 +16,17 @@ class TFR;
 class TFRDeviceHalf : public QWidget {
  public:
   using QWidget::QWidget;
-  // Fills the controls from the register's settings.
+  // Fills the controls from the register's settings and, where the half
+  // shows it, the device's state; it never links the register.
   virtual void LoadFrom(TFR& fr) = 0;
+  // Whether the half shows the device's state and clock and has its own
+  // "Определить" and clock buttons; the tab around it then shows none of its
+  // own, and leaves linking the register to Link.
+  virtual bool OwnsDevice() const { return false; }
+  // With OwnsDevice: the kind's part of preparing the tab: its warnings and
+  // link flags, then the link or the search, asking at most once. Whether
+  // the register is linked.
+  virtual bool Link(TFR& /*fr*/) { return false; }
   // Checks the controls before "ОК"; on a refusal says why, focuses the
   // control and gives false.
   virtual bool CheckInput() = 0;

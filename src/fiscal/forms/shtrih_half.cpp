@@ -140,36 +140,49 @@ TShtrihDeviceHalf::TShtrihDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
 void TShtrihDeviceHalf::LoadFrom(TFR& fr) {
   auto* shtrih = dynamic_cast<TShtrih*>(&fr);
   if (!shtrih) return;
-  Prepare(*shtrih);
+  Bind(*shtrih);
   ShowDeviceState();
 }
 
-void TShtrihDeviceHalf::Prepare(TShtrih& fr) {
+bool TShtrihDeviceHalf::Link(TFR& fr) {
+  auto* shtrih = dynamic_cast<TShtrih*>(&fr);
+  return shtrih && Prepare(*shtrih);
+}
+
+void TShtrihDeviceHalf::Bind(TShtrih& fr) {
   fr_ = &fr;
   setEnabled(true);
   // A single register is never reached through a logical device.
   cbUseLD->setVisible(!IsSingleRegisterName(fr.Name));
   udShtrihLD->setVisible(cbUseLD->isVisible());
-  if (!fr.IsDriverVersionOK()) ShowMsg(kShtrihOldDriverText);
   SetCheckedSilently(cbUseLD, fr.USE_LD);
   SetCheckedSilently(cbShtrihLocal, fr.LOCAL);
   cbShtrihLocalChange();
   cbUseLDChange();
+}
+
+bool TShtrihDeviceHalf::Prepare(TShtrih& fr) {
+  if (!fr.IsDriverVersionOK()) ShowMsg(kShtrihOldDriverText);
+  Bind(fr);
+  const QString notFound = QStringLiteral(
+      "Не удалось найти подключенную кассу Штрих-М. Проверьте, включена ли касса в сеть и присоединена ли она к "
+      "компьютеру!");
   if (!fr.IsConfigured()) {
     IAutoCursor cursor;
     CreateAutoCursor(crHourGlass, cursor);
-    if (!fr.FindDevice())
-      ShowMsg(QStringLiteral("Не удалось найти подключенную кассу Штрих-М. Проверьте, включена ли касса в сеть и "
-                             "присоединена ли она к компьютеру!"));
-  } else if (!fr.Connect() &&
-             AskYesNo(QStringLiteral("Не удалось связаться с кассой Штрих с сохраненными ранее настройками связи. "
-                                     "Произвести поиск кассы?"))) {
-    IAutoCursor cursor;
-    CreateAutoCursor(crHourGlass, cursor);
-    ShowMsg(fr.FindDevice() ? QStringLiteral("Настройки связи успешно определены!")
-                            : QStringLiteral("Не удалось найти подключенную кассу Штрих-М. Проверьте, включена ли "
-                                             "касса в сеть и присоединена ли она к компьютеру!"));
+    const bool found = fr.FindDevice();
+    if (!found) ShowMsg(notFound);
+    return found;
   }
+  if (fr.Connect()) return true;
+  if (!AskYesNo(QStringLiteral("Не удалось связаться с кассой Штрих с сохраненными ранее настройками связи. "
+                               "Произвести поиск кассы?")))
+    return false;
+  IAutoCursor cursor;
+  CreateAutoCursor(crHourGlass, cursor);
+  const bool found = fr.FindDevice();
+  ShowMsg(found ? QStringLiteral("Настройки связи успешно определены!") : notFound);
+  return found;
 }
 
 void TShtrihDeviceHalf::ShowDeviceState() {

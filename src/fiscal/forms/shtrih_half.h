@@ -46,15 +46,19 @@ class TShtrihDeviceHalf : public TFRDeviceHalf {
   QPushButton* btnCurrentTime;
   QPushButton* btnOpenSession;
 
-  // Connects or finds the device, then shows its state.
+  // The register's link flags and settings and the device's state; no link.
   void LoadFrom(TFR& fr) override;
+  bool OwnsDevice() const override { return true; }
+  // Prepare on a Shtrih-M register.
+  bool Link(TFR& fr) override;
   // The password must be a whole number.
   bool CheckInput() override;
   // The link, password and printing options into the register.
   void StoreTo(TFR& fr) override;
 
-  // The old-driver warning, the link flags and the connection or search.
-  void Prepare(TShtrih& fr);
+  // The old-driver warning, the link flags and the connection or search;
+  // whether the register is linked.
+  bool Prepare(TShtrih& fr);
   void ShowDeviceState();
 
   void btnShtrihFindClick();
@@ -69,5 +73,7 @@ class TShtrihDeviceHalf : public TFRDeviceHalf {
 
  private:
   bool PasswordOK();
+  // Takes up the register and its link flags.
+  void Bind(TShtrih& fr);
   TShtrih* fr_ = nullptr;
 };
