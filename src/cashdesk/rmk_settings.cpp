@@ -100,6 +100,8 @@ TSettingsProblem CheckRmkSettings(const TRmkSettings& s, const TRmkCheckContext&
   if (context.OrgInn.size() == 10 && TrimSetting(s.Kpp).isEmpty() && s.FrType != frList)
     return Problem("Не указан КПП!", "edKPP");
   if (TSettingsProblem p = CheckSaleRestrictions(s.Restrictions); !p.Ok()) return p;
+  if (s.FrType == frShtrih && context.ShtrihLinkOK && !context.ShtrihLinkOK())
+    return TSettingsProblem{QString(), QString::fromLatin1(kShtrihLinkControl)};
   const QString weight = TrimSetting(s.WeightBc);
   if (s.Obmen && !weight.isEmpty())
     if (const char* message = WeightBarcodeProblem(weight)) return Problem(message, "edWSC");

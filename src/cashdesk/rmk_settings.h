@@ -96,7 +96,12 @@ TRmkSettings LoadRmkSettings(int proposedType, const TRmkSettings& kept = TRmkSe
 struct TRmkCheckContext {
   QString OrgInn;
   int RegisterCount = 0;  // rows of the register list (type 5)
+  // The Shtrih-M link check of type 1, after the sale restrictions; it says
+  // itself what is wrong (or asks) and gives false to keep the window open.
+  std::function<bool()> ShtrihLinkOK;
 };
+// The problem of a failed Shtrih-M link check: no message of its own.
+inline constexpr const char* kShtrihLinkControl = "tsShtrih";
 // The first failed check; Control names the control to focus.
 TSettingsProblem CheckRmkSettings(const TRmkSettings& s, const TRmkCheckContext& context);
 // Whether a failed check is one of the main tab's, after which the window's

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include "cashdesk/rmk_settings.h"
 #include "fake_drivers.h"
 #include "fiscal/demo_fr.h"
+#include "fiscal/forms/atol_half.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/forms/fr_forms.h"
 #include "rmk_fixture.h"
@@ -262,6 +264,91 @@ TEST(RmkSettings, ChecksOnOk) {
   }
 }
 
+// The register checks stand in the window's order: the Shtrih-M link
+// (check 8) before the exchange, the e-mail, the cheque count and the
+// discounts (9 to 12), ATOL's rate (13) after all of them, with its own text.
+TEST(RmkSettings, RegisterChecksRunInTheirOrder) {
+  // A window of its own, whose ATOL tab has the driver's controls.
+  SetFRDeviceHalfMaker(kAtolFrName, [](QWidget* parent) {
+    auto* half = new TAtolDeviceHalf(parent);
+    half->SetOwnState(false);
+    return half;
+  });
+  const bool shown = TFormRMK_settings::Shown;
+  const struct {
+    int type;
+    bool shtrihRegister;  // a Shtrih-M register set up beforehand
+    const char* rate;     // ATOL, prepared, local: the rate typed
+    std::function<void(TRmkSettings&)> change;
+    const char* message;
+    const char* page;
+  } cases[] = {
+      {frShtrih, false, nullptr,
+       [](TRmkSettings& s) {
+         s.Obmen = true;
+         s.WeightBc = "3GGGGGWWWWWW";
+       },
+       "Не установлены параметры кассы Штрих-М!", "tsShtrih"},
+      {frShtrih, false, nullptr, [](TRmkSettings& s) { s.StornoMailOn = true; },
+       "Не установлены параметры кассы Штрих-М!", "tsShtrih"},
+      {frShtrih, true, nullptr,
+       [](TRmkSettings& s) {
+         s.Obmen = true;
+         s.WeightBc = "3GGGGGWWWWWW";
+       },
+       "Формат весового штрихкода должен начинаться с цифры 2!", "tsObmen"},
+      {frAtol, false, "96OO",
+       [](TRmkSettings& s) {
+         s.Obmen = true;
+         s.WeightBc = "3GGGGGWWWWWW";
+       },
+       "Формат весового штрихкода должен начинаться с цифры 2!", "tsObmen"},
+      {frAtol, false, "96OO",
+       [](TRmkSettings& s) {
+         s.MultiCheq = true;
+         s.CheqNum = 1;
+       },
+       "Неверное количество чеков!", "tsAux"},
+      {frAtol, false, "96OO", [](TRmkSettings&) {}, "Неверно указана скорость!", "tsAtol"},
+      {frAtol, false, "9600", [](TRmkSettings&) {}, "", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n++);
+    Workplace w;
+    FakeDrivers drivers;
+    TFormRMK_settings f;
+    f.Org = FirstOrg();
+    TRmkSettings s;
+    s.ShopName = "Магазин";
+    s.ShopAddress = "Адрес";
+    s.KkmNum = "1";
+    s.Kpp = "770101001";
+    s.FrType = c.type;
+    c.change(s);
+    f.SetValues(s);
+    ASSERT_EQ(f.cbFRType->currentIndex(), c.type);
+    if (c.shtrihRegister) f.CurrentFR = RegisterList().Add(MakeFR(kShtrihFrName, kShtrihFrName));
+    if (c.rate) {
+      auto* atol = qobject_cast<TAtolDeviceHalf*>(f.AtolTab->Half);
+      ASSERT_TRUE(atol);
+      atol->cbAtolLocal->setChecked(true);
+      atol->udAtolPort->setValue(3);
+      atol->cbAtolRate->setEditText(c.rate);
+      f.AtolPrepared = true;
+    }
+    f.PageControl->setCurrentWidget(f.tsEGAIS);
+    f.InitialScale = f.cbScale->isChecked();
+    EXPECT_EQ(f.FormCloseQuery(), !*c.message);
+    EXPECT_EQ(w.p.ui.Texts().join("|").toStdString(), c.message);
+    if (*c.message) {
+      EXPECT_EQ(Page(f), c.page);
+    }
+  }
+  TFormRMK_settings::Shown = shown;
+  SetFRDeviceHalfMaker(kAtolFrName, nullptr);
+}
+
 TEST(RmkSettings, CloseWritesNothingAndAFailedSaveLeavesAllAsBefore) {
   Workplace w;
   TSettings::SetValue("SYSTEM", "CHEQUE", "SHOP_NAME", "Старое");
@@ -289,12 +376,14 @@ TEST(RmkSettings, CloseWritesNothingAndAFailedSaveLeavesAllAsBefore) {
 // ---------------------------------------------------------------------------
 // Register type and device tabs
 
+// A maker's missing driver also says where its library goes: the folder
+// "drivers" beside the program, with its full path.
 TEST(RmkSettings, TypeBoxRefusesAMissingDriver) {
   const struct {
     int type;
     bool driverObjects;
     bool maker;
-    const char* message;
+    QString message;  // where the driver goes follows a maker's
   } cases[] = {
       {frShtrih, false, true, "В системе не установлен драйвер Штрих-М!"},
       {frAtol, false, true, "В системе не установлен драйвер Атол!"},
@@ -306,19 +395,24 @@ TEST(RmkSettings, TypeBoxRefusesAMissingDriver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     Workplace w;
+    const QString where =
+        c.type == frViki || c.message.isEmpty()
+            ? QString()
+            : "\r\nДрайвер производителя кассы — это библиотека в папке drivers рядом с программой: " +
+                  QDir(ProgramFolder).absoluteFilePath("drivers");
     FakeDrivers drivers(c.driverObjects);
     if (!c.maker) SetFRMaker(c.type == frViki ? kVikiFrName : kShtrihFrName, nullptr);
     SettingsUser user;
     user.ok = false;
     user.steps = {[&](TFormRMK_settings& f) {
       f.cbFRType->setCurrentIndex(c.type);
-      const int shown = *c.message ? frDemo : c.type;
+      const int shown = !c.message.isEmpty() ? frDemo : c.type;
       EXPECT_EQ(f.cbFRType->currentIndex(), shown);
       const QList<QWidget*> pages{f.tsDemo, f.tsShtrih, f.tsViki, f.tsAtol, f.tsWP, f.tsFR};
       for (int t = 0; t < pages.size(); ++t) EXPECT_EQ(TabShown(f, pages[t]), t == shown) << t;
     }};
     (void)ShowRmkSettings(FirstOrg(), 0);
-    EXPECT_EQ(w.p.ui.Texts().join("|").toStdString(), c.message);
+    EXPECT_EQ(w.p.ui.Texts().join("|").toStdString(), (c.message + where).toStdString());
   }
 }
 

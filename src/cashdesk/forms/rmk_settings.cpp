@@ -551,7 +551,11 @@ TRmkSettings TFormRMK_settings::Values() const {
 
 bool TFormRMK_settings::FormCloseQuery() {
   const TRmkSettings s = Values();
-  const TSettingsProblem problem = CheckRmkSettings(s, {Org.INN, GridFR->rowCount()});
+  TRmkCheckContext context{Org.INN, GridFR->rowCount()};
+  context.ShtrihLinkOK = [this] { return CheckShtrih(); };
+  const TSettingsProblem problem = CheckRmkSettings(s, context);
+  // The link check has said (or asked) itself.
+  if (!problem.Ok() && problem.Message.isEmpty()) return false;
   if (!problem.Ok()) {
     if (IsMainRmkProblem(problem)) Active = false;
     ShowMsg(problem.Message);
@@ -570,12 +574,7 @@ bool TFormRMK_settings::FormCloseQuery() {
     if (control) control->setFocus();
     return false;
   }
-  if (s.FrType == frShtrih && !CheckShtrih()) return false;
-  // The driver's controls say themselves what is wrong.
-  if (TFRDeviceTab* tab = DeviceTab(s.FrType); tab && Prepared(tab) && !tab->CheckInput()) {
-    PageControl->setCurrentWidget(tab);
-    return false;
-  }
+  if (!CheckDeviceTab(s.FrType)) return false;
   if (s.Scale != InitialScale) ShowMsg(QStringLiteral("Режим масштабирования изменится при следующем запуске программы!"));
   SaveRmkSettings(s, [this, &s] { SaveRegisters(s.FrType); });
   InitialScale = s.Scale;

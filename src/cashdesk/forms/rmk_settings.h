@@ -171,6 +171,9 @@ class TFormRMK_settings : public QDialog {
   bool& Prepared(const TFRDeviceTab* tab);
   // Check 8: the Shtrih-M register is set up; False keeps the window open.
   bool CheckShtrih();
+  // The register tab's own checks after the window's, ATOL's rate (check 13)
+  // among them; False keeps the window open.
+  bool CheckDeviceTab(int type);
   void SaveRegisters(int type);
   bool loading_ = false;
   QStringList removedFR_;  // names of the registers removed in this show

@@ -2,6 +2,7 @@
 // device tabs, the printer tab and the register list.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,10 +18,12 @@
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "egais/cheques/forms/egais_slip.h"
+#include "fiscal/forms/atol_half.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/fr_int.h"
 #include "fiscal/wp.h"
+#include "platform/driver_plugins.h"
 #include "services/input_value.h"
 
 namespace {
@@ -35,8 +38,16 @@ QString TypeKind(int type) {
   }
 }
 
+// Where a maker's driver goes on this system (Shtrih-M's and ATOL's; Viki
+// Print's is built in): no installer registers it, the library is put there.
+QString DriverFolderText(const QString& kind) {
+  if (kind != kShtrihFrName && kind != kAtolFrName) return QString();
+  return QStringLiteral("\r\nДрайвер производителя кассы — это библиотека в папке drivers рядом с программой: ") +
+         QDir::toNativeSeparators(DriverPluginFolder());
+}
+
 QString NotInstalledText(const QString& kind) {
-  return QStringLiteral("В системе не установлен драйвер %1!").arg(FRKindCaption(kind));
+  return QStringLiteral("В системе не установлен драйвер %1!").arg(FRKindCaption(kind)) + DriverFolderText(kind);
 }
 
 }  // namespace
@@ -128,7 +139,7 @@ void TFormRMK_settings::cbFRTypeChange() {
 void TFormRMK_settings::DeviceTabShow(TFRDeviceTab* tab) {
   if (!Active) return;
   if (!IsFRKindInstalled(tab->Kind)) {
-    ShowMsg(QStringLiteral("Не установлен драйвер %1!").arg(FRKindCaption(tab->Kind)));
+    ShowMsg(QStringLiteral("Не установлен драйвер %1!").arg(FRKindCaption(tab->Kind)) + DriverFolderText(tab->Kind));
     ShowPage(tab, false);
     return;
   }
@@ -151,6 +162,21 @@ bool TFormRMK_settings::CheckShtrih() {
   if (CurrentFR && CurrentFR->IsConfigured()) return true;
   ShowMsg(QStringLiteral("Не установлены параметры кассы Штрих-М!"));
   PageControl->setCurrentWidget(tsShtrih);
+  return false;
+}
+
+bool TFormRMK_settings::CheckDeviceTab(int type) {
+  TFRDeviceTab* tab = DeviceTab(type);
+  if (!tab || !Prepared(tab)) return true;
+  if (auto* atol = qobject_cast<TAtolDeviceHalf*>(tab->Half); atol && !atol->RateAccepted()) {
+    ShowMsg(QStringLiteral("Неверно указана скорость!"));
+    PageControl->setCurrentWidget(tab);
+    atol->cbAtolRate->setFocus();
+    return false;
+  }
+  // The driver's controls say themselves what is wrong.
+  if (tab->CheckInput()) return true;
+  PageControl->setCurrentWidget(tab);
   return false;
 }
 

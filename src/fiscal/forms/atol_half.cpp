@@ -240,6 +240,12 @@ bool TAtolDeviceHalf::RateOK(int& rate) {
   return false;
 }
 
+bool TAtolDeviceHalf::RateAccepted() const {
+  bool ok = false;
+  (void)cbAtolRate->currentText().trimmed().toInt(&ok);
+  return ok || !cbAtolLocal->isChecked() || udAtolPort->Port() == kUsb;
+}
+
 bool TAtolDeviceHalf::CheckInput() {
   int rate = 0;
   return !cbAtolLocal->isChecked() || RateOK(rate);

@@ -69,6 +69,8 @@ class TAtolDeviceHalf : public TFRDeviceHalf {
   void LoadFrom(TFR& fr) override;
   // With "Локально" the rate must be a whole number (USB needs none).
   bool CheckInput() override;
+  // The same without a word: whether the rate passes.
+  bool RateAccepted() const;
   // The link, passwords, name length, tax code and driver into the register.
   void StoreTo(TFR& fr) override;
 
