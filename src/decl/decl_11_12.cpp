@@ -27,6 +27,7 @@ TDeclLayout MakeForm11Layout() {
   l.lineProizvCol = 5;
   l.lineCodeOk = IsForm11KindCode;
   l.licences = true;
+  l.orgLicences = true;
   l.plus = {"p6", "p7", "p8", "p9", "p11", "p12", "p13"};
   l.minus = {"p15", "p16", "p17", "p18"};
   l.producers = "p7";

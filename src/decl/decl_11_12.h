@@ -37,6 +37,9 @@ struct TDeclLayout {
   int lineProizvCol;
   bool (*lineCodeOk)(const QString& code);
   bool licences;
+  // Whether the declaration cites the organisation's licences valid in its
+  // quarter (forms 11 and 7, the alcohol forms).
+  bool orgLicences = false;
   QStringList plus, minus;           // the closing rest: sum of plus − sum of minus
   const char* producers;             // purchases from producers
   const char* wholesalers;           // from wholesalers (form 7: and import)

@@ -23,6 +23,8 @@ TDeclLayout MakeForm7Layout() {
   l.lineProizvCol = 4;
   l.lineCodeOk = IsAlcoKindCode;
   l.licences = false;
+  // A form-7 file names the shop's licences as form 11's does.
+  l.orgLicences = true;
   l.plus = {"p6", "p7", "p8", "p10", "p11", "p12"};
   l.minus = {"p14", "p15", "p16", "p17"};
   l.producers = "p7";

@@ -273,7 +273,7 @@ void TDeclForm::MakeFromDocuments(int period, const QString& orgId, int mode) {
     dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) VALUES (%s, NULL)"), {Id}, false);
     dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_podr (decl, podr) SELECT %s, id FROM podr WHERE org=%s"),
                    {Id, orgId}, false);
-    if (l.licences)
+    if (l.orgLicences)
       dm->ExecSQLFmt(QStringLiteral("INSERT INTO decl_lic (decl, lic) SELECT %s, id FROM lic WHERE org=%s "
                                     "AND begin<=%d AND end>=%d"),
                      {Id, orgId, endDay, start}, false);

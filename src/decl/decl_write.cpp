@@ -421,11 +421,24 @@ class TDeclWriter {
 
   void WriteActivity() {
     x_.OpenNode(QStringLiteral("Деятельность"));
-    x_.OpenNode(QStringLiteral("Лицензируемая"));
     TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT LIC.SER AS SER, LIC.BEGIN AS BEGIN, LIC.END AS END FROM LIC "
                                                 "INNER JOIN DECL_LIC ON DECL_LIC.LIC=LIC.ID WHERE DECL_LIC.DECL=%s "
                                                 "ORDER BY LIC.ID"),
                                  {d_.Id});
+    // Лицензируемая holds at least one Лицензия: without a licence the
+    // activity is the unlicensed one, as the older forms write it.
+    if (q->IsEmpty()) {
+      if (Is(11)) {
+        x_.WriteEmptyNode(QStringLiteral("Нелицензируемая"), {QStringLiteral("ВидДеят")}, {QStringLiteral("09")});
+      } else {
+        x_.OpenNode(QStringLiteral("Нелицензируемая"));
+        x_.WriteNode(QStringLiteral("ВидДеят"), QStringLiteral("09"));
+        x_.Close(QStringLiteral("Нелицензируемая"));
+      }
+      x_.Close(QStringLiteral("Деятельность"));
+      return;
+    }
+    x_.OpenNode(QStringLiteral("Лицензируемая"));
     for (q->First(); !q->Eof(); q->Next()) {
       const QStringList names{QStringLiteral("ВидДеят"), QStringLiteral("СерНомЛиц"), QStringLiteral("ДатаНачЛиц"),
                               QStringLiteral("ДатаОконЛиц")};

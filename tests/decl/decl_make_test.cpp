@@ -1,11 +1,16 @@
 // Making forms 11 and 7 from the documents, and adjusting them to the stock.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include <functional>
 #include "core/settings.h"
 #include "decl/decl_7_8.h"
+#include "decl/decl_read.h"
 #include "decl/decl_write.h"
 #include "decl_world.h"
 #include "refbooks/rests.h"
@@ -77,7 +82,8 @@ TEST_F(DeclMake, QuarterOfDocumentsBecomesForm11ThenForm7) {
   EXPECT_EQ(orgA7["p14"], 5000);
   EXPECT_EQ(Row1("decl_7_1", d7->Id, kPodr, "200", kProizvA)["p6"], 10000);
   EXPECT_EQ(Row1("decl_7_1", d7->Id, kPodr, "200", kProizvB)["p6"], 70000);
-  EXPECT_EQ(Rows(QStringLiteral("SELECT COUNT(*) FROM decl_lic WHERE decl=%1").arg(d7->Id)), QStringList{"0"});
+  // The licence of the quarter, as form 11 cites it.
+  EXPECT_EQ(Rows(QStringLiteral("SELECT lic FROM decl_lic WHERE decl=%1").arg(d7->Id)), QStringList{"1"});
   ExpectClosingEqualsStock(Form7Layout(), d7->Id);
   {
     QTemporaryDir out;
@@ -94,6 +100,53 @@ TEST_F(DeclMake, QuarterOfDocumentsBecomesForm11ThenForm7) {
   EXPECT_EQ(Row1("decl_7_1", d7b->Id, "", "200", kProizvA)["p16"], 10000);
   // Nothing was shown on the way.
   EXPECT_TRUE(p.ui.Texts().isEmpty()) << p.ui.Texts().join('\n').toStdString();
+}
+
+// A form 7 made from the documents cites the licences of the quarter, not
+// an expired one, and its file reads back as the declaration it was made
+// as; with no licence the file names the unlicensed activity and reads back
+// too.
+TEST(DeclMakeForm7, ItsFileReadsBackWithOrWithoutALicence) {
+  for (const bool licensed : {true, false}) {
+    SCOPED_TRACE(licensed);
+    auto p = std::make_unique<TTestProgram>();
+    MakeWorld();
+    if (!licensed) dm->ExecSQL("DELETE FROM lic", false);
+    dm->ExecSQLFmt("INSERT INTO lic (id, org, ser, vidano, begin, end) VALUES (7, 1, 'РА-0', 'Минторг', %d, %d)",
+                   {At(2015, 1, 1), At(2020, 12, 31)}, false);
+    dm->Commit();
+    SaveDoc(0, "", At(2021, 1, 10), {{kVodkaA, 20}}, kW, kWLic, "W-1");
+    SaveDoc(2, kPodr, At(2021, 2, 1), {{kVodkaA, 2}});
+    auto d7 = TDecl_7::CreateFromDocuments(20211, kOrg, 1);
+    ASSERT_FALSE(d7->Id.isEmpty());
+    EXPECT_EQ(Rows("SELECT l.ser FROM decl_lic t JOIN lic l ON l.id=t.lic WHERE t.decl=" + d7->Id),
+              licensed ? QStringList{"РА-1"} : QStringList{});
+    QStringList want = DeclSummary(d7->Id);
+    QTemporaryDir out;
+    ASSERT_TRUE(Write_decl_7(d7->Id, out.path()));
+    const QStringList files = QDir(out.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    QFile f(QDir(out.path()).filePath(files[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray written = f.readAll();
+    // "Нелицензируемая" in the file's windows-1251.
+    EXPECT_EQ(written.contains("<\xcd\xe5\xeb\xe8\xf6\xe5\xed\xe7\xe8\xf0\xf3\xe5\xec\xe0\xff>"), !licensed);
+
+    // Read into a fresh program; the world's INN fails the INN check, the
+    // file is read with a valid one.
+    p.reset();
+    p = std::make_unique<TTestProgram>();
+    const QString path = out.path() + "/in.xml";
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    ASSERT_GT(in.write(written.replace("\"7700000001\"", "\"7700000009\"")), 0);
+    in.close();
+    EXPECT_EQ(LoadDeclFile(path), "1") << p->ui.Texts().join('\n').toStdString();
+    want.replaceInStrings("7700000001", "7700000009");
+    const QStringList ids = Rows("SELECT id FROM decl");
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(DeclSummary(ids[0]).join('\n').toStdString(), want.join('\n').toStdString());
+  }
 }
 
 TEST_F(DeclMake, CorrectionsCountUpAndPurchaseVolumesGoBySupplierKind) {

@@ -96,8 +96,9 @@ class DeclWrite : public ::testing::Test {
     DeclNewGuid = nullptr;
   }
 
-  // The small world of the hand-written files and a declaration of the form in it.
-  QString MakeDecl(const TFormCase& c) {
+  // The small world of the hand-written files and a declaration of the form
+  // in it, citing the organisation's licence or none.
+  QString MakeDecl(const TFormCase& c, bool licence = true) {
     const qint64 d = At(2020, 11, 5);
     dm->ExecSQLFmt(
         "INSERT INTO org (id, name, inn, kpp, address, phone, email, ruk, buh) VALUES (1, "
@@ -130,7 +131,7 @@ class DeclWrite : public ::testing::Test {
     dm->ExecSQLFmt("INSERT INTO decl (org, tip, period, korr, recalc) VALUES (1, %s, %d, %d, 1)",
                    {c.tip, c.period, c.korr}, false, &id);
     dm->ExecSQLFmt("INSERT INTO decl_podr (decl, podr) VALUES (%s, NULL), (%s, 1)", {id, id}, false);
-    dm->ExecSQLFmt("INSERT INTO decl_lic (decl, lic) VALUES (%s, 1)", {id}, false);
+    if (licence) dm->ExecSQLFmt("INSERT INTO decl_lic (decl, lic) VALUES (%s, 1)", {id}, false);
     // Section 1: purchases are left to the recalculation the writer runs first.
     const TDeclLayout& l = LayoutOf(c.tip);
     dm->ExecSQLFmt(QStringLiteral("INSERT INTO %1 (decl, podr, code, proizv, p6, %2) VALUES "
@@ -384,56 +385,59 @@ TEST_F(DeclWrite, WrittenFilesReadBackAsTheirDeclarations) {
   for (const char* tz : {"UTC", "Europe/Moscow"}) {
     qputenv("TZ", tz);
     tzset();
+    // With the organisation's licence and without one.
     for (const auto& trip : trips) {
-      const TFormCase& c = FormCases()[trip.form];
-      SCOPED_TRACE(c.tip.toStdString() + " " + trip.version + " " + tz);
-      Fresh();
-      const QString id = MakeDecl(c);
-      ASSERT_TRUE((trip.write ? trip.write : c.write)(id, Out()));
-      const QByteArray written = Written();
-      QStringList want = DeclSummary(id);
-      // What the files leave out: the KPP of a producer without INN, a unit's
-      // KPP where the organisation has none (forms 12 and 8), licences of
-      // forms 12 and 8, and rows of codes outside the form's list.
-      want.replaceInStrings("Moët//FR1", "Moët//");
-      if (!c.orgKpp) want.replaceInStrings("podr|Склад/770002002", "podr|Склад/");
-      const bool alco = c.tip == "11" || c.tip == "7";
-      QStringList skipped;
-      want.removeIf([&](const QString& line) {
-        if (line.startsWith("lic|")) return !alco;
-        if (!line.startsWith("1|") && !line.startsWith("2|")) return false;
-        const QString code = line.section('|', 2, 2);
-        const bool out = c.tip == "11"   ? !IsForm11KindCode(code)
-                         : c.tip == "12" ? !IsForm12KindCode(code, false)
-                         : c.tip == "7"  ? !IsAlcoKindCode(code)
-                                         : !IsForm12OnlyKindCode(code);
-        if (out && !skipped.contains(code)) skipped << code;
-        return out;
-      });
-      ASSERT_FALSE(skipped.isEmpty());
-      // The organisation's INN of the world fails the INN check: as written
-      // the file is refused, so the read takes a valid one.
-      Fresh();
-      const QString path = Out() + "/in.xml";
-      auto put = [&](const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-      };
-      put(written);
-      EXPECT_EQ(LoadDeclFile(path), "");
-      EXPECT_EQ(p->ui.Texts(), QStringList{"Неверный ИНН организации"});
-      p->ui.Clear();
-      put(QByteArray(written).replace("\"7700000001\"", "\"7700000009\""));
-      EXPECT_EQ(LoadDeclFile(path), "1") << p->ui.Texts().join('\n').toStdString();
-      want.replaceInStrings("7700000001", "7700000009");
-      const QStringList ids = Rows("SELECT id FROM decl");
-      ASSERT_EQ(ids.size(), 1);
-      EXPECT_EQ(DeclSummary(ids[0]).join('\n').toStdString(), want.join('\n').toStdString());
-      EXPECT_EQ(Rows("SELECT readonly, recalc FROM decl"), QStringList{"1|0"});
-      EXPECT_EQ(p->ui.Texts().value(0), "Декларация успешно загружена!");
-      EXPECT_EQ(p->ui.Texts().value(1),
-                "Строки с кодами вида продукции, которых нет в перечне формы, не загружены: " + skipped.join(", "));
+      for (const bool licence : {true, false}) {
+        const TFormCase& c = FormCases()[trip.form];
+        SCOPED_TRACE(c.tip.toStdString() + " " + trip.version + " " + tz + (licence ? "" : " no licence"));
+        Fresh();
+        const QString id = MakeDecl(c, licence);
+        ASSERT_TRUE((trip.write ? trip.write : c.write)(id, Out()));
+        const QByteArray written = Written();
+        QStringList want = DeclSummary(id);
+        // What the files leave out: the KPP of a producer without INN, a unit's
+        // KPP where the organisation has none (forms 12 and 8), licences of
+        // forms 12 and 8, and rows of codes outside the form's list.
+        want.replaceInStrings("Moët//FR1", "Moët//");
+        if (!c.orgKpp) want.replaceInStrings("podr|Склад/770002002", "podr|Склад/");
+        const bool alco = c.tip == "11" || c.tip == "7";
+        QStringList skipped;
+        want.removeIf([&](const QString& line) {
+          if (line.startsWith("lic|")) return !alco;
+          if (!line.startsWith("1|") && !line.startsWith("2|")) return false;
+          const QString code = line.section('|', 2, 2);
+          const bool out = c.tip == "11"   ? !IsForm11KindCode(code)
+                           : c.tip == "12" ? !IsForm12KindCode(code, false)
+                           : c.tip == "7"  ? !IsAlcoKindCode(code)
+                                           : !IsForm12OnlyKindCode(code);
+          if (out && !skipped.contains(code)) skipped << code;
+          return out;
+        });
+        ASSERT_FALSE(skipped.isEmpty());
+        // The organisation's INN of the world fails the INN check: as written
+        // the file is refused, so the read takes a valid one.
+        Fresh();
+        const QString path = Out() + "/in.xml";
+        auto put = [&](const QByteArray& bytes) {
+          QFile f(path);
+          ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+          f.write(bytes);
+        };
+        put(written);
+        EXPECT_EQ(LoadDeclFile(path), "");
+        EXPECT_EQ(p->ui.Texts(), QStringList{"Неверный ИНН организации"});
+        p->ui.Clear();
+        put(QByteArray(written).replace("\"7700000001\"", "\"7700000009\""));
+        EXPECT_EQ(LoadDeclFile(path), "1") << p->ui.Texts().join('\n').toStdString();
+        want.replaceInStrings("7700000001", "7700000009");
+        const QStringList ids = Rows("SELECT id FROM decl");
+        ASSERT_EQ(ids.size(), 1);
+        EXPECT_EQ(DeclSummary(ids[0]).join('\n').toStdString(), want.join('\n').toStdString());
+        EXPECT_EQ(Rows("SELECT readonly, recalc FROM decl"), QStringList{"1|0"});
+        EXPECT_EQ(p->ui.Texts().value(0), "Декларация успешно загружена!");
+        EXPECT_EQ(p->ui.Texts().value(1),
+                  "Строки с кодами вида продукции, которых нет в перечне формы, не загружены: " + skipped.join(", "));
+      }
     }
   }
   if (oldTz.isNull())
