@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,21 +43,24 @@ struct Tab : ::testing::Test {
 };
 
 TEST_F(Tab, TheGridIsStoredWholeOrNotAtAll) {
+  // The registers' folders are the test's own: the import writes its request there.
+  const QString a = p.Folder() + "a", b = p.Folder() + "b";
+  ASSERT_TRUE(QDir().mkpath(a) && QDir().mkpath(b));
   tab->TabSheet3Show();
   EXPECT_EQ(tab->GridDelegate->PickList, (QStringList{"Ромашка КПП 770101001", "Магазин 1 КПП 770101002"}));
   for (int i = 0; i < 3; ++i) tab->btnAddRMKClick();
   Cell(0, 0, "Касса 1");
-  Cell(0, 2, "/tmp/a");
+  Cell(0, 2, a);
   tab->GridRMKPickListSelect(0, 1);
   Cell(1, 0, "Касса 2");
   tab->btnAddRMK1Click();
   EXPECT_EQ(p.ui.LastText(), "Не заполнена строка 2!");
   EXPECT_EQ(Rows(), "");
-  Cell(1, 2, "/tmp/b");
+  Cell(1, 2, b);
   tab->GridRMK->setCurrentIndex(tab->GridModel->index(2, 0));
   tab->btnDeleteRMKClick();
   tab->btnAddRMK1Click();
-  EXPECT_EQ(Rows(), "Касса 1 1 /tmp/a -|Касса 2 - /tmp/b -");
+  EXPECT_EQ(Rows(), QString("Касса 1 1 %1 -|Касса 2 - %2 -").arg(a, b));
   ASSERT_EQ(tab->clbEIrmk->count(), 2);
   EXPECT_EQ(tab->clbEIrmk->item(1)->text(), "Касса 2");
   EXPECT_EQ(tab->clbEIrmk->item(1)->checkState(), Qt::Unchecked);
@@ -69,7 +74,10 @@ TEST_F(Tab, TheGridIsStoredWholeOrNotAtAll) {
   tab->rbEIperiod->setChecked(true);
   tab->btnEIClick();
   ExchangeWaitSecond = wait;
-  EXPECT_EQ(Rows(), "Касса 1 1 /tmp/a 0|Касса 2 - /tmp/b 1");
+  EXPECT_EQ(Rows(), QString("Касса 1 1 %1 0|Касса 2 - %2 1").arg(a, b));
+  // Only the checked register was asked, in its own folder.
+  EXPECT_FALSE(QFile::exists(a + "/request.xml"));
+  EXPECT_TRUE(QFile::exists(b + "/request.xml"));
   EXPECT_EQ(TSettings::GetValue("EXCH", "IMPORT", "VARIANT", ""), "2");
   tab->TabSheet3Show();
   EXPECT_EQ(tab->GridModel->data(tab->GridModel->index(0, 1), Qt::DisplayRole).toString(), "Магазин 1");

@@ -39,6 +39,7 @@ TEST_F(SheetExportTest, ReportGridCellsKeepTheirKindSpanAndStyle) {
   // Four columns, the second of width 0; a header cell merged over three.
   TReportGrid g(nullptr, "g", 4, 1);
   g.setColumnHidden(1, true);
+  g.SetDataAlign({Qt::AlignRight});  // figures, where they read as one
   g.SetText(0, 0, "Товар и код");
   g.Merge(0, 0, 1, 3);
   g.SetText(0, 3, "Кол-во");
@@ -78,6 +79,26 @@ TEST_F(SheetExportTest, ReportGridCellsKeepTheirKindSpanAndStyle) {
     EXPECT_EQ(cell.Bold, c.bold) << c.ref;
   }
   for (const auto& [ref, text] : s.Cells.toStdMap()) EXPECT_NE(text.Text, "скрыто") << ref.toStdString();
+}
+
+// A code keeps its leading zeros: the lines' columns that do not stand right
+// (codes, barcodes, names, dates) are text cells; only the figures are numbers.
+TEST_F(SheetExportTest, CodesStayTextOnlyFiguresAreNumbers) {
+  TReportGrid g(nullptr, "g", 4, 1);
+  g.SetDataAlign({Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignRight | Qt::AlignVCenter});
+  const QStringList titles = {"Код", "Вид", "Штрихкод", "Кол-во"};
+  for (int c = 0; c < 4; ++c) g.SetText(0, c, titles[c]);
+  const int r = g.AddRow();
+  const QStringList line = {"0012", "020", "0460000000017", "0012.50"};
+  for (int c = 0; c < 4; ++c) g.SetText(r, c, line[c]);
+  ExportKGridToSheet(&g, "Коды", false);
+  const TXlsxSheet s = Written();
+  for (const char* ref : {"A3", "B3", "C3"}) {
+    EXPECT_FALSE(s.Cell(ref).Number) << ref;
+    EXPECT_EQ(s.Text(ref), line[ref[0] - 'A']) << ref;
+  }
+  EXPECT_TRUE(s.Cell("D3").Number);
+  EXPECT_EQ(s.Text("D3").toDouble(), 12.5);
 }
 
 TEST_F(SheetExportTest, StringGridsWithAndWithoutMarks) {

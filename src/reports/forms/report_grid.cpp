@@ -602,8 +602,10 @@ void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool /*forceCal
     for (int c = 0; c < grid->columnCount(); ++c) {
       if (map[c] < 0) continue;
       const TReportCell cell = grid->Cell(r, c);
-      // An EGAIS alcohol code has 19 digits: no number can hold it.
-      row[map[c]] = {cell.Text, cell.Text.size() < 19, r >= data.HeaderRows && cell.Bold};
+      // An EGAIS alcohol code has 19 digits: no number can hold it; a goods
+      // code or barcode would lose its leading zeros.
+      const bool line = r >= data.HeaderRows;
+      row[map[c]] = {cell.Text, cell.Text.size() < 19 && (!line || grid->IsFigureColumn(c)), line && cell.Bold};
       const QSize span = grid->MergeAt(r, c);
       int columns = 1;
       if (span.width() > 1) {

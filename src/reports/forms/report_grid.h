@@ -88,6 +88,11 @@ class TReportGrid : public QTableView {
   // One cell bold (or not) on the background (invalid: the grid's).
   void StyleCell(int row, int column, bool bold, const QColor& back);
   void SetDataAlign(const QVector<Qt::Alignment>& align) { model_->DataAlign = align; }
+  // Whether the column's lines are figures: they stand right; codes, names
+  // and dates do not.
+  bool IsFigureColumn(int column) const {
+    return (model_->DataAlign.value(column, Qt::AlignLeft) & Qt::AlignHorizontal_Mask) == Qt::AlignRight;
+  }
   void SetWrapData(bool on) { model_->WrapData = on; }
   // Raises a line's row when a text of the columns (a merge starting there
   // with its whole width) does not fit on one line; only such texts are
@@ -172,5 +177,6 @@ void FindInKGrid(TReportGrid* grid);
 // Exports a report grid as it stands: its header rows as the header, its
 // merges, bold cells; columns of width 0 left out. Texts of 19 characters
 // or more stay text (alcohol codes), shorter ones are numbers where they
-// read as one.
+// read as one, except in the lines' columns of codes, names and dates
+// (those that do not stand right), whose texts stay as shown ("0012").
 void ExportKGridToSheet(TReportGrid* grid, const QString& title, bool forceCalc);
