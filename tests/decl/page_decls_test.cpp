@@ -355,7 +355,11 @@ TEST_F(PageDecls, MainRoadFromMakingToDeleting) {
   EXPECT_EQ(page->DBGridDecl->model()->index(page->DBGridDecl->currentIndex().row(), 0).data().toString(), made);
   EXPECT_TRUE(committed());
 
+  // The shop's licence of the quarter is cited, as form 11 cites it.
+  EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM decl_lic WHERE decl=%s", {made}, ""), "1");
   // Without a licence it is not written.
+  dm->ExecSQLFmt("DELETE FROM decl_lic WHERE decl=%s", {made}, false);
+  dm->Commit();
   p.ui.Clear();
   Click("btnExportDecl");
   EXPECT_EQ(p.ui.Texts(), QStringList{"Не выбрана ни одна лицензия! Добавьте в декларацию данные о лицензии "
