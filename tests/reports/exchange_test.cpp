@@ -26,6 +26,7 @@
 #include "reports/exchange_unload.h"
 #include "reports/forms/page_1c.h"
 #include "support/egais_page_context.h"
+#include "support/full_disk.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "utm/utm_marks.h"
@@ -694,4 +695,7 @@ TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {
     EXPECT_EQ(Ui().Texts(), QStringList{"Невозможно создать файл с именем " + path});
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("none/out.xml")));
+  // A full disk: the old file stays, "Выгрузка завершена!" is never said.
+  ExpectFullDiskRefused("exchange unload", dir.filePath("out.xml"), Ui(), {"Выгрузка завершена!"},
+                        [&] { return Unload(dir.filePath("out.xml")); });
 }
