@@ -55,9 +55,9 @@ TEST(SafeFile, ReplacesTheFileWholeAndKeepsItsPermissions) {
     const QByteArray data = Big(size);
     ASSERT_TRUE(SaveFileSafely(target, data));
     EXPECT_EQ(ReadPlainFile(target), data) << size;
-    EXPECT_EQ(QFileInfo(target).permissions() & 0x0FFF,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(Entries(p.Folder()), QStringList{"out.txt"});
   }
   // A streaming writer: pieces of every size.
