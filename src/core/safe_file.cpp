@@ -55,7 +55,7 @@ bool TSafeFile::Faulty(TWriteFault fault) const {
 
 TSafeFile::~TSafeFile() { Cancel(); }
 
-bool TSafeFile::Open() {
+bool TSafeFile::Open(int mode) {
   Cancel();
   error_.clear();
   buffer_.clear();
@@ -81,7 +81,7 @@ bool TSafeFile::Open() {
         QDir(folder).filePath(QLatin1Char('.') + info.fileName().left(100) + QLatin1Char('.') + RandomPart() +
                               QStringLiteral(".tmp"));
     const int fd = ::open(QFile::encodeName(temp).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       error_ = ErrnoText(errno);
@@ -151,7 +151,7 @@ void TSafeFile::Write(const char* data, qint64 size) {
   RawWrite(data, size);
 }
 
-void TSafeFile::SyncAndRename(qint64 expectedSize) {
+void TSafeFile::SyncAndClose(qint64 expectedSize) {
   int rc;
   do {
     rc = ::fsync(fd_);
@@ -168,6 +168,10 @@ void TSafeFile::SyncAndRename(qint64 expectedSize) {
   // A network file system may report a lost write only at the close.
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) Fail(ErrnoText(errno));
+}
+
+void TSafeFile::SyncAndRename(qint64 expectedSize) {
+  SyncAndClose(expectedSize);
   if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(fileName_).constData()) != 0)
     Fail(ErrnoText(errno));
   tempPath_.clear();
@@ -178,6 +182,21 @@ void TSafeFile::Commit() {
   if (fd_ < 0) throw Exception(QStringLiteral("Файл не открыт для записи: ") + fileName_);
   FlushBuffer();
   SyncAndRename(written_);
+}
+
+bool TSafeFile::CommitNew() {
+  if (fd_ < 0) throw Exception(QStringLiteral("Файл не открыт для записи: ") + fileName_);
+  FlushBuffer();
+  SyncAndClose(written_);
+  // A hard link takes the name only where it is free.
+  if (::link(QFile::encodeName(tempPath_).constData(), QFile::encodeName(fileName_).constData()) != 0) {
+    if (errno != EEXIST) Fail(ErrnoText(errno));
+    Cancel();
+    return false;
+  }
+  Cancel();  // the temporary name goes; the file stays under its own
+  SyncFolder(QFileInfo(fileName_).absolutePath());
+  return true;
 }
 
 void TSafeFile::CommitRendered(const std::function<bool(const QByteArray& tail)>& isWhole) {

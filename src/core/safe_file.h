@@ -47,13 +47,17 @@ class TSafeFile {
   TSafeFile(const TSafeFile&) = delete;
   TSafeFile& operator=(const TSafeFile&) = delete;
 
-  // Makes the temporary file. False when it cannot be made (no such folder,
-  // no right, the name is a folder or a device); ErrorString() says why.
-  [[nodiscard]] bool Open();
+  // Makes the temporary file (mode before the umask; a file replaced keeps
+  // its own). False when it cannot be made (no such folder, no right, the
+  // name is a folder or a device); ErrorString() says why.
+  [[nodiscard]] bool Open(int mode = 0666);
   void Write(const char* data, qint64 size);
   void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
   // Flushes, syncs, compares the size and renames over the name.
   void Commit();
+  // The same, but only where nothing has the name yet: false (and the
+  // temporary removed) when another process made the file meanwhile.
+  [[nodiscard]] bool CommitNew();
   // Drops the temporary; the target stays as it was.
   void Cancel();
 
@@ -70,6 +74,7 @@ class TSafeFile {
  private:
   void FlushBuffer();
   void RawWrite(const char* data, qint64 size);
+  void SyncAndClose(qint64 expectedSize);
   void SyncAndRename(qint64 expectedSize);
   [[noreturn]] void Fail(const QString& why);
   bool Faulty(TWriteFault fault) const;
