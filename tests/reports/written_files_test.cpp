@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QTableView>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -13,6 +17,7 @@
 #include "core/settings.h"
 #include "core/settled_file.h"
 #include "reports/rmk_exchange.h"
+#include "services/forms/report_grid_print.h"
 #include "services/sheet_export.h"
 #include "services/show_messages.h"
 #include "support/full_disk.h"
@@ -212,6 +217,28 @@ TEST_F(WrittenFiles, ALinkPlantedInTheExchangeFolderIsNotWrittenThrough) {
   ASSERT_TRUE(SaveFileSafely(link, "<?xml version=\"1.0\"?><a/>"));
   EXPECT_EQ(ReadPlainFile(target), precious);
   EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// A report printed into a PDF file: the file is written as any other.
+TEST(PrintedFiles, AReportPrintedToAPdfFile) {
+  TTestProgram p;
+  QStandardItemModel model(2, 2);
+  model.setItem(0, 0, new QStandardItem("Водка"));
+  QTableView grid;
+  grid.setModel(&model);
+  const QString target = p.Folder() + "report.pdf";
+  struct Restore {
+    ~Restore() { TKGridPrintExec::PrintExec = nullptr; }
+  } restore;
+  TKGridPrintExec::PrintExec = [&](QPrintDialog& d) {
+    d.printer()->setOutputFormat(QPrinter::PdfFormat);
+    d.printer()->setOutputFileName(target);
+    return true;
+  };
+  ASSERT_TRUE(PrintReportGrid(&grid, 0, "Отчет", "Отчет"));
+  EXPECT_TRUE(ReadPlainFile(target).startsWith("%PDF"));
+  ExpectFullDiskRefused("printed report", target, p.ui, {},
+                        [&] { return PrintReportGrid(&grid, 0, "Отчет", "Отчет"); });
 }
 
 }  // namespace
