@@ -1,11 +1,11 @@
 #include "core/myxmlwrite.h"
 
 #include <QIODevice>
-#include <QSaveFile>
 
 #include "core/address.h"
 #include "core/misc.h"
 #include "core/nodes.h"
+#include "core/safe_file.h"
 #include "core/xml_cp1251.h"
 
 TXMLWrite::TXMLWrite(const QString& encoding) : encoding_(encoding), utf8_(encoding.contains(QStringLiteral("utf"))) {
@@ -138,17 +138,7 @@ QList<QByteArray> TXMLWrite::Lines() const {
 
 bool TXMLWrite::SaveToFile(const QString& fileName) {
   CloseAll();
-  // Written under a temporary name and renamed, so a reader never sees half a file.
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly)) {
-    ShowMsg(QStringLiteral("Невозможно создать файл с именем ") + fileName);
-    return false;
-  }
-  const QByteArray bytes = Bytes();
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw Exception(QStringLiteral("Ошибка записи файла ") + fileName + QStringLiteral(": ") +
-                    file.errorString());
-  return true;
+  return SaveFileSafely(fileName, bytes_);
 }
 
 void TXMLWrite::SaveToStream(QIODevice& stream) {

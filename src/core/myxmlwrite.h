@@ -30,6 +30,8 @@ class TXMLWrite {
   void WriteFio(const QString& fullName);
 
   // Both close whatever is open first; every line ends with CR LF.
+  // SaveToFile writes through TSafeFile: false (with the message shown)
+  // when the file cannot be created, an exception when writing it fails.
   [[nodiscard]] bool SaveToFile(const QString& fileName);
   void SaveToStream(QIODevice& stream);
 

@@ -15,6 +15,7 @@
 #include "core/http.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
+#include "core/safe_file.h"
 #include "core/ui.h"
 
 namespace {
@@ -271,18 +272,19 @@ QByteArray LoadOrCreateKey() {
   int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-      randombytes_buf(key.data(), size_t(key.size()));
-      bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size();
-      ::close(fd);
-      if (!written) {
-        ::unlink(native.constData());
-        throw Exception(QStringLiteral("Не удалось сохранить ключ шифрования"));
-      }
-      return key;
+    // Whole on disk before it takes the name, and never over a key another
+    // process made meanwhile (that one is read below).
+    TSafeFile out(path);
+    if (!out.Open(S_IRUSR | S_IWUSR)) throw Exception(QStringLiteral("Не удалось сохранить ключ шифрования"));
+    randombytes_buf(key.data(), size_t(key.size()));
+    bool created = false;
+    try {
+      out.Write(key);
+      created = out.CommitNew();
+    } catch (const Exception&) {
+      throw Exception(QStringLiteral("Не удалось сохранить ключ шифрования"));
     }
-    // Another process created it meanwhile: read that one.
+    if (created) return key;
     fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   }
   if (fd < 0) throw Exception(QStringLiteral("Не удалось прочитать ключ шифрования"));

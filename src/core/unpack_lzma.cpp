@@ -3,9 +3,9 @@
 #include <lzma.h>
 
 #include <QFile>
-#include <QSaveFile>
 
 #include "core/errors.h"
+#include "core/safe_file.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 ma
   const uint64_t cap = uint64_t(qMax<qint64>(maxSize, 0));
   if (announced != UINT64_MAX && announced > cap) return false;
 
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) throw Exception(QStringLiteral("Не удалось создать файл ") + destination);
+  TSafeFile out(destination);
+  if (!out.Open()) throw Exception(QStringLiteral("Не удалось создать файл ") + destination);
 
   lzma_stream strm = LZMA_STREAM_INIT;
   if (lzma_alone_decoder(&strm, kMemoryLimit) != LZMA_OK) return false;
@@ -62,9 +62,18 @@ bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 ma
     if (strm.avail_out == 0 || ret == LZMA_STREAM_END) {
       qint64 have = outBuf.size() - qint64(strm.avail_out);
       written += uint64_t(have);
-      if (written > cap || (have > 0 && out.write(outBuf.constData(), have) != have)) {
+      if (written > cap) {
         ok = false;
         break;
+      }
+      // A write that fails raises, the temporary gone with out.
+      if (have > 0) {
+        try {
+          out.Write(outBuf.constData(), have);
+        } catch (...) {
+          lzma_end(&strm);
+          throw;
+        }
       }
       strm.next_out = reinterpret_cast<uint8_t*>(outBuf.data());
       strm.avail_out = size_t(outBuf.size());
@@ -78,9 +87,7 @@ bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 ma
   lzma_end(&strm);
   // Only a whole stream replaces the destination; otherwise the temporary
   // file goes away with out.
-  if (!ok) {
-    out.cancelWriting();
-    return false;
-  }
-  return out.commit();
+  if (!ok) return false;
+  out.Commit();
+  return true;
 }

@@ -10,5 +10,6 @@ constexpr qint64 kLzmaMaxUnpacked = 1024ll * 1024 * 1024;
 // name and takes the destination's place only when the whole stream decoded,
 // so a bad package leaves an existing destination as it was. False when the
 // header cannot be read, the decoder fails or the output would exceed
-// maxSize; failing to open the source or to create the output raises.
+// maxSize; failing to open the source, to create the output or to write it
+// (a full disk) raises.
 [[nodiscard]] bool UnpackLzmaFile(const QString& source, const QString& destination, qint64 maxSize = kLzmaMaxUnpacked);

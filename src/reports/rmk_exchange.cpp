@@ -444,10 +444,11 @@ QStringList GoodsOfGroups(const QStringList& groupIds) {
   return ids;
 }
 
-void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders) {
+bool ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders) {
   RenumberGoodsGroups();
   TXMLWrite w(QStringLiteral("utf-8"));
   WriteGoodsFile(w, org, goodsIds);
+  bool all = true;
   for (const QString& folder : folders) {
     const QString path = QDir(folder).filePath(QStringLiteral("in") + dm->NewUuidHex() + QStringLiteral(".xml"));
     bool saved = false;
@@ -456,7 +457,9 @@ void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStrin
     } catch (const std::exception&) {
     }
     if (!saved) AddMessage(QStringLiteral("Не удалось записать файл с данными о товарах в каталог ") + folder);
+    all = all && saved;
   }
+  return all;
 }
 
 // ---- rows as exchange elements

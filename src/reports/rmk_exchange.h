@@ -69,8 +69,8 @@ QStringList GoodsOfGroups(const QStringList& groupIds);
 
 // Writes one goods file of the goods (every goods when goodsIds is empty)
 // and saves it under a new name into each folder; a folder that cannot be
-// written gets its line in the message log.
-void ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders);
+// written gets its line in the message log. True when every folder got it.
+bool ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders);
 
 // The exchange files' elements of a producer row and of a goods row (the
 // goods' group as its id, or as the column group_name when the query has it).

@@ -11,7 +11,9 @@
 #include <QHash>
 #include <QSet>
 
+#include "core/errors.h"
 #include "core/misc_numbers.h"
+#include "core/safe_file.h"
 
 namespace {
 
@@ -123,10 +125,14 @@ bool WriteSheetXlsx(const TSheetData& data, const QString& path, QString& error)
     error = QStringLiteral("Не удалось записать файл %1: это не обычный файл").arg(path);
     return false;
   }
-  // libxlsxwriter writes the file itself: write beside it, then rename.
-  const QString part = path + QStringLiteral(".part");
-  QFile::remove(part);
-  const QByteArray partName = QFile::encodeName(part);
+  // libxlsxwriter writes the file itself: to a temporary beside it, then
+  // checked and renamed over the name.
+  TSafeFile out(path);
+  if (!out.Open()) {
+    error = QStringLiteral("Не удалось создать файл %1").arg(path);
+    return false;
+  }
+  const QByteArray partName = QFile::encodeName(out.TempPath());
   lxw_workbook* wb = workbook_new(partName.constData());
   if (!wb) {
     error = QStringLiteral("Не удалось создать файл %1").arg(path);
@@ -136,14 +142,14 @@ bool WriteSheetXlsx(const TSheetData& data, const QString& path, QString& error)
   const bool filled = Fill(wb, ws, data, error);
   const lxw_error rc = workbook_close(wb);
   if (!filled || rc != LXW_NO_ERROR) {
-    QFile::remove(part);
     if (filled) error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lxw_strerror(rc)));
     return false;
   }
   // One rename over the target: it is replaced whole or not at all.
-  if (::rename(partName.constData(), target.constData()) != 0) {
-    QFile::remove(part);
-    error = QStringLiteral("Не удалось записать файл %1").arg(path);
+  try {
+    out.CommitRendered(IsWholeZip);
+  } catch (const Exception&) {
+    error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, out.ErrorString());
     return false;
   }
   return true;

@@ -1,7 +1,6 @@
 #include "services/show_messages.h"
 
-#include <QSaveFile>
-
+#include "core/safe_file.h"
 #include "core/ui.h"
 
 QStringList& MessageList() {
@@ -29,7 +28,9 @@ bool ShowMessages(const QString& header) {
 void SaveLinesToFile(const QString& path, const QStringList& lines) {
   QByteArray data;
   for (const QString& line : lines) data += line.toUtf8() + "\r\n";
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    throw EFCreateError(QStringLiteral("Не удается создать файл \"%1\". %2").arg(path, file.errorString()));
+  TSafeFile file(path);
+  if (!file.Open())
+    throw EFCreateError(QStringLiteral("Не удается создать файл \"%1\". %2").arg(path, file.ErrorString()));
+  file.Write(data);
+  file.Commit();
 }

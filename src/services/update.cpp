@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/misc.h"
+#include "core/safe_file.h"
 #include "core/settings.h"
 #include "core/unpack_lzma.h"
 #include "services/program_run.h"
@@ -81,8 +81,16 @@ bool PrepareFolder(QString& why) {
 }
 
 bool SaveWhole(const QString& path, const QByteArray& data, QString& why) {
-  QSaveFile f(path);
-  if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit()) return true;
+  TSafeFile f(path);
+  if (f.Open()) {
+    try {
+      f.Write(data);
+      f.Commit();
+      return true;
+    } catch (const Exception&) {
+      // The old file stays; said below.
+    }
+  }
   why = QStringLiteral("Не удалось сохранить файл ") + QDir::toNativeSeparators(path);
   return false;
 }
@@ -220,8 +228,8 @@ bool ExtractUpdateExecutable(const QByteArray& zip, const QString& destination, 
     error = QStringLiteral("Не удалось прочитать файл %1 из пакета обновления").arg(name);
     return false;
   }
-  QSaveFile out(destination);
-  if (!out.open(QIODevice::WriteOnly)) {
+  TSafeFile out(destination);
+  if (!out.Open()) {
     zip_fclose(f);
     error = QStringLiteral("Не удалось создать файл ") + QDir::toNativeSeparators(destination);
     return false;
@@ -233,19 +241,32 @@ bool ExtractUpdateExecutable(const QByteArray& zip, const QString& destination, 
   QByteArray head;
   for (;;) {
     const zip_int64_t r = zip_fread(f, buf, zip_uint64_t(qMin<qint64>(qint64(sizeof buf), left + 1)));
-    if (r < 0 || r > left || (r > 0 && out.write(buf, r) != r)) ok = false;
+    if (r < 0 || r > left) ok = false;
     if (!ok || r == 0) break;
+    try {
+      out.Write(buf, r);
+    } catch (const Exception&) {
+      ok = false;
+      break;
+    }
     if (head.size() < 64) head.append(buf, qMin<qsizetype>(qsizetype(r), 64 - head.size()));
     left -= r;
   }
   zip_fclose(f);
   if (ok && !IsPlatformExecutable(head)) {
-    out.cancelWriting();
+    out.Cancel();
     error = NotAProgram(name);
     return false;
   }
-  if (!ok || !out.commit()) {
-    out.cancelWriting();
+  if (ok) {
+    try {
+      out.Commit();
+    } catch (const Exception&) {
+      ok = false;
+    }
+  }
+  if (!ok) {
+    out.Cancel();
     error = QStringLiteral("Не удалось распаковать файл %1 из пакета обновления").arg(name);
     return false;
   }
@@ -260,7 +281,14 @@ bool DownloadUpdate7z(QString* error) {
         const QString saved = UpdateFolder() + kLzmaPackage;
         const QString exe = UpdateFolder() + UpdateExecutableName();
         if (!SaveWhole(saved, package, why)) return false;
-        if (!UnpackLzmaFile(saved, exe)) {
+        bool decoded = false;
+        try {
+          decoded = UnpackLzmaFile(saved, exe);
+        } catch (...) {
+          QFile::remove(saved);  // a disk too full for the program: fetched again next time
+          throw;
+        }
+        if (!decoded) {
           // A package that does not unpack is of no further use.
           QFile::remove(saved);
           why = QStringLiteral("Не удалось распаковать пакет обновления ") + kLzmaPackage;

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,8 +22,10 @@
 #include "core/http.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/safe_file.h"
 #include "core/settings.h"
 #include "core/forms/settings_forms.h"
+#include "support/full_disk.h"
 #include "support/test_env.h"
 
 namespace {
@@ -218,6 +222,37 @@ TEST_F(SettingsTest, ProxyPasswordIsNeverStoredInClear) {
   EXPECT_THROW(UnprotectSecret(stored), Exception);
   SetSecretKeyFile(keyDir.filePath("user/secret.key"));
   EXPECT_EQ(UnprotectSecret(stored), secret);
+}
+
+// The key goes down whole or not at all: a full disk at its making leaves no
+// key file (a later start makes it anew), and a key made meanwhile by another
+// process is kept.
+TEST_F(SettingsTest, TheKeyFileIsWrittenWhole) {
+  const QString keyFile = SecretKeyFile();
+  for (TWriteFault fault : kFullDiskFaults) {
+    SCOPED_TRACE(FaultName(fault));
+    TWriteFaultScope scope(fault);
+    EXPECT_THROW(ProtectSecret("x"), Exception);
+    EXPECT_FALSE(QFileInfo::exists(keyFile));
+    EXPECT_EQ(QDir(QFileInfo(keyFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+  }
+  const QString stored = ProtectSecret("secret");
+  EXPECT_EQ(UnprotectSecret(stored), "secret");
+  struct stat st {};
+  ASSERT_EQ(stat(QFile::encodeName(keyFile).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Another process's key under the name: the writer gives way to it.
+  const QByteArray theirs(32, 't');
+  QFile::remove(keyFile);
+  TSafeFile mine(keyFile);
+  ASSERT_TRUE(mine.Open(0600));
+  mine.Write(QByteArray(32, 'm'));
+  WritePlainFile(keyFile, theirs);
+  EXPECT_FALSE(mine.CommitNew());
+  EXPECT_EQ(ReadPlainFile(keyFile), theirs);
+  EXPECT_EQ(QDir(QFileInfo(keyFile).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(keyFile).fileName()});
 }
 
 TEST_F(SettingsTest, ApplyProxy) {

@@ -20,6 +20,7 @@
 #include "decl/decl_7_8.h"
 #include "decl/decl_read.h"
 #include "decl_world.h"
+#include "support/full_disk.h"
 #include "support/test_env.h"
 
 using namespace decltest;
@@ -316,6 +317,13 @@ TEST_F(DeclWrite, FailuresLeaveNoFile) {
     EXPECT_EQ(e.Message(), "Не найдена декларация с id 999");
   }
   EXPECT_TRUE(Files().isEmpty());
+  // A full disk: every form's writer raises, the file written before stays.
+  for (const TFormCase& c : FormCases()) {
+    Fresh();
+    const QString declId = MakeDecl(c);
+    ExpectFullDiskRefused(c.golden.toUtf8().constData(), QDir(Out()).filePath(c.fileName), p->ui, {"Декларация успешно записана"},
+                          [&] { return c.write(declId, Out()); });
+  }
 }
 
 TEST(DeclTexts, NumbersDatesAndNames) {

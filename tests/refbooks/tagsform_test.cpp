@@ -17,6 +17,7 @@
 #include "refbooks/forms/tagedit.h"
 #include "refbooks/forms/tags.h"
 #include "refbooks/forms/tagsform.h"
+#include "support/full_disk.h"
 #include "support/test_env.h"
 
 namespace {
@@ -171,6 +172,14 @@ TEST_F(TagsFormTest, LayoutsAreCopiedSavedLoadedAndDeleted) {
   SelectLayout("Мой ценник");
   f.btnDeleteReportClick();
   EXPECT_EQ(Names(), (QStringList{"ценник 30*70", "ценник 40*60", "Из файла"}));
+
+  // A full disk: the file is not replaced, and the user is told.
+  SelectLayout("ценник 40*60");
+  ExpectFullDiskRefused("price-tag layout", path, p.ui, {}, [&] {
+    p.ui.values = {QVariant(path)};
+    f.btnReportToFileClick();
+    return !p.ui.LastText().startsWith("Не удалось записать файл " + path + ": ");
+  });
 }
 
 TEST_F(TagsFormTest, TheEditorWritesTheLayoutBack) {

@@ -18,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include "core/datamodule.h"
+#include "core/errors.h"
 #include "core/datamodule_records.h"
 #include "core/imported_file.h"
 #include "core/misc_dates.h"
@@ -26,6 +27,7 @@
 #include "reports/exchange_unload.h"
 #include "reports/forms/page_1c.h"
 #include "support/egais_page_context.h"
+#include "support/full_disk.h"
 #include "support/hostile_files.h"
 #include "support/test_env.h"
 #include "utm/utm_marks.h"
@@ -694,4 +696,21 @@ TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {
     EXPECT_EQ(Ui().Texts(), QStringList{"Невозможно создать файл с именем " + path});
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("none/out.xml")));
+  // A full disk: the old file stays, "Выгрузка завершена!" is never said.
+  ExpectFullDiskRefused("exchange unload", dir.filePath("out.xml"), Ui(), {"Выгрузка завершена!"},
+                        [&] { return Unload(dir.filePath("out.xml")); });
+}
+
+// For real: the unload onto a disk that is full.
+TEST_F(ExchangeTest, AnUnloadOntoAFullDisk) {
+  TSmallDisk disk(dir.path(), 64);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+  Load(FixturePath("exchange/1c.xml"));
+  const QString target = disk.Path() + "/out.xml";
+  WritePlainFile(target, "old");
+  disk.Fill();
+  EXPECT_THROW(Unload(target), Exception);
+  EXPECT_FALSE(Ui().Texts().contains("Выгрузка завершена!"));
+  EXPECT_EQ(ReadPlainFile(target), "old");
+  EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "out.xml"}));
 }

@@ -32,6 +32,7 @@
 #include "shell/forms/main.h"
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
+#include "support/full_disk.h"
 #include "support/print_capture.h"
 #include "support/test_env.h"
 #include "support/xlsx_reader.h"
@@ -400,6 +401,12 @@ TEST_F(RegionalSalesTest, TheWholeFile) {
   // The journal's controls now show the EGAIS alcohol and beer journal.
   EXPECT_TRUE(page->rbJournalMode2->isChecked());
   EXPECT_TRUE(page->cbAlco->isChecked() && page->cbPivo->isChecked());
+  // A full disk: the old file stays, and no "Выгрузка завершена!".
+  ExpectFullDiskRefused("regional sales", p.Folder() + "tatar.xml", p.ui, {"Выгрузка завершена!"}, [&] {
+    Export("tatar.xml");
+    return p.ui.logs.size() + p.ui.boxes.size() > 0 &&
+           !p.ui.LastText().startsWith("Ошибка записи файла " + p.Folder() + "tatar.xml: ");
+  });
 }
 
 TEST_F(RegionalSalesTest, EdgeCases) {

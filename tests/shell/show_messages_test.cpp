@@ -9,6 +9,7 @@
 
 #include "services/forms/show_messages.h"
 #include "services/show_messages.h"
+#include "support/full_disk.h"
 #include "support/scripted_ui.h"
 
 namespace {
@@ -73,6 +74,12 @@ TEST(MessageLogTest, SavedWithCrLfAsUtf8) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), QString("строка\r\nc\r\n").toUtf8());
   EXPECT_THROW(SaveLinesToFile(dir.filePath("no/such/dir/log.txt"), {"x"}), EFCreateError);
+  // A full disk raises, and the old file stays.
+  TScriptedUI ui;
+  ExpectFullDiskRefused("message log", path, ui, {}, [&] {
+    SaveLinesToFile(path, {"новая"});
+    return true;
+  });
 }
 
 }  // namespace

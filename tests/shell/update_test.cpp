@@ -27,6 +27,7 @@
 #include "shell/startup.h"
 #include "services/update.h"
 #include "support/fake_vendor.h"
+#include "support/full_disk.h"
 #include "support/lzma_alone.h"
 #include "support/test_env.h"
 
@@ -383,6 +384,24 @@ TEST_F(UpdateTest, BrokenLzmaPackageFailsCleanly) {
   Publish(kZipPath, Zip({{"zorny", kNewProgram}}));
   EXPECT_TRUE(DownloadUpdate());
   EXPECT_EQ(Read(UpdateDir() + "zorny"), kNewProgram);
+}
+
+// A full disk while the package is saved or the program unpacked: the
+// update fails and the program already waiting in "update" stays.
+TEST_F(UpdateTest, AFullDiskFailsTheUpdate) {
+  Publish(kZipPath, Zip({{"zorny", kNewProgram}}));
+  Publish(kLzmaPath, LzmaAlone(kNewProgram));
+  QDir().mkpath(UpdateDir());
+  for (const char* name : {"zorny.zip", "zorny"})
+    ExpectFullDiskRefused(name, UpdateDir() + "zorny", p.ui, {}, [&] {
+      QFile::remove(UpdateDir() + "zorny.zip");
+      return DownloadUpdateZip();
+    }, QString::fromLatin1(name));
+  for (const char* name : {"zorny.7z", "zorny"})
+    ExpectFullDiskRefused(name, UpdateDir() + "zorny", p.ui, {}, [&] {
+      QFile::remove(UpdateDir() + "zorny.7z");
+      return DownloadUpdate7z();
+    }, QString::fromLatin1(name));
 }
 
 TEST_F(UpdateTest, DigestCheck) {

@@ -1,4 +1,5 @@
 #include "core/forms/misc_forms.h"
+#include "core/forms/print_file.h"
 #include "core/forms/ui_qt.h"
 
 #include <QAbstractButton>
@@ -194,7 +195,7 @@ void PrintStrings(const QStringList& lines) {
   QPrinter printer;
   QPrintDialog dialog(&printer);
   if (ExecDialog(dialog) != QDialog::Accepted) return;
-  PrintStringsTo(printer, lines);
+  PaintToPrinter(printer, [&lines](QPrinter* p) { PrintStringsTo(*p, lines); });
 }
 
 void ShellOpen(const QString& target) {

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include "core/forms/print_file.h"
 #include "core/misc.h"
 
 void TTags::PrintGoodsTag(const TGoods& goods, const QString& layoutName) {
@@ -53,21 +54,23 @@ void TTags::ShowReport() {
   QPrintPreviewDialog preview(&printer);
   preview.setWindowTitle(QStringLiteral("Ценники"));
   ProgressShown = false;
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [](QPrinter* p) {
-    QPainter painter(p);
-    // Long runs show how far they got and can be stopped.
-    std::unique_ptr<QProgressDialog> progress;
-    if (Count() > 100) {
-      progress = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка ценников..."),
-                                                   QStringLiteral("Отмена"), 0, Count());
-      progress->setWindowModality(Qt::ApplicationModal);
-      progress->setMinimumDuration(0);
-      ProgressShown = true;
-    }
-    Paint(painter, p, [&](int done) {
-      if (!progress) return true;
-      progress->setValue(done);
-      return !progress->wasCanceled();
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [](QPrinter* printer) {
+    PaintToPrinter(*printer, [](QPrinter* p) {
+      QPainter painter(p);
+      // Long runs show how far they got and can be stopped.
+      std::unique_ptr<QProgressDialog> progress;
+      if (Count() > 100) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка ценников..."),
+                                                     QStringLiteral("Отмена"), 0, Count());
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(0);
+        ProgressShown = true;
+      }
+      Paint(painter, p, [&](int done) {
+        if (!progress) return true;
+        progress->setValue(done);
+        return !progress->wasCanceled();
+      });
     });
   });
   if (PreviewExec) PreviewExec(preview);

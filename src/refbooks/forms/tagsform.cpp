@@ -11,7 +11,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,6 +19,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/safe_file.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/tagedit.h"
@@ -317,9 +317,17 @@ void TFormTags::btnReportToFileClick() {
   TQueryPtr q = dm->OpenSQLFmt("SELECT data FROM maket WHERE id=%d", {id});
   if (q->Eof()) return;
   const QByteArray data = q->FieldByName("data").AsBlob();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    ShowErrorMsg(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+  TSafeFile file(path);
+  bool written = file.Open();
+  if (written) {
+    try {
+      file.Write(data);
+      file.Commit();
+    } catch (const Exception&) {
+      written = false;
+    }
+  }
+  if (!written) ShowErrorMsg(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.ErrorString()));
 }
 
 void ShowFormTags(QWidget* parent) {

@@ -498,6 +498,7 @@ void TRmkExchangeTab::btnEIClick() {
 
 void TRmkExchangeTab::ExchangeOut() {
   ClearMessages();
+  bool written = false;
   if (clbEOrmk->count() == 0) {
     ShowMsg(QStringLiteral("Не занесена информация о кассах!"));
     return;
@@ -538,8 +539,9 @@ void TRmkExchangeTab::ExchangeOut() {
         ids << (goodsId.isEmpty() ? GoodsOfGroups({goods_.Get(QStringLiteral("group_id"), i)}) : QStringList{goodsId});
       }
     }
-    ExportGoodsToRmk(context_.Org(), ids, folders);
+    written = ExportGoodsToRmk(context_.Org(), ids, folders);
     dm->CommitPending();
   }
-  ShowMessages(QStringLiteral("Выгрузка завершена!"));
+  // A goods file not written is no finished export: its line says so.
+  ShowMessages(written ? QStringLiteral("Выгрузка завершена!") : QString());
 }

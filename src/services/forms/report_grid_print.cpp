@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QTableView>
 
+#include "core/forms/print_file.h"
 #include "core/forms/ui_qt.h"
 
 namespace {
@@ -234,7 +235,9 @@ void PreviewReportGrid(QTableView* grid, int headerRows, const QString& title, c
   QPrintPreviewDialog preview(&printer, grid);
   preview.setWindowTitle(title);
   QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                   [grid, headerRows, &heading](QPrinter* p) { PaintReportGrid(grid, headerRows, heading, p); });
+                   [grid, headerRows, &heading](QPrinter* p) {
+                     PaintToPrinter(*p, [&](QPrinter* q) { PaintReportGrid(grid, headerRows, heading, q); });
+                   });
   if (TKGridPrintExec::PreviewExec)
     TKGridPrintExec::PreviewExec(preview);
   else
@@ -248,6 +251,6 @@ bool PrintReportGrid(QTableView* grid, int headerRows, const QString& title, con
   QPrintDialog dialog(&printer, grid);
   const bool ok =
       TKGridPrintExec::PrintExec ? TKGridPrintExec::PrintExec(dialog) : ExecDialog(dialog) == QDialog::Accepted;
-  if (ok) PaintReportGrid(grid, headerRows, heading, &printer);
-  return ok;
+  if (!ok) return false;
+  return PaintToPrinter(printer, [&](QPrinter* q) { PaintReportGrid(grid, headerRows, heading, q); });
 }

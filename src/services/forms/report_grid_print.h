@@ -21,7 +21,8 @@ void PaintReportGrid(const QTableView* grid, int headerRows, const QString& head
 // which the user prints.
 void PreviewReportGrid(QTableView* grid, int headerRows, const QString& title, const QString& heading,
                        bool landscape = false);
-// "Печать": the print dialog, then the pages; false when the user cancelled.
+// "Печать": the print dialog, then the pages; false when the user cancelled
+// or the PDF file printed to was not written (the user has been told).
 bool PrintReportGrid(QTableView* grid, int headerRows, const QString& title, const QString& heading,
                      bool landscape = false);
 

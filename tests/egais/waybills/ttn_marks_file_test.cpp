@@ -18,6 +18,7 @@
 #include "egais/waybills/ttn_marks_file.h"
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
+#include "support/full_disk.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 
@@ -132,6 +133,12 @@ TEST_F(TtnMarksFile, ExportWritesTheLayoutByteForByte) {
   p.ui.Clear();
   form->btnExportClick();  // the dialog cancelled
   EXPECT_TRUE(p.ui.Texts().isEmpty());
+  // A full disk: the file is not replaced, and never said to be written.
+  ExpectFullDiskRefused("marks file", Path("full.txt"), p.ui, {"Выгрузка завершена!"}, [&] {
+    p.ui.values = {QVariant(Path("full.txt"))};
+    form->btnExportClick();
+    return p.ui.Texts() != QStringList{"Невозможно записать в выбранный файл!"};
+  });
 }
 
 TEST_F(TtnMarksFile, ImportConfirmsMarksAndLogsTheRest) {

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/print_file.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/nodes.h"
@@ -174,15 +175,17 @@ void TFormPrintMark::PrintMarks(bool all, bool compact) {
   QPrinter printer(QPrinter::HighResolution);
   QPrintDialog dialog(&printer, this);
   if (ExecDialog(dialog) != QDialog::Accepted) return;
-  QPainter p;
-  if (!p.begin(&printer)) {
-    ShowMsg(QStringLiteral("Не удалось начать печать!"));
-    return;
-  }
-  const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-  DrawMarkLabels(p, printer.logicalDpiX(), printer.logicalDpiY(), page.size(), cbNotA4->isChecked(), compact, labels,
-                 [&printer] { printer.newPage(); });
-  p.end();
+  PaintToPrinter(printer, [&](QPrinter* printer) {
+    QPainter p;
+    if (!p.begin(printer)) {
+      ShowMsg(QStringLiteral("Не удалось начать печать!"));
+      return;
+    }
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+    DrawMarkLabels(p, printer->logicalDpiX(), printer->logicalDpiY(), page.size(), cbNotA4->isChecked(), compact,
+                   labels, [printer] { printer->newPage(); });
+    p.end();
+  });
 }
 
 void TFormPrintMark::Button3Click() {

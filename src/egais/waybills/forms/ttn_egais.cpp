@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -31,6 +30,7 @@
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
 #include "core/nodes.h"
+#include "core/safe_file.h"
 #include "egais/waybills/forms/utm_transportinfo.h"
 #include "core/settings.h"
 #include "core/sound.h"
@@ -690,8 +690,8 @@ void TFormTTN_egais::btnExportClick() {
   }
   const QString path = NewFileName(QStringLiteral("Выгрузить"), QStringLiteral("Текстовые файлы (*.txt *.csv);;Все файлы (*)"));
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
+  TSafeFile file(path);
+  if (!file.Open()) {
     ShowMsg(QStringLiteral("Невозможно записать в выбранный файл!"));
     return;
   }
@@ -710,7 +710,14 @@ void TFormTTN_egais::btnExportClick() {
     if (const TMyStringList* marks = docMarks_.GetMarks(QString::number(r))) row.marks = marks->Items();
     rows << row;
   }
-  if (file.write(BuildTtnMarksFile(s, rows)) < 0 || !file.commit()) {
+  bool written = true;
+  try {
+    file.Write(BuildTtnMarksFile(s, rows));
+    file.Commit();
+  } catch (const Exception&) {
+    written = false;
+  }
+  if (!written) {
     cursor.reset();
     ShowMsg(QStringLiteral("Невозможно записать в выбранный файл!"));
     return;
