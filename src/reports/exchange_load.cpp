@@ -40,10 +40,12 @@ TKept Kept(const QString& sql) { return {dm->Prepared(sql)}; }
 
 QVariant Id(qint64 id) { return id ? QVariant(id) : QVariant(); }
 
-// A price or sum as the program keeps number texts: with a decimal point.
+// A price or sum as the program keeps number texts: with a decimal point and
+// without the blanks between digit groups ("3 603,00"), which the quantities
+// lose as well; SQL would read such a text as 3.
 QString PointText(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) || !TDecimal::Parse(text)) return text;
-  QString t = text;
+  if (!TDecimal::Parse(text)) return text;
+  QString t = RemoveSpaces(text);
   t.replace(QLatin1Char(','), QLatin1Char('.'));
   return t;
 }
@@ -132,6 +134,10 @@ qint64 TExchangeLoader::FindGoods(const QString& alccode, const QString& barcode
 
 // The file's value when the switch says so and it is not empty, else the
 // stored one unless that is empty.
+// The kinds of goods without an alcohol code a file may give: 1 piece goods,
+// 6 weight goods.
+bool IsGoodsKind(const QString& kind) { return kind == QLatin1String("1") || kind == QLatin1String("6"); }
+
 QString Chosen(bool change, const QString& file, const QString& stored) {
   if (change && !file.isEmpty()) return file;
   return stored.isEmpty() ? file : stored;
@@ -179,12 +185,13 @@ void TExchangeLoader::LoadGoods(TNode& g) {
   const qint64 found = FindGoods(alccode, barcode, code, name);
   if (found) {
     TPreparedSQL& read = dm->Prepared(QStringLiteral(
-        "SELECT name, code, barcode, alccode, vid, parent, proizv, volume, price FROM goods WHERE id=?"));
+        "SELECT name, code, barcode, alccode, vid, parent, proizv, volume, price, not_alco FROM goods WHERE id=?"));
     read.Open({found});
     if (!read.Next()) Abort(QString());  // cannot happen: the row was just found
     const QString sName = read.Text(0), sCode = read.Text(1), sBarcode = read.Text(2), sAlc = read.Text(3),
                   sVid = read.Text(4), sParent = read.Text(5), sProizv = read.Text(6), sPrice = read.Text(8);
     const double sVolume = read.Double(7);
+    const qint64 sNotAlco = read.Int64(9);
     while (read.Next()) {
     }
     const QString cVid = Chosen(o_.ChangeVid, vid, sVid);
@@ -202,10 +209,13 @@ void TExchangeLoader::LoadGoods(TNode& g) {
                                   "alccode=?, volume=?, not_alco=0 WHERE id=?"))
           .Exec(common + QList<QVariant>{sAlc.isEmpty() ? alccode : sAlc, Round(cVolume, 4), found});
     } else {
+      // Weight goods stay weight goods: the file's Вид, else the stored kind.
+      const QString kind = g.GetValue(QStringLiteral("Вид"));
+      const int notAlco = IsGoodsKind(kind) ? kind.toInt() : (sNotAlco == 6 ? 6 : 1);
       dm->Prepared(QStringLiteral(
-                       "UPDATE goods SET name=?, code=?, barcode=?, vid=?, parent=?, proizv=?, price=?, not_alco=1 "
+                       "UPDATE goods SET name=?, code=?, barcode=?, vid=?, parent=?, proizv=?, price=?, not_alco=? "
                        "WHERE id=?"))
-          .Exec(common + QList<QVariant>{found});
+          .Exec(common + QList<QVariant>{notAlco, found});
     }
     goods_.insert(id, found);
     return;
@@ -221,7 +231,7 @@ void TExchangeLoader::LoadGoods(TNode& g) {
                              gradus, nds, taxs});
   } else {
     const QString kind = g.GetValue(QStringLiteral("Вид"));
-    const int notAlco = (kind == QLatin1String("1") || kind == QLatin1String("6")) ? kind.toInt() : 1;
+    const int notAlco = IsGoodsKind(kind) ? kind.toInt() : 1;
     added = Kept(QStringLiteral("INSERT INTO goods (name, code, barcode, vid, parent, proizv, price, not_alco, "
                                         "gradus, nds, taxs) VALUES (?,?,?,'',?,?,?,?,?,?,?)"))
                 .ExecInsert({name, code, barcode, Id(groupId), Id(proizvId), price, notAlco, gradus, nds, taxs});
@@ -270,11 +280,12 @@ void TExchangeLoader::LoadDoc(TNode& d) {
   if (!docId)
     docId = Kept(QStringLiteral("INSERT INTO doc (tip, num, date, org, podr) VALUES (?, ?, ?, ?, ?)"))
                 .ExecInsert({tip, num, unix, org_, podr_});
-  // The supplier, licence and receiver rules compare the kind's exact text.
+  // The supplier, licence and receiver rules follow the kind found, in any
+  // letter case: a "закупка" is a purchase, and goes out again as "Закупка".
   qint64 postav = 0, lic = 0, receiver = 0;
   const QString ttn = d.GetValue(QStringLiteral("ТТН"));
-  const bool purchase = kind == GetDocTipName(DocPurchase);
-  if (purchase || kind == GetDocTipName(DocReturnToSupplier)) {
+  const bool purchase = tip == DocPurchase;
+  if (purchase || tip == DocReturnToSupplier) {
     const QString key = d.GetValue(QStringLiteral("Поставщик"));
     postav = postavs_.value(key);
     if (!postav)
@@ -292,7 +303,7 @@ void TExchangeLoader::LoadDoc(TNode& d) {
     }
     if (ttn.isEmpty()) info_(QStringLiteral("В документе ") + docName + QStringLiteral(" не указан номер ТТН"));
   }
-  if (kind == GetDocTipName(DocTransfer)) {
+  if (tip == DocTransfer) {
     const QString name = d.GetValue(QStringLiteral("Получатель"));
     receiver = dm->Prepared(QStringLiteral("SELECT id FROM podr WHERE org=? AND name=? LIMIT 1"))
                    .FirstValue({org_, name})
@@ -331,12 +342,14 @@ void TExchangeLoader::LoadMarks(TNode& marks) {
     qint64 stamp = 0;
     if (!TryExchangeMarkDate(dateText, stamp))
       Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
-    const QString code = m->GetValue(QStringLiteral("Код"));
+    // Looked up under the id it is registered with: that of its canonical
+    // form, whatever the spelling in the file.
+    const QString code = FixMarkLayout(m->GetValue(QStringLiteral("Код")));
     const QString known =
         dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
-            .FirstValue({org_, podr_, GetMarkId(code).toLongLong()});
+            .FirstValue({org_, podr_, MarkIdValue(code)});
     if (!known.isEmpty()) continue;
-    const qint64 id = registrar.Register(code, QString()).toLongLong();
+    const qint64 id = registrar.RegisterCanonical(code, QString());
     Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
         .Exec({org_, podr_, stamp, id, m->GetValue(QStringLiteral("Цена"))});
   }
