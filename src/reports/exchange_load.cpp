@@ -94,21 +94,33 @@ QList<TNode*> Children(TNode* container, const QString& name) {
 
 qint64 TExchangeLoader::FindOrAddKontr(const char* table, TNode& k, bool postav) {
   const QString t = QString::fromLatin1(table);
-  TPreparedSQL& find = dm->Prepared(QStringLiteral("SELECT id FROM %1 WHERE inn=? AND IFNULL(kpp,'')=? LIMIT 1").arg(t));
   const QString inn = k.GetValue(QStringLiteral("ИНН"));
   const QString kpp = k.GetValue(QStringLiteral("КПП"));
-  const QString found = find.FirstValue({inn, kpp});
-  if (!found.isEmpty()) return found.toLongLong();
+  // The FSRAR_ID travels with the row, so that another installation's unload
+  // carries it on: a stored row without one takes the file's, a stored one stays.
+  const QString fsrarId = k.GetValue(QStringLiteral("FSRAR_ID"));
+  TPreparedSQL& find =
+      dm->Prepared(QStringLiteral("SELECT id, IFNULL(fsrar_id,'') FROM %1 WHERE inn=? AND IFNULL(kpp,'')=? LIMIT 1").arg(t));
+  find.Open({inn, kpp});
+  if (find.Next()) {
+    const qint64 id = find.Int64(0);
+    const bool without = find.Text(1).isEmpty();
+    while (find.Next()) {
+    }
+    if (without && !fsrarId.isEmpty())
+      dm->Prepared(QStringLiteral("UPDATE %1 SET fsrar_id=? WHERE id=?").arg(t)).Exec({fsrarId, id});
+    return id;
+  }
   const QString name = k.GetValue(QStringLiteral("Наименование"));
   const QString inostr = k.GetValue(QStringLiteral("Иностранный"));
   if (postav) {
     TKept add = Kept(QStringLiteral(
-        "INSERT INTO postav (inn, kpp, name, full_name, inostr, vid) VALUES (?, ?, ?, ?, ?, 0)"));
-    return add.ExecInsert({inn, kpp, name, name, inostr});
+        "INSERT INTO postav (inn, kpp, name, full_name, inostr, vid, fsrar_id) VALUES (?, ?, ?, ?, ?, 0, ?)"));
+    return add.ExecInsert({inn, kpp, name, name, inostr, fsrarId});
   }
-  TKept add =
-      Kept(QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"));
-  return add.ExecInsert({inn, kpp, name, name, inostr});
+  TKept add = Kept(
+      QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id) VALUES (?, ?, ?, ?, ?, ?)"));
+  return add.ExecInsert({inn, kpp, name, name, inostr, fsrarId});
 }
 
 qint64 TExchangeLoader::FindGoods(const QString& alccode, const QString& barcode, const QString& code,

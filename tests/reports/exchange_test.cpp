@@ -61,8 +61,8 @@ int Count(const char* table) { return dm->GetFirstValue(TSqlText(QStringLiteral(
 // What the load writes, by natural keys: the same in any database.
 QStringList Snapshot() {
   QStringList s;
-  s << Rows("SELECT inn, kpp, name, full_name, inostr FROM proizv ORDER BY inn");
-  s << Rows("SELECT inn, kpp, name, full_name, inostr, vid FROM postav ORDER BY inn");
+  s << Rows("SELECT inn, kpp, name, full_name, inostr, fsrar_id FROM proizv ORDER BY inn");
+  s << Rows("SELECT inn, kpp, name, full_name, inostr, vid, fsrar_id FROM postav ORDER BY inn");
   s << Rows("SELECT postav.inn, ser, vidano, begin, end FROM postav_lic JOIN postav ON postav.id=postav_lic.postav "
             "ORDER BY ser");
   s << Rows("SELECT g.name, p.name FROM goods_group g LEFT JOIN goods_group p ON p.id=g.parent ORDER BY g.name");
@@ -249,13 +249,29 @@ TEST_F(ExchangeTest, LoadOfA1CFile) {
 }
 
 TEST_F(ExchangeTest, RoundTripThroughTheUnload) {
-  Load(FixturePath("exchange/1c.xml"));
+  // The producers' and suppliers' FSRAR_ID travel: a stored row without one
+  // takes the file's, a stored one stays.
+  dm->ExecSQL("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES ('7702000001', '770201001', "
+              "'Винзавод', 'Винзавод', 0)",
+              false);
+  dm->ExecSQL("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id) VALUES ('FR12345', '', "
+              "'Chateau', 'Chateau', 1, '030000000003')",
+              true);
+  QByteArray bytes = Fixture();
+  bytes.replace("FSRAR_ID=\"\"", "FSRAR_ID=\"020000000002\"");
+  bytes.replace("ИНН=\"FR12345\"", "ИНН=\"FR12345\" FSRAR_ID=\"050000000005\"");
+  LoadBytes(bytes);
   ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  EXPECT_EQ(Rows("SELECT inn, fsrar_id FROM proizv ORDER BY id"),
+            (QStringList{"7702000001|010000000001", "FR12345|030000000003"}));
+  EXPECT_EQ(Rows("SELECT inn, fsrar_id FROM postav ORDER BY id"), QStringList{"7703000001|020000000002"});
   const QStringList first = Snapshot();
   const QString fileA = dir.filePath("a.xml");
   for (QCheckBox* c : page->ExportDocs) c->setChecked(true);
   ASSERT_TRUE(Unload(fileA)) << Ui().Texts().join("; ").toStdString();
   EXPECT_EQ(Ui().Texts(), QStringList{"Выгрузка завершена!"});
+  for (const char* id : {"010000000001", "030000000003", "020000000002"})
+    EXPECT_TRUE(ReadText(fileA).contains(QStringLiteral("FSRAR_ID=\"%1\"").arg(id))) << id;
 
   Start();  // a second fresh database
   Load(fileA);
