@@ -1,6 +1,9 @@
 #include "reports/exchange_load.h"
 
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QHash>
 
@@ -64,8 +67,10 @@ class TExchangeLoader {
         podr_(r.PodrId.isEmpty() ? QVariant() : QVariant(r.PodrId.toLongLong())),
         org_(r.OrgId.toLongLong()) {}
 
-  // Steps after the checks; raises TLoadAbort or a database error.
-  void Run(TNode& root);
+  // Steps after the checks, from the first reading's tree (freed once its
+  // references are filed) and the file's bytes, which are read a second time
+  // for the documents and marks; raises TLoadAbort or a database error.
+  void Run(std::unique_ptr<TNode>& root, const QByteArray& bytes);
 
  private:
   [[noreturn]] void Abort(const QString& line) { throw TLoadAbort{line}; }
@@ -74,7 +79,7 @@ class TExchangeLoader {
   qint64 FindGoods(const QString& alccode, const QString& barcode, const QString& code, const QString& name);
   void EraseDocuments();
   void LoadDoc(TNode& d);
-  void LoadMarks(TNode& marks);
+  void LoadMark(TNode& m);
 
   const TExchangeLoadRequest& r_;
   const TExchangeLoadOptions& o_;
@@ -82,6 +87,7 @@ class TExchangeLoader {
   QVariant podr_;
   qint64 org_;
   QHash<QString, qint64> proizvs_, postavs_, lics_, groups_, goods_;
+  TMarkRegistrar marks_;
 };
 
 QList<TNode*> Children(TNode* container, const QString& name) {
@@ -347,27 +353,25 @@ void TExchangeLoader::LoadDoc(TNode& d) {
       .Exec({Id(receiver), Id(postav), Id(lic), ttn, total.Rounded(5).ToDouble(), docId});
 }
 
-void TExchangeLoader::LoadMarks(TNode& marks) {
-  TMarkRegistrar registrar;
-  for (TNode* m : Children(&marks, QStringLiteral("Марка"))) {
-    const QString dateText = m->GetValue(QStringLiteral("Дата"));
-    qint64 stamp = 0;
-    if (!TryExchangeMarkDate(dateText, stamp))
-      Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
-    // Looked up under the id it is registered with: that of its canonical
-    // form, whatever the spelling in the file.
-    const QString code = FixMarkLayout(m->GetValue(QStringLiteral("Код")));
-    const QString known =
-        dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
-            .FirstValue({org_, podr_, MarkIdValue(code)});
-    if (!known.isEmpty()) continue;
-    const qint64 id = registrar.RegisterCanonical(code, QString());
-    Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
-        .Exec({org_, podr_, stamp, id, m->GetValue(QStringLiteral("Цена"))});
-  }
+void TExchangeLoader::LoadMark(TNode& m) {
+  const QString dateText = m.GetValue(QStringLiteral("Дата"));
+  qint64 stamp = 0;
+  if (!TryExchangeMarkDate(dateText, stamp))
+    Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
+  // Looked up under the id it is registered with: that of its canonical
+  // form, whatever the spelling in the file.
+  const QString code = FixMarkLayout(m.GetValue(QStringLiteral("Код")));
+  const QString known =
+      dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
+          .FirstValue({org_, podr_, MarkIdValue(code)});
+  if (!known.isEmpty()) return;
+  const qint64 id = marks_.RegisterCanonical(code, QString());
+  Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
+      .Exec({org_, podr_, stamp, id, m.GetValue(QStringLiteral("Цена"))});
 }
 
-void TExchangeLoader::Run(TNode& root) {
+void TExchangeLoader::Run(std::unique_ptr<TNode>& tree, const QByteArray& bytes) {
+  TNode& root = *tree;
   if (!root.TreeValid()) {
     ShowMsg(QStringLiteral("Неверный формат файла. Загрузка невозможна!"));
     ShowMsg(root.GetErrors());
@@ -424,17 +428,55 @@ void TExchangeLoader::Run(TNode& root) {
     groups_.insert(id, groupId);
   }
   for (TNode* g : Children(root.FindNode(QStringLiteral("Товары")), QStringLiteral("Товар"))) LoadGoods(*g);
+  // Marks follow the documents; in a file that gives them first they wait
+  // for the documents' end.
+  const auto at = [&root](const QString& name) {
+    for (size_t i = 0; i < root.Children.size(); ++i)
+      if (SameNodeName(root.Children[i]->Name, name)) return int(i);
+    return -1;
+  };
+  const bool marksWait = at(QStringLiteral("НесписанныеМарки")) < at(QStringLiteral("Документы"));
+  tree.reset();
   bool docsChanged = false;
   if (o_.DocMode == 3) {
     EraseDocuments();
     docsChanged = true;
   }
-  for (TNode* d : Children(root.FindNode(QStringLiteral("Документы")), QStringLiteral("Документ"))) {
-    docsChanged = true;
-    LoadDoc(*d);
-  }
-  if (TNode* marks = root.FindNode(QStringLiteral("НесписанныеМарки"))) LoadMarks(*marks);
+  // The second reading: one document with its rows at a time, then freed.
+  std::unique_ptr<TNode> rest =
+      StreamNodeTree(TNodeClass(kImpClass), bytes, false, 2, [&](TNode& n) {
+        const QString list = n.Parent() ? n.Parent()->ClassName() : QString();
+        if (list == QLatin1String("TN_imp.Docs")) {
+          docsChanged = true;
+          LoadDoc(n);
+        } else if (list == QLatin1String("TN_imp.Marks")) {
+          if (marksWait) return TNodeFate::Keep;
+          LoadMark(n);
+        }
+        return TNodeFate::Drop;
+      });
+  if (marksWait)
+    for (TNode* m : Children(rest->FindNode(QStringLiteral("НесписанныеМарки")), QStringLiteral("Марка"))) LoadMark(*m);
+  rest.reset();
   if (docsChanged) RebuildAllRests();
+}
+
+// The first reading keeps the references, the organisation and the lists,
+// and of the documents and marks only those that fail their checks (for the
+// messages); so the whole file is checked before anything is written.
+TNodeFate FirstReading(TNode& n) {
+  const QString list = n.Parent() ? n.Parent()->ClassName() : QString();
+  const bool passing = list == QLatin1String("TN_imp.Docs") || list == QLatin1String("TN_imp.Marks");
+  return passing && n.TreeValid() ? TNodeFate::Drop : TNodeFate::Keep;
+}
+
+// Gives the freed heap and the database's unused cache back to the system: a
+// load of a hundred megabytes would otherwise stay in the process's memory.
+void ReturnMemory() {
+  if (dm) sqlite3_db_release_memory(dm->Handle());
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -459,21 +501,30 @@ TExchangeLoadOutcome LoadExchangeFile(const TExchangeLoadRequest& r, const std::
       !AskYesNo(QStringLiteral("Не выбран ни один режимов поиска товаров. Все товары из файла, у которых не указан "
                                "Alccode, будут добавлены к существующему списку товаров. Продолжить?")))
     return out;
+  // Every path from here gives the file's memory back.
   QByteArray bytes;
+  std::unique_ptr<TNode> root;
+  struct TGiveBack {
+    QByteArray& bytes;
+    std::unique_ptr<TNode>& root;
+    ~TGiveBack() {
+      root.reset();
+      bytes = QByteArray();
+      ReturnMemory();
+    }
+  } giveBack{bytes, root};
   QString refusal;
   if (!ReadImportedFile(r.FileName, kExchangeXmlMaxBytes, bytes, refusal)) {
     ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось прочитать файл!") : refusal);
     return out;
   }
   RegisterImportNodes();
-  std::unique_ptr<TNode> root;
   try {
-    root = BuildNodeTree(TNodeClass(kImpClass), bytes, false);
+    root = StreamNodeTree(TNodeClass(kImpClass), bytes, false, 2, FirstReading);
   } catch (const EXMLReadError& e) {
     ShowMsg(QStringLiteral("Не удалось прочитать файл!\n") + e.Message());
     return out;
   }
-  bytes.clear();
   if (o.DocMode == 3) {
     if (!o.EraseFrom.isValid()) {
       ShowMsg(QStringLiteral("Не указана дата начала!"));
@@ -494,7 +545,7 @@ TExchangeLoadOutcome LoadExchangeFile(const TExchangeLoadRequest& r, const std::
   out.Result = TExchangeLoadResult::Aborted;
   try {
     TUnitOfWork uow;
-    TExchangeLoader(r, info).Run(*root);
+    TExchangeLoader(r, info).Run(root, bytes);
     uow.Commit();
   } catch (const TLoadAbort& a) {
     if (!a.line.isEmpty()) info(a.line);

@@ -21,6 +21,7 @@
 #include "core/datamodule_records.h"
 #include "core/imported_file.h"
 #include "core/misc_dates.h"
+#include "core/xml_cp1251.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
 #include "reports/exchange_unload.h"
@@ -350,7 +351,8 @@ TEST_F(ExchangeTest, BadFilesLeaveEverythingAsItWas) {
   }
 }
 
-// References are filed before the documents whatever their order in the file.
+// References are filed before the documents whatever their order in the file
+// and its encoding.
 TEST_F(ExchangeTest, DocumentsBeforeReferencesLoadAlike) {
   Load(FixturePath("exchange/1c.xml"));
   ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
@@ -366,11 +368,21 @@ TEST_F(ExchangeTest, DocumentsBeforeReferencesLoadAlike) {
     bytes.remove(from, to - from);
     bytes.insert(bytes.indexOf("  <v8:Организация"), part);
   }
-  Start();
-  LoadBytes(bytes);
-  EXPECT_EQ(Ui().Texts(), QStringList{"Импорт завершен!"});
-  EXPECT_EQ(Lines(), lines);
-  EXPECT_EQ(Snapshot(), expected);
+  // The same in the other encodings a file may declare.
+  QString text = QString::fromUtf8(bytes);
+  QString cp1251 = text;
+  cp1251.replace("encoding=\"UTF-8\"", "encoding=\"windows-1251\"");
+  QString utf16 = text;
+  utf16.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+  QByteArray utf16Bytes("\xFF\xFE");
+  utf16Bytes += QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+  for (const QByteArray& file : {bytes, EncodeCp1251(cp1251), utf16Bytes}) {
+    Start();
+    LoadBytes(file);
+    EXPECT_EQ(Ui().Texts(), QStringList{"Импорт завершен!"});
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(Snapshot(), expected);
+  }
 }
 
 TEST_F(ExchangeTest, UnreadableFilesAreRefusedBeforeAnything) {
