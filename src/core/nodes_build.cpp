@@ -713,9 +713,6 @@ void CountAfterSubset(void* userData, const xmlChar*, const xmlChar*, const xmlC
   xmlStopParser(ctxt);
 }
 
-// The parse of both readers: the input prepared, the guards on, the errors
-// raised alike. Without a builder libxml2 builds its document; with one the
-// parse feeds the builder and the document holds no more than its DTD.
 // The parse fed a megabyte at a time: libxml2 then holds only what it has
 // not read yet, where xmlCtxtReadMemory copies the whole input first (a
 // second copy of an exchange file of a hundred megabytes). The context comes
@@ -736,6 +733,10 @@ xmlDocPtr ReadInChunks(xmlParserCtxtPtr ctxt, const QByteArray& data, const char
   return doc;
 }
 
+// The parse of both readers: the input prepared, the guards on, the errors
+// raised alike. Without a builder libxml2 builds its document; with one the
+// parse feeds the builder and the document holds no more than its DTD.
+// inChunks: fed to the parser in pieces (ReadInChunks).
 TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder, bool inChunks = false) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
