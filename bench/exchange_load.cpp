@@ -4,11 +4,11 @@
 // libxml2's parse of the same file, the same rows through one prepared
 // INSERT each and the rests rebuilt, in one run. Then a busy shop's year
 // (100,000 documents of 10 rows, about 100 MB) is loaded once: its time and
-// the process's peak memory beside the file's size.
+// the process's peak memory during it (VmHWM) and what it holds after (VmRSS)
+// beside the file's size. ZORNY_BENCH_BUSY_YEAR=0 leaves the busy year out.
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -286,10 +286,20 @@ void BM_BareLoadYear(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoadYear)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-double PeakMiB() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_maxrss) / 1024;  // kilobytes on Linux
+// A figure of /proc/self/status in MiB ("VmHWM", "VmRSS"); -1 when unknown.
+double StatusMiB(const char* name) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return -1;
+  const QByteArray key = QByteArray(name) + ':';
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+  return -1;
+}
+
+// The peak of what follows alone: the year's rounds above had trees of their own.
+bool ResetPeak() {
+  QFile f(QStringLiteral("/proc/self/clear_refs"));
+  return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 // The busy shop's year, once, kept in the database.
@@ -297,15 +307,16 @@ void LoadBusyYear() {
   Setup();
   const QString path = WriteYear(Folder().filePath(QStringLiteral("busy.xml")), kBusyYearDocs);
   const double fileMiB = double(QFile(path).size()) / (1 << 20);
-  const double before = PeakMiB();
+  const double before = StatusMiB("VmRSS");
+  const bool reset = ResetPeak();
   QElapsedTimer t;
   t.start();
   const bool done = Load(path);
   const qint64 ms = t.elapsed();
-  std::printf("\nbusy shop's year: %d documents, %d rows, file %.1f MiB: %s in %lld ms; peak memory %.0f MiB "
-              "(%.0f MiB before the load)\n",
+  std::printf("\nbusy shop's year: %d documents, %d rows, file %.1f MiB: %s in %lld ms; peak memory %.0f MiB%s, "
+              "held after the load %.0f MiB (%.0f MiB before it)\n",
               kBusyYearDocs, Count("doc_table"), fileMiB, done ? "loaded" : "NOT loaded", static_cast<long long>(ms),
-              PeakMiB(), before);
+              StatusMiB("VmHWM"), reset ? "" : " (of the whole run)", StatusMiB("VmRSS"), before);
   QFile::remove(path);
 }
 
@@ -314,6 +325,6 @@ void LoadBusyYear() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rc = benchmain::Run(argc, argv, {{"BM_LoadYear", "BM_BareLoadYear"}});
-  LoadBusyYear();
+  if (qEnvironmentVariable("ZORNY_BENCH_BUSY_YEAR") != QLatin1String("0")) LoadBusyYear();
   return rc;
 }

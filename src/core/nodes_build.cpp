@@ -2,6 +2,7 @@
 #include "core/nodes_read.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <QBuffer>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <string_view>
 
 #include "core/nodes.h"
@@ -400,6 +403,12 @@ class TNodeSaxBuilder {
   TNodeSaxBuilder(const TNodeClass& cls, bool exactNames) : rootClass_(cls), exact_(exactNames) {}
   bool HasRoot() const { return root_ != nullptr; }
   std::unique_ptr<TNode> TakeRoot() { return std::move(root_); }
+  // StreamNodeTree's hand-over of the nodes at depth; what fate raised.
+  void SetFate(int depth, const std::function<TNodeFate(TNode&)>* fate) {
+    fateDepth_ = depth;
+    fate_ = fate;
+  }
+  std::exception_ptr Failure() const { return failure_; }
 
   void Start(const xmlChar* localname, const xmlChar* prefix, int nbNamespaces, const xmlChar** namespaces,
              int nbAttributes, const xmlChar** attributes);
@@ -431,6 +440,7 @@ class TNodeSaxBuilder {
   };
 
   static const TClassEntry* EntryOf(const TNodeClass& cls);
+  void HandOver(const TFrame& f);
   const QString& NameOf(const xmlChar* localname, const xmlChar* prefix);
   void Init(TNode& node, const TClassEntry* entry, TNode* parent, const QString& name, int nbNamespaces,
             const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes);
@@ -444,6 +454,9 @@ class TNodeSaxBuilder {
   // One name text for all elements of a name; the parser's names are
   // dictionary pointers, so the pair of pointers is the key.
   QHash<QPair<const void*, const void*>, QString> names_;
+  int fateDepth_ = -1;
+  const std::function<TNodeFate(TNode&)>* fate_ = nullptr;
+  std::exception_ptr failure_;
 };
 
 const TClassEntry* TNodeSaxBuilder::EntryOf(const TNodeClass& cls) {
@@ -550,6 +563,7 @@ void TNodeSaxBuilder::End() {
   TFrame& f = frames_.back();
   EndRun(f);
   for (const TBuilt& b : f.nodes) CheckRequired(*b.node, b.entry);
+  if (fate_ && frames_.size() - 1 == size_t(fateDepth_)) HandOver(f);
   if (!f.values.empty()) {
     const QString value = Trim32(QString::fromUtf8(f.content));
     for (const TValue& v : f.values) {
@@ -559,6 +573,23 @@ void TNodeSaxBuilder::End() {
     collecting_.pop_back();
   }
   frames_.pop_back();
+}
+
+void TNodeSaxBuilder::HandOver(const TFrame& f) {
+  if (failure_) return;
+  std::vector<bool> drop;
+  try {
+    for (const TBuilt& b : f.nodes) drop.push_back((*fate_)(*b.node) == TNodeFate::Drop);
+  } catch (...) {
+    failure_ = std::current_exception();
+    return;
+  }
+  // Each node is the last child of its parent: nothing has started after it.
+  for (size_t i = f.nodes.size(); i-- > 0;) {
+    TNode* parent = f.nodes[i].node->Parent();
+    if (drop[i] && parent && !parent->Children.empty() && parent->Children.back().get() == f.nodes[i].node)
+      parent->Children.pop_back();
+  }
 }
 
 void TNodeSaxBuilder::Characters(const char* text, int len) {
@@ -624,7 +655,11 @@ void StartNode(TNodeSaxBuilder& b, const xmlChar* localname, const xmlChar* pref
   b.Start(localname, prefix, nbNamespaces, namespaces, nbAttributes, attributes);
 }
 
-void EndNode(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) { BuilderOf(userData).End(); }
+void EndNode(void* userData, const xmlChar*, const xmlChar*, const xmlChar*) {
+  TNodeSaxBuilder& b = BuilderOf(userData);
+  b.End();
+  if (b.Failure()) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
+}
 
 void NodeCharacters(void* userData, const xmlChar* text, int len) {
   BuilderOf(userData).Characters(reinterpret_cast<const char*>(text), len);
@@ -678,10 +713,31 @@ void CountAfterSubset(void* userData, const xmlChar*, const xmlChar*, const xmlC
   xmlStopParser(ctxt);
 }
 
+// The parse fed a megabyte at a time: libxml2 then holds only what it has
+// not read yet, where xmlCtxtReadMemory copies the whole input first (a
+// second copy of an exchange file of a hundred megabytes). The context comes
+// from xmlCreatePushParserCtxt.
+xmlDocPtr ReadInChunks(xmlParserCtxtPtr ctxt, const QByteArray& data, const char* encoding, int options) {
+  xmlCtxtUseOptions(ctxt, options);
+  if (encoding) xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);  // the only one given here
+  constexpr qsizetype kChunk = qsizetype(1) << 20;
+  for (qsizetype at = 0; at < data.size(); at += kChunk)
+    if (xmlParseChunk(ctxt, data.constData() + at, int(std::min(kChunk, data.size() - at)), 0) != 0) break;
+  xmlParseChunk(ctxt, nullptr, 0, 1);
+  xmlDocPtr doc = ctxt->myDoc;
+  ctxt->myDoc = nullptr;
+  if (!ctxt->wellFormed) {
+    xmlFreeDoc(doc);
+    doc = nullptr;
+  }
+  return doc;
+}
+
 // The parse of both readers: the input prepared, the guards on, the errors
 // raised alike. Without a builder libxml2 builds its document; with one the
 // parse feeds the builder and the document holds no more than its DTD.
-TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
+// inChunks: fed to the parser in pieces (ReadInChunks).
+TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder, bool inChunks = false) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
   if (const int line = ElementOverAttributeCap(bytes)) throw EXMLReadError(AttributesMessage(line));
@@ -703,7 +759,8 @@ TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
     encoding = "UTF-8";
     options |= XML_PARSE_IGNORE_ENC;
   }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  xmlParserCtxtPtr ctxt =
+      inChunks ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr) : xmlNewParserCtxt();
   if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));
   TEntityStop stop;
   stop.input = data;
@@ -726,8 +783,9 @@ TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder) {
     stop.startElement = sax->startElementNs;
   }
   sax->startElementNs = &StartElementCapped;
-  xmlDocPtr doc = xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
-                                    encoding, options);
+  xmlDocPtr doc = inChunks ? ReadInChunks(ctxt, data, encoding, options)
+                            : xmlCtxtReadMemory(ctxt, data.constData(), static_cast<int>(data.size()), nullptr,
+                                                encoding, options);
   if (stop.declared || stop.tooDeep || stop.subsetRefused || stop.tooManyAttributes) {
     xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctxt);
@@ -1015,6 +1073,19 @@ std::unique_ptr<TNode> TNode::CreateFromBlob(const TNodeClass& cls, const QByteA
 std::unique_ptr<TNode> BuildNodeTree(const TNodeClass& cls, const QByteArray& bytes, bool exactNames) {
   TNodeSaxBuilder builder(cls, exactNames);
   (void)ParseXml(bytes, false, &builder);
+  return builder.TakeRoot();
+}
+
+std::unique_ptr<TNode> StreamNodeTree(const TNodeClass& cls, const QByteArray& bytes, bool exactNames, int depth,
+                                      const std::function<TNodeFate(TNode&)>& fate) {
+  TNodeSaxBuilder builder(cls, exactNames);
+  builder.SetFate(depth, &fate);
+  try {
+    (void)ParseXml(bytes, false, &builder, true);
+  } catch (const EXMLReadError&) {
+    if (!builder.Failure()) throw;  // else the parse stopped for fate's exception
+  }
+  if (builder.Failure()) std::rethrow_exception(builder.Failure());
   return builder.TakeRoot();
 }
 

@@ -1,6 +1,9 @@
 #include "reports/exchange_load.h"
 
 #include <sqlite3.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <QHash>
 
@@ -40,10 +43,12 @@ TKept Kept(const QString& sql) { return {dm->Prepared(sql)}; }
 
 QVariant Id(qint64 id) { return id ? QVariant(id) : QVariant(); }
 
-// A price or sum as the program keeps number texts: with a decimal point.
+// A price or sum as the program keeps number texts: with a decimal point and
+// without the blanks between digit groups ("3 603,00"), which the quantities
+// lose as well; SQL would read such a text as 3.
 QString PointText(const QString& text) {
-  if (!text.contains(QLatin1Char(',')) || !TDecimal::Parse(text)) return text;
-  QString t = text;
+  if (!TDecimal::Parse(text)) return text;
+  QString t = RemoveSpaces(text);
   t.replace(QLatin1Char(','), QLatin1Char('.'));
   return t;
 }
@@ -62,8 +67,10 @@ class TExchangeLoader {
         podr_(r.PodrId.isEmpty() ? QVariant() : QVariant(r.PodrId.toLongLong())),
         org_(r.OrgId.toLongLong()) {}
 
-  // Steps after the checks; raises TLoadAbort or a database error.
-  void Run(TNode& root);
+  // Steps after the checks, from the first reading's tree (freed once its
+  // references are filed) and the file's bytes, which are read a second time
+  // for the documents and marks; raises TLoadAbort or a database error.
+  void Run(std::unique_ptr<TNode>& root, const QByteArray& bytes);
 
  private:
   [[noreturn]] void Abort(const QString& line) { throw TLoadAbort{line}; }
@@ -72,7 +79,7 @@ class TExchangeLoader {
   qint64 FindGoods(const QString& alccode, const QString& barcode, const QString& code, const QString& name);
   void EraseDocuments();
   void LoadDoc(TNode& d);
-  void LoadMarks(TNode& marks);
+  void LoadMark(TNode& m);
 
   const TExchangeLoadRequest& r_;
   const TExchangeLoadOptions& o_;
@@ -80,6 +87,7 @@ class TExchangeLoader {
   QVariant podr_;
   qint64 org_;
   QHash<QString, qint64> proizvs_, postavs_, lics_, groups_, goods_;
+  TMarkRegistrar marks_;
 };
 
 QList<TNode*> Children(TNode* container, const QString& name) {
@@ -92,21 +100,33 @@ QList<TNode*> Children(TNode* container, const QString& name) {
 
 qint64 TExchangeLoader::FindOrAddKontr(const char* table, TNode& k, bool postav) {
   const QString t = QString::fromLatin1(table);
-  TPreparedSQL& find = dm->Prepared(QStringLiteral("SELECT id FROM %1 WHERE inn=? AND IFNULL(kpp,'')=? LIMIT 1").arg(t));
   const QString inn = k.GetValue(QStringLiteral("ИНН"));
   const QString kpp = k.GetValue(QStringLiteral("КПП"));
-  const QString found = find.FirstValue({inn, kpp});
-  if (!found.isEmpty()) return found.toLongLong();
+  // The FSRAR_ID travels with the row, so that another installation's unload
+  // carries it on: a stored row without one takes the file's, a stored one stays.
+  const QString fsrarId = k.GetValue(QStringLiteral("FSRAR_ID"));
+  TPreparedSQL& find =
+      dm->Prepared(QStringLiteral("SELECT id, IFNULL(fsrar_id,'') FROM %1 WHERE inn=? AND IFNULL(kpp,'')=? LIMIT 1").arg(t));
+  find.Open({inn, kpp});
+  if (find.Next()) {
+    const qint64 id = find.Int64(0);
+    const bool without = find.Text(1).isEmpty();
+    while (find.Next()) {
+    }
+    if (without && !fsrarId.isEmpty())
+      dm->Prepared(QStringLiteral("UPDATE %1 SET fsrar_id=? WHERE id=?").arg(t)).Exec({fsrarId, id});
+    return id;
+  }
   const QString name = k.GetValue(QStringLiteral("Наименование"));
   const QString inostr = k.GetValue(QStringLiteral("Иностранный"));
   if (postav) {
     TKept add = Kept(QStringLiteral(
-        "INSERT INTO postav (inn, kpp, name, full_name, inostr, vid) VALUES (?, ?, ?, ?, ?, 0)"));
-    return add.ExecInsert({inn, kpp, name, name, inostr});
+        "INSERT INTO postav (inn, kpp, name, full_name, inostr, vid, fsrar_id) VALUES (?, ?, ?, ?, ?, 0, ?)"));
+    return add.ExecInsert({inn, kpp, name, name, inostr, fsrarId});
   }
-  TKept add =
-      Kept(QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)"));
-  return add.ExecInsert({inn, kpp, name, name, inostr});
+  TKept add = Kept(
+      QStringLiteral("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id) VALUES (?, ?, ?, ?, ?, ?)"));
+  return add.ExecInsert({inn, kpp, name, name, inostr, fsrarId});
 }
 
 qint64 TExchangeLoader::FindGoods(const QString& alccode, const QString& barcode, const QString& code,
@@ -132,6 +152,10 @@ qint64 TExchangeLoader::FindGoods(const QString& alccode, const QString& barcode
 
 // The file's value when the switch says so and it is not empty, else the
 // stored one unless that is empty.
+// The kinds of goods without an alcohol code a file may give: 1 piece goods,
+// 6 weight goods.
+bool IsGoodsKind(const QString& kind) { return kind == QLatin1String("1") || kind == QLatin1String("6"); }
+
 QString Chosen(bool change, const QString& file, const QString& stored) {
   if (change && !file.isEmpty()) return file;
   return stored.isEmpty() ? file : stored;
@@ -179,12 +203,13 @@ void TExchangeLoader::LoadGoods(TNode& g) {
   const qint64 found = FindGoods(alccode, barcode, code, name);
   if (found) {
     TPreparedSQL& read = dm->Prepared(QStringLiteral(
-        "SELECT name, code, barcode, alccode, vid, parent, proizv, volume, price FROM goods WHERE id=?"));
+        "SELECT name, code, barcode, alccode, vid, parent, proizv, volume, price, not_alco FROM goods WHERE id=?"));
     read.Open({found});
     if (!read.Next()) Abort(QString());  // cannot happen: the row was just found
     const QString sName = read.Text(0), sCode = read.Text(1), sBarcode = read.Text(2), sAlc = read.Text(3),
                   sVid = read.Text(4), sParent = read.Text(5), sProizv = read.Text(6), sPrice = read.Text(8);
     const double sVolume = read.Double(7);
+    const qint64 sNotAlco = read.Int64(9);
     while (read.Next()) {
     }
     const QString cVid = Chosen(o_.ChangeVid, vid, sVid);
@@ -202,10 +227,13 @@ void TExchangeLoader::LoadGoods(TNode& g) {
                                   "alccode=?, volume=?, not_alco=0 WHERE id=?"))
           .Exec(common + QList<QVariant>{sAlc.isEmpty() ? alccode : sAlc, Round(cVolume, 4), found});
     } else {
+      // Weight goods stay weight goods: the file's Вид, else the stored kind.
+      const QString kind = g.GetValue(QStringLiteral("Вид"));
+      const int notAlco = IsGoodsKind(kind) ? kind.toInt() : (sNotAlco == 6 ? 6 : 1);
       dm->Prepared(QStringLiteral(
-                       "UPDATE goods SET name=?, code=?, barcode=?, vid=?, parent=?, proizv=?, price=?, not_alco=1 "
+                       "UPDATE goods SET name=?, code=?, barcode=?, vid=?, parent=?, proizv=?, price=?, not_alco=? "
                        "WHERE id=?"))
-          .Exec(common + QList<QVariant>{found});
+          .Exec(common + QList<QVariant>{notAlco, found});
     }
     goods_.insert(id, found);
     return;
@@ -221,7 +249,7 @@ void TExchangeLoader::LoadGoods(TNode& g) {
                              gradus, nds, taxs});
   } else {
     const QString kind = g.GetValue(QStringLiteral("Вид"));
-    const int notAlco = (kind == QLatin1String("1") || kind == QLatin1String("6")) ? kind.toInt() : 1;
+    const int notAlco = IsGoodsKind(kind) ? kind.toInt() : 1;
     added = Kept(QStringLiteral("INSERT INTO goods (name, code, barcode, vid, parent, proizv, price, not_alco, "
                                         "gradus, nds, taxs) VALUES (?,?,?,'',?,?,?,?,?,?,?)"))
                 .ExecInsert({name, code, barcode, Id(groupId), Id(proizvId), price, notAlco, gradus, nds, taxs});
@@ -270,11 +298,12 @@ void TExchangeLoader::LoadDoc(TNode& d) {
   if (!docId)
     docId = Kept(QStringLiteral("INSERT INTO doc (tip, num, date, org, podr) VALUES (?, ?, ?, ?, ?)"))
                 .ExecInsert({tip, num, unix, org_, podr_});
-  // The supplier, licence and receiver rules compare the kind's exact text.
+  // The supplier, licence and receiver rules follow the kind found, in any
+  // letter case: a "закупка" is a purchase, and goes out again as "Закупка".
   qint64 postav = 0, lic = 0, receiver = 0;
   const QString ttn = d.GetValue(QStringLiteral("ТТН"));
-  const bool purchase = kind == GetDocTipName(DocPurchase);
-  if (purchase || kind == GetDocTipName(DocReturnToSupplier)) {
+  const bool purchase = tip == DocPurchase;
+  if (purchase || tip == DocReturnToSupplier) {
     const QString key = d.GetValue(QStringLiteral("Поставщик"));
     postav = postavs_.value(key);
     if (!postav)
@@ -292,7 +321,7 @@ void TExchangeLoader::LoadDoc(TNode& d) {
     }
     if (ttn.isEmpty()) info_(QStringLiteral("В документе ") + docName + QStringLiteral(" не указан номер ТТН"));
   }
-  if (kind == GetDocTipName(DocTransfer)) {
+  if (tip == DocTransfer) {
     const QString name = d.GetValue(QStringLiteral("Получатель"));
     receiver = dm->Prepared(QStringLiteral("SELECT id FROM podr WHERE org=? AND name=? LIMIT 1"))
                    .FirstValue({org_, name})
@@ -324,25 +353,25 @@ void TExchangeLoader::LoadDoc(TNode& d) {
       .Exec({Id(receiver), Id(postav), Id(lic), ttn, total.Rounded(5).ToDouble(), docId});
 }
 
-void TExchangeLoader::LoadMarks(TNode& marks) {
-  TMarkRegistrar registrar;
-  for (TNode* m : Children(&marks, QStringLiteral("Марка"))) {
-    const QString dateText = m->GetValue(QStringLiteral("Дата"));
-    qint64 stamp = 0;
-    if (!TryExchangeMarkDate(dateText, stamp))
-      Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
-    const QString code = m->GetValue(QStringLiteral("Код"));
-    const QString known =
-        dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
-            .FirstValue({org_, podr_, GetMarkId(code).toLongLong()});
-    if (!known.isEmpty()) continue;
-    const qint64 id = registrar.Register(code, QString()).toLongLong();
-    Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
-        .Exec({org_, podr_, stamp, id, m->GetValue(QStringLiteral("Цена"))});
-  }
+void TExchangeLoader::LoadMark(TNode& m) {
+  const QString dateText = m.GetValue(QStringLiteral("Дата"));
+  qint64 stamp = 0;
+  if (!TryExchangeMarkDate(dateText, stamp))
+    Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
+  // Looked up under the id it is registered with: that of its canonical
+  // form, whatever the spelling in the file.
+  const QString code = FixMarkLayout(m.GetValue(QStringLiteral("Код")));
+  const QString known =
+      dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
+          .FirstValue({org_, podr_, MarkIdValue(code)});
+  if (!known.isEmpty()) return;
+  const qint64 id = marks_.RegisterCanonical(code, QString());
+  Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
+      .Exec({org_, podr_, stamp, id, m.GetValue(QStringLiteral("Цена"))});
 }
 
-void TExchangeLoader::Run(TNode& root) {
+void TExchangeLoader::Run(std::unique_ptr<TNode>& tree, const QByteArray& bytes) {
+  TNode& root = *tree;
   if (!root.TreeValid()) {
     ShowMsg(QStringLiteral("Неверный формат файла. Загрузка невозможна!"));
     ShowMsg(root.GetErrors());
@@ -399,17 +428,55 @@ void TExchangeLoader::Run(TNode& root) {
     groups_.insert(id, groupId);
   }
   for (TNode* g : Children(root.FindNode(QStringLiteral("Товары")), QStringLiteral("Товар"))) LoadGoods(*g);
+  // Marks follow the documents; in a file that gives them first they wait
+  // for the documents' end.
+  const auto at = [&root](const QString& name) {
+    for (size_t i = 0; i < root.Children.size(); ++i)
+      if (SameNodeName(root.Children[i]->Name, name)) return int(i);
+    return -1;
+  };
+  const bool marksWait = at(QStringLiteral("НесписанныеМарки")) < at(QStringLiteral("Документы"));
+  tree.reset();
   bool docsChanged = false;
   if (o_.DocMode == 3) {
     EraseDocuments();
     docsChanged = true;
   }
-  for (TNode* d : Children(root.FindNode(QStringLiteral("Документы")), QStringLiteral("Документ"))) {
-    docsChanged = true;
-    LoadDoc(*d);
-  }
-  if (TNode* marks = root.FindNode(QStringLiteral("НесписанныеМарки"))) LoadMarks(*marks);
+  // The second reading: one document with its rows at a time, then freed.
+  std::unique_ptr<TNode> rest =
+      StreamNodeTree(TNodeClass(kImpClass), bytes, false, 2, [&](TNode& n) {
+        const QString list = n.Parent() ? n.Parent()->ClassName() : QString();
+        if (list == QLatin1String("TN_imp.Docs")) {
+          docsChanged = true;
+          LoadDoc(n);
+        } else if (list == QLatin1String("TN_imp.Marks")) {
+          if (marksWait) return TNodeFate::Keep;
+          LoadMark(n);
+        }
+        return TNodeFate::Drop;
+      });
+  if (marksWait)
+    for (TNode* m : Children(rest->FindNode(QStringLiteral("НесписанныеМарки")), QStringLiteral("Марка"))) LoadMark(*m);
+  rest.reset();
   if (docsChanged) RebuildAllRests();
+}
+
+// The first reading keeps the references, the organisation and the lists,
+// and of the documents and marks only those that fail their checks (for the
+// messages); so the whole file is checked before anything is written.
+TNodeFate FirstReading(TNode& n) {
+  const QString list = n.Parent() ? n.Parent()->ClassName() : QString();
+  const bool passing = list == QLatin1String("TN_imp.Docs") || list == QLatin1String("TN_imp.Marks");
+  return passing && n.TreeValid() ? TNodeFate::Drop : TNodeFate::Keep;
+}
+
+// Gives the freed heap and the database's unused cache back to the system: a
+// load of a hundred megabytes would otherwise stay in the process's memory.
+void ReturnMemory() {
+  if (dm) sqlite3_db_release_memory(dm->Handle());
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -434,21 +501,30 @@ TExchangeLoadOutcome LoadExchangeFile(const TExchangeLoadRequest& r, const std::
       !AskYesNo(QStringLiteral("Не выбран ни один режимов поиска товаров. Все товары из файла, у которых не указан "
                                "Alccode, будут добавлены к существующему списку товаров. Продолжить?")))
     return out;
+  // Every path from here gives the file's memory back.
   QByteArray bytes;
+  std::unique_ptr<TNode> root;
+  struct TGiveBack {
+    QByteArray& bytes;
+    std::unique_ptr<TNode>& root;
+    ~TGiveBack() {
+      root.reset();
+      bytes = QByteArray();
+      ReturnMemory();
+    }
+  } giveBack{bytes, root};
   QString refusal;
   if (!ReadImportedFile(r.FileName, kExchangeXmlMaxBytes, bytes, refusal)) {
     ShowMsg(refusal.isEmpty() ? QStringLiteral("Не удалось прочитать файл!") : refusal);
     return out;
   }
   RegisterImportNodes();
-  std::unique_ptr<TNode> root;
   try {
-    root = BuildNodeTree(TNodeClass(kImpClass), bytes, false);
+    root = StreamNodeTree(TNodeClass(kImpClass), bytes, false, 2, FirstReading);
   } catch (const EXMLReadError& e) {
     ShowMsg(QStringLiteral("Не удалось прочитать файл!\n") + e.Message());
     return out;
   }
-  bytes.clear();
   if (o.DocMode == 3) {
     if (!o.EraseFrom.isValid()) {
       ShowMsg(QStringLiteral("Не указана дата начала!"));
@@ -469,7 +545,7 @@ TExchangeLoadOutcome LoadExchangeFile(const TExchangeLoadRequest& r, const std::
   out.Result = TExchangeLoadResult::Aborted;
   try {
     TUnitOfWork uow;
-    TExchangeLoader(r, info).Run(*root);
+    TExchangeLoader(r, info).Run(root, bytes);
     uow.Commit();
   } catch (const TLoadAbort& a) {
     if (!a.line.isEmpty()) info(a.line);

@@ -22,6 +22,7 @@
 #include "core/datamodule_records.h"
 #include "core/imported_file.h"
 #include "core/misc_dates.h"
+#include "core/xml_cp1251.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
 #include "reports/exchange_unload.h"
@@ -63,8 +64,8 @@ int Count(const char* table) { return dm->GetFirstValue(TSqlText(QStringLiteral(
 // What the load writes, by natural keys: the same in any database.
 QStringList Snapshot() {
   QStringList s;
-  s << Rows("SELECT inn, kpp, name, full_name, inostr FROM proizv ORDER BY inn");
-  s << Rows("SELECT inn, kpp, name, full_name, inostr, vid FROM postav ORDER BY inn");
+  s << Rows("SELECT inn, kpp, name, full_name, inostr, fsrar_id FROM proizv ORDER BY inn");
+  s << Rows("SELECT inn, kpp, name, full_name, inostr, vid, fsrar_id FROM postav ORDER BY inn");
   s << Rows("SELECT postav.inn, ser, vidano, begin, end FROM postav_lic JOIN postav ON postav.id=postav_lic.postav "
             "ORDER BY ser");
   s << Rows("SELECT g.name, p.name FROM goods_group g LEFT JOIN goods_group p ON p.id=g.parent ORDER BY g.name");
@@ -199,6 +200,7 @@ TEST_F(ExchangeTest, LoadOfA1CFile) {
                          "Для товара Водка с Ид T4 и кодом алкогольной продукции 200 не указан производитель",
                          "Для товара Водка с Ид T4 и кодом алкогольной продукции 200 не указан объем",
                          "В документе Закупка № 2 от 11.01.2024 не указан номер ТТН",
+                         "В документе закупка № 3 от 11.01.2024 не указан номер ТТН",
                      }));
   EXPECT_FALSE(page->Panel39->isHidden());
   EXPECT_EQ(Rows("SELECT id, inn, kpp, name, full_name, inostr FROM proizv"),
@@ -226,7 +228,7 @@ TEST_F(ExchangeTest, LoadOfA1CFile) {
   EXPECT_EQ(Rows("SELECT id, tip, num, date, org, podr, podr_pol, postav, lic, ttn, itogo FROM doc"),
             (QStringList{QStringLiteral("1|0|1|%1|1|1|NULL|1|1|ТТН-1|6603").arg(d10),
                          QStringLiteral("2|0|2|%1|1|1|NULL|1|2||100").arg(d10 + day),
-                         QStringLiteral("3|0|3|%1|1|1|NULL|NULL|NULL||1").arg(d10 + day),
+                         QStringLiteral("3|0|3|%1|1|1|NULL|1|2||1").arg(d10 + day),
                          QStringLiteral("4|1|4|%1|1|1|NULL|1|NULL||300").arg(d10 + 2 * day),
                          QStringLiteral("5|2|5|%1|1|1|NULL|NULL|NULL||1015").arg(d10 + 2 * day),
                          QStringLiteral("6|3|6|%1|1|1|NULL|NULL|NULL||500").arg(d10 + 3 * day),
@@ -250,15 +252,29 @@ TEST_F(ExchangeTest, LoadOfA1CFile) {
 }
 
 TEST_F(ExchangeTest, RoundTripThroughTheUnload) {
-  Load(FixturePath("exchange/1c.xml"));
+  // The producers' and suppliers' FSRAR_ID travel: a stored row without one
+  // takes the file's, a stored one stays.
+  dm->ExecSQL("INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES ('7702000001', '770201001', "
+              "'Винзавод', 'Винзавод', 0)",
+              false);
+  dm->ExecSQL("INSERT INTO proizv (inn, kpp, name, full_name, inostr, fsrar_id) VALUES ('FR12345', '', "
+              "'Chateau', 'Chateau', 1, '030000000003')",
+              true);
+  QByteArray bytes = Fixture();
+  bytes.replace("FSRAR_ID=\"\"", "FSRAR_ID=\"020000000002\"");
+  bytes.replace("ИНН=\"FR12345\"", "ИНН=\"FR12345\" FSRAR_ID=\"050000000005\"");
+  LoadBytes(bytes);
   ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
-  // A purchase without a supplier cannot travel: a load demands one for "Закупка".
-  DeleteDocument(QStringLiteral("3"));
+  EXPECT_EQ(Rows("SELECT inn, fsrar_id FROM proizv ORDER BY id"),
+            (QStringList{"7702000001|010000000001", "FR12345|030000000003"}));
+  EXPECT_EQ(Rows("SELECT inn, fsrar_id FROM postav ORDER BY id"), QStringList{"7703000001|020000000002"});
   const QStringList first = Snapshot();
   const QString fileA = dir.filePath("a.xml");
   for (QCheckBox* c : page->ExportDocs) c->setChecked(true);
   ASSERT_TRUE(Unload(fileA)) << Ui().Texts().join("; ").toStdString();
   EXPECT_EQ(Ui().Texts(), QStringList{"Выгрузка завершена!"});
+  for (const char* id : {"010000000001", "030000000003", "020000000002"})
+    EXPECT_TRUE(ReadText(fileA).contains(QStringLiteral("FSRAR_ID=\"%1\"").arg(id))) << id;
 
   Start();  // a second fresh database
   Load(fileA);
@@ -304,6 +320,15 @@ TEST_F(ExchangeTest, BadFilesLeaveEverythingAsItWas) {
       {"producer without Иностранный", "FSRAR_ID=\"010000000001\" Иностранный=\"0\"", "FSRAR_ID=\"010000000001\"",
        {"Неверный формат файла. Загрузка невозможна!", "Не найден обязательный атрибут Иностранный\r\n", end},
        {}},
+      {"unknown goods in the last document", "<v8:Товар Ид=\"T3\" Количество=\"50\"/>",
+       "<v8:Товар Ид=\"T9\" Количество=\"50\"/>", {end},
+       {"При загрузке документа Корректировка остатков № 10 от 15.01.2024 не был найден товар с Ид T9"}},
+      {"the last row without its quantity", "<v8:Товар Ид=\"T3\" Количество=\"50\"/>", "<v8:Товар Ид=\"T3\"/>",
+       {"Неверный формат файла. Загрузка невозможна!", "Не найден обязательный атрибут Количество\r\n", end},
+       {}},
+      {"the last mark without its code", "Код=\"22N00002", "Кот=\"22N00002",
+       {"Неверный формат файла. Загрузка невозможна!", "Не найден обязательный атрибут Код\r\n", end},
+       {}},
       {"another INN", "ИНН=\"7701000001\"", "ИНН=\"7701999999\"", {end},
        {"В файле содержатся данные организации ООО Ромашка ИНН 7701999999. Для импорта занесите информацию об этой "
         "организации перейдя по ссылке Выбрать другую"}},
@@ -325,6 +350,40 @@ TEST_F(ExchangeTest, BadFilesLeaveEverythingAsItWas) {
     EXPECT_EQ(Everything(), before) << c.what;
     EXPECT_EQ(Id("SELECT value FROM settings WHERE section='T'"), "1") << c.what;
     dm->Rollback();
+  }
+}
+
+// References are filed before the documents whatever their order in the file
+// and its encoding.
+TEST_F(ExchangeTest, DocumentsBeforeReferencesLoadAlike) {
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  const QStringList expected = Snapshot();
+  const QStringList lines = Lines();
+  QByteArray bytes = Fixture();
+  for (const QByteArray& name : {QByteArray("Документы"), QByteArray("НесписанныеМарки")}) {
+    const qsizetype from = bytes.indexOf("  <v8:" + name + ">");
+    const QByteArray close = "</v8:" + name + ">\n";
+    const qsizetype to = bytes.indexOf(close) + close.size();
+    ASSERT_GT(from, 0);
+    const QByteArray part = bytes.mid(from, to - from);
+    bytes.remove(from, to - from);
+    bytes.insert(bytes.indexOf("  <v8:Организация"), part);
+  }
+  // The same in the other encodings a file may declare.
+  QString text = QString::fromUtf8(bytes);
+  QString cp1251 = text;
+  cp1251.replace("encoding=\"UTF-8\"", "encoding=\"windows-1251\"");
+  QString utf16 = text;
+  utf16.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+  QByteArray utf16Bytes("\xFF\xFE");
+  utf16Bytes += QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2);
+  for (const QByteArray& file : {bytes, EncodeCp1251(cp1251), utf16Bytes}) {
+    Start();
+    LoadBytes(file);
+    EXPECT_EQ(Ui().Texts(), QStringList{"Импорт завершен!"});
+    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(Snapshot(), expected);
   }
 }
 
@@ -416,6 +475,84 @@ TEST_F(ExchangeTest, DocumentModesOnASecondLoad) {
       EXPECT_TRUE(Lines().contains(QString::fromUtf8(c.firstLine)));
     }
     EXPECT_EQ(Count("doc_table"), c.docs == 20 ? 24 : 12);
+  }
+}
+
+namespace {
+
+// A file of one shop's goods, documents and marks, with one supplier S and its
+// licence L.
+QByteArray ShopFile(const QString& goods, const QString& docs, const QString& marks) {
+  return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Обмен ДатаВыгрузки=\"01.02.2024\" Программа=\"1С\">"
+                         "<Организация Наименование=\"ООО Ромашка\" ИНН=\"7701000001\" Подразделение=\"Магазин 1\"/>"
+                         "<Производители/><Поставщики><Поставщик Ид=\"S\" Наименование=\"ООО Поставка\" "
+                         "ИНН=\"7703000001\" КПП=\"770301001\" Иностранный=\"0\"><Лицензия Ид=\"L\" "
+                         "НомерСерия=\"77РПА0000001\" ДатаВыдачи=\"01.01.2020\" ДатаОкончания=\"31.12.2020\" "
+                         "КемВыдана=\"ФС РАР\"/></Поставщик></Поставщики><Группы/><Товары>"
+                         "<Товар Ид=\"W\" Наименование=\"Пакет\" КодВида=\"\" Код=\"5\" Цена=\"5\" Вид=\"1\"/>") +
+          goods + QStringLiteral("</Товары><Документы>") + docs + QStringLiteral("</Документы><НесписанныеМарки>") +
+          marks + QStringLiteral("</НесписанныеМарки></Обмен>"))
+      .toUtf8();
+}
+
+}  // namespace
+
+// What a load once met badly when the same file came again: each file is
+// loaded twice, then unloaded; the rows stand as after the first load, and
+// the unload carries them as this program writes them.
+TEST_F(ExchangeTest, ALoadRepeatedChangesNothing) {
+  struct Case {
+    const char* what;
+    QString goods, docs, marks;
+    const char* sql;
+    QStringList stored;
+    QStringList unloaded;  // texts of the unload
+  };
+  const QString lower = QString::fromLatin1(kMark1).toLower();
+  const QString marked = QStringLiteral("<Марка Дата=\"15.01.2024\" Код=\"%1\" Цена=\"500\"/>");
+  const Case cases[] = {
+      {"an unregistered mark in lower case", {}, {}, marked.arg(lower),
+       "SELECT new_marks.marka, unreg_marks.price FROM unreg_marks JOIN new_marks ON new_marks.id=unreg_marks.marka",
+       {QString::fromLatin1(kMark1) + "|500"},
+       {QStringLiteral("Код=\"%1\"").arg(QString::fromLatin1(kMark1))}},
+      {"the same mark spelt twice", {}, {}, marked.arg(lower) + marked.arg(QString::fromLatin1(kMark1)),
+       "SELECT new_marks.marka FROM unreg_marks JOIN new_marks ON new_marks.id=unreg_marks.marka",
+       {QString::fromLatin1(kMark1)}, {}},
+      {"weight goods",
+       "<Товар Ид=\"K\" Наименование=\"Сыр\" КодВида=\"\" Код=\"6\" Цена=\"700\" Вид=\"6\"/>", {}, {},
+       "SELECT name, not_alco FROM goods ORDER BY id", {"Пакет|1", "Сыр|6"},
+       {"Наименование=\"Сыр\"", "Вид=\"6\""}},
+      {"a purchase in lower case", {},
+       "<Документ Вид=\"закупка\" Номер=\"1\" Дата=\"10.01.2024\" ТТН=\"Т-1\" Поставщик=\"S\" Лицензия=\"L\">"
+       "<Товар Ид=\"W\" Количество=\"1\" Цена=\"5\" Сумма=\"5\"/></Документ>",
+       {},
+       "SELECT tip, num, postav.inn, postav_lic.ser, ttn FROM doc LEFT JOIN postav ON postav.id=doc.postav "
+       "LEFT JOIN postav_lic ON postav_lic.id=doc.lic",
+       {"0|1|7703000001|77РПА0000001|Т-1"},
+       {"Вид=\"Закупка\"", "Поставщик=\"1\" Лицензия=\"1\""}},
+      {"a sum with blanks between digit groups", {},
+       "<Документ Вид=\"Продажа\" Номер=\"2\" Дата=\"11.01.2024\">"
+       "<Товар Ид=\"W\" Количество=\"3 000\" Цена=\"1 201,00\" Сумма=\"3 603 000,00\"/></Документ>",
+       {},
+       "SELECT amount, doc_table.price, sum, itogo FROM doc_table JOIN doc ON doc.id=doc_table.doc",
+       {"3000|1201.00|3603000.00|3603000"},
+       {"Цена=\"1201.00\" Сумма=\"3603000.00\""}},
+  };
+  for (const Case& c : cases) {
+    Start();
+    const QByteArray file = ShopFile(c.goods, c.docs, c.marks);
+    QStringList first;
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_NO_THROW(LoadBytes(file)) << c.what;
+      EXPECT_EQ(Ui().Texts(), QStringList{"Импорт завершен!"}) << c.what << " round " << round;
+      EXPECT_EQ(Rows(QString::fromUtf8(c.sql)), c.stored) << c.what << " round " << round;
+      if (round == 0) first = Everything();
+    }
+    EXPECT_EQ(Everything(), first) << c.what;
+    const QString out = dir.filePath("out.xml");
+    ASSERT_TRUE(Unload(out)) << c.what;
+    const QString text = ReadText(out);
+    for (const QString& u : c.unloaded) EXPECT_TRUE(text.contains(u)) << c.what << ": " << u.toStdString();
   }
 }
 
