@@ -429,7 +429,7 @@ TEST_F(RmkExchange, HostileNamesAndPlantedLinksAreRefused) {
                                    "! Запрос не выполнен, обмен прекращен до следующего запуска программы!"});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"request.xml"});
     QFile f(folder + "/request.xml");
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), request(n.name));
     EXPECT_EQ(lastTrans(), last);
   }
