@@ -643,7 +643,7 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     Sell(2, "Водка Пшеничная", 1, cheque, 1000 + cheque);
     Sell(2, "Хлеб", 1, cheque, 1000 + cheque);
     Sell(3, "Хлеб", 1, cheque, 1000 + cheque);
-    for (int kill = 0; kill < (randomKills ? 6 : 1); ++kill) {
+    for (int kill = 0; kill < (randomKills ? 8 : 1); ++kill) {
       wp.db->Commit();  // nothing of ours holds a file while the child writes
       acc.db->Commit();
       QProcess child;
@@ -657,7 +657,7 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
         QByteArray out;
         while (!out.contains("exchanging") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
           out += child.readAllStandardOutput();
-        QThread::msleep(random.bounded(400));
+        QThread::msleep(random.bounded(1500));
         child.kill();
       }
       ASSERT_TRUE(child.waitForFinished(60000));
