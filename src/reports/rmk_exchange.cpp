@@ -303,7 +303,7 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
   QByteArray bytes;
   QString refusal;
   if (!ReadImportedFile(taken, kExchangeXmlMaxBytes, bytes, refusal, TImportLinks::Refuse)) {
-    AddMessage(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл ") + shown : refusal);
+    AddMessage(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл ") + shown : refusal.replace(taken, shown));
     // A link or no file at all under the taken name is no answer: the name
     // goes (never what a link points to).
     const QFileInfo fi(taken);

@@ -74,6 +74,12 @@ QStringList Rows() {
   return rows;
 }
 QStringList InFiles(const QString& folder) { return QDir(folder).entryList({"in*.xml"}, QDir::Files); }
+// The answers in a folder: the workplace's, and those taken by an import.
+QStringList AnswerFiles(const QString& folder) {
+  return QDir(folder)
+      .entryList(QDir::Files | QDir::System)
+      .filter(QRegularExpression("^sales(_[0-9A-F]{32})?\\.xml$", QRegularExpression::CaseInsensitiveOption));
+}
 
 // The workplace of "Ромашка" exchanging through folder.
 TRmkExchange WorkplaceOf(const QString& folder) {
@@ -469,7 +475,7 @@ TEST_F(RmkExchange, HostileNamesAndPlantedLinksAreRefused) {
        "^Файл загрузки in1\\.xml не загружен и перемещен в " + f + "bad/in1\\.xml: " + f + "in1\\.xml" + aLink},
       {"in2.xml", "", GoodsFiles, "^Файл загрузки in2\\.xml не загружен и перемещен в " + f + "bad/in2\\.xml: " + f +
                                       "in2\\.xml: это не обычный файл"},
-      {"sales.xml", "answer.xml", Sales, "^" + f + "sales_[0-9A-F]{32}\\.xml" + aLink},
+      {"sales.xml", "answer.xml", Sales, "^" + f + "sales\\.xml" + aLink},
       {taken, "answer.xml", Sales, "^" + f + taken + aLink},
   };
   for (const auto& l : links) {
@@ -505,7 +511,7 @@ TEST_F(RmkExchange, HostileNamesAndPlantedLinksAreRefused) {
     EXPECT_EQ(Lines(*wp.db).size(), 1);
     EXPECT_EQ(wp.db->GetFirstValue("SELECT count(*) FROM goods", ""), "2");
     EXPECT_EQ(lastTrans(), last);
-    EXPECT_EQ(QDir(folder).entryList({"sales*"}, QDir::Files | QDir::System), QStringList());
+    EXPECT_EQ(AnswerFiles(folder), QStringList());
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
       QFile k(outside + it.key());
       ASSERT_TRUE(k.open(QIODevice::ReadOnly));
@@ -681,7 +687,7 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     const qint64 bread = sold.filter(QRegularExpression("^2 Хлеб")).size() - sold.filter(QRegularExpression("^3 Хлеб")).size();
     EXPECT_EQ(Rest("1"), 10 - vodka);
     EXPECT_EQ(Rest("2"), 10 - bread);
-    EXPECT_EQ(QDir(folder).entryList({"sales*"}, QDir::Files | QDir::System), QStringList());
+    EXPECT_EQ(AnswerFiles(folder), QStringList());
   }
 }
 
