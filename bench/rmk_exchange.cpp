@@ -1,6 +1,6 @@
 // A year of one cash workplace (500 cheques of three rows a day): answering
 // a request for new sales covering its last month, and the accounting side
-// filing that answer, each against the bare SQL of the same rows (reading
+// filing that answer (and filing it again, every row skipped), each against the bare SQL of the same rows (reading
 // them and writing them into a file as plain text; reading them and
 // inserting them with one ledger update per document), in one run.
 #include <benchmark/benchmark.h>
@@ -144,6 +144,34 @@ void BM_FileAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same answer filed a second time, as after a register stopped between
+// writing it and noting what it sent: every row is found filed and skipped.
+void BM_FileAnswerAgain(benchmark::State& state) {
+  Fill();
+  TOrg org;
+  dm->GetOrg("2", org);
+  org.INN = "7701000001";
+  auto put = [] {
+    QFile f(folder + "sales.xml");
+    f.open(QIODevice::WriteOnly);
+    f.write(answer);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    TUnitOfWork undo;
+    put();
+    ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
+    QFile::remove(folder + "request.xml");
+    put();
+    state.ResumeTiming();
+    ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
+    state.PauseTiming();
+    QFile::remove(folder + "request.xml");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FileAnswerAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_FileRowsBare(benchmark::State& state) {
   Fill();
   for (auto _ : state) {
@@ -181,5 +209,6 @@ BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"}});
+  return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"},
+                                     {"BM_FileAnswerAgain", "BM_FileRowsBare"}});
 }

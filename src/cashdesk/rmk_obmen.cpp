@@ -44,7 +44,8 @@ TParsed ParseExchangeFile(const QString& path, const char* rootClass) {
   RegisterImportNodes();
   TParsed r;
   QByteArray bytes;
-  if (!ReadImportedFile(path, kExchangeXmlMaxBytes, bytes, r.refusal)) {
+  // The folder is shared: a link planted under an exchange name is refused.
+  if (!ReadImportedFile(path, kExchangeXmlMaxBytes, bytes, r.refusal, TImportLinks::Refuse)) {
     r.unreadable = r.refusal.isEmpty();
     return r;
   }
@@ -296,12 +297,21 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
   for (const QString& name : names) {
     const QString path = dir.filePath(name);
     const QFileInfo fi(path);
-    if (!fi.exists()) continue;
+    if (!fi.exists() && !fi.isSymLink()) continue;  // a dangling link is refused below
     if (fi.isFile() && !IsFileSettled(path)) continue;  // still being written
     TParsed parsed = ParseExchangeFile(path, kImpClass);
     if (parsed.unreadable) continue;
     if (!parsed.refusal.isEmpty()) {
-      x.AddMessage(parsed.refusal);
+      // Put aside, so that it is said once and not at every tick.
+      const QString moved = MoveToBadFolder(path);
+      if (moved.isEmpty()) {
+        x.AddMessage(parsed.refusal);
+        x.ShowInfo(QStringLiteral("Не удалось удалить файл загрузки ") + name +
+                   QStringLiteral("! Обмен приостановлен до следующего запуска программы!"));
+        suspended = true;
+      } else {
+        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, parsed.refusal));
+      }
       continue;
     }
     if (parsed.notXml) {
@@ -341,10 +351,32 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
   return !suspended;
 }
 
+namespace {
+
+// Why the answer may not have this name, or empty when it may: the answer
+// replaces what bears its name, so a request must not point it at itself,
+// at a goods file or at a file the exchange keeps for itself.
+QString AnswerNameRefusal(const QString& name) {
+  static const QRegularExpression kGoodsFile(QStringLiteral("^in.*\\.xml$"), QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kTakenAnswer(QStringLiteral("^sales_[0-9a-f]{32}\\.xml$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kNotAName(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || kNotAName.match(name).hasMatch())
+    return QStringLiteral("не является именем файла в каталоге обмена");
+  if (name.compare(QLatin1String("request.xml"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("совпадает с именем файла запроса");
+  if (kGoodsFile.match(name).hasMatch()) return QStringLiteral("является именем файла загрузки товаров");
+  if (kTakenAnswer.match(name).hasMatch() || name.compare(QLatin1String("bad"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("является именем служебного файла обмена");
+  return QString();
+}
+
+}  // namespace
+
 bool AnswerDataRequest(const TRmkExchange& x) {
   const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
   const QFileInfo fi(requestPath);
-  if (!fi.exists()) return true;
+  if (!fi.exists() && !fi.isSymLink()) return true;
   if (fi.isFile() && !IsFileSettled(requestPath)) return true;
   TParsed parsed = ParseExchangeFile(requestPath, kRequestExpClass);
   if (parsed.unreadable) return true;
@@ -367,7 +399,15 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   if (!TryTextToDate(request.GetValue(QStringLiteral("ДатаОкончания")), to)) to = today;
   const qint64 start = DateToUnix(from), end = DateToUnix(to) + 86399;
   // Only the name: the answer is always written inside the outbound folder.
-  const QString fileName = request.GetValue(QStringLiteral("ИмяФайла")).section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  const QString givenName = request.GetValue(QStringLiteral("ИмяФайла"));
+  const QString fileName = givenName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+  // Refused: the request stays for a look, nothing is marked as sent.
+  const QString why = AnswerNameRefusal(fileName);
+  if (!why.isEmpty()) {
+    x.ShowInfo(QStringLiteral("Имя файла ответа \"") + givenName + QStringLiteral("\" в файле запроса данных request.xml ") + why +
+               QStringLiteral("! Запрос не выполнен, обмен прекращен до следующего запуска программы!"));
+    return false;
+  }
   const QString answerPath = QDir(x.DirOut).filePath(fileName);
   qint64 last = TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0")).toLongLong();
 

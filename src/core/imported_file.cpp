@@ -18,18 +18,27 @@ QString NotAFile(const QString& path) {
   return path + QStringLiteral(": это не обычный файл (канал, устройство или папка). Файл не загружен");
 }
 
+QString ALink(const QString& path) {
+  return path + QStringLiteral(": это ссылка на другой файл. Файл не загружен");
+}
+
 QString TooLarge(const QString& path, qint64 maxBytes) {
   return path + QStringLiteral(": файл больше %1 МБ. Файл не загружен").arg(maxBytes >> 20);
 }
 
 }  // namespace
 
-bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal) {
+bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal, TImportLinks links) {
   bytes.clear();
   refusal.clear();
   const QByteArray native = QFile::encodeName(path);
+  const bool noLinks = links == TImportLinks::Refuse;
   struct stat st {};
-  if (::stat(native.constData(), &st) != 0) return false;
+  if ((noLinks ? ::lstat(native.constData(), &st) : ::stat(native.constData(), &st)) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    refusal = ALink(path);
+    return false;
+  }
   if (!S_ISREG(st.st_mode)) {
     refusal = NotAFile(path);
     return false;
@@ -40,8 +49,11 @@ bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, Q
   }
   // Non-blocking, and checked again: the name may have been replaced by a
   // FIFO since.
-  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noLinks ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    if (noLinks && errno == ELOOP) refusal = ALink(path);  // made a link since
+    return false;
+  }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     refusal = NotAFile(path);

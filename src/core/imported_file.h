@@ -15,13 +15,19 @@ constexpr qint64 kImportTextMaxBytes = qint64(8) << 20;
 // busy shop's year of documents is about 100 MB.
 constexpr qint64 kExchangeXmlMaxBytes = qint64(256) << 20;
 
-// Reads the whole file. Links are followed; anything but a regular file is
-// refused before it is opened (a FIFO would block the import and its window,
-// a device would never end), and so is a file over maxBytes. On refusal
-// returns false with refusal set to a message naming the file; false with an
-// empty refusal means the file could not be opened, which each import words
-// its own way.
-bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal);
+// Whether the name read may be a link. A file the user chose may be one; a
+// name in a folder shared with another program may not: a link planted
+// there would have the program read a file outside the folder.
+enum class TImportLinks { Follow, Refuse };
+
+// Reads the whole file. Links are followed unless refused; anything but a
+// regular file is refused before it is opened (a FIFO would block the import
+// and its window, a device would never end), and so is a file over maxBytes.
+// On refusal returns false with refusal set to a message naming the file;
+// false with an empty refusal means the file could not be opened, which each
+// import words its own way.
+bool ReadImportedFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString& refusal,
+                      TImportLinks links = TImportLinks::Follow);
 
 // The lines of a text file read whole: UTF-8, or windows-1251 when it is not
 // valid UTF-8; CR LF or LF ends a line, and the last line break makes no

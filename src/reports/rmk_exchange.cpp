@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include "core/datamodule.h"
@@ -31,6 +32,10 @@ const QString kRequestFile = QStringLiteral("request.xml");
 // The options of the request last written into a folder, kept until its
 // answer is filed, so a late answer is filed as it was asked for.
 const QString kPendingSection = QStringLiteral("EXCH"), kPendingSubsection = QStringLiteral("RMK_REQUEST");
+// The name of the taken answer last filed from a folder, stored in the commit
+// of its rows: a copy that a kill left behind after that commit is known as
+// filed.
+const QString kFiledSubsection = QStringLiteral("RMK_FILED");
 
 QString PendingText(const TSalesRequest& r) {
   return QStringList{BoolToStr01(r.OnlyNew), r.From.toString(QStringLiteral("dd.MM.yyyy")),
@@ -54,6 +59,31 @@ TSalesRequest PendingRequest(const QString& folder) {
 
 // ---- filing one answer
 
+qint64 IntOrZero(const QString& text) {
+  qint64 v = 0;
+  return TryStrToInt64(text.trimmed(), v) ? v : 0;
+}
+
+// A row of a register's day document as its answer tells it: the answer
+// carries no row id, so this is all that tells two rows apart.
+struct TSaleRowKey {
+  qint64 cheque = 0, smena = 0, time = 0, goods = 0;
+  double amount = 0;
+  QString sum;
+  bool operator==(const TSaleRowKey&) const = default;
+};
+
+size_t qHash(const TSaleRowKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.cheque, k.smena, k.time, k.goods, k.amount, k.sum);
+}
+
+// The rows a document held before this answer, and how many of each the
+// answer has brought so far: the n-th equal row of a cheque is new only
+// when fewer than n are filed.
+struct TFiledRows {
+  QHash<TSaleRowKey, int> filed, met;
+};
+
 class TSalesAnswerFiling {
  public:
   TSalesAnswerFiling(const QString& path, const QString& podrId, const TSalesRequest& r)
@@ -65,11 +95,13 @@ class TSalesAnswerFiling {
   void Groups(TNode& root);
   void Goods(TNode& root);
   void Document(TNodeIterator& it);
+  TFiledRows& FiledRows(const QString& doc);
   QString path_, podrId_;
   TSalesRequest request_;
   QString org_, podr_, number_;
   QHash<QString, QString> producers_, groups_, goods_;
   QSet<QString> cleared_;  // documents whose rows this answer replaced
+  QHash<QString, TFiledRows> filedRows_;  // by document, new sales only
 };
 
 bool TSalesAnswerFiling::Run(TNode& root, const TOrg& current) {
@@ -140,9 +172,14 @@ void TSalesAnswerFiling::Goods(TNode& root) {
   }
 }
 
-qint64 IntOrZero(const QString& text) {
-  qint64 v = 0;
-  return TryStrToInt64(text.trimmed(), v) ? v : 0;
+TFiledRows& TSalesAnswerFiling::FiledRows(const QString& doc) {
+  auto it = filedRows_.find(doc);
+  if (it != filedRows_.end()) return *it;
+  TFiledRows& rows = filedRows_[doc];
+  TPreparedSQL q(*dm, QStringLiteral("SELECT cheque, smena, time, goods, amount, sum FROM doc_table WHERE doc=?"));
+  q.Open({doc.toLongLong()});
+  while (q.Next()) ++rows.filed[TSaleRowKey{q.Int64(0), q.Int64(1), q.Int64(2), q.Int64(3), q.Double(4), q.Text(5)}];
+  return rows;
 }
 
 void TSalesAnswerFiling::Document(TNodeIterator& it) {
@@ -180,6 +217,12 @@ void TSalesAnswerFiling::Document(TNodeIterator& it) {
     AddMessage(QStringLiteral("Создан документ %1 № %2 от %3").arg(kindName, number_, dateText));
   }
   qint64 line = IntOrZero(dm->Prepared(QStringLiteral("SELECT max(num) FROM doc_table WHERE doc=?")).FirstValue({doc.toLongLong()}));
+  // New sales are asked for again when the register was stopped between
+  // writing its answer and noting what it sent: rows already filed are
+  // skipped. A row without its time cannot be told from another (a peer's
+  // file may leave it out) and is filed as before.
+  TFiledRows* known = request_.OnlyNew ? &FiledRows(doc) : nullptr;
+  int skipped = 0;
   TRestList rests;
   TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                           "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
@@ -199,12 +242,21 @@ void TSalesAnswerFiling::Document(TNodeIterator& it) {
                  amountText);
       continue;
     }
-    insert.Exec({doc.toLongLong(), ++line, goods.toLongLong(), amount, row.GetValue(QStringLiteral("Цена")),
-                 row.GetValue(QStringLiteral("Сумма")), IntOrZero(row.GetValue(QStringLiteral("ВидОплаты"))),
-                 IntOrZero(row.GetValue(QStringLiteral("НомерЧека"))), IntOrZero(row.GetValue(QStringLiteral("НомерСмены"))),
-                 IntOrZero(row.GetValue(QStringLiteral("Время")))});
+    const TSaleRowKey k{IntOrZero(row.GetValue(QStringLiteral("НомерЧека"))), IntOrZero(row.GetValue(QStringLiteral("НомерСмены"))),
+                        IntOrZero(row.GetValue(QStringLiteral("Время"))), goods.toLongLong(), amount,
+                        row.GetValue(QStringLiteral("Сумма"))};
+    if (known && k.time != 0 && ++known->met[k] <= known->filed.value(k)) {
+      ++skipped;
+      continue;
+    }
+    insert.Exec({doc.toLongLong(), ++line, k.goods, amount, row.GetValue(QStringLiteral("Цена")), k.sum,
+                 IntOrZero(row.GetValue(QStringLiteral("ВидОплаты"))), k.cheque, k.smena, k.time});
     rests.Add(goods.toInt(), amount);
   }
+  if (skipped > 0)
+    AddMessage(QStringLiteral("В документе %1 № %2 от %3 пропущено строк, загруженных ранее: %4")
+                   .arg(kindName, number_, dateText)
+                   .arg(skipped));
   // The rests and the total once for the document: the same as row by row.
   if (tip == DocSale)
     SubtractDocRests(org_, podr_, date, rests);
@@ -243,14 +295,19 @@ QString TakeAnswer(const QString& folder, bool justFound) {
   return taken;
 }
 
-// Files the taken answer; its copy goes once it is committed.
+// Files the taken answer (named shown in the messages). Its rows, the
+// folder's request answered and the copy's name are one commit; the copy
+// goes after it.
 void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, const QString& podrId,
-                const TSalesRequest& request) {
-  const QString shown = QDir(folder).filePath(kSalesFile);
+                const TSalesRequest& request, const QString& shown) {
   QByteArray bytes;
   QString refusal;
-  if (!ReadImportedFile(taken, kExchangeXmlMaxBytes, bytes, refusal)) {
-    AddMessage(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл ") + shown : refusal);
+  if (!ReadImportedFile(taken, kExchangeXmlMaxBytes, bytes, refusal, TImportLinks::Refuse)) {
+    AddMessage(refusal.isEmpty() ? QStringLiteral("Не удалось открыть файл ") + shown : refusal.replace(taken, shown));
+    // A link or no file at all under the taken name is no answer: the name
+    // goes (never what a link points to).
+    const QFileInfo fi(taken);
+    if (fi.isSymLink() || (fi.exists() && !fi.isFile())) QFile::remove(taken);
     return;
   }
   std::unique_ptr<TNode> tree;
@@ -268,9 +325,25 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
                  QStringLiteral(" удалить не удалось. Загрузка данных не произведена!"));
     return;
   }
+  TUnitOfWork unit;
   if (!TSalesAnswerFiling(shown, podrId, request).Run(*tree, org)) return;
   TSettings::SetValue(kPendingSection, kPendingSubsection, folder, QString());
+  TSettings::SetValue(kPendingSection, kFiledSubsection, folder, QFileInfo(taken).fileName());
+  unit.Commit();
   QFile::remove(taken);
+}
+
+// The answers an earlier import took and did not file (it was killed, or
+// the answer's organisation was unknown), oldest first.
+QStringList TakenAnswers(const QString& folder) {
+  static const QRegularExpression kTakenName(QStringLiteral("^sales_[0-9a-f]{32}\\.xml$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  QStringList paths;
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Time | QDir::Reversed);
+  for (const QFileInfo& fi : entries)
+    if (kTakenName.match(fi.fileName()).hasMatch()) paths << fi.filePath();
+  return paths;
 }
 
 
@@ -327,11 +400,22 @@ std::function<void()> ExchangeWaitSecond = [] {
 
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request) {
   const QString answer = QDir(folder).filePath(kSalesFile);
+  // The workplace has marked the rows of a taken answer as sent: one not
+  // filed is filed before anything new is asked for, as it was asked for.
+  const QString filed = TSettings::GetValue(kPendingSection, kFiledSubsection, folder, QString());
+  for (const QString& taken : TakenAnswers(folder)) {
+    if (QFileInfo(taken).fileName() == filed) {
+      QFile::remove(taken);  // filed; only its copy was left
+      continue;
+    }
+    AddMessage(QStringLiteral("Загружается файл с данными о продажах ") + taken + QStringLiteral(", не загруженный прежде"));
+    FileAnswer(org, folder, taken, podrId, PendingRequest(folder), taken);
+  }
   // An answer left here is unfiled: filed first, as it was asked for.
   if (QFileInfo(answer).isFile()) {
     const QString taken = TakeAnswer(folder, false);
     if (taken.isEmpty()) return;
-    FileAnswer(org, folder, taken, podrId, PendingRequest(folder));
+    FileAnswer(org, folder, taken, podrId, PendingRequest(folder), answer);
   } else if (QFileInfo::exists(answer) || QFileInfo(answer).isSymLink()) {
     AddMessage(QStringLiteral("Не удалось удалить файл с данными о продажах ") + answer +
                QStringLiteral(". Удалите его самостоятельно!"));
@@ -351,7 +435,7 @@ void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& p
     if (!WaitSeconds(waited, QStringLiteral("Не удалось получить ответ от кассы ") + folder + QStringLiteral(". Продолжить опрос?")))
       return;
   const QString taken = TakeAnswer(folder, true);
-  if (!taken.isEmpty()) FileAnswer(org, folder, taken, podrId, request);
+  if (!taken.isEmpty()) FileAnswer(org, folder, taken, podrId, request, answer);
 }
 
 // ---- the reference rows both sides file

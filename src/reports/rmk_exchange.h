@@ -58,8 +58,10 @@ struct TSalesRequest {
 extern std::function<void()> ExchangeWaitSecond;
 
 // The sales exchange with one register: an answer left by an earlier
-// request is filed first, then the new request is written and its answer
-// waited for and filed. Lines go to the message log.
+// request (taken by an import that did not file it, or never taken) is filed
+// first, then the new request is written and its answer waited for and
+// filed. With new sales only, rows of the register already filed are
+// skipped. Lines go to the message log.
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request);
 
 // The goods of the period's purchases (both days included); empty: none.

@@ -2,9 +2,19 @@
 // of two databases made by the program, meeting in one folder.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QCheckBox>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +25,7 @@
 #include "cashdesk/rmk_desk.h"
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
+#include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "core/containers.h"
@@ -63,6 +74,52 @@ QStringList Rows() {
   return rows;
 }
 QStringList InFiles(const QString& folder) { return QDir(folder).entryList({"in*.xml"}, QDir::Files); }
+// The answers in a folder: the workplace's, and those taken by an import.
+QStringList AnswerFiles(const QString& folder) {
+  return QDir(folder)
+      .entryList(QDir::Files | QDir::System)
+      .filter(QRegularExpression("^sales(_[0-9A-F]{32})?\\.xml$", QRegularExpression::CaseInsensitiveOption));
+}
+
+// The workplace of "Ромашка" exchanging through folder.
+TRmkExchange WorkplaceOf(const QString& folder) {
+  TRmkExchange x;
+  x.DirIn = x.DirOut = folder + "/";
+  x.OrgId = "1";
+  x.OrgName = "Ромашка";
+  x.OrgInn = kInn;
+  x.Label = "касса 1";
+  x.ShowInfo = x.AddMessage = [](const QString&) {};
+  return x;
+}
+
+// The workplace (its database db) sells (tip 2) or takes back (3) goods of
+// its own today, a line of a cheque.
+void SellOn(Tdm& db, int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1) {
+  const qint64 today = DateToUnix(NowLocal().date());
+  QString doc = db.GetFirstValueFmt("SELECT id FROM doc WHERE tip=%d AND date=%d", {tip, today}, "");
+  if (doc.isEmpty())
+    db.ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (%d, %d, \"касса 1\", 1)", {tip, today}, true, &doc);
+  const QString goods = db.GetFirstValueFmt("SELECT id FROM goods WHERE name=\"%s\"", {name}, "");
+  ASSERT_FALSE(goods.isEmpty());
+  db.ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
+                "VALUES (%s, 1, %s, %f, \"10\", \"%f\", 1, 1, %d, 1, %d)",
+                {doc, goods, amount, amount * 10, cheque, time}, true);
+}
+
+// The sales and returns lines of a database as both sides keep them, sorted.
+QStringList Lines(Tdm& db) {
+  QStringList lines;
+  TQueryPtr q = db.OpenSQL("SELECT d.tip, g.name, t.amount, t.sum, t.cheque, t.smena, t.time FROM doc d "
+                           "JOIN doc_table t ON t.doc=d.id JOIN goods g ON g.id=t.goods WHERE d.tip IN (2,3)");
+  for (q->First(); !q->Eof(); q->Next()) {
+    QStringList fields;
+    for (int i = 0; i < 7; ++i) fields << q->Field(i).AsString();
+    lines << fields.join(' ');
+  }
+  lines.sort();
+  return lines;
+}
 
 // The accounting side and a workplace of one organisation.
 struct RmkExchange : ::testing::Test {
@@ -87,11 +144,7 @@ struct RmkExchange : ::testing::Test {
     acc.db->ExecSQL("INSERT INTO podr (id, org, name, kpp) VALUES (1, 1, \"Магазин 1\", \"770101002\")", true);
     podr = "1";
     dm->GetOrg("1", org);
-    x.DirIn = x.DirOut = folder + "/";
-    x.OrgId = "1";
-    x.OrgName = "Ромашка";
-    x.OrgInn = kInn;
-    x.Label = "касса 1";
+    x = WorkplaceOf(folder);
     x.ShowInfo = [this](const QString& t) { wpShown << t; };
     x.AddMessage = [this](const QString& t) { wpLogged << t; };
     SettledFileClock = [this] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
@@ -118,19 +171,8 @@ struct RmkExchange : ::testing::Test {
   }
 
   // The workplace sells (tip 2) or takes back (3) goods of its own today.
-  void Sell(int tip, const QString& name, double amount) {
-    Tdm* before = dm;
-    dm = wp.db;
-    const qint64 today = DateToUnix(NowLocal().date());
-    QString doc = dm->GetFirstValueFmt("SELECT id FROM doc WHERE tip=%d AND date=%d", {tip, today}, "");
-    if (doc.isEmpty())
-      dm->ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (%d, %d, \"касса 1\", 1)", {tip, today}, true, &doc);
-    const QString goods = dm->GetFirstValueFmt("SELECT id FROM goods WHERE name=\"%s\"", {name}, "");
-    ASSERT_FALSE(goods.isEmpty());
-    dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
-                   "VALUES (%s, 1, %s, %f, \"10\", \"%f\", 1, 1, 1, 1, 1)",
-                   {doc, goods, amount, amount * 10}, true);
-    dm = before;
+  void Sell(int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1) {
+    SellOn(*wp.db, tip, name, amount, cheque, time);
   }
 
   TSalesRequest Period(bool clear) {
@@ -254,6 +296,30 @@ TEST_F(Answers, RefusedDocumentsAndRowsAreLeftOutTheRestIsFiled) {
   EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"request.xml"});
 }
 
+// New sales answered again are filed once: two equal lines of a cheque stay
+// two, a line without its time (a peer may leave it out) is filed each
+// time, and a period import without "Очищать" appends as it always did.
+TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
+  const QString line = "<Товар Ид=\"7\" Количество=\"1\" Цена=\"50\" Сумма=\"50\" НомерЧека=\"%1\" НомерСмены=\"1\" Время=\"%2\"/>";
+  const QString cheque3 = line.arg(3).arg(1583020800).repeated(2), cheque4 = line.arg(4).arg(1583020900);
+  const QString untimed = "<Товар Ид=\"7\" Количество=\"1\" Цена=\"50\" Сумма=\"50\"/>";
+  auto doc = [](const QString& rows) { return "<Документ Вид=\"Продажа\" Номер=\"1\" Дата=\"01.03.2020\">" + rows + "</Документ>"; };
+  Answer(kInn, doc(cheque3 + cheque4 + untimed));
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(Rows().size(), 4);
+  ClearMessages();
+  Answer(kInn, doc(cheque3 + cheque4 + cheque4 + untimed));
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(Rows().size(), 6);
+  EXPECT_EQ(MessageList(), (QStringList{"Изменен документ Продажа № касса 1 от 01.03.2020",
+                                        "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 3"}));
+  EXPECT_EQ(Rest(Value("SELECT id FROM goods WHERE barcode=\"4600000000031\"")), -6);
+  ImportSalesFromRmk(org, folder, podr, Period(false));  // no answer: asked as a period
+  Answer(kInn, doc(cheque3 + cheque4 + untimed));
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(Rows().size(), 10);
+}
+
 TEST_F(Answers, AnotherOrganisationsAnswerGoesToItsOwnRow) {
   acc.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (2, \"Лютик\", \"7703000003\")", true);
   Answer("7703000003", "<Документ Вид=\"Продажа\" Номер=\"1\" Дата=\"01.03.2020\"><Товар Ид=\"7\" Количество=\"1\"/></Документ>");
@@ -267,6 +333,10 @@ TEST_F(Answers, UnknownInnBadAnswerAndAFolderNamedSales) {
   const QString shown = QDir(folder).filePath("sales.xml");
   EXPECT_EQ(MessageList(), QStringList{"ИНН организации в файле данных о продажах " + shown +
                                        " не соотвествует ни одной организации. Загрузка данных не произведена!"});
+  // The answer stays under its taken name, and is tried again first.
+  const QStringList taken = QDir(folder).entryList({"sales_*.xml"}, QDir::Files);
+  ASSERT_EQ(taken.size(), 1);
+  const QString kept = QDir(folder).filePath(taken[0]);
   ClearMessages();
   QFile::remove(folder + "/request.xml");
   QFile f(folder + "/sales.xml");
@@ -274,14 +344,21 @@ TEST_F(Answers, UnknownInnBadAnswerAndAFolderNamedSales) {
   f.write("<нет");
   f.close();
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
-  EXPECT_EQ(MessageList(), QStringList{"Удален некорректный xml файл с данными о продажах " + shown +
-                                       ". Загрузка данных не произведена!"});
+  EXPECT_EQ(MessageList(), (QStringList{"Загружается файл с данными о продажах " + kept + ", не загруженный прежде",
+                                        "ИНН организации в файле данных о продажах " + kept +
+                                            " не соотвествует ни одной организации. Загрузка данных не произведена!",
+                                        "Удален некорректный xml файл с данными о продажах " + shown +
+                                            ". Загрузка данных не произведена!"}));
+  // Its organisation entered, it is filed.
+  acc.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (3, \"Лютик\", \"1234567890\")", true);
   ClearMessages();
   QDir().mkpath(shown);
   waits = 0;
   acc.ui.Clear();
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
-  EXPECT_EQ(MessageList(), QStringList{"Не удалось удалить файл с данными о продажах " + shown + ". Удалите его самостоятельно!"});
+  EXPECT_EQ(MessageList(), (QStringList{"Загружается файл с данными о продажах " + kept + ", не загруженный прежде",
+                                        "Не удалось удалить файл с данными о продажах " + shown + ". Удалите его самостоятельно!"}));
+  EXPECT_FALSE(QFile::exists(kept));
   EXPECT_EQ(acc.ui.Texts().size(), 1);
 }
 
@@ -306,6 +383,312 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("Наименование=\"Хлеб\""));
   EXPECT_FALSE(text.contains("Пшеничная"));
+}
+
+// A shared folder's hostile contents: a request naming as its answer the
+// request itself, a goods file or a file of the exchange, and links (or a
+// FIFO) planted under the exchange's names, read by either side. Nothing is
+// read through a link, written over a name the exchange keeps, or lost.
+TEST_F(RmkExchange, HostileNamesAndPlantedLinksAreRefused) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  Sell(2, "Водка Пшеничная", 2, 5, 1005);
+  auto lastTrans = [this] {
+    dm = wp.db;
+    const QString v = TSettings::GetValue(kSettingRmkObmenLastTrans, "0");
+    dm = acc.db;
+    return v;
+  };
+  const QString last = lastTrans();
+  auto writeFile = [](const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  auto request = [](const QString& name) {
+    return ("<?xml version=\"1.0\" encoding=\"utf-8\"?><ЗапросПродажИзЗорногоZudidozav ДатаНачала=\"01.01.2000\" "
+            "ДатаОкончания=\"01.01.2000\" ИмяФайла=\"" + name + "\"><Новые/><Организация Наименование=\"\" ИНН=\"\" "
+            "Подразделение=\"\"/></ЗапросПродажИзЗорногоZudidozav>").toUtf8();
+  };
+
+  // Answer names that would replace what the exchange needs.
+  const struct {
+    QString name, why;
+  } names[] = {
+      {"request.xml", "совпадает с именем файла запроса"},
+      {"../Касса 1/REQUEST.XML", "совпадает с именем файла запроса"},
+      {"in0123.xml", "является именем файла загрузки товаров"},
+      {"sales_0123456789ABCDEF0123456789ABCDEF.xml", "является именем служебного файла обмена"},
+      {"bad", "является именем служебного файла обмена"},
+      {"x/", "не является именем файла в каталоге обмена"},
+      {"..", "не является именем файла в каталоге обмена"},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.name.toStdString());
+    wpShown.clear();
+    writeFile(folder + "/request.xml", request(n.name));
+    dm = wp.db;
+    EXPECT_FALSE(AnswerDataRequest(x));
+    dm = acc.db;
+    EXPECT_EQ(wpShown, QStringList{"Имя файла ответа \"" + n.name + "\" в файле запроса данных request.xml " + n.why +
+                                   "! Запрос не выполнен, обмен прекращен до следующего запуска программы!"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"request.xml"});
+    QFile f(folder + "/request.xml");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), request(n.name));
+    EXPECT_EQ(lastTrans(), last);
+  }
+  QFile::remove(folder + "/request.xml");
+
+  // Links planted in the folder, each to a good file of its kind outside it.
+  const QString outside = acc.Folder() + "outside/";
+  QDir().mkpath(outside);
+  dm->ExecSQL("INSERT INTO goods (id, name, barcode, price, not_alco) VALUES (3, \"Сок\", \"4600000000031\", \"50\", 1)", true);
+  ExportGoodsToRmk(org, {"3"}, {outside});
+  ASSERT_EQ(::InFiles(outside).size(), 1);
+  QFile::rename(outside + ::InFiles(outside)[0], outside + "goods.xml");
+  writeFile(outside + "request.xml", request("sales.xml"));
+  writeFile(outside + "answer.xml",
+            ("<?xml version=\"1.0\" encoding=\"utf-8\"?><ВыгрузкаИзЗорногоZudidozav ДатаВыгрузки=\"01.03.2020\" Программа=\"x\">"
+             "<Организация Наименование=\"x\" ИНН=\"" + kInn + "\" Подразделение=\"касса 1\"/><Производители/><Группы/><Товары>"
+             "<Товар Ид=\"7\" Наименование=\"Сок\" КодВида=\"\" Штрихкод=\"4600000000031\" Цена=\"50\"/></Товары><Документы>"
+             "<Документ Вид=\"Продажа\" Номер=\"1\" Дата=\"01.03.2020\"><Товар Ид=\"7\" Количество=\"1\"/></Документ>"
+             "</Документы></ВыгрузкаИзЗорногоZudidozav>").toUtf8());
+  QHash<QString, QByteArray> kept;
+  for (const QString& name : QDir(outside).entryList(QDir::Files)) {
+    QFile f(outside + name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    kept[name] = f.readAll();
+  }
+  const QString taken = "sales_0123456789ABCDEF0123456789ABCDEF.xml";
+  const QString f = QRegularExpression::escape(folder + "/");
+  const QString aLink = ": это ссылка на другой файл\\. Файл не загружен$";
+  enum Side { Request, GoodsFiles, Sales };
+  const struct {
+    QString name, target;  // no target: a FIFO
+    Side side;
+    QString said;  // the one line that tells it
+  } links[] = {
+      {"request.xml", "request.xml", Request, "^" + f + "request\\.xml" + aLink},
+      {"in1.xml", "goods.xml", GoodsFiles,
+       "^Файл загрузки in1\\.xml не загружен и перемещен в " + f + "bad/in1\\.xml: " + f + "in1\\.xml" + aLink},
+      {"in2.xml", "", GoodsFiles, "^Файл загрузки in2\\.xml не загружен и перемещен в " + f + "bad/in2\\.xml: " + f +
+                                      "in2\\.xml: это не обычный файл"},
+      {"sales.xml", "answer.xml", Sales, "^" + f + "sales\\.xml" + aLink},
+      {taken, "answer.xml", Sales, "^" + f + taken + aLink},
+  };
+  for (const auto& l : links) {
+    SCOPED_TRACE(l.name.toStdString());
+    const QString planted = folder + "/" + l.name;
+    if (l.target.isEmpty())
+      ASSERT_EQ(::mkfifo(QFile::encodeName(planted).constData(), 0600), 0);
+    else
+      ASSERT_TRUE(QFile::link(outside + l.target, planted));
+    wpShown.clear();
+    wpLogged.clear();
+    ClearMessages();
+    QStringList said;
+    dm = wp.db;
+    if (l.side == Request) {
+      EXPECT_FALSE(AnswerDataRequest(x));
+      EXPECT_EQ(wpShown, QStringList{"Не удалось прочитать файл запроса данных request.xml! Обмен прекращен до следующего "
+                                     "запуска программы!"});
+      said = wpLogged;
+    } else if (l.side == GoodsFiles) {
+      for (int tick = 0; tick < 2; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));  // said once
+      said = wpLogged;
+    }
+    dm = acc.db;
+    if (l.side == Sales) {
+      ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+      QFile::remove(folder + "/request.xml");
+      said = MessageList();
+    }
+    EXPECT_EQ(said.filter(QRegularExpression(l.said)).size(), 1) << said.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(planted) || QFileInfo(planted).isSymLink());
+    EXPECT_EQ(Lines(*acc.db), QStringList());
+    EXPECT_EQ(Lines(*wp.db).size(), 1);
+    EXPECT_EQ(wp.db->GetFirstValue("SELECT count(*) FROM goods", ""), "2");
+    EXPECT_EQ(lastTrans(), last);
+    EXPECT_EQ(AnswerFiles(folder), QStringList());
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+      QFile k(outside + it.key());
+      ASSERT_TRUE(k.open(QIODevice::ReadOnly));
+      EXPECT_EQ(k.readAll(), it.value()) << it.key().toStdString();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Nothing sold is lost or filed twice: both sides in one child process,
+// killed at each step from the workplace's answer to the accounting side's
+// commit, and at random; the next imports file every sold line once.
+
+const char* const kKillFolders = "ZORNY_TEST_EXCHANGE_FOLDERS";  // workplace|accounting|exchange
+const char* const kKillPoint = "ZORNY_TEST_EXCHANGE_KILL";
+
+bool killArmed = false;  // set by mark(): the next commit (or its end) kills
+int calls = 0;
+// die_at(n): kills at its n-th call.
+void DieInSql(sqlite3_context* context, int, sqlite3_value** args) {
+  if (++calls == sqlite3_value_int(args[0])) std::raise(SIGKILL);
+  sqlite3_result_null(context);
+}
+void MarkInSql(sqlite3_context*, int, sqlite3_value**) { killArmed = true; }
+int DieAtCommit(void*) {
+  if (killArmed) std::raise(SIGKILL);
+  return 0;
+}
+int DieAfterCommit(unsigned, void*, void* statement, void*) {
+  if (killArmed && QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))) == "COMMIT") std::raise(SIGKILL);
+  return 0;
+}
+
+// The point's trigger on db: die_at(n) at it, or mark() for a kill at the
+// next commit, before (at) or after it (after).
+void KillAt(Tdm& db, const QString& trigger, const char* commit = nullptr) {
+  sqlite3_create_function(db.Handle(), "die_at", 1, SQLITE_UTF8, nullptr, DieInSql, nullptr, nullptr);
+  sqlite3_create_function(db.Handle(), "mark", 0, SQLITE_UTF8, nullptr, MarkInSql, nullptr, nullptr);
+  db.ExecSQL(TSqlText("CREATE TEMP TRIGGER kill_point " + trigger), true);
+  if (commit && QByteArray(commit) == "at") sqlite3_commit_hook(db.Handle(), DieAtCommit, nullptr);
+  if (commit && QByteArray(commit) == "after") sqlite3_trace_v2(db.Handle(), SQLITE_TRACE_PROFILE, DieAfterCommit, nullptr);
+}
+
+// A cheque of the random rounds: two equal vodka lines and a bread.
+void SellCheque(Tdm& db) {
+  const int cheque = db.GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
+  for (const char* name : {"Водка Пшеничная", "Водка Пшеничная", "Хлеб"}) SellOn(db, 2, name, 1, cheque, 1000 + cheque);
+}
+
+// Run only as the child of KilledAtAnyPointEachSaleIsFiledOnce.
+TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
+  const QStringList folders = qEnvironmentVariable(kKillFolders).split('|');
+  const QString point = qEnvironmentVariable(kKillPoint);
+  if (folders.size() != 3 || point.isEmpty()) GTEST_SKIP() << "run by KilledAtAnyPointEachSaleIsFiledOnce";
+  TScriptedUI ui;
+  InitMisc(folders[0]);
+  Tdm wpDb;
+  ASSERT_TRUE(wpDb.DataModuleCreate());
+  InitMisc(folders[1]);
+  Tdm accDb;
+  ASSERT_TRUE(accDb.DataModuleCreate());
+  dm = &accDb;
+  TOrg org;
+  dm->GetOrg("1", org);
+  const QString folder = folders[2];
+  const TRmkExchange x = WorkplaceOf(folder);
+  int offset = 5;
+  const auto clock = SettledFileClock;
+  const auto wait = ExchangeWaitSecond;
+  SettledFileClock = [&] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
+  ExchangeWaitSecond = [&] {
+    ++offset;
+    if (point == "asked") std::raise(SIGKILL);
+    if (point == "answered" && QFile::exists(folder + "/sales.xml")) std::raise(SIGKILL);
+    dm = &wpDb;
+    ImportExchangeFiles(x);
+    AnswerDataRequest(x);
+    dm = &accDb;
+  };
+  // The workplace's points, then the accounting side's.
+  if (point == "answer written")
+    KillAt(wpDb, "BEFORE INSERT ON settings WHEN NEW.name='LAST_TRANS' BEGIN SELECT die_at(1); END");
+  if (point == "last stored")
+    KillAt(wpDb, "AFTER INSERT ON settings WHEN NEW.name='LAST_TRANS' BEGIN SELECT mark(); END", "after");
+  if (point == "taken") KillAt(accDb, "BEFORE INSERT ON doc_table BEGIN SELECT die_at(1); END");
+  if (point == "filing") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT die_at(2); END");
+  if (point == "commit") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "at");
+  if (point == "committed") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "after");
+  if (point == "random") {
+    std::printf("exchanging\n");
+    std::fflush(stdout);
+    for (int round = 0; round < 1000; ++round) {
+      SellCheque(wpDb);
+      ImportSalesFromRmk(org, folder, "1", TSalesRequest());
+    }
+  } else {
+    ImportSalesFromRmk(org, folder, "1", TSalesRequest());
+    ADD_FAILURE() << "not killed at " << point.toStdString();
+  }
+  // Not killed in time: the parent sees a normal end.
+  SettledFileClock = clock;
+  ExchangeWaitSecond = wait;
+  dm = nullptr;
+}
+
+TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  const struct {
+    const char* point;
+    int notes;         // lines of the imports after the kill on rows skipped or files left
+    const char* said;  // in the first of them
+  } cases[] = {
+      {"asked", 0, ""},
+      {"answer written", 2, "^В документе Продажа № касса 1 от .* пропущено строк, загруженных ранее: 3$"},
+      {"last stored", 0, ""},
+      {"answered", 0, ""},
+      {"taken", 1, "не загруженный прежде"},
+      {"filing", 1, "не загруженный прежде"},
+      {"commit", 1, "не загруженный прежде"},
+      {"committed", 0, ""},
+      {"random", -1, ""},
+  };
+  const quint32 seed = QRandomGenerator::global()->generate();
+  SCOPED_TRACE(seed);
+  QRandomGenerator random(seed);
+  auto nextCheque = [this] { return wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.point);
+    const bool randomKills = QByteArray(c.point) == "random";
+    // A cheque with two equal lines, a bread, and a return.
+    int cheque = nextCheque();
+    Sell(2, "Водка Пшеничная", 1, cheque, 1000 + cheque);
+    Sell(2, "Водка Пшеничная", 1, cheque, 1000 + cheque);
+    Sell(2, "Хлеб", 1, cheque, 1000 + cheque);
+    Sell(3, "Хлеб", 1, cheque, 1000 + cheque);
+    for (int kill = 0; kill < (randomKills ? 8 : 1); ++kill) {
+      wp.db->Commit();  // nothing of ours holds a file while the child writes
+      acc.db->Commit();
+      QProcess child;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(kKillFolders, wp.Folder() + "|" + acc.Folder() + "|" + folder);
+      env.insert(kKillPoint, c.point);
+      child.setProcessEnvironment(env);
+      child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RmkExchangeKill.ChildExchangesUntilKilled"});
+      if (randomKills) {
+        // Killed a random time into its rounds of selling and importing.
+        QByteArray out;
+        while (!out.contains("exchanging") && child.state() == QProcess::Running && child.waitForReadyRead(60000))
+          out += child.readAllStandardOutput();
+        QThread::msleep(random.bounded(1500));
+        child.kill();
+      }
+      ASSERT_TRUE(child.waitForFinished(60000));
+      if (!randomKills)
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+    }
+    // One more sale, and the next imports of new sales.
+    cheque = nextCheque();
+    Sell(2, "Водка Пшеничная", 1, cheque, 1000 + cheque);
+    ClearMessages();
+    for (int i = 0; i < 2; ++i) {
+      tickAt = {waits + 1};
+      ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+    }
+    const QStringList notes = MessageList().filter(QRegularExpression("не загруженный прежде|пропущено строк"));
+    if (c.notes >= 0) EXPECT_EQ(notes.size(), c.notes) << MessageList().join('\n').toStdString();
+    if (c.notes > 0) EXPECT_TRUE(notes.value(0).contains(QRegularExpression(c.said))) << notes.value(0).toStdString();
+    const QStringList sold = Lines(*wp.db);
+    EXPECT_EQ(Lines(*acc.db), sold);
+    const qint64 vodka = sold.filter(QRegularExpression("^2 Водка")).size();
+    const qint64 bread = sold.filter(QRegularExpression("^2 Хлеб")).size() - sold.filter(QRegularExpression("^3 Хлеб")).size();
+    EXPECT_EQ(Rest("1"), 10 - vodka);
+    EXPECT_EQ(Rest("2"), 10 - bread);
+    EXPECT_EQ(AnswerFiles(folder), QStringList());
+  }
 }
 
 // The accounting side with its tab "Обмен с кассами", and the workplace's
