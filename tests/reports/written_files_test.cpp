@@ -84,7 +84,9 @@ struct WrittenFiles : ::testing::Test {
     EXPECT_TRUE(ImportExchangeFiles(x));
     AnswerDataRequest(x);
   }
-  // The workplace sold a loaf today.
+  // The workplace sold a loaf today, each on a cheque of its own (a
+  // repeated cheque would be taken for a sale already filed).
+  int cheque = 0;
   void SellBread() {
     Tdm* before = dm;
     dm = wp.db;
@@ -92,8 +94,8 @@ struct WrittenFiles : ::testing::Test {
     QString doc;
     dm->ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (2, %d, \"касса 1\", 1)", {today}, true, &doc);
     dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
-                   "VALUES (%s, 1, 1, 1, \"40\", \"40\", 1, 1, 1, 1, 1)",
-                   {doc}, true);
+                   "VALUES (%s, 1, 1, 1, \"40\", \"40\", 1, 1, %d, 1, 1)",
+                   {doc, ++cheque}, true);
     dm = before;
   }
   QString LastTrans() {
