@@ -633,6 +633,8 @@ class TNodeSaxBuilder {
   };
 
   static const TClassEntry* EntryOf(const TNodeClass& cls);
+  // EntryOf of a registered child's class, looked up once a parse.
+  const TClassEntry* ChildEntry(int nodeInfo);
   const QString& NameOf(const xmlChar* localname, const xmlChar* prefix);
   void Init(TNode& node, const TClassEntry* entry, TNode* parent, const QString& name, int nbNamespaces,
             const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes);
@@ -641,7 +643,12 @@ class TNodeSaxBuilder {
   TNodeClass rootClass_;
   bool exact_;
   std::unique_ptr<TNode> root_;
+  // The open elements are frames_[0, depth_): the frames past them are kept
+  // with their buffers for the next elements, so an element costs no
+  // allocation of its own.
   std::vector<TFrame> frames_;
+  size_t depth_ = 0;
+  std::vector<const TClassEntry*> childEntries_;  // by node info; kUnknown until asked
   std::vector<size_t> collecting_;  // frames with values, outermost first
   // One name text for all elements of a name; the parser's names are
   // dictionary pointers, so the pair of pointers is the key.
@@ -652,6 +659,14 @@ const TClassEntry* TNodeSaxBuilder::EntryOf(const TNodeClass& cls) {
   const Registry& r = Reg();
   const auto it = r.classes.constFind(cls.IsNone() ? QStringLiteral("TNode") : cls.Name());
   return it == r.classes.cend() ? nullptr : &*it;
+}
+
+const TClassEntry* TNodeSaxBuilder::ChildEntry(int nodeInfo) {
+  static const TClassEntry kUnknown;
+  if (childEntries_.size() <= size_t(nodeInfo)) childEntries_.resize(Reg().nodeInfos.size(), &kUnknown);
+  const TClassEntry*& e = childEntries_[size_t(nodeInfo)];
+  if (e == &kUnknown) e = EntryOf(Reg().nodeInfos[size_t(nodeInfo)].info.NodeClass);
+  return e;
 }
 
 const QString& TNodeSaxBuilder::NameOf(const xmlChar* localname, const xmlChar* prefix) {
@@ -710,14 +725,19 @@ void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent,
 
 void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int nbNamespaces,
                             const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes) {
-  TFrame f;
-  if (frames_.empty()) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  TFrame& f = frames_[depth_];
+  f.nodes.clear();
+  f.values.clear();
+  f.run.resize(0);
+  f.content.resize(0);
+  if (depth_ == 0) {
     root_ = std::make_unique<TNode>(rootClass_);
     const TClassEntry* entry = EntryOf(rootClass_);
     Init(*root_, entry, nullptr, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
     f.nodes.push_back({root_.get(), entry});
   } else {
-    TFrame& parent = frames_.back();
+    TFrame& parent = frames_[depth_ - 1];
     EndRun(parent);
     const Registry& r = Reg();
     const char* local = reinterpret_cast<const char*>(localname);
@@ -734,7 +754,7 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
         auto sub = std::make_unique<TNode>(e.info.NodeClass);
         TNode* raw = sub.get();
         b.node->Children.push_back(std::move(sub));
-        const TClassEntry* entry = EntryOf(e.info.NodeClass);
+        const TClassEntry* entry = ChildEntry(ni);
         // Under the registered name, as the simple elements: written back,
         // the node carries our prefixes whatever the sender's were.
         Init(*raw, entry, b.node, e.info.Name, nbNamespaces, namespaces, nbAttributes, attributes);
@@ -742,14 +762,13 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
       }
     }
   }
-  const bool collects = !f.values.empty();
-  frames_.push_back(std::move(f));
-  if (collects) collecting_.push_back(frames_.size() - 1);
+  if (!f.values.empty()) collecting_.push_back(depth_);
+  ++depth_;
 }
 
 void TNodeSaxBuilder::End() {
-  if (frames_.empty()) return;
-  TFrame& f = frames_.back();
+  if (depth_ == 0) return;
+  TFrame& f = frames_[depth_ - 1];
   EndRun(f);
   for (const TBuilt& b : f.nodes) CheckRequired(*b.node, b.entry);
   if (!f.values.empty()) {
@@ -760,12 +779,12 @@ void TNodeSaxBuilder::End() {
     }
     collecting_.pop_back();
   }
-  frames_.pop_back();
+  --depth_;
 }
 
 void TNodeSaxBuilder::Characters(const char* text, int len) {
   for (size_t i : collecting_) frames_[i].content.append(text, len);
-  if (!frames_.empty() && !frames_.back().nodes.empty()) frames_.back().run.append(text, len);
+  if (depth_ > 0 && !frames_[depth_ - 1].nodes.empty()) frames_[depth_ - 1].run.append(text, len);
 }
 
 void TNodeSaxBuilder::Cdata(const char* text, int len) {
@@ -775,7 +794,7 @@ void TNodeSaxBuilder::Cdata(const char* text, int len) {
 }
 
 void TNodeSaxBuilder::Other() {
-  if (!frames_.empty()) EndRun(frames_.back());
+  if (depth_ > 0) EndRun(frames_[depth_ - 1]);
 }
 
 void TNodeSaxBuilder::EndRun(TFrame& f) {
