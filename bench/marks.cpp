@@ -1,8 +1,10 @@
 // Rebuilding sold_marks from 10,000 EGAIS cheques of three bottles each
 // (their marks known in new_marks), against reading the same cheques with
 // xmlReadMemory plus a bulk INSERT of their 30,000 sold_marks rows through
-// one prepared statement, in the same run; and the mark id as text against
-// the bare hash.
+// one prepared statement, in the same run (a floor: the parse and the
+// writes, none of the program's lookups); and the mark id as text against a
+// bare FNV-1a loop over the same marks' characters (a floor: the hash alone,
+// without the check for non-ASCII text and without the text).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
@@ -84,8 +86,8 @@ void BM_RecalcParseAndBulkInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcParseAndBulkInsert)->Unit(benchmark::kMillisecond);
 
-// The mark id as text for 30,000 marks, against the bare hash of the same
-// marks.
+// The mark id as text for 30,000 marks, against the bare hash loop over the
+// same marks.
 const std::vector<QString>& MarkTexts() {
   static std::vector<QString> marks;
   if (marks.empty())
@@ -99,15 +101,21 @@ void BM_GetMarkId(benchmark::State& state) {
 }
 BENCHMARK(BM_GetMarkId)->Unit(benchmark::kMillisecond);
 
-void BM_MarkHashOnly(benchmark::State& state) {
+// FNV-1a written out here, not the program's function: what no id can
+// cost less than.
+void BM_MarkBareFnv(benchmark::State& state) {
   for (auto _ : state)
-    for (const QString& m : MarkTexts()) benchmark::DoNotOptimize(MarkIdValue(m));
+    for (const QString& m : MarkTexts()) {
+      quint64 h = 14695981039346656037ULL;
+      for (const QChar c : m) h = (h ^ c.unicode()) * 1099511628211ULL;
+      benchmark::DoNotOptimize(h);
+    }
 }
-BENCHMARK(BM_MarkHashOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkBareFnv)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_RecalcSoldMarks", "BM_RecalcParseAndBulkInsert"}, {"BM_GetMarkId", "BM_MarkHashOnly"}});
+                        {{"BM_RecalcSoldMarks", "BM_RecalcParseAndBulkInsert"}, {"BM_GetMarkId", "BM_MarkBareFnv"}});
 }

@@ -1,6 +1,8 @@
 // The node-class registry, the XML reader and the builders of TNode.
 #include "core/nodes_read.h"
 
+#include <libxml/encoding.h>
+#include <libxml/globals.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -203,129 +205,329 @@ QString DepthMessage(int line) {
 // declarations included).
 constexpr int kMaxXmlAttributes = 256;
 
-// The attribute count below over a text without NUL bytes (any 8-bit or
-// UTF-8 text): the bytes between tags are passed by memchr, and lines are
-// counted only for an element over the cap, so a large document costs little
-// before the parse.
-int ElementOverAttributeCapPlain(const char* const begin, const char* const end) {
-  // Past the first terminator after q, or end when there is none.
-  const auto after = [end](const char* q, std::string_view term) -> const char* {
-    const void* hit = q < end ? memmem(q, size_t(end - q), term.data(), term.size()) : nullptr;
-    return hit ? static_cast<const char*>(hit) + term.size() : end;
-  };
-  const auto pastQuote = [end](const char* q, char quote) -> const char* {
-    const void* hit = q < end ? memchr(q, quote, size_t(end - q)) : nullptr;
-    return hit ? static_cast<const char*>(hit) + 1 : end;
-  };
-  const char* p = begin;
-  while (p < end) {
-    const void* lt = memchr(p, '<', size_t(end - p));
-    if (!lt) break;
-    const char* tag = static_cast<const char*>(lt);
-    const char* q = tag + 1;
-    if (q == end) break;
-    const char first = *q++;
-    if (first == '?') {
-      q = after(q, "?>");
-    } else if (first == '!') {
-      if (end - q >= 2 && q[0] == '-' && q[1] == '-') {
-        q = after(q + 2, "-->");
-      } else if (q < end && q[0] == '[') {  // <![CDATA[
-        q = after(q, "]]>");
-      } else {
-        // A DOCTYPE: its internal subset, in brackets, holds '>' of its own.
-        int depth = 0;
-        while (q < end) {
-          const char c = *q++;
-          if (c == '"' || c == '\'') q = pastQuote(q, c);
-          else if (c == '[') ++depth;
-          else if (c == ']') --depth;
-          else if (c == '>' && depth <= 0) break;
+// The attribute count runs over the very text the parser reads (UTF-8, see
+// ParserInput), before the parse. It follows the grammar as far as it must
+// to know where start tags are: comments, processing instructions, CDATA
+// sections and the DOCTYPE with its internal subset are passed over only
+// when they are well formed. libxml2 goes on after an error (comments left
+// at a bad character, a DOCTYPE left in the middle of a declaration) and may
+// then read a start tag from inside what looked like one of them, so from
+// the first construct that is not well formed on, every '<' that may open a
+// tag is counted, wherever it stands. Either way a start tag is counted up
+// to its '>' or to the next '<': libxml2 ends an element's attributes at a
+// '<' whatever the quotes say.
+class TAttributeScan {
+ public:
+  TAttributeScan(const char* begin, const char* end) : begin_(begin), end_(end) {}
+
+  // The line of the first element over the cap, or 0.
+  int Run() {
+    const char* p = begin_;
+    if (end_ - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
+    if (end_ - p >= 6 && std::memcmp(p, "<?xml", 5) == 0 && IsBlank(p[5]) && !XmlDeclaration(p))
+      return Suspicious(p);
+    while (p < end_) {
+      const char* lt = Find(p, '<');
+      if (!lt) return 0;
+      const char* q = lt + 1;
+      if (q == end_) return 0;
+      if (*q == '/') {
+        p = PastEndTag(q + 1);
+      } else if (*q == '?') {
+        if (!Instruction(q + 1, p)) return Suspicious(lt);
+      } else if (*q == '!') {
+        if (Starts(q, "!--")) {
+          if (!Comment(q + 3, p)) return Suspicious(lt);
+        } else if (inContent_ && Starts(q, "![CDATA[")) {
+          if (!Cdata(q + 8, p)) return Suspicious(lt);
+        } else if (!inContent_ && !doctype_ && Starts(q, "!DOCTYPE")) {
+          doctype_ = true;
+          if (!Doctype(q + 8, p)) return Suspicious(lt);
+        } else {
+          return Suspicious(lt);
         }
+      } else {
+        inContent_ = true;
+        if (!StartTag(lt, p)) return LineOf(lt);
       }
-    } else if (first == '/') {
-      q = pastQuote(q, '>');
-    } else {
-      int attributes = 0;
-      while (q < end && *q != '>') {
-        const char c = *q++;
-        if (c == '"' || c == '\'') q = pastQuote(q, c);
-        else if (c == '=' && ++attributes > kMaxXmlAttributes)
-          return 1 + int(std::count(begin, tag + 2, '\n'));
-      }
-      if (q < end) ++q;  // the '>'
     }
-    p = q;
+    return 0;
   }
-  return 0;
+
+ private:
+  static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool IsAsciiNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+  }
+  static bool IsAsciiName(char c) {
+    return IsAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  }
+
+  const char* Find(const char* p, char c) const {
+    return p < end_ ? static_cast<const char*>(memchr(p, c, size_t(end_ - p))) : nullptr;
+  }
+  const char* Find(const char* p, std::string_view s) const {
+    return p < end_ ? static_cast<const char*>(memmem(p, size_t(end_ - p), s.data(), s.size())) : nullptr;
+  }
+  bool Starts(const char* p, std::string_view s) const {
+    return size_t(end_ - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+  }
+  int LineOf(const char* p) const { return 1 + int(std::count(begin_, p, '\n')); }
+
+  // Characters at which libxml2 leaves a comment, an instruction, a CDATA
+  // section or a literal: controls, U+FFFE and U+FFFF, surrogates, code
+  // points above U+10FFFF (and, to be safe, bytes that are never UTF-8).
+  static bool CleanText(const char* p, const char* e) {
+    for (; p < e; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c < 0x20) {
+        if (c != '\t' && c != '\n' && c != '\r') return false;
+      } else if (c >= 0xC0) {
+        const auto n = p + 1 < e ? static_cast<unsigned char>(p[1]) : 0;
+        if (c < 0xC2 || c >= 0xF5 || (c == 0xED && n >= 0xA0) || (c == 0xF4 && n >= 0x90) ||
+            (c == 0xEF && n == 0xBF && p + 2 < e && static_cast<unsigned char>(p[2]) >= 0xBE))
+          return false;
+      }
+    }
+    return true;
+  }
+
+  // <?xml ... ?> at the start: on an error in it libxml2 goes on after the
+  // first '>', so that must be its end.
+  bool XmlDeclaration(const char*& p) const {
+    const char* gt = Find(p, '>');
+    if (!gt || gt - p < 7 || gt[-1] != '?') return false;
+    if (memchr(p + 1, '<', size_t(gt - p - 1)) || !CleanText(p, gt)) return false;
+    p = gt + 1;
+    return true;
+  }
+
+  // After "<?": a target of ASCII name characters, then anything up to "?>".
+  bool Instruction(const char* q, const char*& next) const {
+    if (q == end_ || !IsAsciiNameStart(*q)) return false;
+    while (q < end_ && IsAsciiName(*q)) ++q;
+    const char* close = Find(q, "?>");
+    if (!close || !CleanText(q, close)) return false;
+    next = close + 2;
+    return true;
+  }
+
+  // After "<!--": no "--" before the "-->", which is no "--->" either.
+  bool Comment(const char* q, const char*& next) const {
+    const char* close = Find(q, "-->");
+    if (!close || Find(q, "--") != close || (close > q && close[-1] == '-') || !CleanText(q, close)) return false;
+    next = close + 3;
+    return true;
+  }
+
+  bool Cdata(const char* q, const char*& next) const {
+    const char* close = Find(q, "]]>");
+    if (!close || !CleanText(q, close)) return false;
+    next = close + 3;
+    return true;
+  }
+
+  // A quoted literal of the DOCTYPE: no '<' in it, where libxml2 would
+  // stop and might go on with a start tag.
+  bool Literal(const char*& q) const {
+    const char quote = *q;
+    const char* close = Find(q + 1, quote);
+    if (!close || memchr(q + 1, '<', size_t(close - q - 1)) || !CleanText(q + 1, close)) return false;
+    q = close + 1;
+    return true;
+  }
+
+  // After "<!DOCTYPE": the name and external id, then the internal subset
+  // of markup declarations (literals inside), comments, instructions and
+  // parameter entity references, then '>'.
+  bool Doctype(const char* q, const char*& next) const {
+    while (q < end_) {  // the name and the external id
+      const char c = *q;
+      if (c == '"' || c == '\'') {
+        if (!Literal(q)) return false;
+      } else if (c == '>') {
+        next = q + 1;
+        return true;
+      } else if (c == '[') {
+        ++q;
+        break;
+      } else if (c == '<' || c == ']') {
+        return false;
+      } else {
+        ++q;
+      }
+    }
+    while (q < end_) {  // the internal subset
+      const char c = *q;
+      if (c == ']') {
+        ++q;
+        while (q < end_ && IsBlank(*q)) ++q;
+        if (q == end_ || *q != '>') return false;
+        next = q + 1;
+        return true;
+      }
+      if (c == '"' || c == '\'') return false;
+      if (c != '<') {
+        ++q;
+        continue;
+      }
+      if (Starts(q, "<!--")) {
+        if (!Comment(q + 4, q)) return false;
+      } else if (Starts(q, "<?")) {
+        if (!Instruction(q + 2, q)) return false;
+      } else if (Starts(q, "<!") && q + 2 < end_ && q[2] >= 'A' && q[2] <= 'Z') {
+        for (q += 2;;) {  // a markup declaration
+          if (q == end_) return false;
+          const char d = *q;
+          if (d == '>') break;
+          if (d == '<') return false;
+          if (d == '"' || d == '\'') {
+            if (!Literal(q)) return false;
+          } else {
+            ++q;
+          }
+        }
+        ++q;
+      } else {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  // After "</": to the '>' or the next '<'.
+  const char* PastEndTag(const char* q) const {
+    for (; q < end_; ++q) {
+      if (*q == '>') return q + 1;
+      if (*q == '<') return q;
+    }
+    return end_;
+  }
+
+  // A start tag from its '<': false when it has too many attributes; next
+  // is past its '>', or at the '<' that ends it.
+  bool StartTag(const char* lt, const char*& next) const {
+    int attributes = 0;
+    const char* q = lt + 1;
+    while (q < end_) {
+      const char c = *q++;
+      if (c == '>') break;
+      if (c == '<') {
+        --q;
+        break;
+      }
+      if (c == '=') {
+        if (++attributes > kMaxXmlAttributes) return false;
+      } else if (c == '"' || c == '\'') {
+        const char* close = Find(q, c);
+        const char* lt2 = close ? static_cast<const char*>(memchr(q, '<', size_t(close - q))) : Find(q, '<');
+        if (lt2) {
+          q = lt2;
+          break;
+        }
+        q = close ? close + 1 : end_;
+      }
+    }
+    next = q;
+    return true;
+  }
+
+  // From a construct that is not well formed on: every '<' that may open a
+  // start tag is counted, inside comments, sections and literals alike.
+  int Suspicious(const char* from) const {
+    const char* p = from;
+    while (const char* lt = Find(p, '<')) {
+      const char* q = lt + 1;
+      if (q < end_ && *q != '/' && *q != '!' && *q != '?') {
+        if (!StartTag(lt, p)) return LineOf(lt);
+      } else {
+        p = q;
+      }
+    }
+    return 0;
+  }
+
+  const char* const begin_;
+  const char* const end_;
+  bool inContent_ = false;  // past the root's start tag: CDATA may come
+  bool doctype_ = false;
+};
+
+// Counts the attributes of every start tag before libxml2 sees them, in the
+// UTF-8 text it is given. Returns the line of the first element over the
+// cap, or 0.
+int ElementOverAttributeCap(const QByteArray& utf8) {
+  return TAttributeScan(utf8.constData(), utf8.constData() + utf8.size()).Run();
 }
 
-// Counts the attributes of every start tag in the raw bytes, before libxml2
-// sees them. NUL bytes are passed over, so UTF-16 and UCS-4 text reads the
-// same as ASCII; comments, CDATA, processing instructions and the DOCTYPE
-// are skipped. Returns the line of the first element over the cap, or 0.
-int ElementOverAttributeCap(const QByteArray& bytes) {
-  if (!memchr(bytes.constData(), 0, size_t(bytes.size())))
-    return ElementOverAttributeCapPlain(bytes.constData(), bytes.constData() + bytes.size());
-  const char* p = bytes.constData();
-  const char* const end = p + bytes.size();
-  int line = 1;
-  auto next = [&](const char*& q) -> char {  // the next non-NUL byte, or 0 at the end
-    while (q < end && *q == 0) ++q;
-    if (q == end) return 0;
-    if (*q == '\n') ++line;
-    return *q++;
-  };
-  // Skips up to and past the terminator (ASCII, without NULs in it).
-  auto skipPast = [&](const char*& q, const char* term) {
-    const size_t n = strlen(term);
-    size_t matched = 0;
-    while (matched < n) {
-      const char c = next(q);
-      if (!c) return;
-      if (c == term[matched]) ++matched;
-      else if (!(matched > 0 && c == term[0] && c == term[matched - 1])) matched = c == term[0] ? 1 : 0;  // "]]]>"
+void SilentError(void*, const char*, ...) {}
+
+// The text the parser is given: UTF-8 whatever the document's encoding, so
+// the attribute count above sees what the parser will read. The encoding
+// is found as libxml2 finds it (a byte order mark or the first characters,
+// else the declaration) and converted with its converters; windows-1251
+// with ours. Returns false when the bytes are UTF-8 to be read as they are.
+bool DecodeToUtf8(const QByteArray& bytes, QByteArray& out) {
+  const auto* u = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const xmlCharEncoding detected = xmlDetectCharEncoding(u, int(std::min<qsizetype>(bytes.size(), 4)));
+  qsizetype skip = 0;
+  xmlCharEncodingHandlerPtr handler = nullptr;
+  if (detected == XML_CHAR_ENCODING_NONE || detected == XML_CHAR_ENCODING_UTF8) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) skip = 3;
+    const QByteArray rest = QByteArray::fromRawData(bytes.constData() + skip, bytes.size() - skip);
+    const QByteArray name = DeclaredEncoding(rest);
+    if (name.isEmpty() || name.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+        name.compare("UTF8", Qt::CaseInsensitive) == 0)
+      return false;
+    if (IsCp1251Name(name)) {
+      // The system converter refuses byte 0x98; ours reads it as U+FFFD.
+      out = DecodeCp1251(rest).toUtf8();
+      return true;
     }
-  };
-  while (p < end) {
-    if (next(p) != '<') continue;
-    const char* q = p;
-    const char first = next(q);
-    if (first == '?') {
-      skipPast(q, "?>");
-    } else if (first == '!') {
-      const int before = line;
-      const char* r = q;
-      const char a = next(r);
-      const char b = next(r);
-      if (a == '-' && b == '-') {
-        q = r;
-        skipPast(q, "-->");
-      } else if (line = before; a == '[') {  // <![CDATA[
-        skipPast(q, "]]>");
-      } else {
-        // A DOCTYPE: its internal subset, in brackets, holds '>' of its own.
-        int depth = 0;
-        for (char c; (c = next(q)) != 0;) {
-          if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
-          else if (c == '[') ++depth;
-          else if (c == ']') --depth;
-          else if (c == '>' && depth <= 0) break;
-        }
-      }
-    } else if (first == '/') {
-      skipPast(q, ">");
-    } else if (first) {
-      const int tagLine = line;
-      int attributes = 0;
-      for (char c; (c = next(q)) != 0 && c != '>';) {
-        if (c == '"' || c == '\'') skipPast(q, c == '"' ? "\"" : "'");
-        else if (c == '=' && ++attributes > kMaxXmlAttributes) return tagLine;
-      }
-    }
-    p = q;
+    handler = xmlFindCharEncodingHandler(name.constData());
+    if (!handler) throw EXMLReadError(QStringLiteral("Unsupported encoding ") + QString::fromLatin1(name));
+  } else {
+    // The byte order mark goes; the first characters without one stay.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) skip = 2;
+    if ((bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4)) || bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4)) ||
+         bytes.startsWith(QByteArray("\x00\x00\xFF\xFE", 4)) || bytes.startsWith(QByteArray("\xFE\xFF\x00\x00", 4))) &&
+        detected != XML_CHAR_ENCODING_UTF16LE && detected != XML_CHAR_ENCODING_UTF16BE)
+      skip = 4;
+    handler = xmlGetCharEncodingHandler(detected);
+    if (!handler) throw EXMLReadError(QStringLiteral("Unsupported encoding"));
   }
-  return 0;
+  // The converter reports a bad byte to libxml2's generic channel (stderr):
+  // the reader raises its own error instead.
+  const xmlGenericErrorFunc oldFunc = xmlGenericError;
+  void* const oldContext = xmlGenericErrorContext;
+  xmlSetGenericErrorFunc(nullptr, &SilentError);
+  const unsigned inSize = unsigned(bytes.size() - skip);
+  xmlBufferPtr in = xmlBufferCreateSize(inSize + 1);
+  xmlBufferPtr converted = xmlBufferCreateSize(inSize * 2 + 64);
+  bool failed = !in || !converted || xmlBufferAdd(in, u + skip, int(inSize)) != 0;
+  while (!failed && xmlBufferLength(in) > 0) {
+    const int before = xmlBufferLength(in);
+    const int rc = xmlCharEncInFunc(handler, converted, in);
+    // A character cut at the end of the input is dropped, as the parser's
+    // end of input would drop it.
+    if (xmlBufferLength(in) == before) failed = rc == -2;
+    if (xmlBufferLength(in) == before) break;
+  }
+  xmlSetGenericErrorFunc(oldContext, oldFunc);
+  if (!failed) {
+    const char* text = reinterpret_cast<const char*>(xmlBufferContent(converted));
+    int n = xmlBufferLength(converted);
+    if (n >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+      text += 3;
+      n -= 3;
+    }
+    out = QByteArray(text, n);
+  }
+  if (in) xmlBufferFree(in);
+  if (converted) xmlBufferFree(converted);
+  xmlCharEncCloseFunc(handler);
+  if (failed) throw EXMLReadError(QStringLiteral("input conversion failed due to input error"));
+  return true;
 }
 
 bool DeclaresEntities(const xmlDoc* doc) {
@@ -441,6 +643,8 @@ class TNodeSaxBuilder {
 
   static const TClassEntry* EntryOf(const TNodeClass& cls);
   void HandOver(const TFrame& f);
+  // EntryOf of a registered child's class, looked up once a parse.
+  const TClassEntry* ChildEntry(int nodeInfo);
   const QString& NameOf(const xmlChar* localname, const xmlChar* prefix);
   void Init(TNode& node, const TClassEntry* entry, TNode* parent, const QString& name, int nbNamespaces,
             const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes);
@@ -449,7 +653,12 @@ class TNodeSaxBuilder {
   TNodeClass rootClass_;
   bool exact_;
   std::unique_ptr<TNode> root_;
+  // The open elements are frames_[0, depth_): the frames past them are kept
+  // with their buffers for the next elements, so an element costs no
+  // allocation of its own.
   std::vector<TFrame> frames_;
+  size_t depth_ = 0;
+  std::vector<const TClassEntry*> childEntries_;  // by node info; kUnknown until asked
   std::vector<size_t> collecting_;  // frames with values, outermost first
   // One name text for all elements of a name; the parser's names are
   // dictionary pointers, so the pair of pointers is the key.
@@ -463,6 +672,14 @@ const TClassEntry* TNodeSaxBuilder::EntryOf(const TNodeClass& cls) {
   const Registry& r = Reg();
   const auto it = r.classes.constFind(cls.IsNone() ? QStringLiteral("TNode") : cls.Name());
   return it == r.classes.cend() ? nullptr : &*it;
+}
+
+const TClassEntry* TNodeSaxBuilder::ChildEntry(int nodeInfo) {
+  static const TClassEntry kUnknown;
+  if (childEntries_.size() <= size_t(nodeInfo)) childEntries_.resize(Reg().nodeInfos.size(), &kUnknown);
+  const TClassEntry*& e = childEntries_[size_t(nodeInfo)];
+  if (e == &kUnknown) e = EntryOf(Reg().nodeInfos[size_t(nodeInfo)].info.NodeClass);
+  return e;
 }
 
 const QString& TNodeSaxBuilder::NameOf(const xmlChar* localname, const xmlChar* prefix) {
@@ -521,14 +738,19 @@ void TNodeSaxBuilder::Init(TNode& node, const TClassEntry* entry, TNode* parent,
 
 void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int nbNamespaces,
                             const xmlChar** namespaces, int nbAttributes, const xmlChar** attributes) {
-  TFrame f;
-  if (frames_.empty()) {
+  if (depth_ == frames_.size()) frames_.emplace_back();
+  TFrame& f = frames_[depth_];
+  f.nodes.clear();
+  f.values.clear();
+  f.run.resize(0);
+  f.content.resize(0);
+  if (depth_ == 0) {
     root_ = std::make_unique<TNode>(rootClass_);
     const TClassEntry* entry = EntryOf(rootClass_);
     Init(*root_, entry, nullptr, NameOf(localname, prefix), nbNamespaces, namespaces, nbAttributes, attributes);
     f.nodes.push_back({root_.get(), entry});
   } else {
-    TFrame& parent = frames_.back();
+    TFrame& parent = frames_[depth_ - 1];
     EndRun(parent);
     const Registry& r = Reg();
     const char* local = reinterpret_cast<const char*>(localname);
@@ -545,7 +767,7 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
         auto sub = std::make_unique<TNode>(e.info.NodeClass);
         TNode* raw = sub.get();
         b.node->Children.push_back(std::move(sub));
-        const TClassEntry* entry = EntryOf(e.info.NodeClass);
+        const TClassEntry* entry = ChildEntry(ni);
         // Under the registered name, as the simple elements: written back,
         // the node carries our prefixes whatever the sender's were.
         Init(*raw, entry, b.node, e.info.Name, nbNamespaces, namespaces, nbAttributes, attributes);
@@ -553,17 +775,16 @@ void TNodeSaxBuilder::Start(const xmlChar* localname, const xmlChar* prefix, int
       }
     }
   }
-  const bool collects = !f.values.empty();
-  frames_.push_back(std::move(f));
-  if (collects) collecting_.push_back(frames_.size() - 1);
+  if (!f.values.empty()) collecting_.push_back(depth_);
+  ++depth_;
 }
 
 void TNodeSaxBuilder::End() {
-  if (frames_.empty()) return;
-  TFrame& f = frames_.back();
+  if (depth_ == 0) return;
+  TFrame& f = frames_[depth_ - 1];
   EndRun(f);
   for (const TBuilt& b : f.nodes) CheckRequired(*b.node, b.entry);
-  if (fate_ && frames_.size() - 1 == size_t(fateDepth_)) HandOver(f);
+  if (fate_ && depth_ - 1 == size_t(fateDepth_)) HandOver(f);
   if (!f.values.empty()) {
     const QString value = Trim32(QString::fromUtf8(f.content));
     for (const TValue& v : f.values) {
@@ -572,7 +793,7 @@ void TNodeSaxBuilder::End() {
     }
     collecting_.pop_back();
   }
-  frames_.pop_back();
+  --depth_;
 }
 
 void TNodeSaxBuilder::HandOver(const TFrame& f) {
@@ -594,7 +815,7 @@ void TNodeSaxBuilder::HandOver(const TFrame& f) {
 
 void TNodeSaxBuilder::Characters(const char* text, int len) {
   for (size_t i : collecting_) frames_[i].content.append(text, len);
-  if (!frames_.empty() && !frames_.back().nodes.empty()) frames_.back().run.append(text, len);
+  if (depth_ > 0 && !frames_[depth_ - 1].nodes.empty()) frames_[depth_ - 1].run.append(text, len);
 }
 
 void TNodeSaxBuilder::Cdata(const char* text, int len) {
@@ -604,7 +825,7 @@ void TNodeSaxBuilder::Cdata(const char* text, int len) {
 }
 
 void TNodeSaxBuilder::Other() {
-  if (!frames_.empty()) EndRun(frames_.back());
+  if (depth_ > 0) EndRun(frames_[depth_ - 1]);
 }
 
 void TNodeSaxBuilder::EndRun(TFrame& f) {
@@ -740,7 +961,6 @@ xmlDocPtr ReadInChunks(xmlParserCtxtPtr ctxt, const QByteArray& data, const char
 TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder, bool inChunks = false) {
   if (bytes.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
   if (bytes.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
-  if (const int line = ElementOverAttributeCap(bytes)) throw EXMLReadError(AttributesMessage(line));
   // External entities and DTDs are never fetched (no NOENT, no DTDLOAD),
   // the network is off, and a document that declares entities is refused.
   // libxml2's own limits (a 10 MB value, a name of 50,000 bytes) would
@@ -750,15 +970,13 @@ TXmlDoc ParseXml(const QByteArray& bytes, bool utf8, TNodeSaxBuilder* builder, b
   int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
   QByteArray data = bytes;
   const char* encoding = nullptr;
-  if (utf8) {
-    encoding = "UTF-8";
-    options |= XML_PARSE_IGNORE_ENC;
-  } else if (IsCp1251Name(DeclaredEncoding(bytes))) {
-    // The system converter refuses byte 0x98; ours reads it as U+FFFD.
-    data = DecodeCp1251(bytes).toUtf8();
+  if (utf8 || DecodeToUtf8(bytes, data)) {
     encoding = "UTF-8";
     options |= XML_PARSE_IGNORE_ENC;
   }
+  if (data.isEmpty()) throw EXMLReadError(QStringLiteral("Document is empty"));
+  if (data.size() > INT_MAX) throw EXMLReadError(QStringLiteral("Document is too large"));
+  if (const int line = ElementOverAttributeCap(data)) throw EXMLReadError(AttributesMessage(line));
   xmlParserCtxtPtr ctxt =
       inChunks ? xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr) : xmlNewParserCtxt();
   if (!ctxt) throw EXMLReadError(QStringLiteral("Out of memory"));

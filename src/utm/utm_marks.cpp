@@ -1,6 +1,7 @@
 #include "utm/utm_marks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/nodes.h"
 #include "utm/mark_kinds.h"
@@ -30,32 +31,44 @@ qint64 MarkIdValue(const QString& mark) {
   return static_cast<qint64>(h);
 }
 
+namespace {
+
+// The four digits of every number below 10,000, zeros in front.
+struct TFourDigits {
+  char16_t digits[10000][4];
+  constexpr TFourDigits() : digits() {
+    for (int n = 0; n < 10000; ++n) {
+      digits[n][0] = char16_t(u'0' + n / 1000);
+      digits[n][1] = char16_t(u'0' + n / 100 % 10);
+      digits[n][2] = char16_t(u'0' + n / 10 % 10);
+      digits[n][3] = char16_t(u'0' + n % 10);
+    }
+  }
+};
+
+constexpr TFourDigits kFourDigits;
+
+}  // namespace
+
 QString GetMarkId(const QString& mark) {
   // Written by hand: QString::number goes through the locale's machinery,
-  // which costs half as much again as the hash itself.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
+  // which costs half as much again as the hash itself. Four digits a step:
+  // the hash is a long chain of multiplications, and the fewer steps there
+  // are between one mark's chain and the next, the sooner the next starts.
   const qint64 id = MarkIdValue(mark);
-  char16_t digits[20];
-  int at = 20;
+  char16_t digits[24];
+  int at = 24;
   quint64 n = id < 0 ? 0 - quint64(id) : quint64(id);
-  // Two digits a step: half the dependent divisions.
-  while (n >= 100) {
-    const unsigned pair = unsigned(n % 100) * 2;
-    n /= 100;
-    digits[--at] = char16_t(kPairs[pair + 1]);
-    digits[--at] = char16_t(kPairs[pair]);
+  while (n >= 10000) {
+    at -= 4;
+    std::memcpy(digits + at, kFourDigits.digits[n % 10000], sizeof(char16_t) * 4);
+    n /= 10000;
   }
-  if (n >= 10) {
-    digits[--at] = char16_t(kPairs[n * 2 + 1]);
-    digits[--at] = char16_t(kPairs[n * 2]);
-  } else {
-    digits[--at] = char16_t(u'0' + n);
-  }
+  const char16_t* last = kFourDigits.digits[n];
+  const int lead = n >= 1000 ? 0 : n >= 100 ? 1 : n >= 10 ? 2 : 3;
+  for (int i = 3; i >= lead; --i) digits[--at] = last[i];
   if (id < 0) digits[--at] = u'-';
-  return QString(reinterpret_cast<const QChar*>(digits + at), 20 - at);
+  return QString(reinterpret_cast<const QChar*>(digits + at), 24 - at);
 }
 
 bool IsExciseMark(const QString& text) {

@@ -50,6 +50,12 @@ TEST(MarkIdTest, Fnv1a64Signed) {
   EXPECT_EQ(GetMarkId(""), "0");
   EXPECT_EQ(GetMarkId("a"), "-5808556873153909620");
   EXPECT_EQ(GetMarkId(QStringLiteral("Ёж1")), "-7256258299026459941");  // over the UTF-8 bytes
+  // The digits written by hand are the number's, whatever its sign and
+  // length (a tenth of the ids have 18 digits, a hundredth 17, ...).
+  for (int i = 0; i < 20000; ++i) {
+    const QString mark = QStringLiteral("22N%1").arg(i);
+    ASSERT_EQ(GetMarkId(mark), QString::number(MarkIdValue(mark))) << mark.toStdString();
+  }
 }
 
 // The text is upper-cased, every one of the 32 letter keys of the Russian

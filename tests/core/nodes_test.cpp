@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <libxml/parser.h>
 
 #include <QBuffer>
@@ -342,6 +344,7 @@ TEST_F(NodesTest, HostileDocumentsAreRefused) {
 TEST_F(NodesTest, AttributeFloodIsRefusedBeforeParsing) {
   auto attributes = [](const char* name, int n) {
     QByteArray b;
+    b.reserve(qsizetype(n) * qsizetype(std::strlen(name) + 12));  // no copy at each append
     for (int i = 0; i < n; ++i) b += ' ' + QByteArray(name) + QByteArray::number(i) + "=\"1\"";
     return b;
   };
@@ -374,7 +377,42 @@ TEST_F(NodesTest, AttributeFloodIsRefusedBeforeParsing) {
          return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
        }(),
        refused},
+      // The same in UTF-16, whose text the count reads once decoded, and
+      // comments the parser leaves with an error and goes on after: the
+      // count sees each flood before libxml2 reads it.
+      {"UTF-16, a quote in a DOCTYPE comment, 100,000 attributes", QByteArray("\xff\xfe", 2) + [&] {
+         const QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!-- \" -->]>\n<ns:Owner") +
+                           QString::fromLatin1(attributes("a", 100000)) + QString::fromLatin1(body);
+         return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+       }(),
+       refused},
+      {"UTF-16BE without a byte order mark", [&] {
+         const QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!-- ' -->]>\n<ns:Owner") +
+                           QString::fromLatin1(attributes("a", 100000)) + QString::fromLatin1(body);
+         QByteArray be;
+         for (const QChar c : s) be += char(c.unicode() >> 8), be += char(c.unicode() & 0xff);
+         return be;
+       }(),
+       refused},
+      {"'>', '[' and '--' in a DOCTYPE comment, 200,000 attributes",
+       "<!DOCTYPE r [<!-- [ > -- -->]>\n<ns:Owner" + attributes("a", 200000) + body, refused},
+      {"'>', '--' and a quote in a DOCTYPE comment, 200,000 attributes",
+       "<!DOCTYPE r [<!-- > -- ' -->]>\n<ns:Owner" + attributes("a", 200000) + body, refused},
+      {"a declaration left without its '>'",
+       "<!DOCTYPE r [<!ELEMENT r ANY\n<ns:Owner" + attributes("a", 100000) + body, refused},
+      {"a comment left at a control character", "<ns:Owner>\n<!-- \x01 <ns:FSRAR_ID" + attributes("a", 100000) +
+       ">1</ns:FSRAR_ID> --></ns:Owner>", refused},
+      {"another encoding declared", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>\n<ns:Owner" + attributes("a", 300) + body,
+       refused},
       {"256 attributes", "<ns:Owner" + attributes("a", 256) + body, QString()},
+      {"UTF-16 that reads", QByteArray("\xfe\xff", 2) + [&] {
+         const QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE r [<!-- \" -->]>\n<ns:Owner") +
+                           QString::fromLatin1(attributes("a", 256)) + QString::fromLatin1(body);
+         QByteArray be;
+         for (const QChar c : s) be += char(c.unicode() >> 8), be += char(c.unicode() & 0xff);
+         return be;
+       }(),
+       QString()},
       {"256 attributes after an internal subset",
        "<!DOCTYPE r [<!-- ' -->]>\n<ns:Owner" + attributes("a", 256) + body, QString()},
       {"'=' outside tags",

@@ -24,6 +24,8 @@
 #include "egais/waybills/forms/ttn_egais.h"
 #include "egais/waybills/ttn_marks_file.h"
 #include "refbooks/docedit_fill.h"
+#include "refbooks/forms/tagsform.h"
+#include "refbooks/tags.h"
 #include "services/show_messages.h"
 #include "shell/import_rests.h"
 #include "shell/ttn_import.h"
@@ -169,6 +171,13 @@ TEST_F(HostileReaders, EveryReaderRefusesWhatIsNoFileOrTooLarge) {
        [&](const QString& path) {
          TFormInventMU form(utm);
          form.ImportFile(path);
+         return Said();
+       }},
+      {"price-tag layout", MaxTagLayoutSize,
+       [&](const QString& path) {
+         TFormTags form;
+         p.ui.values = {QVariant(path)};
+         form.btnReportFromFileClick();
          return Said();
        }},
   };

@@ -17,6 +17,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/ui_qt.h"
+#include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/safe_file.h"
@@ -278,14 +279,16 @@ void TFormTags::btnCopyReportClick() {
 void TFormTags::btnReportFromFileClick() {
   const QString path = OpenFileName(QStringLiteral("Открыть макет"), kLayoutFilter);
   if (path.isEmpty()) return;
-  QFile file(path);
+  // Through the capped reader: a FIFO or a device chosen here would hang
+  // the window at open.
   QByteArray data;
   QString error;
-  if (!file.open(QIODevice::ReadOnly)) error = file.errorString();
-  else if (file.size() > MaxTagLayoutSize) error = QStringLiteral("Файл макета больше 1 МБ");
-  else data = file.read(MaxTagLayoutSize + 1);
+  if (!ReadImportedFile(path, MaxTagLayoutSize, data, error)) {
+    ShowErrorMsg(error.isEmpty() ? QStringLiteral("Не удалось прочитать файл %1").arg(path) : error);
+    return;
+  }
   TTagLayout layout;
-  if (error.isEmpty()) ParseTagLayout(data, layout, error);
+  ParseTagLayout(data, layout, error);
   if (!error.isEmpty()) {
     ShowErrorMsg(QStringLiteral("Файл %1 не является макетом ценника: %2").arg(path, error));
     return;
