@@ -160,7 +160,7 @@ QString DriverProbeCacheFile(const QString& folder) {
 int RunDriverProbe(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (argc < 3) return 2;
-  QPluginLoader loader(QString::fromLocal8Bit(argv[2]));
+  QPluginLoader loader(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
   (void)loader.instance();
   std::fputs(kProbeAnswer, stdout);
   std::fflush(stdout);
