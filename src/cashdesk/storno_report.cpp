@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int kStornoDeadline = ShortReadTimeout + 3000;  // ms
+
 const QString kHeader = QStringLiteral("Дата и время;Товар;Количество;Цена;Сумма;Марка;Штрихкод;Код");
 
 // The receiving side splits the lines at LF CR, in that order.
@@ -52,6 +54,10 @@ bool SendStornoReport(QString& errorCode) {
   // Straight to the service, not through the proxy; the Host header still goes.
   TVendorClient vendor(ShortReadTimeout, TVendorClient::Direct);
   vendor.Http().Host = VendorSiteHost;
+  // The read time-out is between bytes: a server that trickles its answer
+  // would hold the Z report for minutes. The whole exchange gets a few
+  // seconds beyond it, then counts as no answer.
+  vendor.Http().Deadline = kStornoDeadline;
   const THttpResponse r = vendor.PostMultipart(
       QStringLiteral("/zorny/send_storno"),
       {{QStringLiteral("uuid"), TVendorClient::OrgUuidText()},

@@ -444,7 +444,8 @@ bool TAtol::CancelCheck() {
     if (ReadRegister(19) && GetInt(QStringLiteral("CheckState")) != 0) return Call(QStringLiteral("CancelCheck")) == 0;
     return true;
   }
-  (void)Query("LIBFPTR_DT_STATUS");
+  // Without an answer the parameters are the previous query's: not a closed receipt.
+  if (Query("LIBFPTR_DT_STATUS") != 0) return false;
   if (ParamInt("LIBFPTR_PARAM_RECEIPT_TYPE") == C("LIBFPTR_RT_CLOSED").toInt()) return true;
   return Call(QStringLiteral("cancelReceipt")) == 0;
 }
@@ -510,7 +511,7 @@ QDateTime TAtol::GetDate() {
     const int month = GetInt(QStringLiteral("Month"));
     return QDateTime(QDate(year, month, GetInt(QStringLiteral("Day"))), QTime(0, 0));
   }
-  (void)Query("LIBFPTR_DT_DATE_TIME");
+  if (Query("LIBFPTR_DT_DATE_TIME") != 0) return QDateTime();
   return QDateTime(ParamDateTime("LIBFPTR_PARAM_DATE_TIME").date(), QTime(0, 0));
 }
 
@@ -522,7 +523,7 @@ QTime TAtol::GetTime() {
     const int minute = GetInt(QStringLiteral("Minute"));
     return QTime(hour, minute, GetInt(QStringLiteral("Second")));
   }
-  (void)Query("LIBFPTR_DT_DATE_TIME");
+  if (Query("LIBFPTR_DT_DATE_TIME") != 0) return QTime();
   return ParamDateTime("LIBFPTR_PARAM_DATE_TIME").time();
 }
 
@@ -593,7 +594,7 @@ bool TAtol::OpenDrawer() { return Call(QStringLiteral("OpenDrawer")) == 0; }
 
 bool TAtol::IsSessionOpened() {
   if (DriverKind == 8) return ReadRegister(18) && Get(QStringLiteral("SessionOpened")).toBool();
-  (void)Query("LIBFPTR_DT_STATUS");
+  if (Query("LIBFPTR_DT_STATUS") != 0) return false;
   return ParamInt("LIBFPTR_PARAM_SHIFT_STATE") == C("LIBFPTR_SS_OPENED").toInt();
 }
 
@@ -627,7 +628,7 @@ bool TAtol::CheckPrinterState() {
           message = QStringLiteral("Ошибка кассы! Касса неисправна!");
     }
   } else {
-    (void)Query("LIBFPTR_DT_STATUS");
+    if (Query("LIBFPTR_DT_STATUS") != 0) return false;
     if (!ParamBool("LIBFPTR_PARAM_RECEIPT_PAPER_PRESENT")) {
       message = QStringLiteral("Ошибка кассы! Вставьте чековую ленту!");
     } else {
@@ -652,7 +653,7 @@ bool TAtol::IsShiftExpired() {
   if (DriverKind == 8)
     return ReadRegister(18) && Get(QStringLiteral("SessionExceedLimit")).toBool() &&
            Get(QStringLiteral("SessionOpened")).toBool();
-  (void)Query("LIBFPTR_DT_STATUS");
+  if (Query("LIBFPTR_DT_STATUS") != 0) return false;
   return ParamInt("LIBFPTR_PARAM_SHIFT_STATE") == C("LIBFPTR_SS_EXPIRED").toInt();
 }
 

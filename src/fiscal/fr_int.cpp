@@ -115,14 +115,29 @@ TRegisterList& RegisterList() {
 
 void ClearFRList() { RegisterList().Clear(); }
 
-bool IsShtrihDriverInstalled() { return CanCreateDriverObject(QStringLiteral("Addin.DrvFR")); }
+namespace {
+
+// An object is made and released at once: a driver that is there but cannot
+// make its objects is as good as none, and says so here rather than later.
+bool CanMakeDriverObject(const QString& progId) {
+  if (!CanCreateDriverObject(progId)) return false;
+  try {
+    return CreateDriverObject(progId) != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool IsShtrihDriverInstalled() { return CanMakeDriverObject(QStringLiteral("Addin.DrvFR")); }
 
 bool Fptr10Installed = false;
 bool FprnM45Installed = false;
 
 bool IsAtolDriverInstalled() {
-  Fptr10Installed = CanCreateDriverObject(kAtol10ProgId);
-  FprnM45Installed = CanCreateDriverObject(kAtol8ProgId);
+  Fptr10Installed = CanMakeDriverObject(kAtol10ProgId);
+  FprnM45Installed = CanMakeDriverObject(kAtol8ProgId);
   return Fptr10Installed || FprnM45Installed;
 }
 

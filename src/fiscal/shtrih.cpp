@@ -245,8 +245,10 @@ bool TShtrih::ReadLastDocNumber(int& number) {
 }
 
 int TShtrih::GetLastDocNumber() {
-  int number = 1;
-  return ReadLastDocNumber(number) ? number : 1;
+  // Without the status no number: a made-up one would let the workplace take
+  // an unprinted cheque for printed under an earlier document's number.
+  int number = -1;
+  return ReadLastDocNumber(number) ? number : -1;
 }
 
 bool TShtrih::Connect() {

@@ -1,11 +1,18 @@
 #include "platform/driver_plugins.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPluginLoader>
+#include <QProcess>
+#include <QSaveFile>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/misc.h"
 #include "platform/driver_object.h"
@@ -56,7 +63,111 @@ QStringList ProgIds(const QJsonObject& metaData) {
   return ids;
 }
 
+// What the child prints once the library has loaded; anything else (no
+// output, another exit) means the library ended the process itself.
+const char kProbeAnswer[] = "driver library loaded";
+
+TDriverProbeCommand& ProbeCommand() {
+  static TDriverProbeCommand command;
+  return command;
+}
+
+// The trials' results kept for a folder: by file name, the size and time
+// the file had when it was tried and the reason it cannot be loaded (empty
+// when it loads).
+class TProbeCache {
+ public:
+  explicit TProbeCache(const QString& folder) : path_(DriverProbeCacheFile(folder)) {
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    // Anything unreadable is as good as nothing kept: the libraries are tried again.
+    old_ = QJsonDocument::fromJson(f.read(1024 * 1024)).object().value(QStringLiteral("files")).toObject();
+  }
+  // Whether the file was tried as it is now; reason is then what it said.
+  bool Find(const QFileInfo& info, QString& reason) {
+    const QJsonObject e = old_.value(info.fileName()).toObject();
+    if (e.isEmpty() || e.value(QStringLiteral("size")).toInteger(-1) != info.size() ||
+        e.value(QStringLiteral("modified")).toInteger(-1) != Stamp(info))
+      return false;
+    reason = e.value(QStringLiteral("reason")).toString();
+    new_.insert(info.fileName(), e);
+    return true;
+  }
+  void Keep(const QFileInfo& info, const QString& reason) {
+    new_.insert(info.fileName(), QJsonObject{{QStringLiteral("size"), info.size()},
+                                             {QStringLiteral("modified"), Stamp(info)},
+                                             {QStringLiteral("reason"), reason}});
+  }
+  // Only the files of this start are kept; nothing is written when nothing changed.
+  void Save() const {
+    if (new_ == old_) return;
+    QSaveFile f(path_);
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("files"), new_}}).toJson();
+    // A kept result only saves time: one that is not written is tried again next start.
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()) (void)f.commit();
+  }
+
+ private:
+  static qint64 Stamp(const QFileInfo& info) { return info.lastModified().toMSecsSinceEpoch(); }
+  QString path_;
+  QJsonObject old_, new_;
+};
+
+// Loads the library in a child process. Empty when it loads there; else why
+// it must not be loaded here. keep is false when the trial itself could not
+// be made (nothing learnt about the library).
+QString ProbeLibrary(const QString& path, bool& keep) {
+  keep = true;
+  const TDriverProbeCommand command = DriverProbeCommand();
+  QProcess child;
+  child.setProgram(command.program);
+  child.setArguments(command.arguments + QStringList{path});
+  child.setStandardInputFile(QProcess::nullDevice());
+  child.setStandardErrorFile(QProcess::nullDevice());
+  child.start();
+  if (!child.waitForStarted(command.timeLimitMs)) {
+    keep = false;
+    return QStringLiteral("не удалось проверить библиотеку (%1)").arg(child.errorString());
+  }
+  if (!child.waitForFinished(command.timeLimitMs)) {
+    child.kill();
+    (void)child.waitForFinished(5000);
+    return QStringLiteral("библиотека не загрузилась за %1 с").arg((command.timeLimitMs + 999) / 1000);
+  }
+  if (child.exitStatus() == QProcess::CrashExit) return QStringLiteral("библиотека аварийно завершилась при загрузке");
+  if (child.exitCode() != 0 || !child.readAllStandardOutput().contains(kProbeAnswer))
+    return QStringLiteral("библиотека завершила программу при загрузке (код %1)").arg(child.exitCode());
+  return QString();
+}
+
 }  // namespace
+
+TDriverProbeCommand DriverProbeCommand() {
+  TDriverProbeCommand command = ProbeCommand();
+  if (command.program.isEmpty()) {
+    command.program = QCoreApplication::applicationFilePath();
+    command.arguments = {QString::fromLatin1(kDriverProbeArgument)};
+  }
+  return command;
+}
+
+void SetDriverProbeCommand(const TDriverProbeCommand& command) { ProbeCommand() = command; }
+
+QString DriverProbeCacheFile(const QString& folder) {
+  return QDir(QFileInfo(folder).absolutePath()).filePath(QStringLiteral("driver_probes.json"));
+}
+
+int RunDriverProbe(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 3) return 2;
+  QPluginLoader loader(QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath());
+  (void)loader.instance();
+  std::fputs(kProbeAnswer, stdout);
+  std::fflush(stdout);
+  // Whether it loads is all that is asked: the library's own clean-up at exit
+  // is not waited for.
+  std::_Exit(0);
+}
 
 QString DriverPluginFolder() { return QDir(ProgramFolder + QStringLiteral("drivers")).absolutePath(); }
 
@@ -69,6 +180,7 @@ QStringList LoadDriverPlugins(const QString& folder) {
   };
   // Which file gave each identifier, so a second one is refused.
   QHash<QString, QString> given;
+  TProbeCache cache(folder);
   for (const QFileInfo& info : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
     const QString file = info.fileName();
     if (!QLibrary::isLibrary(info.absoluteFilePath())) {
@@ -106,6 +218,19 @@ QStringList LoadDriverPlugins(const QString& folder) {
       delete loader;
       continue;
     }
+    // Tried in a child first: a library that crashes or hangs in its start-up
+    // would take this program with it.
+    QString failure;
+    if (!cache.Find(info, failure)) {
+      bool keep = true;
+      failure = ProbeLibrary(info.absoluteFilePath(), keep);
+      if (keep) cache.Keep(info, failure);
+    }
+    if (!failure.isEmpty()) {
+      refuse(file, failure);
+      delete loader;
+      continue;
+    }
     auto* plugin = qobject_cast<IDriverPlugin*>(loader->instance());
     if (!plugin) {
       refuse(file, QStringLiteral("не удалось загрузить библиотеку (%1)").arg(loader->errorString()));
@@ -128,5 +253,6 @@ QStringList LoadDriverPlugins(const QString& folder) {
       });
     }
   }
+  cache.Save();
   return lines;
 }

@@ -22,10 +22,12 @@
 #include "core/misc.h"
 #include "egais/marks.h"
 #include "fiscal/demo_fr.h"
+#include "fiscal/shtrih.h"
 #include "cashdesk/forms/markirovka_info.h"
 #include "rmk_desk.h"
 #include "support/scripted_ui.h"
 #include "services/show_messages.h"
+#include "support/fake_shtrih.h"
 #include "support/fake_utm.h"
 #include "support/fake_vendor.h"
 #include "core/dbase.h"
@@ -698,20 +700,34 @@ TEST(RmkPay, EachMarkIsLookedUpOncePerPayment) {
 // A printed sale is never lost or printed twice: the program killed at each
 // step from the mark written before printing to the commit of the sale, and
 // a full disk before and after printing. The recording registers keep what
-// they print in files, which outlive the killed program.
+// they print in files, which outlive the killed program; so does the
+// Shtrih-M register over its recording driver object.
 
 namespace {
 
 const char* const kKillPoint = "ZORNY_TEST_KILL_POINT";
 
 // The registers of the kill table: K1 alone, or K1 and K2 in list mode, each
-// printing into a file of the program folder.
+// printing into a file of the program folder; or a Shtrih-M register alone.
 struct KillDesk {
   QList<TFakeFR*> regs;
+  std::optional<TFakeShtrih> shtrihDevice;
+  TShtrih* shtrih = nullptr;
   std::optional<TFormRMK> form;
-  KillDesk(const QString& folder, bool list) {
+  KillDesk(const QString& folder, bool list, bool isShtrih = false) {
     TSettings::SetValue(kSettingRmkResolution, "0");
     TSettings::SetValue(kSettingRmkShowMarkirovkaInfo, "0");  // no one answers the notice here
+    if (isShtrih) {
+      shtrihDevice.emplace();
+      shtrihDevice->documentsFile = folder + "/printed_shtrih.txt";
+      shtrih = static_cast<TShtrih*>(RegisterList().Add(std::make_unique<TShtrih>(kShtrihFrName)));
+      shtrih->UNAME = "Штрих-М";
+      shtrih->Org = FirstOrg();
+      shtrih->RetryLimitMs = 40;
+      shtrih->RetryPauseMs = 5;
+      shtrih->OpenShiftWaitMs = 0;
+      return;
+    }
     for (const char* name : {"K1", "K2"}) {
       if (!list && regs.size() == 1) break;
       auto* fr = static_cast<TFakeFR*>(RegisterList().Add(std::make_unique<TFakeFR>(name)));
@@ -726,13 +742,20 @@ struct KillDesk {
     form->OpenedFromMain = true;
     form->Org = FirstOrg();
     form->FrType = list ? frList : frShtrih;
-    form->AlcoFR = form->TabaccoFR = form->PivoFR = form->DefaultFR = regs.first();
+    form->AlcoFR = form->TabaccoFR = form->PivoFR = form->DefaultFR = First();
     form->show();
+  }
+  TFR* First() const { return shtrih ? static_cast<TFR*>(shtrih) : regs.first(); }
+  QStringList Printed() const {
+    QStringList documents = shtrihDevice ? shtrihDevice->Documents() : QStringList();
+    for (TFakeFR* fr : regs) documents += fr->PrintedDocuments();
+    return documents;
   }
   // The bread on K1 and the beer on the last register.
   void Sell() {
-    FillCheque(*form->ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = "K1"},
-                                     {.goods = "3", .quantity = "1", .price = "80", .reg = regs.last()->Name}});
+    const QString last = shtrih ? shtrih->Name : regs.last()->Name;
+    FillCheque(*form->ActiveCheque, {{.goods = "2", .quantity = "1", .price = "45.50", .reg = First()->Name},
+                                     {.goods = "3", .quantity = "1", .price = "80", .reg = last}});
     form->ParkRows(0);
     form->SetInputMode(2);
     form->ActiveEdit->clear();
@@ -766,8 +789,24 @@ TEST(RmkPay, ChildSellsUntilThePoint) {
   ASSERT_TRUE(db.DataModuleCreate());
   TScriptedUI ui;
   const bool list = point.startsWith("list");
-  KillDesk desk(folder, list);
-  TFakeFR* first = desk.regs.first();
+  const bool shtrih = point.startsWith("shtrih");
+  KillDesk desk(folder, list, shtrih);
+  TFakeFR* first = desk.regs.value(0);
+  if (shtrih) {
+    // The device stops answering the status once, just before the sale, and
+    // the program dies as soon as anything of the cheque reaches the device.
+    desk.Open(list);
+    desk.shtrihDevice->Queue("FNGetStatus", {1});
+    desk.shtrihDevice->onCall = [](const QString& method) {
+      if (method == "FNOperation" || method == "Sale" || method == "OpenCheck") std::raise(SIGKILL);
+    };
+    desk.Sell();
+    ASSERT_TRUE(desk.shtrihDevice->Documents().isEmpty());
+    ASSERT_TRUE(desk.form->LabelInfo->text().startsWith(
+        "Не удалось закрыть чек!\nЧек не напечатан: не удалось получить номер документа от кассы Штрих-М"))
+        << desk.form->LabelInfo->text().toStdString();
+    std::raise(SIGKILL);
+  }
   if (point == "marked") first->onPrint = [](bool printed) { if (!printed) std::raise(SIGKILL); };
   if (point == "printed") first->onPrint = [](bool printed) { if (printed) std::raise(SIGKILL); };
   if (point == "list between") desk.regs.last()->onPrint = [](bool printed) { if (!printed) std::raise(SIGKILL); };
@@ -811,6 +850,9 @@ TEST(RmkPay, PrintedSaleSurvivesKillsAndFullDisks) {
       {"full after", 1, ""},
       {"list between", 1,
        "Чек был напечатан не на всех кассах: продажа напечатавших касс сохранена, остальные позиции остались в чеке."},
+      // Without the last number before the sale nothing could tell later
+      // whether it printed: the sale is not started.
+      {"shtrih, number unread before the sale", 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.point);
@@ -827,10 +869,8 @@ TEST(RmkPay, PrintedSaleSurvivesKillsAndFullDisks) {
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
 
     const bool list = QString(c.point).startsWith("list");
-    KillDesk desk(w.p.Folder(), list);
-    int printed = 0;
-    for (TFakeFR* fr : desk.regs) printed += int(fr->PrintedDocuments().size());
-    ASSERT_EQ(printed, c.printedBefore);
+    KillDesk desk(w.p.Folder(), list, QString(c.point).startsWith("shtrih"));
+    ASSERT_EQ(desk.Printed().size(), c.printedBefore);
     desk.Open(list);
     EXPECT_EQ(w.p.ui.Texts().join("|"), c.message);
     // What the registers printed is stored, and only that.
@@ -840,8 +880,7 @@ TEST(RmkPay, PrintedSaleSurvivesKillsAndFullDisks) {
     if (desk.form->InputMode == 2) {
       desk.form->RunOperation(9);
     }
-    QStringList documents;
-    for (TFakeFR* fr : desk.regs) documents += fr->PrintedDocuments();
+    const QStringList documents = desk.Printed();
     EXPECT_EQ(documents.size(), list ? 2 : 1) << documents.join("\n").toStdString();
     for (const QString& doc : documents) EXPECT_TRUE(doc.startsWith("sale card 0")) << doc.toStdString();
     EXPECT_EQ(Val("SELECT count(*) FROM doc_table"), "2");

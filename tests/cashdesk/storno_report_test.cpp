@@ -7,13 +7,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTableView>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "cashdesk/cheque_items.h"
 #include "cashdesk/rmk_settings.h"
@@ -40,6 +44,8 @@ struct StornoService {
   QList<Posted> posts;
   int status = 200;
   std::string answer = "0";
+  bool trickle = false;
+  std::atomic<bool> stopTrickle{false};
   StornoService() {
     vendor.server.Post("/zorny/send_storno", [this](const httplib::Request& req, httplib::Response& res) {
       Posted p;
@@ -54,7 +60,19 @@ struct StornoService {
       std::lock_guard<std::mutex> g(lock);
       posts.append(p);
       res.status = status;
-      res.set_content(answer, "text/plain");
+      if (!trickle) {
+        res.set_content(answer, "text/plain");
+        return;
+      }
+      // The answer a byte every 0.9 s, for six minutes unless the client goes.
+      res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 400 || stopTrickle) {
+          sink.done();
+          return true;
+        }
+        for (int i = 0; i < 9 && !stopTrickle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return sink.is_writable() && sink.write(offset == 0 ? "0" : " ", 1);
+      });
     });
     vendor.Start();
     VendorSiteHost = QStringLiteral("vendor.example");
@@ -171,6 +189,28 @@ TEST(StornoReport, ServiceAnswers) {
                   << "";
     EXPECT_EQ(lines, expectedLines);
   }
+}
+
+// A service that answers a byte now and then never stalls long enough for
+// the read time-out: one deadline for the whole exchange ends it as no answer.
+TEST(StornoReport, ATricklingServiceIsNoAnswerWithinSeconds) {
+  Workplace w;
+  StornoService service;
+  service.trickle = true;
+  TSettings::SetValue(kSettingRmkStornoLastSend, "0");
+  InsertStorno(100, "Сыр");
+  QElapsedTimer timer;
+  timer.start();
+  QString code;
+  EXPECT_FALSE(SendStornoReport(code));
+  const qint64 took = timer.elapsed();
+  service.stopTrickle = true;
+  EXPECT_EQ(code, "99");
+  EXPECT_EQ(service.posts.size(), 1);
+  EXPECT_EQ(TSettings::GetValue(kSettingRmkStornoLastSend), "0");
+  // Beyond the read time-out, far from the minutes a trickle could last.
+  EXPECT_GE(took, 5000);
+  EXPECT_LT(took, 30000);
 }
 
 TEST(StornoReport, CashierWithARightsProfile) {

@@ -772,6 +772,45 @@ TEST(Atol, Operations) {
   }
 }
 
+// Driver 10 keeps the parameters of the last query that answered: after a
+// status or date query that fails, each operation says it cannot tell, with
+// the driver's error text, instead of acting on the earlier answer (a shift
+// taken as closed, a receipt as cancelled).
+TEST(Atol, AStateThatCannotBeReadIsNotTakenFromTheLastAnswer) {
+  const struct {
+    const char* what;
+    std::function<void(TFakeAtol&)> state;  // what the earlier answer said
+    std::function<QVariant(TAtol&)> op;
+    QString query;
+    QVariant cannotTell;
+  } cases[] = {
+      {"CancelCheck, none open before", [](TFakeAtol&) {}, [](TAtol& f) { return f.CancelCheck(); }, kStatus, false},
+      {"CheckPrinterState, all well before", [](TFakeAtol&) {}, [](TAtol& f) { return f.CheckPrinterState(); },
+       kStatus, false},
+      {"IsSessionOpened, open before", [](TFakeAtol&) {}, [](TAtol& f) { return f.IsSessionOpened(); }, kStatus,
+       false},
+      {"IsShiftExpired, expired before", [](TFakeAtol& d) { d.shiftExpired = true; },
+       [](TAtol& f) { return f.IsShiftExpired(); }, kStatus, false},
+      {"GetDate", [](TFakeAtol&) {}, [](TAtol& f) { return f.GetDate(); }, kDate10, QDateTime()},
+      {"GetTime", [](TFakeAtol&) {}, [](TAtol& f) { return f.GetTime(); }, kDate10, QTime()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig r(10);
+    c.state(r.dev);
+    const QVariant answered = c.op(*r.fr);
+    ASSERT_NE(answered, c.cannotTell);
+    (void)r.fr->GetErrorText();
+    r.dev.ClearCalls();
+    r.dev.Queue("queryData", {-1});
+    r.dev.descriptions[-1] = "Нет связи";
+    EXPECT_EQ(c.op(*r.fr), c.cannotTell);
+    EXPECT_EQ(r.Calls(), c.query);
+    EXPECT_EQ(r.Texts(), "");
+    EXPECT_EQ(r.fr->GetErrorText(), "Нет связи");
+  }
+}
+
 // Setting the clock: not more than a day ahead; the date only with the shift
 // closed (or the device locked by an earlier date); driver 8 tries -3893 again.
 TEST(Atol, SetDateTime) {

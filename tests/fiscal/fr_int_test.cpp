@@ -4,8 +4,10 @@
 
 #include "core/datamodule.h"
 #include "core/settings.h"
+#include "fiscal/atol.h"
 #include "fiscal/demo_fr.h"
 #include "fiscal/fr_int.h"
+#include "platform/fake_driver_object.h"
 #include "support/test_env.h"
 
 namespace {
@@ -229,6 +231,42 @@ TEST(FrIntTest, SingleRegisterNames) {
   for (const char* name : {"SHTRIH", "VIKI", "ATOL"}) EXPECT_TRUE(IsSingleRegisterName(name)) << name;
   EXPECT_FALSE(IsSingleRegisterName("Касса 1"));
   EXPECT_FALSE(IsSingleRegisterName("shtrih"));
+}
+
+// A driver is installed when an object of it can be made: one that is
+// registered but fails to make its objects is not, and the check asks no more
+// of it than to make one.
+TEST(FrIntTest, DriverInstalledWhenItsObjectCanBeMade) {
+  const auto fails = [] { return []() -> std::unique_ptr<TDriverObject> { throw EDriverObjectError("нет устройства"); }; };
+  const auto none = [] { return []() -> std::unique_ptr<TDriverObject> { return nullptr; }; };
+  const auto throwsOther = [] { return []() -> std::unique_ptr<TDriverObject> { throw std::runtime_error("x"); }; };
+  TFakeDriverObject shtrih, atol8;
+  const struct {
+    const char* what;
+    TDriverObjectFactory drvFr, fptr10, fprn;
+    bool shtrihInstalled, atolInstalled, installed10, installed8;
+  } cases[] = {
+      {"none registered", {}, {}, {}, false, false, false, false},
+      {"objects cannot be made", fails(), none(), throwsOther(), false, false, false, false},
+      {"Shtrih-M and ATOL 8 made, ATOL 10 fails",
+       [&shtrih] { return std::unique_ptr<TDriverObject>(new TFakeDriverObject(shtrih)); }, fails(),
+       [&atol8] { return std::unique_ptr<TDriverObject>(new TFakeDriverObject(atol8)); }, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RegisterDriverObject("Addin.DrvFR", c.drvFr);
+    RegisterDriverObject("AddIn.Fptr10", c.fptr10);
+    RegisterDriverObject("AddIn.FprnM45", c.fprn);
+    EXPECT_EQ(IsShtrihDriverInstalled(), c.shtrihInstalled);
+    EXPECT_EQ(IsAtolDriverInstalled(), c.atolInstalled);
+    EXPECT_EQ(Fptr10Installed, c.installed10);
+    EXPECT_EQ(FprnM45Installed, c.installed8);
+    EXPECT_EQ(IsFRKindInstalled(kShtrihFrName), c.shtrihInstalled && HasFRMaker(kShtrihFrName));
+  }
+  // Made and released, nothing asked of them.
+  EXPECT_TRUE(shtrih.Log().isEmpty());
+  EXPECT_TRUE(atol8.Log().isEmpty());
+  for (const char* id : {"Addin.DrvFR", "AddIn.Fptr10", "AddIn.FprnM45"}) RegisterDriverObject(id, nullptr);
 }
 
 }  // namespace

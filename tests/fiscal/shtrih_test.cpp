@@ -178,7 +178,7 @@ TEST(Shtrih, Operations) {
       {"GetLastDocNumber", none, [](TShtrih& f) { return f.GetLastDocNumber(); },
        "set Password=30|FNGetStatus()|get DocumentNumber", 120, "", "Ошибок нет"},
       {"GetLastDocNumber unread", fails("FNGetStatus", 1), [](TShtrih& f) { return f.GetLastDocNumber(); },
-       "set Password=30|FNGetStatus()", 1, "", "Ошибка 1"},
+       "set Password=30|FNGetStatus()", -1, "", "Ошибка 1"},
       {"GetNextDocNumber, open shift", none, [](TShtrih& f) { return f.GetNextDocNumber(); },
        status + "|set Password=30|FNGetStatus()|get DocumentNumber", 121, "", "Ошибок нет"},
       {"GetNextDocNumber, shift closed", mode(4), [](TShtrih& f) { return f.GetNextDocNumber(); },

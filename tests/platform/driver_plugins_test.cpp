@@ -1,10 +1,15 @@
 // The makers' drivers found as plugin libraries in the program's "drivers"
 // folder: which files load, which identifiers become creatable, and the
-// line said for every file that does not load.
+// line said for every file that does not load; a library that crashes or
+// hangs while it loads is found out in a child process and left out, and
+// what the child said is reused while the file stays as it was.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "fiscal/fr_int.h"
@@ -13,12 +18,24 @@
 
 namespace {
 
-const QStringList kIds{"Addin.DrvFR", "Test.Second", "Test.Old", "Test.Broken"};
+const QStringList kIds{"Addin.DrvFR", "Test.Second", "Test.Old", "Test.Broken", "Test.Crash", "Test.Loop"};
+constexpr int kProbeLimitMs = 4000;
+
+// The trial loads run in the helper program, not in the test program.
+void UseProbeHelper(const QString& program = QString::fromUtf8(TEST_DRIVER_PROBE)) {
+  SetDriverProbeCommand({program, {QString::fromLatin1(kDriverProbeArgument)}, kProbeLimitMs});
+}
 
 struct PluginFolder {
   QTemporaryDir dir;
-  PluginFolder() { Forget(); }
-  ~PluginFolder() { Forget(); }
+  PluginFolder() {
+    Forget();
+    UseProbeHelper();
+  }
+  ~PluginFolder() {
+    Forget();
+    SetDriverProbeCommand({});
+  }
   static void Forget() {
     for (const QString& id : kIds) RegisterDriverObject(id, nullptr);
   }
@@ -78,6 +95,17 @@ TEST(DriverPlugins, FolderContentsAgainstCreatableIdentifiersAndLines) {
        },
        {"Addin.DrvFR", "Test.Second", "Test.Broken"},
        {"Драйвер кассы libb.so не загружен: объект Addin.DrvFR уже дает драйвер liba.so"}},
+      {"a library that crashes while it loads, beside a good one",
+       [](PluginFolder& f) {
+         f.Copy(TEST_DRIVER_CRASH, "libcrash.so");
+         f.Copy(TEST_DRIVER_GOOD, "libgood.so");
+       },
+       {"Addin.DrvFR", "Test.Second"},
+       {"Драйвер кассы libcrash.so не загружен: библиотека аварийно завершилась при загрузке"}},
+      {"a library that never finishes loading",
+       [](PluginFolder& f) { f.Copy(TEST_DRIVER_LOOP, "libloop.so"); },
+       {},
+       {"Драйвер кассы libloop.so не загружен: библиотека не загрузилась за 4 с"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,4 +143,49 @@ TEST(DriverPlugins, APluginObjectWorksThroughTheDriverObjectCalls) {
   EXPECT_EQ(message([&] { drv->Invoke("Throw"); }), "Ошибка драйвера кассы");
   // An object that cannot be made says the plugin's reason where it is made.
   EXPECT_EQ(message([&] { (void)CreateDriverObject("Test.Broken"); }), "устройство не подключено");
+}
+
+// What the child said is kept beside the folder: the next start loads the
+// good library and names the bad ones without starting a child, and a file
+// that changed is tried again.
+TEST(DriverPlugins, TrialResultsAreReusedUntilTheFileChanges) {
+  PluginFolder folder;
+  folder.Copy(TEST_DRIVER_GOOD, "libgood.so");
+  folder.Copy(TEST_DRIVER_CRASH, "libcrash.so");
+  folder.Copy(TEST_DRIVER_LOOP, "libloop.so");
+  const QStringList bad{"Драйвер кассы libcrash.so не загружен: библиотека аварийно завершилась при загрузке",
+                        "Драйвер кассы libloop.so не загружен: библиотека не загрузилась за 4 с"};
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
+  EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
+  EXPECT_TRUE(QFileInfo::exists(DriverProbeCacheFile(folder.Path())));
+  EXPECT_EQ(QFileInfo(DriverProbeCacheFile(folder.Path())).dir(), QDir(folder.dir.path()));
+
+  // No child can be started now: all that is known comes from the kept results.
+  PluginFolder::Forget();
+  UseProbeHelper(folder.dir.filePath("no-such-program"));
+  QElapsedTimer timer;
+  timer.start();
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
+  EXPECT_LT(timer.elapsed(), kProbeLimitMs);
+  EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
+
+  // A library with another time is tried again: without a child it is not loaded.
+  PluginFolder::Forget();
+  {
+    QFile f(QDir(folder.Path()).filePath("libgood.so"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+  }
+  const QStringList lines = LoadDriverPlugins(folder.Path());
+  ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0], bad[0]);
+  EXPECT_TRUE(lines[1].startsWith("Драйвер кассы libgood.so не загружен: не удалось проверить библиотеку"))
+      << lines[1].toStdString();
+  EXPECT_EQ(lines[2], bad[1]);
+  EXPECT_TRUE(folder.Creatable().isEmpty());
+
+  // With the child back, it loads again.
+  UseProbeHelper();
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
+  EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
 }

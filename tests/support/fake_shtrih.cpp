@@ -1,6 +1,7 @@
 #include "support/fake_shtrih.h"
 
 #include <QDate>
+#include <QFile>
 #include <QTime>
 
 namespace {
@@ -66,16 +67,26 @@ TFakeShtrih::TFakeShtrih(bool registered) : registered_(registered) {
       {"GetActiveLD", {}}, {"SetActiveLD", {}}, {"GetFieldStruct", {}}, {"WriteTable", {}}, {"SetDate", {}},
       {"ConfirmDate", {}}, {"SetTime", {}}, {"FNSendTLVOperation", {}}, {"FNSendCustomerEmail", {}},
       {"FNSendTag", {}}, {"FindDevice", {}}, {"ShowProperties", {}}};
-  const auto closes = [](TFakeDriverObject& d) {
+  const auto closes = [this](TFakeDriverObject& d) {
     d.SetValue("ECRMode", 2);
     d.SetValue("Subtotal", 0.0);
     d.SetValue("DocumentNumber", d.Value("DocumentNumber").toInt() + 1);
+    if (documentsFile.isEmpty()) return;
+    const double cash = Num(d, "Summ1");
+    const QString line = QStringLiteral("%1 %2 %3\n")
+                             .arg(QLatin1String(d.Value("CheckType").toInt() == 2 ? "return" : "sale"),
+                                  QLatin1String(cash > 0 ? "cash" : "card"), QString::number(cash));
+    QFile f(documentsFile);
+    if (f.open(QIODevice::Append)) f.write(line.toUtf8());
   };
   for (auto it = effects.cbegin(); it != effects.cend(); ++it) {
     const QString method = it.key();
     auto effect = it.value();
     if (method == "CloseCheck" || method == "FNCloseCheckEx") effect = closes;
     drv.OnInvoke(method, [this, method, effect](TFakeDriverObject& d, const QVariantList&) {
+      if (onCall) onCall(method);
+      // The number of a device that keeps its documents on disk is theirs.
+      if (!documentsFile.isEmpty()) d.SetValue("DocumentNumber", 120 + int(Documents().size()));
       const int code = Answer(method);
       if (code == 0 && effect) effect(d);
       return QVariant(code);
@@ -97,6 +108,12 @@ int TFakeShtrih::Answer(const QString& method) {
   Set("ResultCodeDescription",
       code == 0 ? QStringLiteral("Ошибок нет") : descriptions.value(code, QStringLiteral("Ошибка %1").arg(code)));
   return code;
+}
+
+QStringList TFakeShtrih::Documents() const {
+  QFile f(documentsFile);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QStringList TFakeShtrih::Calls() const {

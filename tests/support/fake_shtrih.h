@@ -13,6 +13,8 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "platform/fake_driver_object.h"
 
@@ -37,6 +39,15 @@ class TFakeShtrih {
   int Int(const QString& property) const { return drv.Value(property).toInt(); }
   // The driver's calls since the last ClearCalls, without the ResultCode reads.
   QStringList Calls() const;
+
+  // With documentsFile the device keeps each closed cheque as a line of that
+  // file ("sale card 0", "return cash 100": kind, payment, cash given), which
+  // outlives a killed program, and its last document number is 120 plus
+  // their count.
+  QString documentsFile;
+  QStringList Documents() const;
+  // Runs as each method is called, before it answers.
+  std::function<void(const QString& method)> onCall;
 
  private:
   int Answer(const QString& method);
