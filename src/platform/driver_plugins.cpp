@@ -10,11 +10,11 @@
 #include <QJsonObject>
 #include <QPluginLoader>
 #include <QProcess>
-#include <QSaveFile>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/misc.h"
+#include "core/safe_file.h"
 #include "platform/driver_object.h"
 #include "platform/driver_plugin.h"
 
@@ -101,10 +101,15 @@ class TProbeCache {
   // Only the files of this start are kept; nothing is written when nothing changed.
   void Save() const {
     if (new_ == old_) return;
-    QSaveFile f(path_);
+    TSafeFile f(path_);
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("files"), new_}}).toJson();
     // A kept result only saves time: one that is not written is tried again next start.
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush()) (void)f.commit();
+    if (!f.Open()) return;
+    try {
+      f.Write(bytes);
+      f.Commit();
+    } catch (const std::exception&) {
+    }
   }
 
  private:
