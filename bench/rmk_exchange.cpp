@@ -1,13 +1,17 @@
 // A year of one cash workplace (500 cheques of three rows a day): answering
 // a request for new sales covering its last month, and the accounting side
-// filing that answer, each against the bare SQL of the same rows (reading
-// them and writing them into a file as plain text; reading them and
-// inserting them with one ledger update per document), in one run.
+// filing that answer, each against the bare work on the same rows (reading
+// them by SQL and writing them into a file as plain text; parsing the same
+// answer file with libxml2 and inserting its rows with one ledger update per
+// document), in one run.
+// Baseline: a floor (no checks, no lookups, no messages).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -144,36 +148,66 @@ void BM_FileAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// An attribute's text (empty when missing).
+QString Attr(xmlNodePtr node, const char* name) {
+  xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+  const QString text = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+  xmlFree(v);
+  return text;
+}
+
+bool Named(xmlNodePtr node, const char* name) {
+  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
 void BM_FileRowsBare(benchmark::State& state) {
   Fill();
   for (auto _ : state) {
+    state.PauseTiming();
+    {
+      QFile f(folder + "sales.xml");
+      f.open(QIODevice::WriteOnly);
+      f.write(answer);
+    }
+    state.ResumeTiming();
     TUnitOfWork undo;
-    TPreparedSQL q(*dm, QStringLiteral("SELECT t.doc, d.date, t.goods, t.amount, t.price, t.sum, t.oplata, t.cheque, t.smena, "
-                                       "t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>? AND t.id<=? "
-                                       "ORDER BY t.doc, t.id"));
-    q.Open({monthStart, yearEnd});  // not the rows this round adds
+    // The same answer file read and parsed, its documents and rows walked.
+    QFile f(folder + "sales.xml");
+    if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
+    const QByteArray bytes = f.readAll();
+    xmlDocPtr xml = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!xml) {
+      state.SkipWithError("not parsed");
+      break;
+    }
     TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org) VALUES (2, 'касса 1', ?, 2)"));
     TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                          "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
-    qint64 current = -1, id = 0, date = 0;
-    int line = 0;
-    TRestList rests;
-    auto flush = [&] {
-      if (current >= 0) SubtractDocRests("2", QString(), date, rests);
-    };
-    while (q.Next()) {
-      if (q.Int64(0) != current) {
-        flush();
-        current = q.Int64(0);
-        date = q.Int64(1);
+    for (xmlNodePtr list = xmlDocGetRootElement(xml)->children; list; list = list->next) {
+      if (!Named(list, "Документы")) continue;
+      for (xmlNodePtr d = list->children; d; d = d->next) {
+        if (!Named(d, "Документ")) continue;
+        const qint64 date = DateToUnix(QDate::fromString(Attr(d, "Дата"), QStringLiteral("dd.MM.yyyy")));
         doc.Exec({date});
-        id = dm->GetLastInsertId().toLongLong();
-        line = 0;
+        const qint64 id = dm->GetLastInsertId().toLongLong();
+        int line = 0;
+        TRestList rests;
+        for (xmlNodePtr r = d->children; r; r = r->next) {
+          if (!Named(r, "Товар")) continue;
+          const int goods = Attr(r, "Ид").toInt();
+          const double amount = Attr(r, "Количество").toDouble();
+          row.Exec({id, ++line, goods, amount, Attr(r, "Цена"), Attr(r, "Сумма"), Attr(r, "ВидОплаты").toLongLong(),
+                    Attr(r, "НомерЧека").toLongLong(), Attr(r, "НомерСмены").toLongLong(),
+                    Attr(r, "Время").toLongLong()});
+          rests.Add(goods, amount);
+        }
+        SubtractDocRests("2", QString(), date, rests);
       }
-      row.Exec({id, ++line, q.Int64(2), q.Double(3), q.Text(4), q.Text(5), q.Int64(6), q.Int64(7), q.Int64(8), q.Int64(9)});
-      rests.Add(int(q.Int64(2)), q.Double(3));
     }
-    flush();
+    xmlFreeDoc(xml);
+    state.PauseTiming();
+    QFile::remove(folder + "sales.xml");
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);

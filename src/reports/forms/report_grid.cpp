@@ -234,8 +234,9 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
     const QStringView text = model_->TextView(row, c);
     if (text.isEmpty() || isColumnHidden(c)) continue;
     const int bold = model_->Style(row, c).bold ? 1 : 0;
+    const int span = MergeAt(row, c).width();
     int width = 0;
-    for (int k = c; k < c + MergeAt(row, c).width() && k < columnCount(); ++k)
+    for (int k = c; k < c + span && k < columnCount(); ++k)
       if (!isColumnHidden(k)) width += columnWidth(k);
     // Metrics of the two fonts made once: making them per line costs more
     // than the measuring.
@@ -329,8 +330,10 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     // Laying out, a word's last letter reaching past its advance counts.
     const float word = *it, overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
     ++i;
-    // A word as wide as the line is laid out (it may overflow).
-    if (word + overhang + kClear >= limit) return 0;
+    // A word as wide as the line is laid out; a wider one overflows on a
+    // line of its own (the layout breaks only at spaces), the next word
+    // going to the next line.
+    if (std::abs(word + overhang - limit) <= kClear) return 0;
     if (line < 0) {
       line = total = word;
       continue;
@@ -345,8 +348,9 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
       line = word;
     }
   }
-  // A text as wide as the line is not wrapped at all.
-  if (std::abs(total - limit) <= kClear) return 0;
+  // A text as wide as the line is not wrapped at all; one word wider than
+  // the line is laid out (its one line still raises the row).
+  if (std::abs(total - limit) <= kClear || (lines == 1 && total > limit)) return 0;
   return total < limit ? 1 : lines;
 }
 
@@ -438,6 +442,9 @@ std::vector<TReportGrid::TSpan>::const_iterator TReportGrid::SpansFrom(quint64 k
 
 QSize TReportGrid::MergeAt(int row, int column) const {
   const quint64 key = TReportModel::Key(row, column);
+  // A report asks about the line it has just merged, or one past the last merge.
+  if (spans_.empty() || spans_.back().key < key) return QSize(1, 1);
+  if (spans_.back().key == key) return spans_.back().size;
   const auto it = SpansFrom(key);
   return it != spans_.cend() && it->key == key ? it->size : QSize(1, 1);
 }
