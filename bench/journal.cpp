@@ -71,7 +71,7 @@ BENCHMARK(BM_JournalYearToGrid)->Unit(benchmark::kMillisecond);
 void BM_JournalYearBareSQL(benchmark::State& state) {
   Setup();
   const QString sql = QStringLiteral(
-                          "SELECT doc.date, goods.name, goods.vid, goods.volume, doc_table.amount FROM doc INNER JOIN "
+                          "SELECT doc.date, goods.name, goods.vid, goods.volume, doc_table.amount, goods.id FROM doc INNER JOIN "
                           "doc_table ON doc.id=doc_table.doc INNER JOIN goods ON goods.id=doc_table.goods WHERE "
                           "doc.tip=2 AND goods.vid IN (%1) AND doc.org=1 AND doc.date>=? AND doc.date<=? AND (1 OR "
                           "(doc.podr IS NULL)) ORDER BY doc.date, doc.id, doc_table.num")
@@ -83,7 +83,7 @@ void BM_JournalYearBareSQL(benchmark::State& state) {
     TPreparedSQL st(*dm, sql);
     st.Open(period);
     while (st.Next()) {
-      for (int c = 0; c < 5; ++c) benchmark::DoNotOptimize(st.Value(c));
+      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(st.Value(c));
       ++rows;
     }
   }

@@ -27,7 +27,7 @@ namespace {
 // Only documents dated at a day's start belong to a day.
 const QString kDetailSql = QStringLiteral(
     "SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, GOODS.VID AS VID, GOODS.VOLUME AS VOLUME,"
-    " DOC_TABLE.AMOUNT AS AMOUNT"
+    " DOC_TABLE.AMOUNT AS AMOUNT, GOODS.ID AS GOODS_ID"
     " FROM DOC INNER JOIN DOC_TABLE ON DOC.ID=DOC_TABLE.DOC INNER JOIN GOODS ON GOODS.ID=DOC_TABLE.GOODS"
     " WHERE DOC.TIP=2 AND GOODS.VID IN (%s) AND DOC.ORG=%s AND DOC.DATE>=%d AND DOC.DATE<=%d"
     " AND (%s OR (DOC.PODR=%s)) ORDER BY DOC.DATE, DOC.ID, DOC_TABLE.NUM");
@@ -208,11 +208,12 @@ class TJournalMaker {
       double q = 0;
       for (; more && detail.Int64(0) == day; more = detail.Next()) {
         const QVariant value = detail.Value(4);
-        const QString name = Cell(detail, 1), vid = Cell(detail, 2), amount = ReportValueText(value);
-        Detail(day, name, vid, Cell(detail, 3), amount);
+        const TGoods& g = GoodsOf(detail);
+        const QString amount = ReportValueText(value);
+        Detail(day, g.name, g.vid, g.volume, amount);
         q += TextToFloatDef(amount, -1);
-        KindSum(vid).Add(value);
-        NameSum(detail.IsNull(1), name).Add(value);
+        KindSum(g.vid).Add(value);
+        NameSum(g).Add(value);
       }
       DaySums();
       DayTotal(q);
@@ -227,23 +228,42 @@ class TJournalMaker {
     return kinds_.back().second;
   }
 
-  // A day's sum of a name: names equal by the collation share it.
-  TSqlSum& NameSum(bool null, const QString& name) {
-    int cls = 0;  // NULL, before every name
-    if (!null) {
-      auto known = classOf_.constFind(name);
-      if (known == classOf_.constEnd()) {
-        const auto [at, added] = classByKey_.emplace(RuCollator().sortKey(name), int(classKeys_.size()) + 1);
-        if (added) classKeys_.push_back(&at->first);
-        known = classOf_.insert(name, at->second);
-      }
-      cls = *known;
+  // A goods' texts as the journal shows them and its name's class, read
+  // from its first line: the period's statement gives the same for each.
+  struct TGoods {
+    QString name, vid, volume;
+    int cls;
+  };
+  const TGoods& GoodsOf(const TPreparedSQL& detail) {
+    const qint64 id = detail.Int64(5);
+    auto it = goods_.constFind(id);
+    if (it == goods_.constEnd()) {
+      TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0};
+      if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
+      it = goods_.insert(id, g);
     }
-    if (size_t(cls) >= slotOf_.size()) slotOf_.resize(size_t(cls) + 1, -1);
-    int& slot = slotOf_[size_t(cls)];
+    return *it;
+  }
+
+  // The class of a name: names equal by the collation share one (from 1).
+  int NameClass(const QString& name) {
+    auto known = classOf_.constFind(name);
+    if (known == classOf_.constEnd()) {
+      const auto [at, added] = classByKey_.emplace(RuCollator().sortKey(name), int(classKeys_.size()) + 1);
+      if (added) classKeys_.push_back(&at->first);
+      known = classOf_.insert(name, at->second);
+    }
+    return *known;
+  }
+
+  // A day's sum of a goods' name: names equal by the collation share it,
+  // shown as first met.
+  TSqlSum& NameSum(const TGoods& g) {
+    if (size_t(g.cls) >= slotOf_.size()) slotOf_.resize(size_t(g.cls) + 1, -1);
+    int& slot = slotOf_[size_t(g.cls)];
     if (slot < 0) {
       slot = int(names_.size());
-      names_.push_back({cls, name, TSqlSum()});
+      names_.push_back({g.cls, g.name, TSqlSum()});
     }
     return names_[size_t(slot)].sum;
   }
@@ -314,6 +334,7 @@ class TJournalMaker {
     QString shown;
     TSqlSum sum;
   };
+  QHash<qint64, TGoods> goods_;  // by id, for the period's statement
   QHash<QString, int> classOf_;
   std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
   std::vector<const QCollatorSortKey*> classKeys_;
