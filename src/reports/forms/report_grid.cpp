@@ -317,6 +317,7 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   int lines = 1;
   float line = -1;  // the current line's width; -1 before its first word
   float total = 0;  // the whole text's
+  qsizetype lineStart = 0;
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
     const qsizetype start = i;
@@ -340,12 +341,27 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     }
     total += space + word;
     const float joined = line + space + word;
-    if (std::abs(joined + overhang - limit) <= kClear) return 0;
-    if (joined + overhang < limit) {
+    bool fits = joined + overhang < limit;
+    if (std::abs(joined + overhang - limit) <= kClear) {
+      // Too near the edge to tell by the sums: the line with the word is
+      // laid out alone, as the whole text would lay it out. Kept with the
+      // words (its key holds a space and the width): names that share their
+      // first words meet the same edge again.
+      const QString key = text.mid(lineStart, i - 1 - lineStart).toString() + QLatin1Char('\n') + QString::number(width);
+      auto edge = widths.constFind(key);
+      if (edge == widths.constEnd()) {
+        const QRect r = metrics_[font]->boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap,
+                                                     text.mid(lineStart, i - 1 - lineStart).toString());
+        edge = widths.insert(key, r.height() < LinesHeight(font, 2) ? 1.f : 0.f);
+      }
+      fits = *edge != 0;
+    }
+    if (fits) {
       line = joined;
     } else {
       ++lines;
       line = word;
+      lineStart = start;
     }
   }
   // A text as wide as the line is not wrapped at all; one word wider than
