@@ -2,16 +2,16 @@
 // a request for new sales covering its last month, and the accounting side
 // filing that answer, each against the bare work on the same rows (reading
 // them by SQL and writing them into a file as plain text; parsing the same
-// answer file with libxml2 and inserting its rows with one ledger update per
-// document), in one run.
+// answer file with libxml2's SAX reader and inserting its rows with one
+// ledger update per document), in one run.
 // Baseline: a floor (no checks, no lookups, no messages).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -148,16 +148,53 @@ void BM_FileAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// An attribute's text (empty when missing).
-QString Attr(xmlNodePtr node, const char* name) {
-  xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-  const QString text = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
-  xmlFree(v);
-  return text;
+// The bare filing's state while libxml2 reads the answer: each document
+// inserted at its start tag, each row at its own, the ledger moved at the
+// document's end.
+struct TBareFiling {
+  TPreparedSQL* doc;
+  TPreparedSQL* row;
+  qint64 id = 0, date = 0;
+  int line = 0;
+  TRestList rests;
+  bool inDoc = false;
+};
+
+// An attribute of a start tag as text (libxml2 gives each as name, prefix,
+// namespace, value start and end).
+QString Attr(int count, const xmlChar** attrs, const char* name) {
+  for (int a = 0; a < count; ++a)
+    if (xmlStrcmp(attrs[5 * a], reinterpret_cast<const xmlChar*>(name)) == 0)
+      return QString::fromUtf8(reinterpret_cast<const char*>(attrs[5 * a + 3]), int(attrs[5 * a + 4] - attrs[5 * a + 3]));
+  return QString();
 }
 
-bool Named(xmlNodePtr node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+void BareStart(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**, int count, int,
+               const xmlChar** attrs) {
+  auto& f = *static_cast<TBareFiling*>(ctx);
+  if (xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Документ")) == 0) {
+    f.date = DateToUnix(QDate::fromString(Attr(count, attrs, "Дата"), QStringLiteral("dd.MM.yyyy")));
+    f.doc->Exec({f.date});
+    f.id = dm->GetLastInsertId().toLongLong();
+    f.line = 0;
+    f.rests = TRestList();
+    f.inDoc = true;
+  } else if (f.inDoc && xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Товар")) == 0) {
+    const int goods = Attr(count, attrs, "Ид").toInt();
+    const double amount = Attr(count, attrs, "Количество").toDouble();
+    f.row->Exec({f.id, ++f.line, goods, amount, Attr(count, attrs, "Цена"), Attr(count, attrs, "Сумма"),
+                 Attr(count, attrs, "ВидОплаты").toLongLong(), Attr(count, attrs, "НомерЧека").toLongLong(),
+                 Attr(count, attrs, "НомерСмены").toLongLong(), Attr(count, attrs, "Время").toLongLong()});
+    f.rests.Add(goods, amount);
+  }
+}
+
+void BareEnd(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*) {
+  auto& f = *static_cast<TBareFiling*>(ctx);
+  if (f.inDoc && xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Документ")) == 0) {
+    SubtractDocRests("2", QString(), f.date, f.rests);
+    f.inDoc = false;
+  }
 }
 
 void BM_FileRowsBare(benchmark::State& state) {
@@ -171,40 +208,21 @@ void BM_FileRowsBare(benchmark::State& state) {
     }
     state.ResumeTiming();
     TUnitOfWork undo;
-    // The same answer file read and parsed, its documents and rows walked.
+    // The same answer file read and parsed as it is read (no tree), its
+    // documents and rows inserted as they come.
     QFile f(folder + "sales.xml");
     if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
     const QByteArray bytes = f.readAll();
-    xmlDocPtr xml = xmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
-    if (!xml) {
-      state.SkipWithError("not parsed");
-      break;
-    }
     TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org) VALUES (2, 'касса 1', ?, 2)"));
     TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                          "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
-    for (xmlNodePtr list = xmlDocGetRootElement(xml)->children; list; list = list->next) {
-      if (!Named(list, "Документы")) continue;
-      for (xmlNodePtr d = list->children; d; d = d->next) {
-        if (!Named(d, "Документ")) continue;
-        const qint64 date = DateToUnix(QDate::fromString(Attr(d, "Дата"), QStringLiteral("dd.MM.yyyy")));
-        doc.Exec({date});
-        const qint64 id = dm->GetLastInsertId().toLongLong();
-        int line = 0;
-        TRestList rests;
-        for (xmlNodePtr r = d->children; r; r = r->next) {
-          if (!Named(r, "Товар")) continue;
-          const int goods = Attr(r, "Ид").toInt();
-          const double amount = Attr(r, "Количество").toDouble();
-          row.Exec({id, ++line, goods, amount, Attr(r, "Цена"), Attr(r, "Сумма"), Attr(r, "ВидОплаты").toLongLong(),
-                    Attr(r, "НомерЧека").toLongLong(), Attr(r, "НомерСмены").toLongLong(),
-                    Attr(r, "Время").toLongLong()});
-          rests.Add(goods, amount);
-        }
-        SubtractDocRests("2", QString(), date, rests);
-      }
-    }
-    xmlFreeDoc(xml);
+    TBareFiling filing{&doc, &row};
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = BareStart;
+    sax.endElementNs = BareEnd;
+    if (xmlSAXUserParseMemory(&sax, &filing, bytes.constData(), int(bytes.size())) != 0)
+      state.SkipWithError("not parsed");
     state.PauseTiming();
     QFile::remove(folder + "sales.xml");
     state.ResumeTiming();
