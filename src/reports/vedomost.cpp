@@ -291,7 +291,8 @@ class TVedomostFiller {
   void Triple(TVedomostLine& l, const TFigures& f, int i, bool sum) {
     const TShape::TTriple& t = s_.triples[size_t(i)];
     const double q = t.q == kCalc ? f.q[s_.opening] + f.q[1] - f.q[2] : f.q[t.q];
-    const TDecimal money = t.m >= 0 ? f.m[t.m] : Cost(q);
+    // Nothing moved costs nothing: a document row fills one side.
+    const TDecimal money = t.m >= 0 ? f.m[t.m] : q == 0 ? TDecimal() : Cost(q);
     const int c = 4 + 3 * i;
     l.Cells[c] = FloatToStrOrEmpty(q);
     l.Cells[c + 1] = FloatToStrOrEmpty(q * volume_);

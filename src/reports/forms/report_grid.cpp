@@ -281,11 +281,12 @@ bool TReportGrid::SurelyFits(QStringView text, int font, int width) {
   // punctuation, signs such as "№"); kerning moves it by a pixel or two,
   // hence the tenth kept free. A text near the edge is measured.
   float sum = 0;
+  const std::vector<float>& known = advances_[font];
   for (QChar c : text) {
     const char16_t u = c.unicode();
     // Line breaks, tabs and the scripts whose letters join are measured.
     if (u < 0x20 || u >= kSimpleLetters || (u >= 0x0590 && u < 0x2000)) return false;
-    sum += Advance(u, font);
+    sum += !known.empty() && known[u] >= 0 ? known[u] : Advance(u, font);
   }
   return sum * 1.1f + 1 <= width;
 }
