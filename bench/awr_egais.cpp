@@ -2,6 +2,7 @@
 // sold at the cash desk of 100 products, then the checks with the double
 // control of sold marks and the stored act, per mark against 1,000 marks,
 // same run.
+// Baseline: the same work (ten acts of 1,000 marks): a growth check.
 #include <benchmark/benchmark.h>
 
 #include <QDateTime>

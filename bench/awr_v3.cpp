@@ -1,6 +1,7 @@
 // The write-off of register 1 by marks: "Заполнить продажами" of 10,000
 // marks sold at the cash desk in 100 lots, then the checks, the merge by lot
 // and the stored act, per mark against 1,000 marks in 10 lots, same run.
+// Baseline: the same work (ten acts of 1,000 marks): a growth check.
 #include <benchmark/benchmark.h>
 
 #include <QString>

@@ -2,6 +2,7 @@
 // 1,000 stored cheques of three 68-character bottles whose marks are known
 // (300 alccodes, each a goods row), against reading those rows and parsing
 // each with xmlReadMemory, in the same run.
+// Baseline: a floor (the rows read and parsed, nothing gathered).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

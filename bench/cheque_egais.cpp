@@ -2,6 +2,7 @@
 // on, after a day of 1,000 stored cheques of three 68-character bottles,
 // against reading those rows and parsing each with xmlReadMemory, in the
 // same run.
+// Baseline: a floor (the rows read and parsed, no checks).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

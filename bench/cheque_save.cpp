@@ -1,6 +1,7 @@
 // Storing a sold cheque of three positions at the end of a busy day (the
 // day's document already holds 5,000 cheques) against storing the first
 // cheque of an empty day: the cashier must not wait longer as the day grows.
+// Baseline: the same work on an empty day: a growth check.
 #include <benchmark/benchmark.h>
 
 #include "cashdesk/cheque_items.h"

@@ -2,6 +2,7 @@
 // (tables, indexes, version row and list queries in one commit) against the
 // same table and index DDL run through the bare SQLite API in one
 // transaction.
+// Baseline: a floor (the same DDL without the program's layer).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -4,6 +4,7 @@
 // Counters: upgrade_s, insert_select_s and their ratio; cpu_ratio is the same
 // pair in the thread's CPU time, which leaves out the disk and the other
 // processes of a shared machine.
+// Baseline: a floor (one statement copying the same rows).
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>

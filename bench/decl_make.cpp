@@ -3,9 +3,13 @@
 // subdivisions, 50 suppliers: some 25,000 groups): mode 1 (issues
 // from the documents) against the bare SQL aggregate of the same lines (per
 // subdivision, code, producer and document kind, plus the section-2
-// grouping), stepped over every row; and mode 2 (closing rests from the stock).
-// Form 8 is made from the same documents with the goods given beer and cider
-// kinds, against the same aggregate over those kinds.
+// grouping), stepped over every row; and mode 2 (closing rests from the stock)
+// against the same stock snapshots taken (the organisation and each
+// subdivision at the quarter's end) with the section-2 grouping and the
+// stock's grouping stepped. Form 8 is made from the same documents with the
+// goods given beer and cider kinds, against the same aggregate over those
+// kinds.
+// Baseline: a floor (the same reading and snapshots, nothing stored).
 #include <benchmark/benchmark.h>
 
 #include <QRegularExpression>
@@ -13,6 +17,7 @@
 #include "core/datamodule.h"
 #include "core/ref_codes.h"
 #include "decl/decl_7_8.h"
+#include "refbooks/rests.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
 
@@ -151,6 +156,55 @@ void BareAggregate(benchmark::State& state, bool form8) {
   }
   state.counters["rows"] = rows;
 }
+// Mode 2's floor: the snapshots it takes each round (the organisation and
+// each subdivision at the quarter's end, dropped again outside the timing),
+// then the section-2 grouping and the stock's grouping per subdivision,
+// code and producer, every row stepped.
+void BM_BareMode2(benchmark::State& state) {
+  Setup();
+  UseForm12Kinds(false);
+  const QString codes = GetForm11KindCodes(true)
+                            .split(',')
+                            .replaceInStrings(QRegularExpression("^|$"), "'")
+                            .join(',');
+  const QString bySupply = QStringLiteral(
+                               "SELECT d.podr, g.vid, g.proizv, d.postav, d.lic, t.gtd, d.ttn, d.date, "
+                               "TOTAL(t.amount*g.volume) FROM doc d JOIN doc_table t ON t.doc=d.id JOIN goods g ON "
+                               "g.id=t.goods JOIN postav s ON s.id=d.postav WHERE d.org=1 AND d.tip=0 AND d.date>=%1 "
+                               "AND d.date<%2 AND g.vid IN (%3) GROUP BY d.podr, g.vid, g.proizv, d.postav, d.lic, "
+                               "t.gtd, d.ttn, d.date")
+                               .arg(kStart)
+                               .arg(kEnd + 86400)
+                               .arg(codes);
+  const QString byStock = QStringLiteral(
+                              "SELECT r.podr, g.vid, g.proizv, TOTAL(r.amount*g.volume) FROM rests r JOIN goods g ON "
+                              "g.id=r.goods WHERE r.org=1 AND r.date=%1 AND g.vid IN (%2) GROUP BY r.podr, g.vid, "
+                              "g.proizv")
+                              .arg(kEnd)
+                              .arg(codes);
+  int rows = 0;
+  for (auto _ : state) {
+    {
+      TUnitOfWork uow;
+      RecalcRests("1", QString(), kEnd, QString());
+      for (int p = 1; p <= 5; ++p) RecalcRests("1", QString::number(p), kEnd, QString());
+      uow.Commit();
+    }
+    rows = 0;
+    for (const QString& sql : {bySupply, byStock}) {
+      TPreparedSQL st(*dm, sql);
+      st.Open();
+      while (st.Next()) {
+        benchmark::DoNotOptimize(st.Value(3));
+        ++rows;
+      }
+    }
+    Forget(state, QString());
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_BareMode2)->Unit(benchmark::kMillisecond);
+
 void BM_BareAggregate(benchmark::State& state) { BareAggregate(state, false); }
 BENCHMARK(BM_BareAggregate)->Unit(benchmark::kMillisecond);
 void BM_BareAggregate8(benchmark::State& state) { BareAggregate(state, true); }
@@ -161,6 +215,6 @@ BENCHMARK(BM_BareAggregate8)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_MakeForm11Mode1", "BM_BareAggregate"},
-                         {"BM_MakeForm11Mode2", "BM_BareAggregate"},
+                         {"BM_MakeForm11Mode2", "BM_BareMode2"},
                          {"BM_MakeForm8Mode1", "BM_BareAggregate8"}});
 }

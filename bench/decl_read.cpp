@@ -2,6 +2,7 @@
 // invoice lines into a new declaration and then adding it as a branch's file
 // to that declaration, against building the file's node tree and inserting
 // the same section rows through one prepared statement each, twice.
+// Baseline: a floor (the tree built and the rows inserted, no checks).
 #include <benchmark/benchmark.h>
 #include <libxml/tree.h>
 

@@ -4,6 +4,7 @@
 // program's file) through TXMLWrite alone; and, for scale, stepping the same
 // rows (section 1 by code and producer, section 2 grouped as the file shows
 // it) through TPreparedSQL.
+// Baseline: a floor (the same XML written, nothing read or checked).
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>

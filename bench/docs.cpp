@@ -2,6 +2,7 @@
 // 100,000 documents with the page's model ready, against the bare SQL of
 // the same statement stepped over the same rows; (b) saving a 1,000-line
 // document as the editor does (checks, lines, rests).
+// Baseline: a floor (the same statement's rows stepped, nothing shown).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 // The incoming waybills tab opened over 1,000 waybills of 300 KB each (the
 // list read again and every shown cell's text made, as the grid draws them),
 // against a bare query of the list's columns stepped through in the same run.
+// Baseline: a floor (the list's columns read, nothing shown).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

@@ -3,6 +3,7 @@
 // (both replies parsed into their trees, merged and put into the grid),
 // against libxml2 reading both replies and the bare rests query stepped
 // through, in the same run.
+// Baseline: a floor (the replies parsed and the rests read, nothing merged).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

@@ -2,6 +2,7 @@
 // EGAIS documents and 10,000 trading-hall documents (the waybill's documents,
 // returns and transfers read and the actions worked out), against three bare
 // indexed lookups by waybill prepared once, in the same run.
+// Baseline: a floor (three indexed lookups, nothing worked out).
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"

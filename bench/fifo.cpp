@@ -2,6 +2,7 @@
 // 1,000 accepted transfers to the hall of 50 positions each that cover the
 // demand only at the oldest, so every one is read; against selecting those
 // rows and parsing each one's document with libxml2 alone.
+// Baseline: a floor (the rows read and parsed, nothing chosen).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

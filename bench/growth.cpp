@@ -1,6 +1,7 @@
 // Costs that must grow with the data, not faster: each case runs at 1,000,
 // 10,000 and 100,000 rows or marks and reports the time per item, which
 // should stay flat across the three sizes.
+// Baseline: none; each case against itself at the smaller sizes.
 #include <cstdlib>
 #include <benchmark/benchmark.h>
 

@@ -2,6 +2,7 @@
 // the handlers (waybill row, products, then the registration with every mark
 // in marks_f2 and new_marks, one commit per document), against bulk INSERTs
 // of the same rows (both documents, both mark tables) in one commit.
+// Baseline: a floor (the same rows inserted, nothing parsed or checked).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

@@ -3,6 +3,7 @@
 // marks found and their comparison, on a database that also holds 200,000
 // marks of older lots (half of them sold) against the same on a database
 // without them, in the same run: nothing may grow with the mark history.
+// Baseline: the same work without the history: a growth check.
 #include <benchmark/benchmark.h>
 
 #include <QStringList>

@@ -1,7 +1,8 @@
 // The alcohol retail journal of a year in sales mode, over 100,000 sales
 // documents of 10 lines each (5,000 goods, 40 % of them alcohol or beer),
-// made up to a filled grid, against the bare SQL of the same rows: the
-// detail lines and the per-day sums by kind and by name, every row stepped.
+// made up to a filled grid (the day's sums by kind and by name with it),
+// against the one statement of its detail rows, every row stepped.
+// Baseline: a floor (the rows read, no sums and no grid).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -65,38 +66,25 @@ void BM_JournalYearToGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_JournalYearToGrid)->Unit(benchmark::kMillisecond);
 
-// The lower bound: the same rows, detail and sums, in the journal's three
-// statements over the year (the same columns, sums and order), every column
-// of every row read.
+// The lower bound: the journal's detail statement over the year (the same
+// columns, rows and order), every column of every row read.
 void BM_JournalYearBareSQL(benchmark::State& state) {
   Setup();
-  const QString where = QStringLiteral(
-                            " FROM doc INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON "
-                            "goods.id=doc_table.goods WHERE doc.tip=2 AND goods.vid IN (%1) AND doc.org=1 AND "
-                            "doc.date BETWEEN ? AND ?")
-                            .arg(GetAllKindCodes());
-  const std::pair<QString, int> statements[] = {
-      {"SELECT doc.date, goods.name, goods.vid, goods.volume, doc_table.amount" + where +
-           " ORDER BY doc.date, doc.id, doc_table.num",
-       5},
-      {"SELECT doc.date, goods.vid, SUM(doc_table.amount)" + where +
-           " GROUP BY doc.date, goods.vid ORDER BY doc.date, goods.vid",
-       3},
-      {"SELECT doc.date, goods.name, SUM(doc_table.amount)" + where +
-           " GROUP BY doc.date, goods.name ORDER BY doc.date, goods.name",
-       3},
-  };
+  const QString sql = QStringLiteral(
+                          "SELECT doc.date, goods.name, goods.vid, goods.volume, doc_table.amount, goods.id FROM doc INNER JOIN "
+                          "doc_table ON doc.id=doc_table.doc INNER JOIN goods ON goods.id=doc_table.goods WHERE "
+                          "doc.tip=2 AND goods.vid IN (%1) AND doc.org=1 AND doc.date>=? AND doc.date<=? AND (1 OR "
+                          "(doc.podr IS NULL)) ORDER BY doc.date, doc.id, doc_table.num")
+                          .arg(GetAllKindCodes());
   const QList<QVariant> period = {DateToUnix(kFrom), DateToUnix(kTo)};
   int rows = 0;
   for (auto _ : state) {
     rows = 0;
-    for (const auto& [sql, columns] : statements) {
-      TPreparedSQL st(*dm, sql);
-      st.Open(period);
-      while (st.Next()) {
-        for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(st.Value(c));
-        ++rows;
-      }
+    TPreparedSQL st(*dm, sql);
+    st.Open(period);
+    while (st.Next()) {
+      for (int c = 0; c < 6; ++c) benchmark::DoNotOptimize(st.Value(c));
+      ++rows;
     }
   }
   state.counters["rows"] = rows;

@@ -4,6 +4,7 @@
 // bare SQL of the filtered list; the whole list scrolled to its end against
 // its bare SQL; and the rows a long list holds after its first screen and
 // after that scroll.
+// Baseline: a floor (the same rows by bare SQL, nothing shown).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 

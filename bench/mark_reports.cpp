@@ -2,6 +2,7 @@
 // (100 products, 200 waybills, a tenth of the marks sold), made up to a
 // filled report grid, against the bare SQL of the same selection with its
 // rows read.
+// Baseline: a floor (the same rows read, nothing shown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // Building a node tree from an EGAIS-shaped waybill of 10,000 positions,
 // against libxml2's parse alone on the same bytes.
+// Baseline: a floor (libxml2's parse alone, no node tree).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

@@ -3,6 +3,7 @@
 // again, 500 no longer listed, 500 listed marks new): the reply read and
 // stored as the query queue does, committed; against a bulk INSERT of
 // 10,000 marks_f2 rows through one prepared statement, in the same run.
+// Baseline: a floor (the rows inserted, nothing parsed or compared).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

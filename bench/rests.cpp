@@ -2,6 +2,7 @@
 // figures: (a) a document of 1,000 lines moved through the ledger, (b) the
 // full rebuild over 1,000,000 document lines of 10,000 goods in 5
 // subdivisions with corrections.
+// Baseline: a floor (the same figures by one statement).
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"

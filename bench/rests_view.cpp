@@ -3,6 +3,7 @@
 // whose form-2 ids all came with stored waybills and marks; against reading
 // that reply into its tree and one query joining its form-2 ids with their
 // waybills and marks, in the same run.
+// Baseline: a floor (the reply read and one join, nothing grouped or shown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

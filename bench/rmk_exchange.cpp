@@ -1,13 +1,17 @@
 // A year of one cash workplace (500 cheques of three rows a day): answering
 // a request for new sales covering its last month, and the accounting side
-// filing that answer (and filing it again, every row skipped), each against the bare SQL of the same rows (reading
-// them and writing them into a file as plain text; reading them and
-// inserting them with one ledger update per document), in one run.
+// filing that answer (and filing it again, every row skipped), each against
+// the bare work on the same rows (reading them by SQL and writing them into a
+// file as plain text; parsing the same answer file with libxml2's SAX reader
+// and inserting its rows with one ledger update per document), in one run.
+// Baseline: a floor (no checks, no lookups, no messages).
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -172,36 +176,84 @@ void BM_FileAnswerAgain(benchmark::State& state) {
 }
 BENCHMARK(BM_FileAnswerAgain)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The bare filing's state while libxml2 reads the answer: each document
+// inserted at its start tag, each row at its own, the ledger moved at the
+// document's end.
+struct TBareFiling {
+  TPreparedSQL* doc;
+  TPreparedSQL* row;
+  qint64 id = 0, date = 0;
+  int line = 0;
+  TRestList rests;
+  bool inDoc = false;
+};
+
+// An attribute of a start tag as text (libxml2 gives each as name, prefix,
+// namespace, value start and end).
+QString Attr(int count, const xmlChar** attrs, const char* name) {
+  for (int a = 0; a < count; ++a)
+    if (xmlStrcmp(attrs[5 * a], reinterpret_cast<const xmlChar*>(name)) == 0)
+      return QString::fromUtf8(reinterpret_cast<const char*>(attrs[5 * a + 3]), int(attrs[5 * a + 4] - attrs[5 * a + 3]));
+  return QString();
+}
+
+void BareStart(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**, int count, int,
+               const xmlChar** attrs) {
+  auto& f = *static_cast<TBareFiling*>(ctx);
+  if (xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Документ")) == 0) {
+    f.date = DateToUnix(QDate::fromString(Attr(count, attrs, "Дата"), QStringLiteral("dd.MM.yyyy")));
+    f.doc->Exec({f.date});
+    f.id = dm->GetLastInsertId().toLongLong();
+    f.line = 0;
+    f.rests = TRestList();
+    f.inDoc = true;
+  } else if (f.inDoc && xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Товар")) == 0) {
+    const int goods = Attr(count, attrs, "Ид").toInt();
+    const double amount = Attr(count, attrs, "Количество").toDouble();
+    f.row->Exec({f.id, ++f.line, goods, amount, Attr(count, attrs, "Цена"), Attr(count, attrs, "Сумма"),
+                 Attr(count, attrs, "ВидОплаты").toLongLong(), Attr(count, attrs, "НомерЧека").toLongLong(),
+                 Attr(count, attrs, "НомерСмены").toLongLong(), Attr(count, attrs, "Время").toLongLong()});
+    f.rests.Add(goods, amount);
+  }
+}
+
+void BareEnd(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*) {
+  auto& f = *static_cast<TBareFiling*>(ctx);
+  if (f.inDoc && xmlStrcmp(name, reinterpret_cast<const xmlChar*>("Документ")) == 0) {
+    SubtractDocRests("2", QString(), f.date, f.rests);
+    f.inDoc = false;
+  }
+}
+
 void BM_FileRowsBare(benchmark::State& state) {
   Fill();
   for (auto _ : state) {
+    state.PauseTiming();
+    {
+      QFile f(folder + "sales.xml");
+      f.open(QIODevice::WriteOnly);
+      f.write(answer);
+    }
+    state.ResumeTiming();
     TUnitOfWork undo;
-    TPreparedSQL q(*dm, QStringLiteral("SELECT t.doc, d.date, t.goods, t.amount, t.price, t.sum, t.oplata, t.cheque, t.smena, "
-                                       "t.time FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.id>? AND t.id<=? "
-                                       "ORDER BY t.doc, t.id"));
-    q.Open({monthStart, yearEnd});  // not the rows this round adds
+    // The same answer file read and parsed as it is read (no tree), its
+    // documents and rows inserted as they come.
+    QFile f(folder + "sales.xml");
+    if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
+    const QByteArray bytes = f.readAll();
     TPreparedSQL doc(*dm, QStringLiteral("INSERT INTO doc (tip, num, date, org) VALUES (2, 'касса 1', ?, 2)"));
     TPreparedSQL row(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                          "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?)"));
-    qint64 current = -1, id = 0, date = 0;
-    int line = 0;
-    TRestList rests;
-    auto flush = [&] {
-      if (current >= 0) SubtractDocRests("2", QString(), date, rests);
-    };
-    while (q.Next()) {
-      if (q.Int64(0) != current) {
-        flush();
-        current = q.Int64(0);
-        date = q.Int64(1);
-        doc.Exec({date});
-        id = dm->GetLastInsertId().toLongLong();
-        line = 0;
-      }
-      row.Exec({id, ++line, q.Int64(2), q.Double(3), q.Text(4), q.Text(5), q.Int64(6), q.Int64(7), q.Int64(8), q.Int64(9)});
-      rests.Add(int(q.Int64(2)), q.Double(3));
-    }
-    flush();
+    TBareFiling filing{&doc, &row};
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = BareStart;
+    sax.endElementNs = BareEnd;
+    if (xmlSAXUserParseMemory(&sax, &filing, bytes.constData(), int(bytes.size())) != 0)
+      state.SkipWithError("not parsed");
+    state.PauseTiming();
+    QFile::remove(folder + "sales.xml");
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,6 +4,7 @@
 // 17 INSERTs, COMMIT) and read back by a bare SELECT. The parking of the
 // 200th position is timed against the first: a long cheque must not slow
 // the cashier down.
+// Baseline: a floor (the same records by statements prepared once).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -6,6 +6,7 @@
 // document) and the two dates' rests, every row stepped. The first make,
 // with June's two snapshots taken away so that it writes them, is
 // reported beside it against the same baseline.
+// Baseline: a floor (the rows read, nothing added up or shown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 // The goods chooser's fast filter and the search dialog's "ниже" search over
 // 100,000 goods, each against the bare indexed SQL it runs.
+// Baseline: a floor (the bare indexed SQL).
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"

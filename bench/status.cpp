@@ -2,6 +2,7 @@
 // 10,000 marks (status, act read, every mark registered and claimed in
 // returned_marks, committed), against a bulk INSERT of the same 10,000
 // returned_marks rows through one prepared statement, in the same run.
+// Baseline: a floor (the rows inserted, nothing read or checked).
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 // The price-tag rows of 5,000 goods on "ценник 40*60", every variable of
 // every tag evaluated (the goods read, the layout loaded, each text
 // expanded), against one bare SQL join reading the same values.
+// Baseline: a floor (one join reading the values, nothing expanded).
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
 

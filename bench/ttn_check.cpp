@@ -2,6 +2,7 @@
 // is resumed from the stored marks (all but one), the last mark scanned and
 // the check stored again; against reading the document with libxml2 and a
 // bulk INSERT of the 10,000 mark rows through one prepared statement.
+// Baseline: a floor (the document read and the marks inserted, no checks).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

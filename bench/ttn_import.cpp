@@ -2,6 +2,7 @@
 // lines, one per mark of the 10,000-mark WayBill_v4, through the form's
 // "Загрузить"; against reading that file, splitting its lines and adding
 // each repaired mark to a mark list.
+// Baseline: a floor (the lines split and listed, no checks).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 // lots without marks, then the waybill of those lines built and stored,
 // against reading the reply into its tree and writing a 2,000-position
 // document with the XML writer, in the same run.
+// Baseline: a floor (the reply read and the document written, no checks).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

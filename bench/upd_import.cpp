@@ -1,6 +1,7 @@
 // One new UPD file imported into a table of 10,000 stored documents of the
 // same buyer, against the same file imported into an empty table: the
 // duplicate test must not grow with the table.
+// Baseline: the same work into an empty table: a growth check.
 #include <benchmark/benchmark.h>
 
 #include <QDate>

@@ -6,7 +6,9 @@
 // document) and the two dates' rests, every row stepped. The first makes,
 // which write the snapshots, are measured apart: June's with its two
 // dates' snapshots taken away, the year's with none at all (a ledger no
-// report has read yet).
+// report has read yet). The year with documents is made again over the same
+// year with 50,000 goods (a database of its own).
+// Baseline: a floor (the rows read, nothing added up or shown).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,6 +30,17 @@ TVedomostOptions Period(const benchmark::State& state) {
   return o;
 }
 
+// The movements of the period by goods (and document).
+QString MovesSql(bool docs) {
+  return QStringLiteral(
+             "SELECT t.goods, TOTAL(CASE WHEN d.tip IN (0,3,4) THEN t.amount END), "
+             "TOTAL(CASE WHEN d.tip IN (1,2,5) THEN t.amount END)%1 FROM doc d JOIN doc_table t ON "
+             "t.doc=d.id WHERE d.org=1 AND d.date BETWEEN ? AND ? AND d.tip BETWEEN 0 AND 5 "
+             "GROUP BY t.goods%2")
+      .arg(docs ? QStringLiteral(", d.id, d.num, d.date, d.tip") : QString(),
+           docs ? QStringLiteral(", d.id") : QString());
+}
+
 void BM_VedomostJune(benchmark::State& state) {
   Setup();
   std::unique_ptr<TReportGrid> grid(NewGrid(TVedomostOptions::Turnover));
@@ -45,18 +58,37 @@ BENCHMARK(BM_VedomostJune)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(bench
 void BM_VedomostJuneBareSQL(benchmark::State& state) {
   Setup();
   const bool docs = state.range(0) != 0;
-  const QString moves = QStringLiteral(
-                            "SELECT t.goods, TOTAL(CASE WHEN d.tip IN (0,3,4) THEN t.amount END), "
-                            "TOTAL(CASE WHEN d.tip IN (1,2,5) THEN t.amount END)%1 FROM doc d JOIN doc_table t ON "
-                            "t.doc=d.id WHERE d.org=1 AND d.date BETWEEN ? AND ? AND d.tip BETWEEN 0 AND 5 "
-                            "GROUP BY t.goods%2")
-                            .arg(docs ? QStringLiteral(", d.id, d.num, d.date, d.tip") : QString(),
-                                 docs ? QStringLiteral(", d.id") : QString());
   int rows = 0;
-  for (auto _ : state) rows = StepBareRows(moves, docs ? 7 : 3, Period(state));
+  for (auto _ : state) rows = StepBareRows(MovesSql(docs), docs ? 7 : 3, Period(state));
   state.counters["rows"] = rows;
 }
 BENCHMARK(BM_VedomostJuneBareSQL)->Args({0, 0})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+
+// The year with documents over 50,000 goods, and its bare SQL.
+
+void BM_VedomostYear50k(benchmark::State& state) {
+  Setup(kScaleGoods);
+  std::unique_ptr<TReportGrid> grid(NewGrid(TVedomostOptions::Turnover));
+  TVedomostOptions o = Month(1);
+  o.To = QDate(2024, 12, 31);
+  o.ByDocs = true;
+  for (auto _ : state) {
+    Make(*grid, o);
+    benchmark::DoNotOptimize(grid->model()->rowCount());
+  }
+  state.counters["rows"] = grid->rowCount();
+}
+BENCHMARK(BM_VedomostYear50k)->Unit(benchmark::kMillisecond);
+
+void BM_VedomostYear50kBareSQL(benchmark::State& state) {
+  Setup(kScaleGoods);
+  TVedomostOptions o = Month(1);
+  o.To = QDate(2024, 12, 31);
+  int rows = 0;
+  for (auto _ : state) rows = StepBareRows(MovesSql(true), 7, o);
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_VedomostYear50kBareSQL)->Unit(benchmark::kMillisecond);
 
 // The first make (without documents for June, with them for the year):
 // the snapshots are written first.
@@ -89,5 +121,6 @@ int main(int argc, char** argv) {
                          {"BM_VedomostFirstMake/0/0", "BM_VedomostJuneBareSQL/0/0"},
                          {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0"},
                          {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"},
-                         {"BM_VedomostFirstMake/1/1", "BM_VedomostJuneBareSQL/1/1"}});
+                         {"BM_VedomostFirstMake/1/1", "BM_VedomostJuneBareSQL/1/1"},
+                         {"BM_VedomostYear50k", "BM_VedomostYear50kBareSQL"}});
 }

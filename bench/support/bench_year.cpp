@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "core/datamodule.h"
+#include "core/misc.h"
 #include "core/misc_dates.h"
 #include "refbooks/rests.h"
 #include "reports/forms/page_goods_report.h"
@@ -18,7 +23,6 @@ namespace {
 
 constexpr int kDocs = 100000;
 constexpr int kLinesPerDoc = 10;
-constexpr int kGoods = 5000;
 constexpr int kTopGroups = 50, kSubGroups = 4;  // each top group holds four below it
 const QStringList kPlaces = {"", "1", "2"};
 constexpr qint64 kDay = 86400;
@@ -37,9 +41,40 @@ void Prepare(const TVedomostOptions& o) {
   PrepareVedomost(o.OrgId, kPlaces, DateToUnix(o.From), DateToUnix(o.To), QString(), true);
 }
 
-void Setup() {
-  if (dm) return;
-  OpenBenchProgram();
+namespace {
+
+void Fill(int goods);
+
+}  // namespace
+
+void Setup(int goods) {
+  // Each size's program folder and database, made once; dm switched to it.
+  struct TBase {
+    QString folder;
+    Tdm* db;
+  };
+  static std::map<int, TBase> bases;
+  if (const auto it = bases.find(goods); it != bases.end()) {
+    ProgramFolder = it->second.folder;
+    dm = it->second.db;
+    return;
+  }
+  if (bases.empty()) {
+    OpenBenchProgram();
+  } else {
+    static std::vector<std::unique_ptr<QTemporaryDir>> folders;  // removed at exit
+    folders.push_back(std::make_unique<QTemporaryDir>());
+    ProgramFolder = folders.back()->path() + "/";
+    dm = new Tdm();
+    (void)dm->DataModuleCreate();
+  }
+  bases[goods] = {ProgramFolder, dm};
+  Fill(goods);
+}
+
+namespace {
+
+void Fill(int goods) {
   dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
   dm->ExecSQL("INSERT INTO podr (id, org, name) VALUES (1, 1, 'Магазин 1'), (2, 1, 'Магазин 2')", false);
   dm->ExecSQLFmt(
@@ -57,7 +92,7 @@ void Setup() {
       "'Вино столовое сухое красное \"Шато Тамань\" выдержанное, защищенного географического указания, ' || i, "
       "'К' || i, 0.5, "
       "CAST(100+i%%900 AS TEXT), CASE WHEN i%%10=0 THEN NULL ELSE 1+abs(random())%%%d END FROM n",
-      {kGoods, kTopGroups * (1 + kSubGroups)}, false);
+      {goods, kTopGroups * (1 + kSubGroups)}, false);
   // Purchases and sales mostly, every other kind too; transfers from one
   // shop to the other; corrections are left out (they would pin the rests).
   const qint64 base = DateToUnix(QDate(2024, 1, 1));
@@ -73,11 +108,13 @@ void Setup() {
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
       "INSERT INTO doc_table (doc, num, goods, amount, sum) SELECT 1+i/%d, 1+i%%%d, 1+abs(random())%%%d, "
       "1+abs(random())%%3, CAST(100+abs(random())%%90000/100.0 AS TEXT) FROM n",
-      {kDocs * kLinesPerDoc - 1, kLinesPerDoc, kLinesPerDoc, kGoods}, false);
+      {kDocs * kLinesPerDoc - 1, kLinesPerDoc, kLinesPerDoc, goods}, false);
   RebuildAllRests();
   dm->Commit();
   for (int m = 1; m <= 12; ++m) Prepare(Month(m));
 }
+
+}  // namespace
 
 TReportGrid* NewGrid(TVedomostOptions::Report kind) {
   const bool sales = kind == TVedomostOptions::Sales;

@@ -3,6 +3,8 @@
 // documents of 10 lines with their own line sums, 5,000 goods with long
 // names that wrap in nested groups, two subdivisions, every kind of
 // document; the ledger holding the snapshots of the twelve monthly sheets.
+// The same year over 50,000 goods is a database of its own (made on first
+// use); dm is the one of the last Setup.
 // With it the report made up to a filled grid that is shown, and the bare
 // SQL of the same rows stepped through.
 #include <QString>
@@ -13,7 +15,8 @@ class TReportGrid;
 
 namespace benchyear {
 
-void Setup();
+constexpr int kGoods = 5000, kScaleGoods = 50000;
+void Setup(int goods = kGoods);
 
 // A month of 2024 over all goods and both subdivisions of the organisation.
 TVedomostOptions Month(int month);

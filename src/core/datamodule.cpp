@@ -11,6 +11,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/collation_ru.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
 
@@ -478,19 +479,23 @@ QByteArray TField::AsBlob() const {
 // ---------------------------------------------------------------------------
 // Connection callbacks
 
+const QCollator& RuCollator() {
+  static const QCollator collator = [] {
+    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+  }();
+  return collator;
+}
+
 namespace {
 
 // The collation RU: Unicode texts compared ignoring case by the rules of the
 // Russian locale.
 int CompareRU(void*, int len1, const void* s1, int len2, const void* s2) {
-  static QCollator collator = [] {
-    QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
-    c.setCaseSensitivity(Qt::CaseInsensitive);
-    return c;
-  }();
   QString a = QString::fromUtf8(static_cast<const char*>(s1), len1);
   QString b = QString::fromUtf8(static_cast<const char*>(s2), len2);
-  int r = collator.compare(a, b);
+  int r = RuCollator().compare(a, b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

@@ -1,10 +1,14 @@
 #include "reports/journal.h"
 
+#include <QCollator>
+#include <QCollatorSortKey>
 #include <QMap>
 #include <QSet>
 #include <algorithm>
-#include <limits>
+#include <map>
+#include <vector>
 
+#include "core/collation_ru.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -18,22 +22,15 @@
 
 namespace {
 
-// The period's rows in one statement each, by day: cost follows the rows,
-// not the days. Only documents dated at a day's start belong to a day.
-const QString kFrom = QStringLiteral(
+// The period's detail rows in one statement, by day: cost follows the rows,
+// not the days, and a day's sums are made from the rows as they are read.
+// Only documents dated at a day's start belong to a day.
+const QString kDetailSql = QStringLiteral(
+    "SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, GOODS.VID AS VID, GOODS.VOLUME AS VOLUME,"
+    " DOC_TABLE.AMOUNT AS AMOUNT, GOODS.ID AS GOODS_ID"
     " FROM DOC INNER JOIN DOC_TABLE ON DOC.ID=DOC_TABLE.DOC INNER JOIN GOODS ON GOODS.ID=DOC_TABLE.GOODS"
     " WHERE DOC.TIP=2 AND GOODS.VID IN (%s) AND DOC.ORG=%s AND DOC.DATE>=%d AND DOC.DATE<=%d"
-    " AND (%s OR (DOC.PODR=%s))");
-const QString kDetailSql =
-    QStringLiteral("SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, GOODS.VID AS VID, GOODS.VOLUME AS VOLUME,"
-                   " DOC_TABLE.AMOUNT AS AMOUNT") +
-    kFrom + QStringLiteral(" ORDER BY DOC.DATE, DOC.ID, DOC_TABLE.NUM");
-const QString kKindSql = QStringLiteral(
-                             "SELECT DOC.DATE AS DATE, GOODS.VID AS VID, SUM(DOC_TABLE.AMOUNT) AS AM_ITOGO") +
-                         kFrom + QStringLiteral(" GROUP BY DOC.DATE, GOODS.VID ORDER BY DOC.DATE, GOODS.VID");
-const QString kNameSql = QStringLiteral(
-                             "SELECT DOC.DATE AS DATE, GOODS.NAME AS NAME, SUM(DOC_TABLE.AMOUNT) AS AMOUNT") +
-                         kFrom + QStringLiteral(" GROUP BY DOC.DATE, GOODS.NAME ORDER BY DOC.DATE, GOODS.NAME");
+    " AND (%s OR (DOC.PODR=%s)) ORDER BY DOC.DATE, DOC.ID, DOC_TABLE.NUM");
 const QString kWriteOffSql = QStringLiteral(
     "SELECT 0 AS vid, num, date, data, id FROM utm_tts WHERE status=3 AND vid=3 AND org=%s AND date>=%d"
     " AND date<=%d AND (%s OR (podr=%s)) UNION ALL SELECT 1 AS vid, num, date, data, id FROM utm_mu WHERE status=3"
@@ -54,6 +51,81 @@ TJournalLine Total(TJournalLine::Kind kind, const QString& caption, const QStrin
   l.Amount = amount;
   return l;
 }
+
+// SQL's SUM over values added one at a time, as SQLite adds them: whole
+// numbers exactly while every value is one, then in double precision; a
+// text (or blob) read as SQLite reads it for a number; NULLs left out.
+class TSqlSum {
+ public:
+  void Add(const QVariant& v) {
+    switch (v.typeId()) {
+      case QMetaType::UnknownType: return;
+      case QMetaType::LongLong: AddWhole(v.toLongLong()); return;
+      case QMetaType::Double: AddReal(v.toDouble()); return;
+      case QMetaType::QByteArray: AddText(v.toByteArray(), false); return;
+      default: AddText(v.toString().toUtf8(), true);
+    }
+  }
+  // What SUM gives: NULL without a value, else a whole number or a real.
+  // An overflow of whole numbers raises as the statement does.
+  QVariant Value() const {
+    if (count_ == 0) return QVariant();
+    if (overflow_) throw EDatabaseError(QStringLiteral("integer overflow"));
+    return approx_ ? QVariant(real_) : QVariant(whole_);
+  }
+
+ private:
+  void AddWhole(qint64 v) {
+    ++count_;
+    real_ += double(v);
+    if (!approx_ && !overflow_ && __builtin_add_overflow(whole_, v, &whole_)) approx_ = overflow_ = true;
+  }
+  void AddReal(double v) {
+    ++count_;
+    real_ += v;
+    approx_ = true;
+  }
+  // A text that is all one number (spaces around it allowed) counts as that
+  // number, whole when it has no point or exponent and fits; otherwise (and
+  // a blob always) its leading number, or 0, as a real.
+  void AddText(const QByteArray& t, bool text) {
+    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    while (i < n && space(t[i])) ++i;
+    const qsizetype start = i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    int digits = 0;
+    bool whole = true;
+    for (; i < n && digit(t[i]); ++i) ++digits;
+    if (i < n && t[i] == '.') {
+      whole = false;
+      for (++i; i < n && digit(t[i]); ++i) ++digits;
+    }
+    if (digits > 0 && i < n && (t[i] == 'e' || t[i] == 'E')) {
+      qsizetype e = i + 1;
+      if (e < n && (t[e] == '+' || t[e] == '-')) ++e;
+      if (e < n && digit(t[e])) {
+        whole = false;
+        for (i = e; i < n && digit(t[i]); ++i) {
+        }
+      }
+    }
+    const QByteArray number = t.mid(start, i - start);
+    while (i < n && space(t[i])) ++i;
+    const double value = digits > 0 ? number.toDouble() : 0;
+    if (!text || digits == 0 || i < n) return AddReal(value);
+    bool fits = false;
+    const qint64 v = whole ? number.toLongLong(&fits) : 0;
+    if (whole && fits) return AddWhole(v);
+    AddReal(value);
+  }
+
+  double real_ = 0;
+  qint64 whole_ = 0, count_ = 0;
+  bool approx_ = false, overflow_ = false;
+};
 
 // A day's quantities by key (kind code or name), in key order.
 class TDaySums {
@@ -115,37 +187,103 @@ class TJournalMaker {
     out_(l);
   }
 
-  // The detail lines and the two sums, each read once over the period and
-  // walked side by side day after day (every statement leads with the date).
+  // The detail lines in one statement over the period; each day's sums by
+  // kind and by name are added up from its lines as they are read, as the
+  // SQL's SUM would add them, and given in the order its GROUP BY would
+  // (kind codes as text; names by the collation RU, equal names as one,
+  // shown as first met).
   void SalesPeriod(qint64 from, qint64 to) {
     const QList<SqlArg> args = {SqlArg::Trusted(codes_), NullIfEmpty(o_.OrgId), from, to,
                                 SqlArg::Trusted(o_.AllPodr ? "1" : "0"), NullIfEmpty(o_.PodrId)};
-    const TSqlText detailSql = db_.FormatSQL(kDetailSql, args), kindSql = db_.FormatSQL(kKindSql, args),
-                   nameSql = db_.FormatSQL(kNameSql, args);
-    TPreparedSQL detail(db_, detailSql.Sql), kinds(db_, kindSql.Sql), names(db_, nameSql.Sql);
-    bool d = Open(detail, detailSql), k = Open(kinds, kindSql), n = Open(names, nameSql);
-    while (d || k || n) {
-      qint64 day = std::numeric_limits<qint64>::max();
-      if (d) day = detail.Int64(0);
-      if (k) day = std::min(day, kinds.Int64(0));
-      if (n) day = std::min(day, names.Int64(0));
-      const bool counted = day % kDay == 0;
-      double q = 0;
-      for (; d && detail.Int64(0) == day; d = detail.Next()) {
-        if (!counted) continue;
-        const QString amount = Cell(detail, 4);
-        Detail(day, Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), amount);
-        q += TextToFloatDef(amount, -1);
+    const TSqlText sql = db_.FormatSQL(kDetailSql, args);
+    TPreparedSQL detail(db_, sql.Sql);
+    bool more = Open(detail, sql);
+    while (more) {
+      const qint64 day = detail.Int64(0);
+      if (day % kDay != 0) {
+        while ((more = detail.Next()) && detail.Int64(0) == day) {
+        }
+        continue;
       }
-      for (; k && kinds.Int64(0) == day; k = kinds.Next())
-        if (counted)
-          out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + Cell(kinds, 1), Cell(kinds, 2)));
-      for (; n && names.Int64(0) == day; n = names.Next())
-        if (counted)
-          out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + Cell(names, 1),
-                     Cell(names, 2)));
+      double q = 0;
+      for (; more && detail.Int64(0) == day; more = detail.Next()) {
+        const QVariant value = detail.Value(4);
+        const TGoods& g = GoodsOf(detail);
+        const QString amount = ReportValueText(value);
+        Detail(day, g.name, g.vid, g.volume, amount);
+        q += TextToFloatDef(amount, -1);
+        KindSum(g.vid).Add(value);
+        NameSum(g).Add(value);
+      }
+      DaySums();
       DayTotal(q);
     }
+  }
+
+  // A day's sum of a kind code.
+  TSqlSum& KindSum(const QString& vid) {
+    for (auto& [code, sum] : kinds_)
+      if (code == vid) return sum;
+    kinds_.push_back({vid, TSqlSum()});
+    return kinds_.back().second;
+  }
+
+  // A goods' texts as the journal shows them and its name's class, read
+  // from its first line: the period's statement gives the same for each.
+  struct TGoods {
+    QString name, vid, volume;
+    int cls;
+  };
+  const TGoods& GoodsOf(const TPreparedSQL& detail) {
+    const qint64 id = detail.Int64(5);
+    auto it = goods_.constFind(id);
+    if (it == goods_.constEnd()) {
+      TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0};
+      if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
+      it = goods_.insert(id, g);
+    }
+    return *it;
+  }
+
+  // The class of a name: names equal by the collation share one (from 1).
+  int NameClass(const QString& name) {
+    auto known = classOf_.constFind(name);
+    if (known == classOf_.constEnd()) {
+      const auto [at, added] = classByKey_.emplace(RuCollator().sortKey(name), int(classKeys_.size()) + 1);
+      if (added) classKeys_.push_back(&at->first);
+      known = classOf_.insert(name, at->second);
+    }
+    return *known;
+  }
+
+  // A day's sum of a goods' name: names equal by the collation share it,
+  // shown as first met.
+  TSqlSum& NameSum(const TGoods& g) {
+    if (size_t(g.cls) >= slotOf_.size()) slotOf_.resize(size_t(g.cls) + 1, -1);
+    int& slot = slotOf_[size_t(g.cls)];
+    if (slot < 0) {
+      slot = int(names_.size());
+      names_.push_back({g.cls, g.name, TSqlSum()});
+    }
+    return names_[size_t(slot)].sum;
+  }
+
+  // The day's sums by kind, then by name; then they are cleared.
+  void DaySums() {
+    std::sort(kinds_.begin(), kinds_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [code, sum] : kinds_)
+      out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + code, ReportValueText(sum.Value())));
+    kinds_.clear();
+    std::sort(names_.begin(), names_.end(), [this](const TNameSum& a, const TNameSum& b) {
+      if (a.cls == 0 || b.cls == 0) return a.cls == 0 && b.cls != 0;
+      return classKeys_[size_t(a.cls) - 1]->compare(*classKeys_[size_t(b.cls) - 1]) < 0;
+    });
+    for (const TNameSum& n : names_) {
+      out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + n.shown,
+                 ReportValueText(n.sum.Value())));
+      slotOf_[size_t(n.cls)] = -1;
+    }
+    names_.clear();
   }
 
   // The period's accepted write-offs in one statement, by date: a day's
@@ -183,6 +321,25 @@ class TJournalMaker {
       names.Add(name, quantity);
     });
   }
+
+  // The day's sums by kind code, in the order first met.
+  std::vector<std::pair<QString, TSqlSum>> kinds_;
+  // Names by the collation: each text's class (1 on; 0 is NULL), the
+  // classes by sort key, each class's key, and the day's sum of a class.
+  struct TKeyLess {
+    bool operator()(const QCollatorSortKey& a, const QCollatorSortKey& b) const { return a.compare(b) < 0; }
+  };
+  struct TNameSum {
+    int cls;
+    QString shown;
+    TSqlSum sum;
+  };
+  QHash<qint64, TGoods> goods_;  // by id, for the period's statement
+  QHash<QString, int> classOf_;
+  std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
+  std::vector<const QCollatorSortKey*> classKeys_;
+  std::vector<int> slotOf_;  // per class: its place in names_, -1 when none today
+  std::vector<TNameSum> names_;
 
   TEgaisSalesReader sales_;
   Tdm& db_;

@@ -181,6 +181,9 @@ class TRows {
   // An integer key (the ids), NULL apart from every number.
   static constexpr qint64 kNull = std::numeric_limits<qint64>::min();
   qint64 Key(int c) const { return IsNull(c) ? kNull : Int64(c); }
+  // The row's document as a number from 0 up, the same for each of its
+  // rows (-1: ask by its id).
+  virtual int DocIndex() const { return -1; }
   // The document's identity after the figures.
   int Doc() const { return cFig + shape_.figures; }
   int Num() const { return Doc() + 1; }
@@ -288,7 +291,8 @@ class TVedomostFiller {
   void Triple(TVedomostLine& l, const TFigures& f, int i, bool sum) {
     const TShape::TTriple& t = s_.triples[size_t(i)];
     const double q = t.q == kCalc ? f.q[s_.opening] + f.q[1] - f.q[2] : f.q[t.q];
-    const TDecimal money = t.m >= 0 ? f.m[t.m] : Cost(q);
+    // Nothing moved costs nothing: a document row fills one side.
+    const TDecimal money = t.m >= 0 ? f.m[t.m] : q == 0 ? TDecimal() : Cost(q);
     const int c = 4 + 3 * i;
     l.Cells[c] = FloatToStrOrEmpty(q);
     l.Cells[c + 1] = FloatToStrOrEmpty(q * volume_);
@@ -342,8 +346,12 @@ class TVedomostFiller {
   // The id and caption of the row's document, made once per document: a
   // document moves many goods.
   int DocText(const TRows& r) {
+    const int index = r.DocIndex();
+    if (index >= 0 && size_t(index) < docTextOf_.size() && docTextOf_[size_t(index)] >= 0)
+      return docTextOf_[size_t(index)];
     const qint64 key = r.Key(r.Doc());
-    if (const auto it = docTextAt_.constFind(key); it != docTextAt_.constEnd()) return *it;
+    if (index < 0)
+      if (const auto it = docTextAt_.constFind(key); it != docTextAt_.constEnd()) return *it;
     const QStringList& names = DocTipNames();
     const int tip = int(r.N(r.Tip()));
     const qint64 date = qint64(r.N(r.Date()));
@@ -352,8 +360,14 @@ class TVedomostFiller {
     if (day == dates_.constEnd()) day = dates_.insert(date, UnixToDateTimeText(date));
     docTexts_.push_back({r.S(r.Doc()), (tip >= 0 && tip < names.size() ? names[tip] : names.last()) +
                                            QStringLiteral(" № ") + r.S(r.Num()) + QStringLiteral(" от ") + *day});
-    docTextAt_.insert(key, int(docTexts_.size()) - 1);
-    return int(docTexts_.size()) - 1;
+    const int at = int(docTexts_.size()) - 1;
+    if (index < 0) {
+      docTextAt_.insert(key, at);
+    } else {
+      if (size_t(index) >= docTextOf_.size()) docTextOf_.resize(size_t(index) + 1, -1);
+      docTextOf_[size_t(index)] = at;
+    }
+    return at;
   }
 
   // The movements' columns only; the rests' stay empty.
@@ -395,6 +409,7 @@ class TVedomostFiller {
   };
   std::vector<TDocText> docTexts_;
   QHash<qint64, int> docTextAt_;  // by the document's id
+  std::vector<int> docTextOf_;    // by the rows' document index (-1: none yet)
 };
 
 // The ids of a GetGroupIds list as an IN list of integers (nothing else
@@ -493,10 +508,12 @@ class TOrderedRows final : public TRows {
     return c >= cFig ? false : !goodsColumns_[size_t(goods_)][c].isValid();
   }
   qint64 Int64(int c) const override {
+    if (c < cFig) return goodsColumns_[size_t(goods_)][c].toLongLong();
     if (docAt_ >= 0 && c == Doc()) return docs_[size_t(docAt_)].id;
     if (docAt_ >= 0 && c == Date()) return docs_[size_t(docAt_)].date;
     return Value(c).toLongLong();
   }
+  int DocIndex() const override { return docAt_; }
   double N(int c) const override {
     if (c >= cFig && c < Doc()) return Figure(c - cFig);
     if (docAt_ >= 0 && c == Date()) return double(docs_[size_t(docAt_)].date);
@@ -522,6 +539,15 @@ class TOrderedRows final : public TRows {
       goodsAt_.insert(q.Int64(cId), int(goodsColumns_.size()));
       goodsColumns_.push_back(std::move(g));
     }
+    // Ids as the program gives them run from 1 without many gaps: a goods
+    // is then found by its id as an index, not hashed for every line.
+    qint64 top = 0;
+    for (auto it = goodsAt_.cbegin(); it != goodsAt_.cend(); ++it) top = std::max(top, it.key());
+    if (top < 4 * qint64(goodsAt_.size()) + 1024 && top < (qint64(1) << 28)) {
+      goodsById_.assign(size_t(top) + 1, -1);
+      for (auto it = goodsAt_.cbegin(); it != goodsAt_.cend(); ++it)
+        if (it.key() >= 0) goodsById_[size_t(it.key())] = it.value();
+    }
     std::stable_sort(byGroup.begin(), byGroup.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     goodsPlace_.resize(goodsColumns_.size());
     byPlace_.resize(goodsColumns_.size());
@@ -535,7 +561,9 @@ class TOrderedRows final : public TRows {
   // A goods of the scope by its id; -1 for any other.
   int GoodsAt(const TPreparedSQL& q) const {
     if (q.IsNull(0)) return -1;
-    return goodsAt_.value(q.Int64(0), -1);
+    const qint64 id = q.Int64(0);
+    if (!goodsById_.empty()) return id >= 0 && quint64(id) < goodsById_.size() ? goodsById_[size_t(id)] : -1;
+    return goodsAt_.value(id, -1);
   }
 
   void ReadRests(Tdm& db, const TVedomostOptions& o, bool opening) {
@@ -615,6 +643,7 @@ class TOrderedRows final : public TRows {
   bool moneyB_ = false;                      // a line's second value is money
   std::vector<TGoodsColumns> goodsColumns_;  // in the name order
   QHash<qint64, int> goodsAt_;               // a goods' index by its id
+  std::vector<int> goodsById_;               // the same by id as an index, when ids are dense
   std::vector<int> goodsPlace_;              // each goods' place in the sheet
   std::vector<int> byPlace_;                 // the goods at each place
   std::vector<TSums> sums_;                  // per goods

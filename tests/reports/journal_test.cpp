@@ -17,8 +17,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <sqlite3.h>
+
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
+#include "core/ref_codes.h"
 #include "core/settings.h"
 #include "egais/marks.h"
 #include "refbooks/doc_save.h"
@@ -188,6 +191,64 @@ TEST_F(JournalTest, OptionsChooseTheLines) {
                                          {"Итого по коду 500", "3"},
                                          {"Итого по наименованию Пиво Жигулевское", "3"},
                                          {"Итого по количеству (штук)", "3"}}));
+}
+
+// The journal reads the period's lines once: its day sums come from the
+// detail rows, not from statements of their own.
+TEST_F(JournalTest, TheSalesPeriodIsReadInOneStatement) {
+  int reads = 0;
+  auto count = [](unsigned, void* n, void* stmt, void*) -> int {
+    const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (sql && QByteArray(sql).toUpper().contains("DOC_TABLE")) ++*static_cast<int*>(n);
+    return 0;
+  };
+  sqlite3_trace_v2(dm->Handle(), SQLITE_TRACE_STMT, count, &reads);
+  const QList<QStringList> lines = Make(JuneOptions());
+  sqlite3_trace_v2(dm->Handle(), 0, nullptr, nullptr);
+  EXPECT_EQ(lines.size(), 17);
+  EXPECT_EQ(reads, 1);
+}
+
+// A day's sums are what SQL's SUM and GROUP BY give over the same lines:
+// names that differ in case are one name (as the collation has them), in
+// the collation's order, NULL before all; quantities that are text (a comma is no point to SQL)
+// or fractions summed as SQLite sums them.
+TEST_F(JournalTest, DaySumsAreTheSqlGroupSums) {
+  dm->ExecSQL(
+      "INSERT INTO goods (id, name, vid, volume) VALUES (11, 'водка пшеничная', '200', 0.5), "
+      "(12, 'Ёрш', '500', 0.5), (13, 'ерш', '500', 0.5), (14, 'Ель', '500', 0.5), (15, NULL, '200', 0.5), "
+      "(16, 'Zubrowka', '200', 0.5), (17, 'ЕРШ', '200', 0.5), (18, '10 лет', '200', 0.5), (19, '9 дней', '200', 0.5)",
+      true);
+  const qint64 day = DateToUnix(June(5));
+  dm->ExecSQLFmt("INSERT INTO doc (id, tip, num, org, date) VALUES (100, 2, '5', 1, %d), (101, 2, '5а', 1, %d)",
+                 {day, day}, true);
+  // amount: REAL where it is a number, else the text as written.
+  dm->ExecSQL(
+      "INSERT INTO doc_table (doc, num, goods, amount) VALUES (101, 1, 13, 0.1), (101, 2, 1, 2), (101, 3, 11, 0.2), "
+      "(100, 1, 12, 0.1), (100, 2, 15, 1), (100, 3, 17, '1,5'), (100, 4, 16, 2), "
+      "(100, 6, 18, 0.3), (100, 7, 19, 0.25), (100, 8, 1, 0.7), (100, 9, 2, ' 3 '), (100, 10, 19, 1)",
+      true);
+  TJournalOptions o = JuneOptions();
+  o.From = o.To = June(5);
+  QList<QStringList> totals;
+  for (const QStringList& l : Make(o))
+    if (l.size() == 2 && !l[0].startsWith(QStringLiteral("Итого по количеству"))) totals << l;
+  // What the day's GROUP BY statements give.
+  QList<QStringList> expected;
+  const QString from = QStringLiteral(
+      " FROM doc INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON goods.id=doc_table.goods "
+      "WHERE doc.tip=2 AND goods.vid IN (%1) AND doc.date=?").arg(GetAllKindCodes());
+  for (const auto& [key, caption] : {std::pair<QString, QString>{"goods.vid", "Итого по коду "},
+                                     std::pair<QString, QString>{"goods.name", "Итого по наименованию "}}) {
+    TPreparedSQL q(*dm, "SELECT " + key + ", SUM(doc_table.amount)" + from + " GROUP BY " + key + " ORDER BY " + key);
+    q.Open({day});
+    while (q.Next()) expected << QStringList{caption + ReportValueText(q.Value(0)), ReportValueText(q.Value(1))};
+  }
+  EXPECT_EQ(totals, expected);
+  // Among them: two spellings of one name as one, shown as first met; a
+  // comma's text counted as its whole part.
+  EXPECT_TRUE(totals.contains(QStringList{"Итого по наименованию Водка Пшеничная", "2.9"}));
+  EXPECT_TRUE(totals.contains(QStringList{"Итого по коду 200", "11.45"}));
 }
 
 TEST(ReportNumbers, FloatToStrOrEmpty) {

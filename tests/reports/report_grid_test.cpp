@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <cmath>
 #include <random>
 
 #include "reports/forms/report_grid.h"
@@ -54,6 +55,37 @@ TEST(ReportGridTest, WrappedRowsAreAsHighAsTheirLaidOutText) {
     if (HasFailure()) break;
   }
   EXPECT_GT(raised, 500);  // most rows wrapped: the counting was at work
+}
+
+// Lines that end at their cell's edge, to within the rounding of the word
+// widths' sums (names that share their first words meet the same edge, goods
+// after goods), and words wider than the cell: each row as high as Qt lays
+// its text out, and the same again from the answer kept for the edge.
+TEST(ReportGridTest, LinesAtTheEdgeAndOverWideWordsAreAsHighAsLaidOut) {
+  const QStringList starts = {"Вино столовое сухое красное", "Whisky Single Malt", "Водка \"Пшеничная\" особая"};
+  TReportGrid g(nullptr, "g", 3, 0);
+  g.SetWrapData(true);
+  constexpr int kMargin = 8;
+  for (const bool bold : {false, true}) {
+    QFont f = g.font();
+    f.setBold(bold);
+    const QFontMetricsF fm(f);
+    for (const QString& start : starts)
+      for (int offset = -2; offset <= 2; ++offset)
+        for (const QString& tail : {QStringLiteral(" выдержанное, 1"), QStringLiteral(" выдержанное, 22"),
+                                    QStringLiteral(" ЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩЩ 3")}) {
+          const int width = int(std::ceil(fm.horizontalAdvance(start))) + kMargin + offset;
+          g.setColumnWidth(1, width);
+          const QString text = start + tail;
+          const int row = g.AddRow();
+          g.SetText(row, 1, text);
+          if (bold) g.StyleCell(row, 1, true, QColor());
+          g.FitRowHeight(row, 1, 1);
+          g.Flush();
+          EXPECT_EQ(g.rowHeight(row), LaidOutHeight(g, text, bold, width))
+              << text.toStdString() << " at " << width << (bold ? " bold" : "");
+        }
+  }
 }
 
 }  // namespace

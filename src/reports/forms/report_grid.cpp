@@ -234,8 +234,9 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
     const QStringView text = model_->TextView(row, c);
     if (text.isEmpty() || isColumnHidden(c)) continue;
     const int bold = model_->Style(row, c).bold ? 1 : 0;
+    const int span = MergeAt(row, c).width();
     int width = 0;
-    for (int k = c; k < c + MergeAt(row, c).width() && k < columnCount(); ++k)
+    for (int k = c; k < c + span && k < columnCount(); ++k)
       if (!isColumnHidden(k)) width += columnWidth(k);
     // Metrics of the two fonts made once: making them per line costs more
     // than the measuring.
@@ -280,11 +281,12 @@ bool TReportGrid::SurelyFits(QStringView text, int font, int width) {
   // punctuation, signs such as "№"); kerning moves it by a pixel or two,
   // hence the tenth kept free. A text near the edge is measured.
   float sum = 0;
+  const std::vector<float>& known = advances_[font];
   for (QChar c : text) {
     const char16_t u = c.unicode();
     // Line breaks, tabs and the scripts whose letters join are measured.
     if (u < 0x20 || u >= kSimpleLetters || (u >= 0x0590 && u < 0x2000)) return false;
-    sum += Advance(u, font);
+    sum += !known.empty() && known[u] >= 0 ? known[u] : Advance(u, font);
   }
   return sum * 1.1f + 1 <= width;
 }
@@ -316,6 +318,7 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   int lines = 1;
   float line = -1;  // the current line's width; -1 before its first word
   float total = 0;  // the whole text's
+  qsizetype lineStart = 0;
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
     const qsizetype start = i;
@@ -329,24 +332,42 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     // Laying out, a word's last letter reaching past its advance counts.
     const float word = *it, overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
     ++i;
-    // A word as wide as the line is laid out (it may overflow).
-    if (word + overhang + kClear >= limit) return 0;
+    // A word as wide as the line is laid out; a wider one overflows on a
+    // line of its own (the layout breaks only at spaces), the next word
+    // going to the next line.
+    if (std::abs(word + overhang - limit) <= kClear) return 0;
     if (line < 0) {
       line = total = word;
       continue;
     }
     total += space + word;
     const float joined = line + space + word;
-    if (std::abs(joined + overhang - limit) <= kClear) return 0;
-    if (joined + overhang < limit) {
+    bool fits = joined + overhang < limit;
+    if (std::abs(joined + overhang - limit) <= kClear) {
+      // Too near the edge to tell by the sums: the line with the word is
+      // laid out alone, as the whole text would lay it out. Kept with the
+      // words (its key holds a space and the width): names that share their
+      // first words meet the same edge again.
+      const QString key = text.mid(lineStart, i - 1 - lineStart).toString() + QLatin1Char('\n') + QString::number(width);
+      auto edge = widths.constFind(key);
+      if (edge == widths.constEnd()) {
+        const QRect r = metrics_[font]->boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap,
+                                                     text.mid(lineStart, i - 1 - lineStart).toString());
+        edge = widths.insert(key, r.height() < LinesHeight(font, 2) ? 1.f : 0.f);
+      }
+      fits = *edge != 0;
+    }
+    if (fits) {
       line = joined;
     } else {
       ++lines;
       line = word;
+      lineStart = start;
     }
   }
-  // A text as wide as the line is not wrapped at all.
-  if (std::abs(total - limit) <= kClear) return 0;
+  // A text as wide as the line is not wrapped at all; one word wider than
+  // the line is laid out (its one line still raises the row).
+  if (std::abs(total - limit) <= kClear || (lines == 1 && total > limit)) return 0;
   return total < limit ? 1 : lines;
 }
 
@@ -438,6 +459,9 @@ std::vector<TReportGrid::TSpan>::const_iterator TReportGrid::SpansFrom(quint64 k
 
 QSize TReportGrid::MergeAt(int row, int column) const {
   const quint64 key = TReportModel::Key(row, column);
+  // A report asks about the line it has just merged, or one past the last merge.
+  if (spans_.empty() || spans_.back().key < key) return QSize(1, 1);
+  if (spans_.back().key == key) return spans_.back().size;
   const auto it = SpansFrom(key);
   return it != spans_.cend() && it->key == key ? it->size : QSize(1, 1);
 }

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTableView>
 #include <QVector>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -55,7 +56,8 @@ class TReportModel : public QAbstractTableModel {
   TStyle Style(int row, int column) const;
   int columns_ = 0;
   int shown_ = 0;  // rows the views know of; the rest come with the next flush
-  std::vector<TRow> rows_;
+  // In blocks: a long report grows without moving the rows it holds.
+  std::deque<TRow> rows_;
   QHash<quint64, TStyle> cellStyles_;
 };
 
