@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -92,6 +94,48 @@ class TMainContext : public TPageContext {
   TMainForm& form_;
 };
 
+namespace {
+
+// The menu column scrolls where the screen is lower than the unfolded menu;
+// it is as wide as the menu, folded or not, and its scroll bar when shown.
+class TMenuScroll : public QScrollArea {
+ public:
+  TMenuScroll(QWidget* menu, QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("sbMenu"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setWidget(menu);
+    menu->installEventFilter(this);
+    viewport()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
+  }
+  QSize sizeHint() const override {
+    int width = widget()->sizeHint().width();
+    if (verticalScrollBar()->isVisible()) width += verticalScrollBar()->sizeHint().width();
+    return {width, widget()->sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return {sizeHint().width(), 0}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::LayoutRequest:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        if (watched != viewport() || event->type() == QEvent::LayoutRequest) updateGeometry();
+        break;
+      default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), menu_(MenuRows()), context_(std::make_unique<TMainContext>(*this)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -105,19 +149,35 @@ TMainForm::TMainForm(QWidget* parent)
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
   BuildMenu();
-  body->addWidget(MenuPanel);
+  body->addWidget(new TMenuScroll(MenuPanel, central));
   MainPanel = new QFrame(central);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
   auto* mainLayout = new QVBoxLayout(MainPanel);
   mainLayout->setContentsMargins(6, 6, 6, 6);
-  Notebook = new QStackedWidget(MainPanel);
+  // A page taller than a small screen leaves scrolls (the fullest pages
+  // hold more fields than 720 pixels less a title bar have room for).
+  auto* pages = new QScrollArea(MainPanel);
+  pages->setObjectName(QStringLiteral("sbNotebook"));
+  pages->setFrameShape(QFrame::NoFrame);
+  pages->setWidgetResizable(true);
+  Notebook = new QStackedWidget;
   Notebook->setObjectName(QStringLiteral("Notebook"));
-  mainLayout->addWidget(Notebook);
+  pages->setWidget(Notebook);
+  mainLayout->addWidget(pages);
+  // Only the page shown counts for the least height, so that a short page
+  // does not scroll for the tallest one.
+  connect(Notebook, &QStackedWidget::currentChanged, this, [this](int current) {
+    for (int i = 0; i < Notebook->count(); ++i) {
+      QWidget* page = Notebook->widget(i);
+      QSizePolicy policy = page->sizePolicy();
+      policy.setVerticalPolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+      page->setSizePolicy(policy);
+    }
+  });
   BuildPages();
   body->addWidget(MainPanel, 1);
   root->addLayout(body, 1);
   HeadPanel->setParent(central);
-  MenuPanel->setParent(central);
   setCentralWidget(central);
   FormCreate();
 }
@@ -129,6 +189,8 @@ TMainForm::~TMainForm() {
 void TMainForm::BuildPages() {
   for (const TMainPageRow& row : MainPageRows()) {
     TMainPage* page = row.make(*context_);
+    page->setSizePolicy(page->sizePolicy().horizontalPolicy(),
+                        Notebook->count() == 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     Notebook->addWidget(page);
     pages_ << page;
   }
