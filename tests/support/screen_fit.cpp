@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
@@ -144,6 +146,10 @@ QStringList WindowMisfits(QWidget& window, int views, const std::function<QStrin
     if (window.size() != room)
       misfits << QStringLiteral("%1: size %2x%3 in %4x%5").arg(view).arg(window.width()).arg(window.height()).arg(room.width()).arg(room.height());
     for (const QString& b : ButtonsOutside(window)) misfits << QStringLiteral("%1: outside %2").arg(view, b);
+    // Panels may scroll up and down; one that scrolls sideways hides part of every line.
+    for (QScrollArea* area : window.findChildren<QScrollArea*>())
+      if (Shown(area, window) && area->horizontalScrollBar()->isVisible())
+        misfits << QStringLiteral("%1: %2 scrolls sideways").arg(view, NameOf(area, QStringLiteral("scroll area")));
     for (const QString& t : TextsCut(window)) misfits << QStringLiteral("%1: cut %2").arg(view, t);
   };
   for (int i = 0; i < views; ++i) {

@@ -96,27 +96,33 @@ class TMainContext : public TPageContext {
 
 namespace {
 
-// The menu column scrolls where the screen is lower than the unfolded menu;
-// it is as wide as the menu, folded or not, and its scroll bar when shown.
-class TMenuScroll : public QScrollArea {
+// A column that scrolls up and down where the screen is lower than its
+// content, never sideways: the menu is as wide as it is, folded or not, and
+// the pages at least as wide as the page shown needs; each with its scroll
+// bar when shown.
+class TVerticalScroll : public QScrollArea {
  public:
-  TMenuScroll(QWidget* menu, QWidget* parent) : QScrollArea(parent) {
-    setObjectName(QStringLiteral("sbMenu"));
+  TVerticalScroll(QWidget* content, QWidget* parent, const char* name, bool fixedWidth)
+      : QScrollArea(parent), fixedWidth_(fixedWidth) {
+    setObjectName(QString::fromLatin1(name));
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    setWidget(menu);
-    menu->installEventFilter(this);
+    if (fixedWidth) setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setWidget(content);
+    content->installEventFilter(this);
     viewport()->installEventFilter(this);
     verticalScrollBar()->installEventFilter(this);
   }
   QSize sizeHint() const override {
-    int width = widget()->sizeHint().width();
-    if (verticalScrollBar()->isVisible()) width += verticalScrollBar()->sizeHint().width();
-    return {width, widget()->sizeHint().height()};
+    if (!fixedWidth_) return QScrollArea::sizeHint();
+    return {Width(widget()->sizeHint().width()), widget()->sizeHint().height()};
   }
-  QSize minimumSizeHint() const override { return {sizeHint().width(), 0}; }
+  // The pages' scroll bar is not added to their least width: at the
+  // smallest screen a page as wide as the screen allows gives it way.
+  QSize minimumSizeHint() const override {
+    return {fixedWidth_ ? Width(widget()->sizeHint().width()) : widget()->minimumSizeHint().width(), 0};
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -132,6 +138,12 @@ class TMenuScroll : public QScrollArea {
     }
     return QScrollArea::eventFilter(watched, event);
   }
+
+ private:
+  int Width(int content) const {
+    return content + (verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0);
+  }
+  bool fixedWidth_;
 };
 
 }  // namespace
@@ -149,29 +161,22 @@ TMainForm::TMainForm(QWidget* parent)
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
   BuildMenu();
-  body->addWidget(new TMenuScroll(MenuPanel, central));
+  body->addWidget(new TVerticalScroll(MenuPanel, central, "sbMenu", true));
   MainPanel = new QFrame(central);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
   auto* mainLayout = new QVBoxLayout(MainPanel);
   mainLayout->setContentsMargins(6, 6, 6, 6);
   // A page taller than a small screen leaves scrolls (the fullest pages
   // hold more fields than 720 pixels less a title bar have room for).
-  auto* pages = new QScrollArea(MainPanel);
-  pages->setObjectName(QStringLiteral("sbNotebook"));
-  pages->setFrameShape(QFrame::NoFrame);
-  pages->setWidgetResizable(true);
   Notebook = new QStackedWidget;
   Notebook->setObjectName(QStringLiteral("Notebook"));
-  pages->setWidget(Notebook);
-  mainLayout->addWidget(pages);
-  // Only the page shown counts for the least height, so that a short page
+  mainLayout->addWidget(new TVerticalScroll(Notebook, MainPanel, "sbNotebook", false));
+  // Only the page shown counts for the least size, so that a short page
   // does not scroll for the tallest one.
   connect(Notebook, &QStackedWidget::currentChanged, this, [this](int current) {
     for (int i = 0; i < Notebook->count(); ++i) {
-      QWidget* page = Notebook->widget(i);
-      QSizePolicy policy = page->sizePolicy();
-      policy.setVerticalPolicy(i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-      page->setSizePolicy(policy);
+      const QSizePolicy::Policy policy = i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+      Notebook->widget(i)->setSizePolicy(policy, policy);
     }
   });
   BuildPages();
@@ -189,8 +194,8 @@ TMainForm::~TMainForm() {
 void TMainForm::BuildPages() {
   for (const TMainPageRow& row : MainPageRows()) {
     TMainPage* page = row.make(*context_);
-    page->setSizePolicy(page->sizePolicy().horizontalPolicy(),
-                        Notebook->count() == 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    const QSizePolicy::Policy policy = Notebook->count() == 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    page->setSizePolicy(policy, policy);
     Notebook->addWidget(page);
     pages_ << page;
   }
