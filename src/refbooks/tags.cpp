@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QHash>
@@ -488,14 +489,25 @@ void TTags::PaintTag(QPainter& painter, QPointF origin) {
         painter.drawLine(box.topLeft(), box.bottomRight());
         break;
       case TTagObject::Text: {
+        const QString text = Expand(o.text);
         QFont font(o.font);
-        font.setPixelSize(qMax(1, qRound(o.size * 96.0 / 72.0)));
         font.setBold(o.bold);
+        // A word wider than its box would be cut (a price is one word; a
+        // text that does not wrap is one line): the font gives way until it fits.
+        const QStringList words = o.wrap ? text.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{text};
+        for (int size = qMax(1, qRound(o.size * 96.0 / 72.0));; --size) {
+          font.setPixelSize(size);
+          if (size <= 4) break;
+          const QFontMetricsF metrics(font, painter.device());
+          qreal widest = 0;
+          for (const QString& word : words) widest = std::max(widest, metrics.horizontalAdvance(word));
+          if (widest <= box.width()) break;
+        }
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.save();
         painter.setClipRect(box);  // a long text never leaves its box
-        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), Expand(o.text));
+        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), text);
         painter.restore();
         break;
       }

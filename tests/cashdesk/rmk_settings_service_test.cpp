@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 #include <atomic>
 
 #include "cashdesk/cpanel.h"
@@ -189,6 +190,19 @@ TEST(RmkSettingsService, MarkingDocumentsMainRoad) {
         seen << cells.join('|');
       }
       upd->ScanReceived("0104600266011725212345");
+      // Find, find below and the mark check do nothing here; "Найти бутылку"
+      // asks for a mark and hands it on as a scan.
+      seen << upd->btnFind->text() + "|" + upd->sbFindNext->toolTip() + "|" + upd->btnBarCode->toolTip() + "|" +
+                  upd->btnSverka->text();
+      const auto asked = w.p.ui.asked.size(), boxes = w.p.ui.boxes.size();
+      upd->btnFind->click();
+      upd->sbFindNext->click();
+      upd->btnSverka->click();
+      w.p.ui.values = {QVariant("0104600266011725212345")};
+      upd->btnBarCode->click();
+      EXPECT_EQ(w.p.ui.boxes.size(), boxes);
+      EXPECT_TRUE(w.p.ui.values.isEmpty());
+      if (w.p.ui.asked.size() == asked + 1) seen << w.p.ui.asked.last().request.Prompt;
     } else if (auto* xml = qobject_cast<TFormXMLViewer*>(&d)) {
       seen << xml->windowTitle() << QString::number(xml->SynMemo1->toPlainText().contains("НомерСчФ=\"У-2\""));
     }
@@ -206,6 +220,8 @@ TEST(RmkSettingsService, MarkingDocumentsMainRoad) {
                                "1||Сигареты Ява|10|150.00|250.00|1500.00|1",
                                "2||Сигареты Тройка|20|120.50|401.67|2410.00|1",
                                "3||Папиросы Беломор|5|99.90|83.25|499.50|1",
+                               "Найти|Найти ниже|Найти бутылку|Отменить сверку марок",
+                               "Сканируйте марку",
                                "УПД № У-2 от 05.03.2021",
                                "1"}));
 

@@ -65,6 +65,36 @@ TEST(QtMessageBoxTest, ABoxIsAsWideAsItsTitle) {
   EXPECT_GT(width, titleWidth);
 }
 
+// A box with no window of ours to sit on ("Программа уже запущена!" from a
+// second copy) stays above the windows that are there; one over our own
+// window is that window's, as any dialog.
+TEST(QtMessageBoxTest, ABoxWithoutAWindowOfOursStaysOnTop) {
+  TQtUserInterface ui;
+  ASSERT_EQ(QApplication::activeWindow(), nullptr);
+  bool onTop = false;
+  QWidget* owner = reinterpret_cast<QWidget*>(1);
+  WhenBoxShown([&](QMessageBox* b) {
+    onTop = b->windowFlags() & Qt::WindowStaysOnTopHint;
+    owner = b->parentWidget();
+    b->buttons().first()->click();
+  });
+  ui.MessageBox(TMsgKind::Plain, "Зорный", "Программа уже запущена!", {"OK"});
+  EXPECT_TRUE(onTop);
+  EXPECT_EQ(owner, nullptr);
+
+  QWidget main;
+  main.show();
+  QApplication::setActiveWindow(&main);
+  WhenBoxShown([&](QMessageBox* b) {
+    onTop = b->windowFlags() & Qt::WindowStaysOnTopHint;
+    owner = b->parentWidget();
+    b->buttons().first()->click();
+  });
+  ui.MessageBox(TMsgKind::Plain, "Зорный", "Готово", {"OK"});
+  EXPECT_FALSE(onTop);
+  EXPECT_EQ(owner, &main);
+}
+
 TEST(QtMessageBoxTest, ResultsOfButtonsEscAndFrame) {
   const QStringList yesNo{"Да", "Нет"}, yesNoCancel{"Да", "Нет", "Отмена"}, ok{"OK"};
   const std::vector<BoxCase> cases{

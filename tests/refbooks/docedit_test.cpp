@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "core/forms/ui_qt.h"
@@ -324,6 +325,60 @@ TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
   p.ui.answers = {1};
   page->btnDeleteDocClick();
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить документ?", "Не выбран документ!"}));
+}
+
+// A date typed into "Дата" sets the date, as fast as a scanner or slowly (the
+// scanner's pause set longer than the typing's); keys at a scanner's speed
+// on the lines are still a scan.
+TEST_F(DocEditTest, ADateTypedIntoTheDateSetsIt) {
+  quint32 now = 1000;
+  SetTickSource([&] { return now; });
+  const int interval = ScanInterval;
+  ScanInterval = 100;
+  TMainForm main;
+  main.Org = org;
+  TPageDocs* page = main.Page<TPageDocs>();
+  page->DocKind = 1;
+  main.SetPageIndex(TMainForm::PageNames().indexOf("tpDocs"));
+  QStringList dates;
+  int lines = -1;
+  Answer(
+      [&](TFormDocEdit& e) {
+        e.Scanner->Timer()->stop();  // the test ticks as the timer would
+        auto type = [&](QWidget* target, const QString& keys, int pause) {
+          for (QChar c : keys) {
+            QTest::keyClick(target, c.toLatin1());
+            for (int t = 0; t < pause; t += 10) {
+              now += 10;
+              e.Scanner->TimerTick();
+              QCoreApplication::sendPostedEvents();
+            }
+          }
+          for (int t = 0; t < 400; t += 10) {
+            now += 10;
+            e.Scanner->TimerTick();
+            QCoreApplication::sendPostedEvents();
+          }
+        };
+        for (int pause : {10, 80, 300}) {
+          e.edDate->setDate(QDate(2020, 1, 1));
+          e.edDate->setFocus();
+          e.edDate->setSelectedSection(QDateTimeEdit::DaySection);
+          type(e.edDate, "03.12.2026", pause);
+          dates << QString::number(pause) + ": " + e.edDate->date().toString("dd.MM.yyyy");
+        }
+        e.grid->setFocus();
+        type(e.grid, kBar, 10);
+        lines = e.grid->rowCount();
+        return 0;
+      },
+      First);
+  page->btnAddDocClick();
+  ScanInterval = interval;
+  SetTickSource({});
+  EXPECT_EQ(dates, (QStringList{"10: 03.12.2026", "80: 03.12.2026", "300: 03.12.2026"}));
+  EXPECT_EQ(p.ui.Texts(), QStringList());
+  EXPECT_EQ(lines, 1);
 }
 
 TEST_F(DocEditTest, CtrlEnterKeepsTheValueTypedIntoAnOpenCell) {

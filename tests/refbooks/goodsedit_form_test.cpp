@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "refbooks/forms/proizvchoice.h"
 #include "refbooks/forms/proizvedit.h"
 #include "refbooks/goods_groups.h"
+#include "services/forms/scanner_hook.h"
 #include "services/hint.h"
 #include "support/test_env.h"
 
@@ -210,6 +213,50 @@ TEST_F(GoodsFormTest, ScannedCodesFillTheirFields) {
   ShowNew(f);
   f.edAlcCode->setText(mark68);
   EXPECT_EQ(f.edAlcCode->text(), "0000000000000068");
+}
+
+// Keys typed 50 ms apart into the card's fields stay there (the scanner's
+// pause is 50 ms too); keys at a scanner's speed outside the fields are a scan.
+TEST_F(GoodsFormTest, KeysTypedIntoTheFieldsStayThere) {
+  quint32 now = 1000;
+  SetTickSource([&] { return now; });
+  const int interval = ScanInterval;
+  ScanInterval = 50;
+  TFormGoodsEdit f;
+  ClearGoods(f.Goods);
+  f.GroupId.clear();
+  f.GroupName.clear();
+  f.show();  // the card makes its scanner as it is shown
+  ASSERT_TRUE(f.Scanner);
+  f.Scanner->Timer()->stop();  // the test ticks as the timer would
+  auto type = [&](QWidget* target, const QString& keys, int pause) {
+    for (QChar c : keys) {
+      QTest::keyClick(target, c.toLatin1());
+      for (int t = 0; t < pause; t += 10) {
+        now += 10;
+        f.Scanner->TimerTick();
+        QCoreApplication::sendPostedEvents();
+      }
+    }
+    for (int t = 0; t < 200; t += 10) {
+      now += 10;
+      f.Scanner->TimerTick();
+      QCoreApplication::sendPostedEvents();
+    }
+  };
+  type(f.edName, "Vodka Premium", 50);
+  type(f.edCode, "12345678", 50);
+  type(f.edPrice, "350.50", 5);
+  EXPECT_EQ(f.edName->text(), "Vodka Premium");
+  EXPECT_EQ(f.edCode->text(), "12345678");
+  EXPECT_EQ(f.edPrice->text(), "350.50");
+  EXPECT_EQ(f.edBarCode->text(), "");
+  f.cbTip->setCurrentIndex(gkGoods);
+  type(f.cbTip, "4006381333931", 5);
+  EXPECT_EQ(f.edBarCode->text(), "4006381333931");
+  f.hide();
+  ScanInterval = interval;
+  SetTickSource({});
 }
 
 TEST_F(GoodsFormTest, GeneratedBarcodeOnlyIntoAnEmptyField) {

@@ -183,4 +183,34 @@ TEST_F(TagsReadBack, ThreeLinesOfAPurchaseDocument) {
   EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("Товар №[15](\\D|$)"))));
 }
 
+// "ценник 30*70" gives the price a box of 85 layout pixels in Times 22 bold:
+// a long price is drawn smaller rather than cut, each price one word within
+// its box as the PDF gives it back; a short one keeps the layout's size.
+TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
+  const QStringList prices = {"12345.50", "1234567.00", "99.90"};
+  QList<qint64> ids;
+  for (const QString& price : prices) {
+    dm->ExecSQLFmt("INSERT INTO goods (name, price, code, not_alco) VALUES (\"Вино\", \"%s\", \"7\", 1)", {price},
+                   true);
+    ids << dm->GetFirstValue(TSqlText("SELECT max(id) FROM goods"), QString()).toLongLong();
+  }
+  TTags::PrintGoodsTags(ids, "ценник 30*70");
+  ASSERT_EQ(previews, 1);
+  const QString words = RunTool("pdftotext", {"-bbox", pdf, "-"});
+  const double boxWidth = 85 * 72.0 / 96.0;  // layout pixels to the PDF's points
+  QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+                                         "yMax=\"[0-9.]+\">([^<]*)</word>"));
+  QHash<QString, double> widths;
+  for (auto it = word.globalMatch(words); it.hasNext();) {
+    const auto m = it.next();
+    widths[m.captured(3)] = m.captured(2).toDouble() - m.captured(1).toDouble();
+  }
+  for (const QString& price : prices) {
+    ASSERT_TRUE(widths.contains(price)) << price.toStdString() << " in\n" << words.toStdString();
+    EXPECT_LE(widths[price], boxWidth) << price.toStdString();
+  }
+  // The short price is as wide as the layout's size makes it.
+  EXPECT_GT(widths["99.90"], boxWidth * 0.6);
+}
+
 }  // namespace

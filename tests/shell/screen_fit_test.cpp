@@ -1,17 +1,21 @@
-// Every window fits a 1280×720 screen: the main window on each page and each
-// tab of a page, the settings window and the windows a user opens most on each
-// tab, opened at that size, shrink to it, show every enabled button inside (a
-// button in a scrolled area counts by its area) and cut no title or caption.
+// Every window fits a 1280×720 screen with its frame: the main window on each
+// page and each tab of a page, the settings window and the windows a user
+// opens most on each tab lie within the screen with their frame as first
+// shown (and the main window after a restart), shrink to what the screen
+// leaves them, show every enabled button inside (a button in a scrolled area
+// counts by its area) and cut no title or caption.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 
 #include "core/datamodule.h"
+#include "core/forms/misc_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
 #include "refbooks/forms/docedit.h"
@@ -102,6 +106,42 @@ TEST_F(ScreenFit, EveryWindowPageAndTabFits1280x720) {
   for (const auto& w : windows) {
     const QStringList misfits = w.misfits();
     EXPECT_TRUE(misfits.isEmpty()) << w.window << ":\n" << misfits.join('\n').toStdString();
+  }
+}
+
+// A geometry stored on a screen with more room, or without the frame's
+// height, is brought back within the screen with its frame when the main
+// window is made again; one that fits stays as it was.
+TEST_F(ScreenFit, TheMainWindowAfterARestartFitsWithItsFrame) {
+  QScreen* small = SmallScreen();
+  ASSERT_TRUE(small);
+  const QRect a = small->availableGeometry();
+  const struct {
+    int left, top, width, height;
+    bool kept;
+  } stored[] = {
+      {8, 40, 1264, 720, false},  // as a window manager left it: the screen's height, 40 pixels down
+      {0, 0, 1280, 720, false},
+      {600, 300, 1000, 600, false},  // partly beyond the right and the bottom
+      {100, 50, 1000, 600, true},
+  };
+  for (const auto& g : stored) {
+    const QString at = QStringLiteral("%1,%2 %3x%4").arg(g.left).arg(g.top).arg(g.width).arg(g.height);
+    TSettings::SetValue("MainForm", "SIZE", "LEFT", QString::number(a.x() + g.left));
+    TSettings::SetValue("MainForm", "SIZE", "TOP", QString::number(a.y() + g.top));
+    TSettings::SetValue("MainForm", "SIZE", "WIDTH", QString::number(g.width));
+    TSettings::SetValue("MainForm", "SIZE", "HEIGHT", QString::number(g.height));
+    TMainForm main;
+    EXPECT_EQ(main.screen(), small) << at.toStdString();
+    EXPECT_EQ(OffScreen(main), QString()) << at.toStdString();
+    if (g.kept) {
+      EXPECT_EQ(main.pos(), a.topLeft() + QPoint(g.left, g.top)) << at.toStdString();
+      EXPECT_EQ(main.size(), QSize(g.width, g.height)) << at.toStdString();
+    } else {
+      // As much of the stored size as the screen leaves.
+      EXPECT_EQ(main.width(), std::min(g.width, WindowRoom(&main).width())) << at.toStdString();
+      EXPECT_EQ(main.height(), std::min(g.height, WindowRoom(&main).height())) << at.toStdString();
+    }
   }
 }
 

@@ -5,10 +5,15 @@
 #include <QDialog>
 #include <QTimer>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
 
+#include "core/forms/misc_forms.h"
 #include "reports/forms/report_grid.h"
 
 namespace {
@@ -93,18 +98,58 @@ QStringList TextsCut(QWidget& window) {
   return cut;
 }
 
+QScreen* SmallScreen() {
+  for (QScreen* s : QGuiApplication::screens())
+    if (s->geometry().size() == kSmallScreen) return s;
+  return nullptr;
+}
+
+void PlaceOnSmallScreen(QWidget& window) {
+  QScreen* small = SmallScreen();
+  if (!small) return;
+  window.setScreen(small);
+  window.move(small->availableGeometry().topLeft() + QPoint(0, 40));
+}
+
+QString OffScreen(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (!screen) return QStringLiteral("no screen");
+  const QRect available = screen->availableGeometry();
+  const QRect outer = FrameOnScreen(&window);
+  if (available.contains(outer)) return {};
+  return QStringLiteral("%1x%2 with its frame at %3,%4 of %5x%6")
+      .arg(outer.width())
+      .arg(outer.height())
+      .arg(outer.x() - available.x())
+      .arg(outer.y() - available.y())
+      .arg(available.width())
+      .arg(available.height());
+}
+
 QStringList WindowMisfits(QWidget& window, int views, const std::function<QString(int)>& select) {
   QStringList misfits;
-  window.resize(kSmallScreen);
+  if (!SmallScreen()) return {QStringLiteral("no screen of 1280x720 to try the window on")};
+  // The program fits its windows to the screen as they are shown (shell/forms/startup).
+  InstallScreenFit();
+  window.hide();  // shown anew on the small screen
+  PlaceOnSmallScreen(window);
   window.show();
+  QApplication::processEvents();
+  if (const QString off = OffScreen(window); !off.isEmpty()) misfits << QStringLiteral("first shown: ") + off;
+  const QSize room = WindowRoom(&window).size();
+  window.resize(room);
   auto check = [&](const QString& view) {
     QApplication::processEvents();
     const QSize least = window.minimumSizeHint();
-    if (least.width() > kSmallScreen.width() || least.height() > kSmallScreen.height())
-      misfits << QStringLiteral("%1: minimum %2x%3").arg(view).arg(least.width()).arg(least.height());
-    if (window.size() != kSmallScreen)
-      misfits << QStringLiteral("%1: size %2x%3").arg(view).arg(window.width()).arg(window.height());
+    if (least.width() > room.width() || least.height() > room.height())
+      misfits << QStringLiteral("%1: minimum %2x%3 in %4x%5").arg(view).arg(least.width()).arg(least.height()).arg(room.width()).arg(room.height());
+    if (window.size() != room)
+      misfits << QStringLiteral("%1: size %2x%3 in %4x%5").arg(view).arg(window.width()).arg(window.height()).arg(room.width()).arg(room.height());
     for (const QString& b : ButtonsOutside(window)) misfits << QStringLiteral("%1: outside %2").arg(view, b);
+    // Panels may scroll up and down; one that scrolls sideways hides part of every line.
+    for (QScrollArea* area : window.findChildren<QScrollArea*>())
+      if (Shown(area, window) && area->horizontalScrollBar()->isVisible())
+        misfits << QStringLiteral("%1: %2 scrolls sideways").arg(view, NameOf(area, QStringLiteral("scroll area")));
     for (const QString& t : TextsCut(window)) misfits << QStringLiteral("%1: cut %2").arg(view, t);
   };
   for (int i = 0; i < views; ++i) {
@@ -131,5 +176,6 @@ QStringList WindowMisfits(QWidget& window, int views, const std::function<QStrin
     }
   }
   window.hide();
+  RemoveScreenFit();
   return misfits;
 }

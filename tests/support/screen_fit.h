@@ -6,9 +6,23 @@
 #include <QStringList>
 #include <functional>
 
+class QScreen;
 class QWidget;
 
 constexpr QSize kSmallScreen(1280, 720);
+
+// The screen of kSmallScreen the windows are tried on: the second screen of
+// the tests' offscreen platform (tests/fixtures/offscreen_screens.json).
+QScreen* SmallScreen();
+
+// Puts window on the small screen where a window manager may place it (its
+// top-left corner, less its title bar, 40 pixels down) at its designed size.
+void PlaceOnSmallScreen(QWidget& window);
+
+// Where window lies beyond the available part of its screen with its frame
+// (the frame as the program's own WindowFrameMargins reckons it); empty when
+// it lies within.
+QString OffScreen(const QWidget& window);
 
 // The enabled buttons of window that lie outside it, by object name or text
 // (a button in a scrolled area counts by its area).
@@ -19,8 +33,11 @@ QStringList ButtonsOutside(QWidget& window);
 // than its longest word or lower than its wrapped title.
 QStringList TextsCut(QWidget& window);
 
-// Shows window at the screen's size and lists, for each of its views
-// (select(i) shows view i and names it) and each tab of every tab widget a
-// view shows, whatever does not fit: a minimum beyond the screen, a window
-// that did not keep the screen's size, a button outside, a text cut.
+// Shows window on the small screen, the program fitting windows to their
+// screen as it does, and lists what does not fit: the window as first shown
+// beyond the screen with its frame; then, at the largest size the screen
+// leaves it with its frame, for each of its views (select(i) shows view i and
+// names it) and each tab of every tab widget a view shows: a minimum beyond
+// that room, a window that did not keep that size, a button outside, a text
+// cut.
 QStringList WindowMisfits(QWidget& window, int views, const std::function<QString(int)>& select);

@@ -9,7 +9,11 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  // The offscreen platform's own screen, and beside it the small screen of
+  // 1280×720 the screen-fit tests put windows on.
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (platform.isEmpty() || platform == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZORNY_FIXTURES_DIR "/offscreen_screens.json");
   QApplication app(argc, argv);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
   InstallModelHooks();

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -75,9 +76,16 @@ TFormRMK_settings::TFormRMK_settings(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormRMK_settings"));
   setWindowTitle(QStringLiteral("Настройка рабочего места кассира"));
   auto* root = new QVBoxLayout(this);
-  PageControl = new QTabWidget(this);
+  // The fullest tab is taller than a small screen: the tabs scroll, the
+  // buttons below them stay in sight.
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("sbPages"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  PageControl = new QTabWidget;
   PageControl->setObjectName(QStringLiteral("PageControl"));
-  root->addWidget(PageControl, 1);
+  scroll->setWidget(PageControl);
+  root->addWidget(scroll, 1);
 
   ShtrihTab = new TFRDeviceTab(kShtrihFrName, nullptr);
   VikiTab = new TFRDeviceTab(kVikiFrName, nullptr);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "cashdesk/upd_xml.h"
@@ -21,6 +22,7 @@
 #include "core/nodes.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/scanner_hook.h"
+#include "services/input_value.h"
 #include "services/scanner.h"
 
 namespace {
@@ -69,11 +71,22 @@ TFormUPD::TFormUPD(QWidget* parent) : QDialog(parent) {
   root->addLayout(head);
 
   auto* tools = new QHBoxLayout;
+  btnFind = MakeNamedButton(this, "btnFind", QStringLiteral("Найти"));
+  sbFindNext = new QToolButton(this);
+  sbFindNext->setObjectName(QStringLiteral("sbFindNext"));
+  sbFindNext->setToolTip(QStringLiteral("Найти ниже"));
+  btnBarCode = MakeNamedButton(this, "btnBarCode", QString());
+  btnBarCode->setToolTip(QStringLiteral("Найти бутылку"));
   btnBC_set = MakeNamedButton(this, "btnBC_set", QString());
   btnBC_set->setToolTip(QStringLiteral("Настройка сканера"));
-  btnBC_set->setAutoDefault(false);
+  btnSverka = MakeNamedButton(this, "btnSverka", QStringLiteral("Отменить сверку марок"));
+  for (QPushButton* b : {btnFind, btnBarCode, btnBC_set, btnSverka}) b->setAutoDefault(false);
+  tools->addWidget(btnFind);
+  tools->addWidget(sbFindNext);
+  tools->addWidget(btnBarCode);
   tools->addWidget(btnBC_set);
   tools->addStretch(1);
+  tools->addWidget(btnSverka);
   root->addLayout(tools);
 
   grid = new QTableWidget(0, colCount, this);
@@ -105,9 +118,12 @@ TFormUPD::TFormUPD(QWidget* parent) : QDialog(parent) {
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
   connect(btnBC_set, &QPushButton::clicked, this, &TFormUPD::btnBC_setClick);
+  connect(btnBarCode, &QPushButton::clicked, this, &TFormUPD::btnBarCodeClick);
 
   resize(900, 500);
-  SetButtonGlyphs(this, {{QStringLiteral("btnBC_set"), QStringLiteral("tools")}});
+  SetButtonGlyphs(this, {{QStringLiteral("sbFindNext"), QStringLiteral("find_next")},
+                         {QStringLiteral("btnBarCode"), QStringLiteral("barcode1")},
+                         {QStringLiteral("btnBC_set"), QStringLiteral("tools")}});
   TSettingsForms::LoadFormSize(this);
 }
 
@@ -155,6 +171,8 @@ void TFormUPD::FormShow() {
 }
 
 void TFormUPD::btnBC_setClick() { (void)ShowScannerSetup(false, false); }
+
+void TFormUPD::btnBarCodeClick() { ScanReceived(InputText(QStringLiteral("Сканируйте марку"), QString())); }
 
 void TFormUPD::ScanReceived(const QString&) {}
 

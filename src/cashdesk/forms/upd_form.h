@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QToolButton;
 class TNode;
 class TScanner;
 
@@ -19,7 +20,9 @@ class TFormUPD : public QDialog {
 
   QLineEdit *edShipper, *edBuyer, *edDate, *edNum;
   QTableWidget* grid;
-  QPushButton *btnBC_set, *btnOk, *Button4;
+  // Find, find below and the mark check carry no action in this view.
+  QPushButton *btnFind, *btnBarCode, *btnBC_set, *btnSverka, *btnOk, *Button4;
+  QToolButton* sbFindNext;
   QLabel* stItogo;
 
   QString Id;  // the upd row to show
@@ -31,6 +34,8 @@ class TFormUPD : public QDialog {
   void FormShow();
   void done(int r) override;
   void btnBC_setClick();
+  // Asks for a mark and hands it on as a scan.
+  void btnBarCodeClick();
   // Scans are taken and go no further.
   void ScanReceived(const QString& code);
 

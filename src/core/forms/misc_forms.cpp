@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -220,3 +224,73 @@ bool IsPlainEnter(const QEvent* e) {
   const auto* k = static_cast<const QKeyEvent*>(e);
   return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier;
 }
+
+QMargins WindowFrameMargins(const QWidget* window) {
+  if (window->windowFlags() & Qt::FramelessWindowHint) return {};
+  QMargins reported;
+  if (const QWindow* handle = window->windowHandle()) reported = handle->frameMargins();
+  return QMargins(std::max(reported.left(), kFrameAllowance.left()), std::max(reported.top(), kFrameAllowance.top()),
+                  std::max(reported.right(), kFrameAllowance.right()),
+                  std::max(reported.bottom(), kFrameAllowance.bottom()));
+}
+
+QRect FrameOnScreen(const QWidget* window) {
+  // A window's position is its frame's; a frameless one lies where its inside does.
+  if (window->windowFlags() & Qt::FramelessWindowHint) return window->geometry();
+  return QRect(window->pos(), window->size().grownBy(WindowFrameMargins(window)));
+}
+
+QRect WindowRoom(const QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (!screen) return {};
+  return screen->availableGeometry().marginsRemoved(WindowFrameMargins(window));
+}
+
+void FitToScreen(QWidget* window) {
+  if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+    return;
+  const QScreen* screen = window->screen();
+  if (!screen) return;
+  const QRect available = screen->availableGeometry();
+  const QMargins frame = WindowFrameMargins(window);
+  const QSize room = available.marginsRemoved(frame).size();
+  if (window->width() > room.width() || window->height() > room.height())
+    window->resize(window->size().boundedTo(room));
+  // The frame's far side stays on the screen too, and where the window
+  // cannot fit its title bar wins.
+  const QRect outer = FrameOnScreen(window);
+  QPoint at = outer.topLeft();
+  at.setX(std::max(available.left(), std::min(at.x(), available.right() + 1 - outer.width())));
+  at.setY(std::max(available.top(), std::min(at.y(), available.bottom() + 1 - outer.height())));
+  if (at != outer.topLeft()) window->move(window->pos() + (at - outer.topLeft()));
+}
+
+namespace {
+
+class TScreenFitFilter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      const Qt::WindowType type = w->windowType();
+      if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog)) FitToScreen(w);
+    }
+    return false;
+  }
+};
+
+QPointer<TScreenFitFilter>& ScreenFitFilter() {
+  static QPointer<TScreenFitFilter> filter;
+  return filter;
+}
+
+}  // namespace
+
+void InstallScreenFit() {
+  if (ScreenFitFilter() || !qApp) return;
+  ScreenFitFilter() = new TScreenFitFilter(qApp);
+  qApp->installEventFilter(ScreenFitFilter());
+}
+
+void RemoveScreenFit() { delete ScreenFitFilter().data(); }

@@ -2,6 +2,7 @@
 // Routines that act on the controls of a window, draw into grid cells,
 // print a list of lines and open files or addresses with the desktop.
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -72,6 +73,27 @@ qint64 ScaleToScreenDpi(int pixels, int dpi);
 void PrintStrings(const QStringList& lines);
 // Prints on a printer that is already chosen.
 void PrintStringsTo(QPrinter& printer, const QStringList& lines);
+
+// What a window manager's frame takes around a window's inside when the
+// platform cannot say yet (before the first show) or draws less: a title bar
+// and thin borders.
+constexpr QMargins kFrameAllowance(8, 32, 8, 8);
+// The frame around a top-level window: on each side the larger of what the
+// platform reports for it and kFrameAllowance; a frameless window has none.
+QMargins WindowFrameMargins(const QWidget* window);
+// What window takes on the screen with its frame (WindowFrameMargins).
+QRect FrameOnScreen(const QWidget* window);
+// Where the inside of window may lie: the available geometry of its screen
+// (less panels and docks) less its frame.
+QRect WindowRoom(const QWidget* window);
+// Shrinks window to its room and moves it, frame included, onto the
+// available part of its screen; a maximised or full-screen window is left
+// as it is, and so is a window that fits.
+void FitToScreen(QWidget* window);
+// Fits every window and dialog to its screen as it is shown (FitToScreen),
+// from now until RemoveScreenFit; installing twice installs once.
+void InstallScreenFit();
+void RemoveScreenFit();
 
 // Opens a file, folder or web address with the desktop's program for it.
 void ShellOpen(const QString& target);

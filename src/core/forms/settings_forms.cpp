@@ -17,6 +17,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "core/misc_numbers.h"
+#include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
 
 namespace {
@@ -192,14 +193,21 @@ void TSettingsForms::LoadFormSize(QWidget* form) {
     else if (name == QLatin1String("LEFT")) left = v;
     else if (name == QLatin1String("HEIGHT")) height = v;
   }
-  QScreen* screen = QGuiApplication::primaryScreen();
+  // Bounds are judged on the screen they were stored on, where that screen is still there.
+  QScreen* screen = QGuiApplication::screenAt(QPoint(left, top) + QPoint(width / 2, 20));
+  if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
-  const QSize s = screen->size();
+  const QRect s = screen->geometry();
+  top -= s.top();
+  left -= s.left();
   // Bounds from another monitor or a smaller screen would put the window out of reach.
   if (top >= -10 && top <= s.height() - 100 && left >= -10 && left <= s.width() - 100 && height > 100 &&
       height <= s.height() && width > 100 && width <= s.width()) {
-    form->move(left, top);
+    form->move(s.left() + left, s.top() + top);
     form->resize(width, height);
+    // Stored from a screen with more room (or without its frame): the frame
+    // and the panels of this one are left room for.
+    FitToScreen(form);
   }
 }
 

@@ -9,7 +9,11 @@
 
 int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QString& text,
                                  const QStringList& buttons) {
-  QMessageBox box(QApplication::activeWindow());
+  QWidget* owner = QApplication::activeWindow();
+  QMessageBox box(owner);
+  // A box of no window of ours (at the start, or from a second copy of the
+  // program) would open behind the windows that are there: it stays on top.
+  if (!owner) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.setWindowTitle(caption);
   box.setText(text);
   switch (kind) {

@@ -179,6 +179,7 @@ void TFormGoodsEdit::showEvent(QShowEvent* event) {
 
 void TFormGoodsEdit::FormShow() {
   Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { OnScan(code); });
+  Scanner->FieldsKeepTheirKeys = true;  // names, codes and prices typed in are the card's
   ClearInputs(this);
   RekvGrid->setRowCount(0);
   ProizvId.clear();

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -92,6 +94,60 @@ class TMainContext : public TPageContext {
   TMainForm& form_;
 };
 
+namespace {
+
+// A column that scrolls up and down where the screen is lower than its
+// content, never sideways: the menu is as wide as it is, folded or not, and
+// the pages at least as wide as the page shown needs; each with its scroll
+// bar when shown.
+class TVerticalScroll : public QScrollArea {
+ public:
+  TVerticalScroll(QWidget* content, QWidget* parent, const char* name, bool fixedWidth)
+      : QScrollArea(parent), fixedWidth_(fixedWidth) {
+    setObjectName(QString::fromLatin1(name));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    if (fixedWidth) setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setWidget(content);
+    content->installEventFilter(this);
+    viewport()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
+  }
+  QSize sizeHint() const override {
+    if (!fixedWidth_) return QScrollArea::sizeHint();
+    return {Width(widget()->sizeHint().width()), widget()->sizeHint().height()};
+  }
+  // The pages' scroll bar is not added to their least width: at the
+  // smallest screen a page as wide as the screen allows gives it way.
+  QSize minimumSizeHint() const override {
+    return {fixedWidth_ ? Width(widget()->sizeHint().width()) : widget()->minimumSizeHint().width(), 0};
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::LayoutRequest:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        if (watched != viewport() || event->type() == QEvent::LayoutRequest) updateGeometry();
+        break;
+      default:
+        break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
+
+ private:
+  int Width(int content) const {
+    return content + (verticalScrollBar()->isVisible() ? verticalScrollBar()->sizeHint().width() : 0);
+  }
+  bool fixedWidth_;
+};
+
+}  // namespace
+
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), menu_(MenuRows()), context_(std::make_unique<TMainContext>(*this)) {
   setObjectName(QStringLiteral("MainForm"));
@@ -105,19 +161,28 @@ TMainForm::TMainForm(QWidget* parent)
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
   BuildMenu();
-  body->addWidget(MenuPanel);
+  body->addWidget(new TVerticalScroll(MenuPanel, central, "sbMenu", true));
   MainPanel = new QFrame(central);
   MainPanel->setObjectName(QStringLiteral("MainPanel"));
   auto* mainLayout = new QVBoxLayout(MainPanel);
   mainLayout->setContentsMargins(6, 6, 6, 6);
-  Notebook = new QStackedWidget(MainPanel);
+  // A page taller than a small screen leaves scrolls (the fullest pages
+  // hold more fields than 720 pixels less a title bar have room for).
+  Notebook = new QStackedWidget;
   Notebook->setObjectName(QStringLiteral("Notebook"));
-  mainLayout->addWidget(Notebook);
+  mainLayout->addWidget(new TVerticalScroll(Notebook, MainPanel, "sbNotebook", false));
+  // Only the page shown counts for the least size, so that a short page
+  // does not scroll for the tallest one.
+  connect(Notebook, &QStackedWidget::currentChanged, this, [this](int current) {
+    for (int i = 0; i < Notebook->count(); ++i) {
+      const QSizePolicy::Policy policy = i == current ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+      Notebook->widget(i)->setSizePolicy(policy, policy);
+    }
+  });
   BuildPages();
   body->addWidget(MainPanel, 1);
   root->addLayout(body, 1);
   HeadPanel->setParent(central);
-  MenuPanel->setParent(central);
   setCentralWidget(central);
   FormCreate();
 }
@@ -129,6 +194,8 @@ TMainForm::~TMainForm() {
 void TMainForm::BuildPages() {
   for (const TMainPageRow& row : MainPageRows()) {
     TMainPage* page = row.make(*context_);
+    const QSizePolicy::Policy policy = Notebook->count() == 0 ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    page->setSizePolicy(policy, policy);
     Notebook->addWidget(page);
     pages_ << page;
   }

@@ -11,6 +11,7 @@
 #include "core/datamodule.h"
 #include "core/db_upgrade.h"
 #include "core/errors.h"
+#include "core/forms/misc_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -327,6 +328,8 @@ namespace {
 int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr<QWidget>& mainWindow) {
   InstallModelHooks();
   InstallFormHooks();
+  // Every window is kept within the screen, frame included.
+  InstallScreenFit();
   RegisterMainPages();
   // The makers' drivers before any register is made; what did not load is
   // said at the end of the start.
