@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -168,13 +169,15 @@ class TJournalMaker {
   }
 
   void DayTotal(double q) {
-    if (q > 0) out_(Total(TJournalLine::DayTotal, QStringLiteral("Итого по количеству (штук)"), FloatToStrG(q)));
+    if (q > 0) OutTotal(TJournalLine::DayTotal, QStringLiteral("Итого по количеству (штук)"), FloatToStrG(q));
   }
 
   void Detail(qint64 date, const QString& name, const QString& vid, const QString& volume, const QString& amount) {
-    TJournalLine l;
-    l.Num = QString::number(num_++);
-    // A day's lines share one text of its date.
+    // One line kept for all: its number is written into the string it
+    // already holds (a year has hundreds of thousands of lines), and a
+    // day's lines share one text of its date.
+    TJournalLine& l = line_;
+    SetNumber(l.Num, num_++);
     if (date != textDate_ || dateText_.isEmpty()) {
       textDate_ = date;
       dateText_ = UnixToDateText(date);
@@ -183,6 +186,54 @@ class TJournalMaker {
     l.Name = name;
     l.Vid = vid;
     l.Volume = volume;
+    l.Amount = amount;
+    out_(l);
+  }
+
+  // The number's decimal text into the string, reusing its buffer when no
+  // one else holds it.
+  static void SetNumber(QString& text, qint64 n) {
+    char16_t buf[24];
+    int at = 24;
+    quint64 u = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+      buf[--at] = char16_t(u'0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (n < 0) buf[--at] = u'-';
+    text.resize(24 - at);
+    std::copy(buf + at, buf + 24, reinterpret_cast<char16_t*>(text.data()));
+  }
+
+  // A value's text as the journal shows it; the few whole quantities a
+  // journal has are made once.
+  const QString& ValueText(const QVariant& v) {
+    if (const int n = KeptWhole(v); n >= 0) {
+      QString& kept = wholeTexts_[size_t(n)];
+      if (kept.isNull()) kept = QString::number(n);  // a whole real's shortest text is the same
+      return kept;
+    }
+    valueText_ = ReportValueText(v);
+    return valueText_;
+  }
+  // The value as one of the kept whole numbers, or -1.
+  static int KeptWhole(const QVariant& v) {
+    if (v.typeId() == QMetaType::LongLong) {
+      const qint64 n = v.toLongLong();
+      return n >= 0 && n < kKeptWhole ? int(n) : -1;
+    }
+    if (v.typeId() == QMetaType::Double) {
+      const double d = v.toDouble();
+      return d >= 0 && d < kKeptWhole && d == double(int(d)) && !std::signbit(d) ? int(d) : -1;
+    }
+    return -1;
+  }
+
+  // A total line, kept for all like the detail line.
+  void OutTotal(TJournalLine::Kind kind, const QString& caption, const QString& amount) {
+    TJournalLine& l = total_;
+    l.kind = kind;
+    l.Caption = caption;
     l.Amount = amount;
     out_(l);
   }
@@ -208,10 +259,12 @@ class TJournalMaker {
       double q = 0;
       for (; more && detail.Int64(0) == day; more = detail.Next()) {
         const QVariant value = detail.Value(4);
-        const TGoods& g = GoodsOf(detail);
-        const QString amount = ReportValueText(value);
+        TGoods& g = GoodsOf(detail);
+        const QString& amount = ValueText(value);
         Detail(day, g.name, g.vid, g.volume, amount);
-        q += TextToFloatDef(amount, -1);
+        // A small whole number's text reads back as the number itself.
+        const int whole = KeptWhole(value);
+        q += whole >= 0 ? double(whole) : TextToFloatDef(amount, -1);
         KindSum(g.vid).Add(value);
         NameSum(g).Add(value);
       }
@@ -222,10 +275,17 @@ class TJournalMaker {
 
   // A day's sum of a kind code.
   TSqlSum& KindSum(const QString& vid) {
-    for (auto& [code, sum] : kinds_)
-      if (code == vid) return sum;
-    kinds_.push_back({vid, TSqlSum()});
-    return kinds_.back().second;
+    for (auto& k : kinds_)
+      if (k.code == vid) return k.sum;
+    kinds_.push_back({vid, KindCaption(vid), TSqlSum()});
+    return kinds_.back().sum;
+  }
+
+  // "Итого по коду " and the code, made once per code.
+  const QString& KindCaption(const QString& vid) {
+    auto it = kindCaptions_.constFind(vid);
+    if (it == kindCaptions_.constEnd()) it = kindCaptions_.insert(vid, QStringLiteral("Итого по коду ") + vid);
+    return *it;
   }
 
   // A goods' texts as the journal shows them and its name's class, read
@@ -233,12 +293,13 @@ class TJournalMaker {
   struct TGoods {
     QString name, vid, volume;
     int cls;
+    QString caption;  // of its name's total, made when first needed
   };
-  const TGoods& GoodsOf(const TPreparedSQL& detail) {
+  TGoods& GoodsOf(const TPreparedSQL& detail) {
     const qint64 id = detail.Int64(5);
-    auto it = goods_.constFind(id);
-    if (it == goods_.constEnd()) {
-      TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0};
+    auto it = goods_.find(id);
+    if (it == goods_.end()) {
+      TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0, QString()};
       if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
       it = goods_.insert(id, g);
     }
@@ -258,29 +319,28 @@ class TJournalMaker {
 
   // A day's sum of a goods' name: names equal by the collation share it,
   // shown as first met.
-  TSqlSum& NameSum(const TGoods& g) {
+  TSqlSum& NameSum(TGoods& g) {
     if (size_t(g.cls) >= slotOf_.size()) slotOf_.resize(size_t(g.cls) + 1, -1);
     int& slot = slotOf_[size_t(g.cls)];
     if (slot < 0) {
       slot = int(names_.size());
-      names_.push_back({g.cls, g.name, TSqlSum()});
+      if (g.caption.isNull()) g.caption = QStringLiteral("Итого по наименованию ") + g.name;
+      names_.push_back({g.cls, g.caption, TSqlSum()});
     }
     return names_[size_t(slot)].sum;
   }
 
   // The day's sums by kind, then by name; then they are cleared.
   void DaySums() {
-    std::sort(kinds_.begin(), kinds_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [code, sum] : kinds_)
-      out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + code, ReportValueText(sum.Value())));
+    std::sort(kinds_.begin(), kinds_.end(), [](const TKindSum& a, const TKindSum& b) { return a.code < b.code; });
+    for (const TKindSum& k : kinds_) OutTotal(TJournalLine::KindTotal, k.caption, ValueText(k.sum.Value()));
     kinds_.clear();
     std::sort(names_.begin(), names_.end(), [this](const TNameSum& a, const TNameSum& b) {
       if (a.cls == 0 || b.cls == 0) return a.cls == 0 && b.cls != 0;
       return classKeys_[size_t(a.cls) - 1]->compare(*classKeys_[size_t(b.cls) - 1]) < 0;
     });
     for (const TNameSum& n : names_) {
-      out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + n.shown,
-                 ReportValueText(n.sum.Value())));
+      OutTotal(TJournalLine::NameTotal, n.caption, ValueText(n.sum.Value()));
       slotOf_[size_t(n.cls)] = -1;
     }
     names_.clear();
@@ -323,7 +383,12 @@ class TJournalMaker {
   }
 
   // The day's sums by kind code, in the order first met.
-  std::vector<std::pair<QString, TSqlSum>> kinds_;
+  struct TKindSum {
+    QString code, caption;
+    TSqlSum sum;
+  };
+  std::vector<TKindSum> kinds_;
+  QHash<QString, QString> kindCaptions_;
   // Names by the collation: each text's class (1 on; 0 is NULL), the
   // classes by sort key, each class's key, and the day's sum of a class.
   struct TKeyLess {
@@ -331,7 +396,7 @@ class TJournalMaker {
   };
   struct TNameSum {
     int cls;
-    QString shown;
+    QString caption;  // of the name shown: the first met today
     TSqlSum sum;
   };
   QHash<qint64, TGoods> goods_;  // by id, for the period's statement
@@ -348,6 +413,10 @@ class TJournalMaker {
   int num_;
   qint64 textDate_ = 0;
   QString dateText_;
+  TJournalLine line_, total_;
+  static constexpr int kKeptWhole = 1000;
+  std::vector<QString> wholeTexts_ = std::vector<QString>(kKeptWhole);
+  QString valueText_;
   QString codes_;
   QSet<QString> codeSet_;
 };

@@ -55,20 +55,25 @@ quint32 TextEnd(const QChar* cells, int column) {
 
 QStringView TReportModel::TextView(int row, int column) const {
   if (row < 0 || size_t(row) >= rows_.size() || column < 0 || column >= columns_) return {};
-  const QString& cells = rows_[size_t(row)].cells;
-  if (cells.isEmpty()) return {};
-  const QChar* d = cells.constData();
+  const QChar* d = rows_[size_t(row)].cells;
+  if (!d) return {};
   const quint32 start = column > 0 ? TextEnd(d, column - 1) : 0, end = TextEnd(d, column);
   return QStringView(d + 2 * columns_ + start, qsizetype(end - start));
 }
 
-QString TReportModel::RowString(const QStringView* texts, int count, int columns) {
+qsizetype TReportModel::RowSize(const QStringView* texts, int count, int columns) {
   count = std::min(count, columns);
   qsizetype total = 0;
   for (int c = 0; c < count; ++c) total += texts[c].size();
-  if (total == 0) return QString();
-  QString cells(2 * columns + total, Qt::Uninitialized);
-  QChar* d = cells.data();
+  return total == 0 ? 0 : 2 * columns + total;
+}
+
+qsizetype TReportModel::RowSize(const TRow& r) const {
+  return r.cells ? 2 * columns_ + TextEnd(r.cells, columns_ - 1) : 0;
+}
+
+void TReportModel::WriteRow(QChar* d, const QStringView* texts, int count, int columns) {
+  count = std::min(count, columns);
   QChar* text = d + 2 * columns;
   quint32 end = 0;
   for (int c = 0; c < columns; ++c) {
@@ -79,12 +84,79 @@ QString TReportModel::RowString(const QStringView* texts, int count, int columns
     d[2 * c] = QChar(char16_t(end & 0xFFFF));
     d[2 * c + 1] = QChar(char16_t(end >> 16));
   }
-  return cells;
+}
+
+QChar* TReportModel::Store(qsizetype size) {
+  // Blocks below the size glibc maps on its own, so that a report made
+  // anew reuses the heap.
+  constexpr qsizetype kBlock = 30000;
+  if (blocks_.empty() || blockFree_ < size) {
+    used_ += blockFree_;  // the last block's end stays unused
+    const qsizetype n = std::max(kBlock, size);
+    blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(n)]), n});
+    blockFree_ = n;
+  }
+  TBlock& b = blocks_.back();
+  QChar* at = reinterpret_cast<QChar*>(b.data.get() + (b.size - blockFree_));
+  blockFree_ -= size;
+  used_ += size;
+  return at;
 }
 
 void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
-  // The texts are copied before the row lets go of its old string.
-  rows_[size_t(row)].cells = RowString(texts, count, columns_);
+  TRow& r = rows_[size_t(row)];
+  const qsizetype old = RowSize(r), size = RowSize(texts, count, columns_);
+  if (size == 0) {
+    r.cells = nullptr;
+  } else if (old > 0 && !blocks_.empty() &&
+             r.cells + old == reinterpret_cast<const QChar*>(blocks_.back().data.get() + (blocks_.back().size - blockFree_)) &&
+             size <= old + blockFree_) {
+    // The last string written (a row filled cell by cell) is rewritten in
+    // place, through a copy: the texts may be views into it.
+    QVarLengthArray<QChar, 512> copy(size);
+    WriteRow(copy.data(), texts, count, columns_);
+    QChar* at = const_cast<QChar*>(r.cells);
+    std::copy(copy.begin(), copy.end(), at);
+    blockFree_ += old - size;
+    used_ += size - old;
+    live_ += size - old;
+    return;
+  } else {
+    QChar* at = Store(size);
+    WriteRow(at, texts, count, columns_);
+    r.cells = at;
+  }
+  live_ += size;
+  Forgotten(old);
+}
+
+void TReportModel::Forgotten(qsizetype size) {
+  live_ -= size;
+  if (used_ > 2 * live_ + 100000) Relayout(columns_);
+}
+
+void TReportModel::Relayout(int columns) {
+  std::vector<TBlock> old;
+  old.swap(blocks_);
+  blockFree_ = 0;
+  used_ = live_ = 0;
+  QVarLengthArray<QStringView, 64> texts(std::min(columns_, columns));
+  for (TRow& r : rows_) {
+    if (!r.cells) continue;
+    for (int c = 0; c < texts.size(); ++c) {
+      const quint32 start = c > 0 ? TextEnd(r.cells, c - 1) : 0, end = TextEnd(r.cells, c);
+      texts[c] = QStringView(r.cells + 2 * columns_ + start, qsizetype(end - start));
+    }
+    const qsizetype size = RowSize(texts.data(), int(texts.size()), columns);
+    if (size == 0) {
+      r.cells = nullptr;
+      continue;
+    }
+    QChar* at = Store(size);
+    WriteRow(at, texts.data(), int(texts.size()), columns);
+    r.cells = at;
+    live_ += size;
+  }
 }
 
 TReportModel::TStyle TReportModel::Style(int row, int column) const {
@@ -148,12 +220,7 @@ void TReportGrid::SetColumnCount(int columns) {
   }
   const int old = model_->columns_;
   // Each row's string laid out anew for the new count.
-  QVarLengthArray<QStringView, 64> texts(std::min(old, columns));
-  for (size_t r = 0; r < model_->rows_.size(); ++r) {
-    if (model_->rows_[r].cells.isEmpty()) continue;
-    for (int c = 0; c < texts.size(); ++c) texts[c] = model_->TextView(int(r), c);
-    model_->rows_[r].cells = TReportModel::RowString(texts.data(), int(texts.size()), columns);
-  }
+  model_->Relayout(columns);
   model_->columns_ = columns;
   for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)
     it = int(it.key() & 0xFFFFFFFF) >= columns ? model_->cellStyles_.erase(it) : std::next(it);
@@ -173,7 +240,10 @@ void TReportGrid::SetRowCount(int rows) {
     model_->endInsertRows();
   } else if (rows < old) {
     model_->beginRemoveRows(QModelIndex(), rows, old - 1);
+    qsizetype removed = 0;
+    for (size_t r = size_t(rows); r < model_->rows_.size(); ++r) removed += model_->RowSize(model_->rows_[r]);
     model_->rows_.resize(size_t(rows));
+    model_->Forgotten(removed);
     model_->shown_ = rows;
     model_->endRemoveRows();
     for (auto it = model_->cellStyles_.begin(); it != model_->cellStyles_.end();)

@@ -9,6 +9,7 @@
 #include <QTableView>
 #include <QVector>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,11 +35,12 @@ class TReportModel : public QAbstractTableModel {
  private:
   friend class TReportGrid;
   // A row's cells keep their texts one after another in one string, led by
-  // where each text ends (two QChars a column), so that a long report costs
-  // one allocation a row rather than one a cell; the row has one style, and
-  // cells styled on their own keep theirs apart.
+  // where each text ends (two QChars a column); the rows' strings stand one
+  // after another in large blocks, so that a long report costs an
+  // allocation per block rather than one a row or a cell. The row has one
+  // style, and cells styled on their own keep theirs apart.
   struct TRow {
-    QString cells;  // null: every text empty
+    const QChar* cells = nullptr;  // in a block; null: every text empty
     bool bold = false;
     QColor back;
   };
@@ -48,16 +50,33 @@ class TReportModel : public QAbstractTableModel {
   };
   static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
   QStringView TextView(int row, int column) const;
-  // A row's string of count texts from the first column (the others
-  // empty) for that many columns.
-  static QString RowString(const QStringView* texts, int count, int columns);
+  // The length of a row's string of count texts for that many columns (0
+  // when every text is empty), and the string written at d.
+  static qsizetype RowSize(const QStringView* texts, int count, int columns);
+  static void WriteRow(QChar* d, const QStringView* texts, int count, int columns);
+  qsizetype RowSize(const TRow& r) const;
   // The row's texts anew; views into the row's own string are allowed.
   void SetTexts(int row, const QStringView* texts, int count);
+  // Room for a row's string at the end of the blocks.
+  QChar* Store(qsizetype size);
+  // Every row's string written anew into fresh blocks for that many
+  // columns, the old blocks let go.
+  void Relayout(int columns);
+  // Rows removed or rewritten leave their strings behind: the blocks are
+  // made anew when most of what they hold is such.
+  void Forgotten(qsizetype size);
   TStyle Style(int row, int column) const;
   int columns_ = 0;
   int shown_ = 0;  // rows the views know of; the rest come with the next flush
   // In blocks: a long report grows without moving the rows it holds.
   std::deque<TRow> rows_;
+  struct TBlock {
+    std::unique_ptr<char16_t[]> data;  // left unset: every string is written before it is read
+    qsizetype size;
+  };
+  std::vector<TBlock> blocks_;
+  qsizetype blockFree_ = 0;  // at the end of the last block
+  qsizetype live_ = 0, used_ = 0;  // the rows' strings' length; what the blocks hold
   QHash<quint64, TStyle> cellStyles_;
 };
 
