@@ -182,12 +182,26 @@ class TJournalMaker {
       textDate_ = date;
       dateText_ = UnixToDateText(date);
     }
-    l.Date = dateText_;
-    l.Name = name;
-    l.Vid = vid;
-    l.Volume = volume;
-    l.Amount = amount;
+    Keep(l.Date, dateText_);
+    Keep(l.Name, name);
+    Keep(l.Vid, vid);
+    Keep(l.Volume, volume);
+    Keep(l.Amount, amount);
     out_(l);
+  }
+
+  // The kept line's text set; most stay as the line before had them.
+  static void Keep(QString& field, const QString& text) {
+    if (!field.isSharedWith(text)) field = text;
+  }
+
+  // One string for equal texts of the goods (kind codes, volumes), so that
+  // the kept line rarely changes them.
+  QString Interned(const QString& text) {
+    if (text.isEmpty()) return text;
+    auto it = interned_.constFind(text);
+    if (it == interned_.constEnd()) it = interned_.insert(text, text);
+    return *it;
   }
 
   // The number's decimal text into the string, reusing its buffer when no
@@ -233,8 +247,8 @@ class TJournalMaker {
   void OutTotal(TJournalLine::Kind kind, const QString& caption, const QString& amount) {
     TJournalLine& l = total_;
     l.kind = kind;
-    l.Caption = caption;
-    l.Amount = amount;
+    Keep(l.Caption, caption);
+    Keep(l.Amount, amount);
     out_(l);
   }
 
@@ -299,7 +313,7 @@ class TJournalMaker {
     const qint64 id = detail.Int64(5);
     auto it = goods_.find(id);
     if (it == goods_.end()) {
-      TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0, QString()};
+      TGoods g{Cell(detail, 1), Interned(Cell(detail, 2)), Interned(Cell(detail, 3)), 0, QString()};
       if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
       it = goods_.insert(id, g);
     }
@@ -417,6 +431,7 @@ class TJournalMaker {
   static constexpr int kKeptWhole = 1000;
   std::vector<QString> wholeTexts_ = std::vector<QString>(kKeptWhole);
   QString valueText_;
+  QHash<QString, QString> interned_;
   QString codes_;
   QSet<QString> codeSet_;
 };

@@ -190,12 +190,12 @@ void TJournalGridWriter::operator()(const TJournalLine& l) {
   const int row = first_ ? g->FixedRows() : g->AddRow();
   first_ = false;
   if (l.kind == TJournalLine::Detail) {
-    const QString texts[] = {l.Num, l.Date, QString(), l.Name, l.Vid, l.Volume, l.Amount};
+    const QStringView texts[] = {l.Num, l.Date, QStringView(), l.Name, l.Vid, l.Volume, l.Amount};
     g->SetTexts(row, texts, 7);
     g->FitRowHeight(row, 3, 3);
     return;
   }
-  const QString texts[] = {QString(), QString(), QString(), l.Caption, QString(), QString(), l.Amount};
+  const QStringView texts[] = {QStringView(), QStringView(), QStringView(), l.Caption, QStringView(), QStringView(), l.Amount};
   g->SetTexts(row, texts, 7);
   g->Merge(row, 0, 1, 3);
   g->Merge(row, 3, 1, 3);

@@ -479,6 +479,11 @@ void TReportGrid::SetTexts(int row, const QString* texts, int count) {
   Changed(row, 0, columnCount() - 1);
 }
 
+void TReportGrid::SetTexts(int row, const QStringView* texts, int count) {
+  model_->SetTexts(row, texts, std::min(count, columnCount()));
+  Changed(row, 0, columnCount() - 1);
+}
+
 void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
   TReportModel::TRow& r = model_->rows_[size_t(row)];
   r.bold = bold;

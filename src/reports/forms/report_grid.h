@@ -103,6 +103,7 @@ class TReportGrid : public QTableView {
   // The texts of a row's first count cells at once (the others emptied):
   // cheaper than cell by cell for a long report.
   void SetTexts(int row, const QString* texts, int count);
+  void SetTexts(int row, const QStringView* texts, int count);
   // Every cell of the row bold (or not) on the background (invalid: the grid's).
   void StyleRow(int row, bool bold, const QColor& back);
   void SetRowBold(int row);
