@@ -864,6 +864,29 @@ TEST(ReportGrid, CellsKeepTheirTextsAndStylesWhateverTheOrderOfWriting) {
   EXPECT_EQ(g.model()->data(g.model()->index(r, 1), Qt::DisplayRole).toString(), "y");
 }
 
+// A long report's rows rewritten out of order, many times over (their old
+// texts given up and the store made anew), cut and grown: each row keeps
+// its last texts.
+TEST(ReportGrid, ManyRowsKeepTheirLastTextsThroughRewritesAndCuts) {
+  TReportGrid g(nullptr, "g", 3, 1);
+  const int rows = 3000;
+  auto text = [](int row, int round) { return QStringLiteral("строка %1 раз %2").arg(row).arg(round); };
+  for (int r = 1; r <= rows; ++r) g.SetText(g.AddRow(), 1, text(r, 0));
+  for (int round = 1; round <= 20; ++round)
+    for (int r = rows; r >= 1; r -= 7) g.SetText(r, 1, text(r, round));
+  auto last = [&](int r) { return (rows - r) % 7 == 0 ? text(r, 20) : text(r, 0); };
+  for (int r = 1; r <= rows; ++r) ASSERT_EQ(g.Text(r, 1), last(r)) << r;
+  g.SetText(0, 0, "шапка");
+  g.SetRowCount(rows / 2);
+  g.SetRowCount(rows);
+  EXPECT_EQ(g.Text(0, 0), "шапка");
+  for (int r = 1; r < rows / 2; ++r) ASSERT_EQ(g.Text(r, 1), last(r)) << r;
+  for (int r = rows / 2; r < rows; ++r) ASSERT_EQ(g.Text(r, 1), QString()) << r;
+  g.Reset();
+  EXPECT_EQ(g.Text(0, 0), "шапка");
+  EXPECT_EQ(g.Text(1, 1), QString());
+}
+
 TEST(ReportGrid, ALongReportsLaterMergesReachTheViewAsTheirRowsArePainted) {
   TReportGrid g(nullptr, "g", 4, 1);
   g.resize(400, 300);
