@@ -325,7 +325,10 @@ class TJournalMaker {
     auto known = classOf_.constFind(name);
     if (known == classOf_.constEnd()) {
       const auto [at, added] = classByKey_.emplace(RuCollator().sortKey(name), int(classKeys_.size()) + 1);
-      if (added) classKeys_.push_back(&at->first);
+      if (added) {
+        classKeys_.push_back(&at->first);
+        ranksStale_ = true;
+      }
       known = classOf_.insert(name, at->second);
     }
     return *known;
@@ -349,10 +352,16 @@ class TJournalMaker {
     std::sort(kinds_.begin(), kinds_.end(), [](const TKindSum& a, const TKindSum& b) { return a.code < b.code; });
     for (const TKindSum& k : kinds_) OutTotal(TJournalLine::KindTotal, k.caption, ValueText(k.sum.Value()));
     kinds_.clear();
-    std::sort(names_.begin(), names_.end(), [this](const TNameSum& a, const TNameSum& b) {
-      if (a.cls == 0 || b.cls == 0) return a.cls == 0 && b.cls != 0;
-      return classKeys_[size_t(a.cls) - 1]->compare(*classKeys_[size_t(b.cls) - 1]) < 0;
-    });
+    // The classes' places in the collation's order, from the ordered map
+    // of their keys, made anew only when new names came.
+    if (ranksStale_) {
+      rank_.assign(classKeys_.size() + 1, 0);
+      int place = 0;
+      for (const auto& [key, cls] : classByKey_) rank_[size_t(cls)] = ++place;  // 0 stays NULL's, before all
+      ranksStale_ = false;
+    }
+    std::sort(names_.begin(), names_.end(),
+              [this](const TNameSum& a, const TNameSum& b) { return rank_[size_t(a.cls)] < rank_[size_t(b.cls)]; });
     for (const TNameSum& n : names_) {
       OutTotal(TJournalLine::NameTotal, n.caption, ValueText(n.sum.Value()));
       slotOf_[size_t(n.cls)] = -1;
@@ -417,6 +426,8 @@ class TJournalMaker {
   QHash<QString, int> classOf_;
   std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
   std::vector<const QCollatorSortKey*> classKeys_;
+  std::vector<int> rank_;  // per class: its place by the collation (NULL's 0 first)
+  bool ranksStale_ = false;
   std::vector<int> slotOf_;  // per class: its place in names_, -1 when none today
   std::vector<TNameSum> names_;
 
