@@ -358,15 +358,13 @@ namespace {
 // at a goods file or at a file the exchange keeps for itself.
 QString AnswerNameRefusal(const QString& name) {
   static const QRegularExpression kGoodsFile(QStringLiteral("^in.*\\.xml$"), QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression kTakenAnswer(QStringLiteral("^sales_[0-9a-f]{32}\\.xml$"),
-                                               QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression kNotAName(QStringLiteral("[\\x00-\\x1f\\x7f]"));
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || kNotAName.match(name).hasMatch())
     return QStringLiteral("не является именем файла в каталоге обмена");
   if (name.compare(QLatin1String("request.xml"), Qt::CaseInsensitive) == 0)
     return QStringLiteral("совпадает с именем файла запроса");
   if (kGoodsFile.match(name).hasMatch()) return QStringLiteral("является именем файла загрузки товаров");
-  if (kTakenAnswer.match(name).hasMatch() || name.compare(QLatin1String("bad"), Qt::CaseInsensitive) == 0)
+  if (IsTakenAnswerName(name) || name.compare(QLatin1String("bad"), Qt::CaseInsensitive) == 0)
     return QStringLiteral("является именем служебного файла обмена");
   return QString();
 }

@@ -336,13 +336,11 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
 // The answers an earlier import took and did not file (it was killed, or
 // the answer's organisation was unknown), oldest first.
 QStringList TakenAnswers(const QString& folder) {
-  static const QRegularExpression kTakenName(QStringLiteral("^sales_[0-9a-f]{32}\\.xml$"),
-                                             QRegularExpression::CaseInsensitiveOption);
   QStringList paths;
   const QFileInfoList entries =
       QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::Hidden, QDir::Time | QDir::Reversed);
   for (const QFileInfo& fi : entries)
-    if (kTakenName.match(fi.fileName()).hasMatch()) paths << fi.filePath();
+    if (IsTakenAnswerName(fi.fileName())) paths << fi.filePath();
   return paths;
 }
 
@@ -397,6 +395,12 @@ std::function<void()> ExchangeWaitSecond = [] {
   while (!deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, int(std::max<qint64>(1, deadline.remainingTime())));
 };
+
+bool IsTakenAnswerName(const QString& fileName) {
+  static const QRegularExpression kTakenName(QStringLiteral("^sales_[0-9a-f]{32}\\.xml$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  return kTakenName.match(fileName).hasMatch();
+}
 
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request) {
   const QString answer = QDir(folder).filePath(kSalesFile);

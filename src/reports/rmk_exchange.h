@@ -63,6 +63,9 @@ extern std::function<void()> ExchangeWaitSecond;
 // filed. With new sales only, rows of the register already filed are
 // skipped. Lines go to the message log.
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request);
+// The name an import gives the answer it takes ("sales_" + 32 hex digits +
+// ".xml"): the workplace never answers under it.
+bool IsTakenAnswerName(const QString& fileName);
 
 // The goods of the period's purchases (both days included); empty: none.
 QStringList PurchasedGoodsIds(const QDate& from, const QDate& to);
