@@ -45,13 +45,6 @@ const QString kSale = QStringLiteral("Реализация");
 
 QString ValueAt(const TNode* node, const QString& path) { return NodeValueAt(node, path); }
 
-TJournalLine Total(TJournalLine::Kind kind, const QString& caption, const QString& amount) {
-  TJournalLine l;
-  l.kind = kind;
-  l.Caption = caption;
-  l.Amount = amount;
-  return l;
-}
 
 // SQL's SUM over values added one at a time, as SQLite adds them: whole
 // numbers exactly while every value is one, then in double precision; a
@@ -173,26 +166,21 @@ class TJournalMaker {
   }
 
   void Detail(qint64 date, const QString& name, const QString& vid, const QString& volume, const QString& amount) {
-    // One line kept for all: its number is written into the string it
-    // already holds (a year has hundreds of thousands of lines), and a
-    // day's lines share one text of its date.
-    TJournalLine& l = line_;
-    SetNumber(l.Num, num_++);
+    // The line's texts are views of what the maker holds: its number is
+    // written into one buffer (a year has hundreds of thousands of lines),
+    // and a day's lines share one text of its date.
+    TJournalLine l;
+    l.Num = SetNumber(num_++);
     if (date != textDate_ || dateText_.isEmpty()) {
       textDate_ = date;
       dateText_ = UnixToDateText(date);
     }
-    Keep(l.Date, dateText_);
-    Keep(l.Name, name);
-    Keep(l.Vid, vid);
-    Keep(l.Volume, volume);
-    Keep(l.Amount, amount);
+    l.Date = dateText_;
+    l.Name = name;
+    l.Vid = vid;
+    l.Volume = volume;
+    l.Amount = amount;
     out_(l);
-  }
-
-  // The kept line's text set; most stay as the line before had them.
-  static void Keep(QString& field, const QString& text) {
-    if (!field.isSharedWith(text)) field = text;
   }
 
   // One string for equal texts of the goods (kind codes, volumes), so that
@@ -204,19 +192,17 @@ class TJournalMaker {
     return *it;
   }
 
-  // The number's decimal text into the string, reusing its buffer when no
-  // one else holds it.
-  static void SetNumber(QString& text, qint64 n) {
-    char16_t buf[24];
-    int at = 24;
+  // The number's decimal text, in the maker's buffer.
+  QStringView SetNumber(qint64 n) {
+    char16_t* const end = numText_ + std::size(numText_);
+    char16_t* at = end;
     quint64 u = n < 0 ? 0 - quint64(n) : quint64(n);
     do {
-      buf[--at] = char16_t(u'0' + u % 10);
+      *--at = char16_t(u'0' + u % 10);
       u /= 10;
     } while (u != 0);
-    if (n < 0) buf[--at] = u'-';
-    text.resize(24 - at);
-    std::copy(buf + at, buf + 24, reinterpret_cast<char16_t*>(text.data()));
+    if (n < 0) *--at = u'-';
+    return QStringView(at, end - at);
   }
 
   // A value's text as the journal shows it; the few whole quantities a
@@ -243,12 +229,11 @@ class TJournalMaker {
     return -1;
   }
 
-  // A total line, kept for all like the detail line.
-  void OutTotal(TJournalLine::Kind kind, const QString& caption, const QString& amount) {
-    TJournalLine& l = total_;
+  void OutTotal(TJournalLine::Kind kind, QStringView caption, QStringView amount) {
+    TJournalLine l;
     l.kind = kind;
-    Keep(l.Caption, caption);
-    Keep(l.Amount, amount);
+    l.Caption = caption;
+    l.Amount = amount;
     out_(l);
   }
 
@@ -384,9 +369,9 @@ class TJournalMaker {
       for (; more && r.Int64(2) == day; more = r.Next())
         if (day % kDay == 0) WriteOff(r, day, q, kinds, names);
       for (auto it = kinds.Sums().cbegin(); it != kinds.Sums().cend(); ++it)
-        out_(Total(TJournalLine::KindTotal, QStringLiteral("Итого по коду ") + it.key(), it.value()));
+        OutTotal(TJournalLine::KindTotal, QString(QStringLiteral("Итого по коду ") + it.key()), it.value());
       for (auto it = names.Sums().cbegin(); it != names.Sums().cend(); ++it)
-        out_(Total(TJournalLine::NameTotal, QStringLiteral("Итого по наименованию ") + it.key(), it.value()));
+        OutTotal(TJournalLine::NameTotal, QString(QStringLiteral("Итого по наименованию ") + it.key()), it.value());
       DayTotal(q);
     }
   }
@@ -438,7 +423,7 @@ class TJournalMaker {
   int num_;
   qint64 textDate_ = 0;
   QString dateText_;
-  TJournalLine line_, total_;
+  char16_t numText_[24];
   static constexpr int kKeptWhole = 1000;
   std::vector<QString> wholeTexts_ = std::vector<QString>(kKeptWhole);
   QString valueText_;

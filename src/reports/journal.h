@@ -28,9 +28,9 @@ struct TJournalLine {
   enum Kind { Detail, KindTotal, NameTotal, DayTotal };
   Kind kind = Detail;
   // Detail: number, date, name, kind code, volume, quantity. Totals:
-  // Caption and Amount only.
-  QString Num, Date, Name, Vid, Volume, Amount;
-  QString Caption;
+  // Caption and Amount only. The texts stand only while the line is given.
+  QStringView Num, Date, Name, Vid, Volume, Amount;
+  QStringView Caption;
 };
 
 // The kind codes of the ticked boxes as an SQL list; empty with neither.

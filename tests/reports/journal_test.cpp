@@ -49,8 +49,10 @@ QDate June(int day) { return QDate(2024, 6, day); }
 
 // A line as its texts: a detail line numbered, a total as caption and amount.
 QStringList Texts(const TJournalLine& l) {
-  if (l.kind == TJournalLine::Detail) return {l.Num, l.Date, l.Name, l.Vid, l.Volume, l.Amount};
-  return {l.Caption, l.Amount};
+  if (l.kind == TJournalLine::Detail)
+    return {l.Num.toString(), l.Date.toString(), l.Name.toString(), l.Vid.toString(), l.Volume.toString(),
+            l.Amount.toString()};
+  return {l.Caption.toString(), l.Amount.toString()};
 }
 
 class JournalTest : public ::testing::Test {
@@ -862,6 +864,14 @@ TEST(ReportGrid, CellsKeepTheirTextsAndStylesWhateverTheOrderOfWriting) {
   EXPECT_FALSE(g.Cell(r, 1).Bold);
   EXPECT_EQ(g.Cell(r, 1).Text, "y");
   EXPECT_EQ(g.model()->data(g.model()->index(r, 1), Qt::DisplayRole).toString(), "y");
+  // Bold for the row keeps the row's colour; a row cut and added anew is plain.
+  g.SetRowBold(r);
+  EXPECT_TRUE(g.Cell(r, 2).Bold);
+  EXPECT_EQ(g.Cell(r, 2).Back, QColor(Qt::blue));
+  g.SetRowCount(r);
+  g.SetRowCount(r + 1);
+  EXPECT_FALSE(g.Cell(r, 2).Bold);
+  EXPECT_FALSE(g.Cell(r, 2).Back.isValid());
 }
 
 // A long report's rows rewritten out of order, many times over (their old
@@ -885,6 +895,15 @@ TEST(ReportGrid, ManyRowsKeepTheirLastTextsThroughRewritesAndCuts) {
   g.Reset();
   EXPECT_EQ(g.Text(0, 0), "шапка");
   EXPECT_EQ(g.Text(1, 1), QString());
+  // The next make fills the memory the last one let go: no old text shows
+  // through, and a row longer than a block has room of its own.
+  const QString wide(40000, QLatin1Char('ш'));
+  for (int r = 1; r <= rows; ++r) g.SetText(r == 1 ? 1 : g.AddRow(), 2, r == rows / 3 ? wide : text(r, 99));
+  for (int r = 1; r <= rows; ++r) {
+    ASSERT_EQ(g.Text(r, 2), r == rows / 3 ? wide : text(r, 99)) << r;
+    ASSERT_EQ(g.Text(r, 1), QString()) << r;
+  }
+  EXPECT_EQ(g.Text(0, 0), "шапка");
 }
 
 TEST(ReportGrid, ALongReportsLaterMergesReachTheViewAsTheirRowsArePainted) {

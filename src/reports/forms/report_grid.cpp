@@ -45,6 +45,9 @@ int TReportModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 namespace {
 
+// The rows' strings' blocks, of QChars: below the size glibc maps on its own.
+constexpr qsizetype kBlock = 30000;
+
 // A row's string: per column where its text ends, as two QChars, then the
 // texts.
 quint32 TextEnd(const QChar* cells, int column) {
@@ -87,14 +90,16 @@ void TReportModel::WriteRow(QChar* d, const QStringView* texts, int count, int c
 }
 
 QChar* TReportModel::Store(qsizetype size) {
-  // Blocks below the size glibc maps on its own, so that a report made
-  // anew reuses the heap.
-  constexpr qsizetype kBlock = 30000;
   if (blocks_.empty() || blockFree_ < size) {
     used_ += blockFree_;  // the last block's end stays unused
-    const qsizetype n = std::max(kBlock, size);
-    blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(n)]), n});
-    blockFree_ = n;
+    if (!spare_.empty() && spare_.back().size >= size) {
+      blocks_.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    } else {
+      const qsizetype n = std::max(kBlock, size);
+      blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(n)]), n});
+    }
+    blockFree_ = blocks_.back().size;
   }
   TBlock& b = blocks_.back();
   QChar* at = reinterpret_cast<QChar*>(b.data.get() + (b.size - blockFree_));
@@ -157,13 +162,22 @@ void TReportModel::Relayout(int columns) {
     r.cells = at;
     live_ += size;
   }
+  // The old blocks wait for the strings to come, the smallest taken last.
+  for (TBlock& b : old)
+    if (b.size == kBlock) spare_.push_back(std::move(b));
 }
 
 TReportModel::TStyle TReportModel::Style(int row, int column) const {
   if (!cellStyles_.isEmpty())
     if (const auto it = cellStyles_.constFind(TReportModel::Key(row, column)); it != cellStyles_.cend()) return *it;
-  const TRow& r = rows_[size_t(row)];
-  return {r.bold, r.back};
+  return styles_[rows_[size_t(row)].style];
+}
+
+quint32 TReportModel::StyleIndex(const TStyle& style) {
+  const auto it = std::find(styles_.cbegin(), styles_.cend(), style);
+  if (it != styles_.cend()) return quint32(it - styles_.cbegin());
+  styles_.push_back(style);
+  return quint32(styles_.size() - 1);
 }
 
 QVariant TReportModel::data(const QModelIndex& index, int role) const {
@@ -485,9 +499,7 @@ void TReportGrid::SetTexts(int row, const QStringView* texts, int count) {
 }
 
 void TReportGrid::StyleRow(int row, bool bold, const QColor& back) {
-  TReportModel::TRow& r = model_->rows_[size_t(row)];
-  r.bold = bold;
-  r.back = back;
+  model_->rows_[size_t(row)].style = model_->StyleIndex({bold, back});
   if (!model_->cellStyles_.isEmpty())
     for (int c = 0; c < columnCount(); ++c) model_->cellStyles_.remove(TReportModel::Key(row, c));
   Changed(row, 0, columnCount() - 1);
@@ -499,7 +511,8 @@ void TReportGrid::StyleCell(int row, int column, bool bold, const QColor& back) 
 }
 
 void TReportGrid::SetRowBold(int row) {
-  model_->rows_[size_t(row)].bold = true;
+  TReportModel::TRow& r = model_->rows_[size_t(row)];
+  r.style = model_->StyleIndex({true, model_->styles_[r.style].back});
   if (!model_->cellStyles_.isEmpty())
     for (int c = 0; c < columnCount(); ++c)
       if (const auto it = model_->cellStyles_.find(TReportModel::Key(row, c)); it != model_->cellStyles_.end())

@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QTableView>
 #include <QVector>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,14 +38,14 @@ class TReportModel : public QAbstractTableModel {
   // after another in large blocks, so that a long report costs an
   // allocation per block rather than one a row or a cell. The row has one
   // style, and cells styled on their own keep theirs apart.
-  struct TRow {
-    const QChar* cells = nullptr;  // in a block; null: every text empty
-    bool bold = false;
-    QColor back;
-  };
   struct TStyle {
     bool bold = false;
     QColor back;
+    bool operator==(const TStyle& o) const { return bold == o.bold && back == o.back; }
+  };
+  struct TRow {
+    const QChar* cells = nullptr;  // in a block; null: every text empty
+    quint32 style = 0;  // in styles_; 0 is plain
   };
   static quint64 Key(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
   QStringView TextView(int row, int column) const;
@@ -68,13 +67,18 @@ class TReportModel : public QAbstractTableModel {
   TStyle Style(int row, int column) const;
   int columns_ = 0;
   int shown_ = 0;  // rows the views know of; the rest come with the next flush
-  // In blocks: a long report grows without moving the rows it holds.
-  std::deque<TRow> rows_;
+  std::vector<TRow> rows_;
+  // The rows' styles, each once: a report has a few.
+  std::vector<TStyle> styles_ = {TStyle()};
+  quint32 StyleIndex(const TStyle& style);
   struct TBlock {
     std::unique_ptr<char16_t[]> data;  // left unset: every string is written before it is read
     qsizetype size;
   };
   std::vector<TBlock> blocks_;
+  // Blocks let go by a relayout, kept for the strings to come: a report
+  // made anew fills the memory it had rather than fresh pages.
+  std::vector<TBlock> spare_;
   qsizetype blockFree_ = 0;  // at the end of the last block
   qsizetype live_ = 0, used_ = 0;  // the rows' strings' length; what the blocks hold
   QHash<quint64, TStyle> cellStyles_;
