@@ -238,8 +238,8 @@ class TJournalMaker {
   }
 
   // The detail lines in one statement over the period; each day's sums by
-  // kind and by name are added up from its lines as they are read, as the
-  // SQL's SUM would add them, and given in the order its GROUP BY would
+  // kind and by name are added up from its lines, as the SQL's SUM would
+  // add them, and given in the order its GROUP BY would
   // (kind codes as text; names by the collation RU, equal names as one,
   // shown as first met).
   void SalesPeriod(qint64 from, qint64 to) {
@@ -248,28 +248,59 @@ class TJournalMaker {
     const TSqlText sql = db_.FormatSQL(kDetailSql, args);
     TPreparedSQL detail(db_, sql.Sql);
     bool more = Open(detail, sql);
+    // The rows are read a run of whole days at a time, then made into
+    // lines: reading and filling in turns over a long period would have
+    // each push the other's memory out of the processor's caches.
+    constexpr size_t kRun = 32768;
+    std::vector<TRead> run;
     while (more) {
-      const qint64 day = detail.Int64(0);
-      if (day % kDay != 0) {
-        while ((more = detail.Next()) && detail.Int64(0) == day) {
+      run.clear();
+      while (more && run.size() < kRun) {
+        const qint64 day = detail.Int64(0);
+        if (day % kDay != 0) {
+          while ((more = detail.Next()) && detail.Int64(0) == day) {
+          }
+          continue;
         }
-        continue;
+        for (; more && detail.Int64(0) == day; more = detail.Next())
+          run.push_back({day, GoodsOf(detail), Kept(detail.Value(4))});
       }
-      double q = 0;
-      for (; more && detail.Int64(0) == day; more = detail.Next()) {
-        const QVariant value = detail.Value(4);
-        TGoods& g = GoodsOf(detail);
-        const QString& amount = ValueText(value);
-        Detail(day, g.name, g.vid, g.volume, amount);
-        // A small whole number's text reads back as the number itself.
-        const int whole = KeptWhole(value);
-        q += whole >= 0 ? double(whole) : TextToFloatDef(amount, -1);
-        KindSum(g.vid).Add(value);
-        NameSum(g).Add(value);
+      for (size_t i = 0; i < run.size();) {
+        const qint64 day = run[i].day;
+        double q = 0;
+        for (; i < run.size() && run[i].day == day; ++i) {
+          const QVariant value = ValueOf(run[i].value);
+          TGoods& g = goods_[size_t(run[i].goods)];
+          const QString& amount = ValueText(value);
+          Detail(day, g.name, g.vid, g.volume, amount);
+          // A small whole number's text reads back as the number itself.
+          const int whole = KeptWhole(value);
+          q += whole >= 0 ? double(whole) : TextToFloatDef(amount, -1);
+          KindSum(g.vid).Add(value);
+          NameSum(g).Add(value);
+        }
+        DaySums();
+        DayTotal(q);
       }
-      DaySums();
-      DayTotal(q);
+      others_.clear();
     }
+  }
+  // A row as read: its day, goods and quantity.
+  struct TRead {
+    qint64 day;
+    int goods;  // in goods_
+    int value;  // as Kept gives it
+  };
+  // A quantity in a few bytes: a small whole number n as n (an integer)
+  // or kKeptWhole + n (a real); another value as -1 - its place in others_.
+  int Kept(const QVariant& v) {
+    if (const int n = KeptWhole(v); n >= 0) return v.typeId() == QMetaType::LongLong ? n : kKeptWhole + n;
+    others_.push_back(v);
+    return -int(others_.size());
+  }
+  QVariant ValueOf(int kept) const {
+    if (kept < 0) return others_[size_t(-1 - kept)];
+    return kept < kKeptWhole ? QVariant(qint64(kept)) : QVariant(double(kept - kKeptWhole));
   }
 
   // A day's sum of a kind code.
@@ -294,15 +325,25 @@ class TJournalMaker {
     int cls;
     QString caption;  // of its name's total, made when first needed
   };
-  TGoods& GoodsOf(const TPreparedSQL& detail) {
+  int GoodsOf(const TPreparedSQL& detail) {
     const qint64 id = detail.Int64(5);
-    auto it = goods_.find(id);
-    if (it == goods_.end()) {
-      TGoods g{Cell(detail, 1), Interned(Cell(detail, 2)), Interned(Cell(detail, 3)), 0, QString()};
-      if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
-      it = goods_.insert(id, g);
+    // Ids as the database gives them, from 1 up, are places in a table;
+    // others are looked up.
+    const bool small = id >= 0 && id < kSmallIds;
+    if (small && size_t(id) < goodsById_.size() && goodsById_[size_t(id)] >= 0) return goodsById_[size_t(id)];
+    if (!small)
+      if (const auto it = goodsAt_.constFind(id); it != goodsAt_.constEnd()) return *it;
+    TGoods g{Cell(detail, 1), Interned(Cell(detail, 2)), Interned(Cell(detail, 3)), 0, QString()};
+    if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
+    goods_.push_back(std::move(g));
+    const int at = int(goods_.size()) - 1;
+    if (small) {
+      if (size_t(id) >= goodsById_.size()) goodsById_.resize(size_t(id) + 1, -1);
+      goodsById_[size_t(id)] = at;
+    } else {
+      goodsAt_.insert(id, at);
     }
-    return *it;
+    return at;
   }
 
   // The class of a name: names equal by the collation share one (from 1).
@@ -407,7 +448,10 @@ class TJournalMaker {
     QString caption;  // of the name shown: the first met today
     TSqlSum sum;
   };
-  QHash<qint64, TGoods> goods_;  // by id, for the period's statement
+  std::vector<TGoods> goods_;  // as first met in the period's statement
+  static constexpr qint64 kSmallIds = 1 << 22;
+  std::vector<int> goodsById_;  // by a small id: the place in goods_, -1 when not met
+  QHash<qint64, int> goodsAt_;  // by another id
   QHash<QString, int> classOf_;
   std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
   std::vector<const QCollatorSortKey*> classKeys_;
@@ -426,6 +470,7 @@ class TJournalMaker {
   char16_t numText_[24];
   static constexpr int kKeptWhole = 1000;
   std::vector<QString> wholeTexts_ = std::vector<QString>(kKeptWhole);
+  std::vector<QVariant> others_;  // the run's quantities that are not small whole numbers
   QString valueText_;
   QHash<QString, QString> interned_;
   QString codes_;

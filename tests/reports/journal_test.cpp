@@ -253,6 +253,59 @@ TEST_F(JournalTest, DaySumsAreTheSqlGroupSums) {
   EXPECT_TRUE(totals.contains(QStringList{"Итого по коду 200", "11.45"}));
 }
 
+// A long period is read in runs of whole days: each day's lines stay
+// together, in the statement's order, with the day's sums after them, over
+// goods of any id and quantities whole, fractional or text.
+TEST_F(JournalTest, ALongPeriodsDaysStayWholeAcrossItsRuns) {
+  constexpr int kDays = 45, kLines = 1000, kGoods = 300;
+  const QDate first(2025, 1, 1);
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) INSERT INTO goods (id, name, vid, "
+      "volume) SELECT CASE WHEN i=%d THEN 5000000000 ELSE 100+i END, 'Товар ' || i, CASE i%%2 WHEN 0 THEN '200' "
+      "ELSE '500' END, 0.5 FROM n",
+      {kGoods, kGoods}, true);
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%d) INSERT INTO doc (id, tip, num, org, "
+      "date) SELECT 1000+i, 2, 'N' || i, 1, %d+86400*i FROM n",
+      {kDays - 1, DateToUnix(first)}, true);
+  dm->ExecSQLFmt(
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<%d) INSERT INTO doc_table (doc, num, "
+      "goods, amount) SELECT 1000+i/%d, i%%%d, CASE WHEN i%%%d=%d THEN 5000000000 ELSE 101+i%%%d END, "
+      "CASE i%%7 WHEN 0 THEN 0.5 WHEN 3 THEN 2.0 WHEN 5 THEN '1,5' ELSE 1+i%%3 END FROM n",
+      {kDays * kLines - 1, kLines, kLines, kGoods, kGoods - 1, kGoods}, true);
+  TJournalOptions o = JuneOptions();
+  o.From = first;
+  o.To = first.addDays(kDays - 1);
+  const QList<QStringList> lines = Make(o);
+  const QString from = QStringLiteral(
+                           " FROM doc INNER JOIN doc_table ON doc.id=doc_table.doc INNER JOIN goods ON "
+                           "goods.id=doc_table.goods WHERE doc.tip=2 AND goods.vid IN (%1) AND doc.date>=? AND doc.date<=?")
+                           .arg(GetAllKindCodes());
+  const QList<QVariant> period = {DateToUnix(o.From), DateToUnix(o.To)};
+  TPreparedSQL rows(*dm, "SELECT doc.date, goods.name, doc_table.amount" + from + " ORDER BY doc.date, doc.id, doc_table.num");
+  rows.Open(period);
+  TPreparedSQL days(*dm, "SELECT doc.date, COUNT(DISTINCT goods.vid) + COUNT(DISTINCT goods.name) + 1" + from +
+                             " GROUP BY doc.date ORDER BY doc.date");
+  days.Open(period);
+  int at = 0, number = 0;
+  while (days.Next()) {
+    const QString date = UnixToDateText(days.Int64(0));
+    for (; at < lines.size() && lines[at].size() == 6; ++at) {
+      ASSERT_TRUE(rows.Next());
+      ASSERT_EQ(lines[at], (QStringList{QString::number(++number), date, rows.Value(1).toString(), lines[at][3],
+                                        lines[at][4], ReportValueText(rows.Value(2))}))
+          << at;
+      ASSERT_EQ(rows.Int64(0), days.Int64(0));
+    }
+    // The day's totals, once, the quantity's last.
+    for (int k = 0; k < days.Int64(1); ++k, ++at) ASSERT_EQ(lines.value(at).size(), 2) << qPrintable(date);
+    EXPECT_EQ(lines[at - 1][0], "Итого по количеству (штук)");
+  }
+  EXPECT_FALSE(rows.Next());
+  EXPECT_EQ(at, lines.size());
+  EXPECT_EQ(number, kDays * kLines);
+}
+
 TEST(ReportNumbers, FloatToStrOrEmpty) {
   const std::pair<double, const char*> cases[] = {{0, ""}, {0.5, "0.5"}, {1500, "1500"}, {-2.25, "-2.25"},
                                                   {1.0 / 3, "0.333333333333333"}};
@@ -897,7 +950,7 @@ TEST(ReportGrid, ManyRowsKeepTheirLastTextsThroughRewritesAndCuts) {
   EXPECT_EQ(g.Text(1, 1), QString());
   // The next make fills the memory the last one let go: no old text shows
   // through, and a row longer than a block has room of its own.
-  const QString wide(40000, QLatin1Char('ш'));
+  const QString wide(40000, QChar(u'ш'));
   for (int r = 1; r <= rows; ++r) g.SetText(r == 1 ? 1 : g.AddRow(), 2, r == rows / 3 ? wide : text(r, 99));
   for (int r = 1; r <= rows; ++r) {
     ASSERT_EQ(g.Text(r, 2), r == rows / 3 ? wide : text(r, 99)) << r;
