@@ -948,8 +948,8 @@ TEST(ReportGrid, ManyRowsKeepTheirLastTextsThroughRewritesAndCuts) {
   g.Reset();
   EXPECT_EQ(g.Text(0, 0), "шапка");
   EXPECT_EQ(g.Text(1, 1), QString());
-  // The next make fills the memory the last one let go: no old text shows
-  // through, and a row longer than a block has room of its own.
+  // The next make's rows show no old text, and a row longer than a block
+  // has room of its own.
   const QString wide(40000, QChar(u'ш'));
   for (int r = 1; r <= rows; ++r) g.SetText(r == 1 ? 1 : g.AddRow(), 2, r == rows / 3 ? wide : text(r, 99));
   for (int r = 1; r <= rows; ++r) {
@@ -957,6 +957,32 @@ TEST(ReportGrid, ManyRowsKeepTheirLastTextsThroughRewritesAndCuts) {
     ASSERT_EQ(g.Text(r, 1), QString()) << r;
   }
   EXPECT_EQ(g.Text(0, 0), "шапка");
+}
+
+// A report long enough for its tables to take large memory: its texts,
+// merges and styles hold, and so they do in a second make after a reset.
+TEST(ReportGrid, ALongReportsRowsHoldInLargeMemoryAndAfterAReset) {
+  TReportGrid g(nullptr, "g", 7, 1);
+  const int rows = 80000;
+  auto text = [](int row, int make) { return QStringLiteral("Итого по наименованию Товар %1 (%2)").arg(row).arg(make); };
+  for (int make = 0; make < 2; ++make) {
+    g.Reset();
+    for (int r = 1; r <= rows; ++r) {
+      const int row = r == 1 ? 1 : g.AddRow();
+      const QString texts[] = {QString(), QString::number(r), QString(), text(r, make), QString(), QString(), "1"};
+      g.SetTexts(row, texts, 7);
+      if (r % 3 == make) g.Merge(row, 3, 1, 3);
+      if (r % 5 == 0) MarkKGridRow(&g, row, QStringLiteral("2"));
+    }
+    g.Flush();
+    ASSERT_EQ(g.rowCount(), rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+      ASSERT_EQ(g.Text(r, 3), text(r, make)) << r;
+      ASSERT_EQ(g.Text(r, 1), QString::number(r)) << r;
+      ASSERT_EQ(g.MergeAt(r, 3).width(), r % 3 == make ? 3 : 1) << r;
+      ASSERT_EQ(g.Cell(r, 0).Bold, r % 5 == 0) << r;
+    }
+  }
 }
 
 TEST(ReportGrid, ALongReportsLaterMergesReachTheViewAsTheirRowsArePainted) {

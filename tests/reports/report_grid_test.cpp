@@ -88,4 +88,31 @@ TEST(ReportGridTest, LinesAtTheEdgeAndOverWideWordsAreAsHighAsLaidOut) {
   }
 }
 
+// A merge counts the widths its columns have at the time, a hidden one as
+// none.
+TEST(ReportGridTest, RowsAreFittedToTheColumnsAsTheyStandNow) {
+  TReportGrid g(nullptr, "g", 4, 0);
+  g.SetWrapData(true);
+  const QString text = QStringLiteral("Итого по наименованию Вино столовое сухое красное");
+  const int line = g.verticalHeader()->defaultSectionSize();
+  auto fitted = [&] {
+    const int row = g.AddRow();
+    g.SetText(row, 1, text);
+    g.Merge(row, 1, 1, 2);
+    g.FitRowHeight(row, 1, 1);
+    g.Flush();
+    return g.rowHeight(row);
+  };
+  for (int c = 1; c <= 2; ++c) g.setColumnWidth(c, 400);
+  EXPECT_EQ(fitted(), line);
+  g.setColumnHidden(2, true);
+  g.setColumnWidth(1, 100);
+  EXPECT_GT(fitted(), line);
+  g.setColumnWidth(1, 400);
+  EXPECT_EQ(fitted(), line);
+  g.setColumnWidth(1, 100);
+  g.setColumnHidden(2, false);
+  EXPECT_EQ(fitted(), line);
+}
+
 }  // namespace

@@ -45,8 +45,11 @@ int TReportModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 namespace {
 
-// The rows' strings' blocks, of QChars: below the size glibc maps on its own.
+// The rows' strings' blocks, of QChars: a report's first ones below the
+// size glibc maps on its own, a long report's later ones a huge page each.
 constexpr qsizetype kBlock = 30000;
+constexpr size_t kSmallBlocks = 32;
+constexpr qsizetype kLargeBlock = qsizetype(2 * kLargeMemory / sizeof(char16_t));
 
 // A row's string: per column where its text ends, as two QChars, then the
 // texts.
@@ -81,8 +84,15 @@ void TReportModel::WriteRow(QChar* d, const QStringView* texts, int count, int c
   quint32 end = 0;
   for (int c = 0; c < columns; ++c) {
     if (c < count) {
-      std::copy(texts[c].begin(), texts[c].end(), text + end);
-      end += quint32(texts[c].size());
+      // A report's texts are mostly short: copied in place, not by a call.
+      const QChar* from = texts[c].data();
+      const qsizetype n = texts[c].size();
+      QChar* to = text + end;
+      if (n <= 16)
+        for (qsizetype k = 0; k < n; ++k) to[k] = from[k];
+      else
+        std::copy(from, from + n, to);
+      end += quint32(n);
     }
     d[2 * c] = QChar(char16_t(end & 0xFFFF));
     d[2 * c + 1] = QChar(char16_t(end >> 16));
@@ -92,14 +102,11 @@ void TReportModel::WriteRow(QChar* d, const QStringView* texts, int count, int c
 QChar* TReportModel::Store(qsizetype size) {
   if (blocks_.empty() || blockFree_ < size) {
     used_ += blockFree_;  // the last block's end stays unused
-    if (!spare_.empty() && spare_.back().size >= size) {
-      blocks_.push_back(std::move(spare_.back()));
-      spare_.pop_back();
-    } else {
-      const qsizetype n = std::max(kBlock, size);
-      blocks_.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(n)]), n});
-    }
-    blockFree_ = blocks_.back().size;
+    const qsizetype n = std::max(blocks_.size() < kSmallBlocks ? kBlock : kLargeBlock, size);
+    const size_t bytes = size_t(n) * sizeof(char16_t);
+    char16_t* data = bytes >= kLargeMemory ? static_cast<char16_t*>(AllocateLarge(bytes)) : new char16_t[size_t(n)];
+    blocks_.push_back({std::unique_ptr<char16_t[], TBlockFree>(data, TBlockFree{n}), n});
+    blockFree_ = n;
   }
   TBlock& b = blocks_.back();
   QChar* at = reinterpret_cast<QChar*>(b.data.get() + (b.size - blockFree_));
@@ -162,9 +169,14 @@ void TReportModel::Relayout(int columns) {
     r.cells = at;
     live_ += size;
   }
-  // The old blocks wait for the strings to come, the smallest taken last.
-  for (TBlock& b : old)
-    if (b.size == kBlock) spare_.push_back(std::move(b));
+}
+
+void TReportModel::TBlockFree::operator()(char16_t* p) const noexcept {
+  const size_t bytes = size_t(size) * sizeof(char16_t);
+  if (bytes >= kLargeMemory)
+    FreeLarge(p, bytes);
+  else
+    delete[] p;
 }
 
 TReportModel::TStyle TReportModel::Style(int row, int column) const {
@@ -220,12 +232,16 @@ TReportGrid::TReportGrid(QWidget* parent, const char* name, int columns, int fix
   setItemDelegate(new TReportDelegate(this));
   setWordWrap(false);
   setTextElideMode(Qt::ElideRight);
+  // Hiding or showing a column resizes its section too.
+  connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { shownWidths_.clear(); });
+  connect(horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this] { shownWidths_.clear(); });
   SetColumnCount(columns);
   SetRowCount(fixedRows);
 }
 
 void TReportGrid::SetColumnCount(int columns) {
   Flush();
+  shownWidths_.clear();
   if (columns == model_->columns_) return;
   if (columns > model_->columns_) {
     model_->beginInsertColumns(QModelIndex(), model_->columns_, columns - 1);
@@ -316,12 +332,11 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   int need = 0;
   for (int c = firstColumn; c <= lastColumn && c < columnCount(); ++c) {
     const QStringView text = model_->TextView(row, c);
-    if (text.isEmpty() || isColumnHidden(c)) continue;
+    if (text.isEmpty() || ShownWidth(c) < 0) continue;
     const int bold = model_->Style(row, c).bold ? 1 : 0;
     const int span = MergeAt(row, c).width();
     int width = 0;
-    for (int k = c; k < c + span && k < columnCount(); ++k)
-      if (!isColumnHidden(k)) width += columnWidth(k);
+    for (int k = c; k < c + span && k < columnCount(); ++k) width += std::max(0, ShownWidth(k));
     // Metrics of the two fonts made once: making them per line costs more
     // than the measuring.
     if (!metrics_[0]) {
@@ -348,6 +363,14 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
   if (need <= verticalHeader()->defaultSectionSize()) return;
   lineHeights_.insert(row, need);
   if (row < model_->shown_) setRowHeight(row, need);
+}
+
+int TReportGrid::ShownWidth(int column) {
+  if (shownWidths_.empty()) {
+    shownWidths_.resize(size_t(columnCount()));
+    for (int c = 0; c < columnCount(); ++c) shownWidths_[size_t(c)] = isColumnHidden(c) ? -1 : columnWidth(c);
+  }
+  return shownWidths_[size_t(column)];
 }
 
 float TReportGrid::Advance(char16_t u, int font, bool rightBearing) {
@@ -541,7 +564,7 @@ void TReportGrid::Merge(int row, int column, int rows, int columns) {
     setSpan(row, column, rows, columns);
 }
 
-std::vector<TReportGrid::TSpan>::const_iterator TReportGrid::SpansFrom(quint64 key) const {
+TReportGrid::TSpans::const_iterator TReportGrid::SpansFrom(quint64 key) const {
   return std::lower_bound(spans_.cbegin(), spans_.cend(), key, [](const TSpan& s, quint64 k) { return s.key < k; });
 }
 
@@ -583,9 +606,13 @@ void TReportGrid::Reset() {
   Flush();
   const int fixed = FixedRows();
   SetRowCount(fixed);
+  // The last report's tables are given back.
+  model_->rows_.shrink_to_fit();
+  spans_.shrink_to_fit();
   SetRowCount(fixed + 1);
   clearSpans();
   mergeWaits_.clear();
+  mergeWaits_.shrink_to_fit();
   mergesWaiting_ = 0;
   for (const TSpan& s : spans_) setSpan(int(s.key >> 32), int(s.key & 0xFFFFFFFF), s.size.height(), s.size.width());
   for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());

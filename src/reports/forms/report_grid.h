@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/large_memory.h"
+
 struct TReportCell {
   QString Text;
   bool Bold = false;
@@ -67,18 +69,19 @@ class TReportModel : public QAbstractTableModel {
   TStyle Style(int row, int column) const;
   int columns_ = 0;
   int shown_ = 0;  // rows the views know of; the rest come with the next flush
-  std::vector<TRow> rows_;
+  std::vector<TRow, TLargeAllocator<TRow>> rows_;
   // The rows' styles, each once: a report has a few.
   std::vector<TStyle> styles_ = {TStyle()};
   quint32 StyleIndex(const TStyle& style);
+  struct TBlockFree {
+    qsizetype size;
+    void operator()(char16_t* p) const noexcept;
+  };
   struct TBlock {
-    std::unique_ptr<char16_t[]> data;  // left unset: every string is written before it is read
+    std::unique_ptr<char16_t[], TBlockFree> data;  // left unset: every string is written before it is read
     qsizetype size;
   };
   std::vector<TBlock> blocks_;
-  // Blocks let go by a relayout, kept for the strings to come: a report
-  // made anew fills the memory it had rather than fresh pages.
-  std::vector<TBlock> spare_;
   qsizetype blockFree_ = 0;  // at the end of the last block
   qsizetype live_ = 0, used_ = 0;  // the rows' strings' length; what the blocks hold
   QHash<quint64, TStyle> cellStyles_;
@@ -158,10 +161,11 @@ class TReportGrid : public QTableView {
     quint64 key;
     QSize size;
   };
-  std::vector<TSpan> spans_;
-  std::vector<TSpan>::const_iterator SpansFrom(quint64 key) const;
+  using TSpans = std::vector<TSpan, TLargeAllocator<TSpan>>;
+  TSpans spans_;
+  TSpans::const_iterator SpansFrom(quint64 key) const;
   // Per row: its merges wait to be given to the view; and how many rows wait.
-  std::vector<char> mergeWaits_;
+  std::vector<char, TLargeAllocator<char>> mergeWaits_;
   int mergesWaiting_ = 0;
   QHash<int, int> fixedHeights_;
   QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
@@ -185,6 +189,11 @@ class TReportGrid : public QTableView {
   static constexpr char16_t kSimpleLetters = 0x2200;
   std::vector<float> advances_[2];
   bool flushQueued_ = false;
+  // The columns' widths, -1 for a hidden one, as FitRowHeight measures by
+  // them: asked of the header once, not for every line; forgotten when a
+  // column changes.
+  int ShownWidth(int column);
+  std::vector<int> shownWidths_;
 };
 
 // Styles every cell of the row by the marker: "1" to "4" bold on a colour
