@@ -251,7 +251,7 @@ class TJournalMaker {
     // The rows are read a run of whole days at a time, then made into
     // lines: reading and filling in turns over a long period would have
     // each push the other's memory out of the processor's caches.
-    constexpr size_t kRun = 32768;
+    constexpr size_t kRun = 32768, kAhead = 8;
     std::vector<TRead> run;
     while (more) {
       run.clear();
@@ -269,6 +269,10 @@ class TJournalMaker {
         const qint64 day = run[i].day;
         double q = 0;
         for (; i < run.size() && run[i].day == day; ++i) {
+          // The goods of the lines ahead are asked of memory now: with tens
+          // of thousands of goods their records are rarely in the cache.
+          if (i + kAhead < run.size()) __builtin_prefetch(&goods_[size_t(run[i + kAhead].goods)]);
+          if (i + kAhead / 2 < run.size()) __builtin_prefetch(goods_[size_t(run[i + kAhead / 2].goods)].name.constData());
           const QVariant value = ValueOf(run[i].value);
           TGoods& g = goods_[size_t(run[i].goods)];
           const QString& amount = ValueText(value);
@@ -368,7 +372,7 @@ class TJournalMaker {
     if (slot < 0) {
       slot = int(names_.size());
       if (g.caption.isNull()) g.caption = QStringLiteral("Итого по наименованию ") + g.name;
-      names_.push_back({g.cls, g.caption, TSqlSum()});
+      names_.push_back({g.cls, &g.caption, TSqlSum()});
     }
     return names_[size_t(slot)].sum;
   }
@@ -389,7 +393,7 @@ class TJournalMaker {
     std::sort(names_.begin(), names_.end(),
               [this](const TNameSum& a, const TNameSum& b) { return rank_[size_t(a.cls)] < rank_[size_t(b.cls)]; });
     for (const TNameSum& n : names_) {
-      OutTotal(TJournalLine::NameTotal, n.caption, ValueText(n.sum.Value()));
+      OutTotal(TJournalLine::NameTotal, *n.caption, ValueText(n.sum.Value()));
       slotOf_[size_t(n.cls)] = -1;
     }
     names_.clear();
@@ -445,7 +449,7 @@ class TJournalMaker {
   };
   struct TNameSum {
     int cls;
-    QString caption;  // of the name shown: the first met today
+    const QString* caption;  // of the name shown, the first met today: its goods' own
     TSqlSum sum;
   };
   std::vector<TGoods> goods_;  // as first met in the period's statement
