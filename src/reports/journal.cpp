@@ -183,15 +183,6 @@ class TJournalMaker {
     out_(l);
   }
 
-  // One string for equal texts of the goods (kind codes, volumes), so that
-  // the kept line rarely changes them.
-  QString Interned(const QString& text) {
-    if (text.isEmpty()) return text;
-    auto it = interned_.constFind(text);
-    if (it == interned_.constEnd()) it = interned_.insert(text, text);
-    return *it;
-  }
-
   // The number's decimal text, in the maker's buffer.
   QStringView SetNumber(qint64 n) {
     char16_t* const end = numText_ + std::size(numText_);
@@ -263,7 +254,7 @@ class TJournalMaker {
           continue;
         }
         for (; more && detail.Int64(0) == day; more = detail.Next())
-          run.push_back({day, GoodsOf(detail), Kept(detail.Value(4))});
+          run.push_back({day, GoodsOf(detail), detail.Value(4)});
       }
       for (size_t i = 0; i < run.size();) {
         const qint64 day = run[i].day;
@@ -273,7 +264,7 @@ class TJournalMaker {
           // of thousands of goods their records are rarely in the cache.
           if (i + kAhead < run.size()) __builtin_prefetch(&goods_[size_t(run[i + kAhead].goods)]);
           if (i + kAhead / 2 < run.size()) __builtin_prefetch(goods_[size_t(run[i + kAhead / 2].goods)].name.constData());
-          const QVariant value = ValueOf(run[i].value);
+          const QVariant& value = run[i].value;
           TGoods& g = goods_[size_t(run[i].goods)];
           const QString& amount = ValueText(value);
           Detail(day, g.name, g.vid, g.volume, amount);
@@ -286,26 +277,14 @@ class TJournalMaker {
         DaySums();
         DayTotal(q);
       }
-      others_.clear();
     }
   }
   // A row as read: its day, goods and quantity.
   struct TRead {
     qint64 day;
     int goods;  // in goods_
-    int value;  // as Kept gives it
+    QVariant value;
   };
-  // A quantity in a few bytes: a small whole number n as n (an integer)
-  // or kKeptWhole + n (a real); another value as -1 - its place in others_.
-  int Kept(const QVariant& v) {
-    if (const int n = KeptWhole(v); n >= 0) return v.typeId() == QMetaType::LongLong ? n : kKeptWhole + n;
-    others_.push_back(v);
-    return -int(others_.size());
-  }
-  QVariant ValueOf(int kept) const {
-    if (kept < 0) return others_[size_t(-1 - kept)];
-    return kept < kKeptWhole ? QVariant(qint64(kept)) : QVariant(double(kept - kKeptWhole));
-  }
 
   // A day's sum of a kind code.
   TSqlSum& KindSum(const QString& vid) {
@@ -331,23 +310,11 @@ class TJournalMaker {
   };
   int GoodsOf(const TPreparedSQL& detail) {
     const qint64 id = detail.Int64(5);
-    // Ids as the database gives them, from 1 up, are places in a table;
-    // others are looked up.
-    const bool small = id >= 0 && id < kSmallIds;
-    if (small && size_t(id) < goodsById_.size() && goodsById_[size_t(id)] >= 0) return goodsById_[size_t(id)];
-    if (!small)
-      if (const auto it = goodsAt_.constFind(id); it != goodsAt_.constEnd()) return *it;
-    TGoods g{Cell(detail, 1), Interned(Cell(detail, 2)), Interned(Cell(detail, 3)), 0, QString()};
+    if (const auto it = goodsAt_.constFind(id); it != goodsAt_.constEnd()) return *it;
+    TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0, QString()};
     if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
     goods_.push_back(std::move(g));
-    const int at = int(goods_.size()) - 1;
-    if (small) {
-      if (size_t(id) >= goodsById_.size()) goodsById_.resize(size_t(id) + 1, -1);
-      goodsById_[size_t(id)] = at;
-    } else {
-      goodsAt_.insert(id, at);
-    }
-    return at;
+    return *goodsAt_.insert(id, int(goods_.size()) - 1);
   }
 
   // The class of a name: names equal by the collation share one (from 1).
@@ -453,9 +420,7 @@ class TJournalMaker {
     TSqlSum sum;
   };
   std::vector<TGoods> goods_;  // as first met in the period's statement
-  static constexpr qint64 kSmallIds = 1 << 22;
-  std::vector<int> goodsById_;  // by a small id: the place in goods_, -1 when not met
-  QHash<qint64, int> goodsAt_;  // by another id
+  QHash<qint64, int> goodsAt_;  // by id
   QHash<QString, int> classOf_;
   std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
   std::vector<const QCollatorSortKey*> classKeys_;
@@ -474,9 +439,7 @@ class TJournalMaker {
   char16_t numText_[24];
   static constexpr int kKeptWhole = 1000;
   std::vector<QString> wholeTexts_ = std::vector<QString>(kKeptWhole);
-  std::vector<QVariant> others_;  // the run's quantities that are not small whole numbers
   QString valueText_;
-  QHash<QString, QString> interned_;
   QString codes_;
   QSet<QString> codeSet_;
 };

@@ -103,16 +103,18 @@ QChar* TReportModel::Store(qsizetype size) {
   if (blocks_.empty() || blockFree_ < size) {
     used_ += blockFree_;  // the last block's end stays unused
     const qsizetype n = std::max(blocks_.size() < kSmallBlocks ? kBlock : kLargeBlock, size);
-    const size_t bytes = size_t(n) * sizeof(char16_t);
-    char16_t* data = bytes >= kLargeMemory ? static_cast<char16_t*>(AllocateLarge(bytes)) : new char16_t[size_t(n)];
-    blocks_.push_back({std::unique_ptr<char16_t[], TBlockFree>(data, TBlockFree{n}), n});
+    blocks_.push_back({std::unique_ptr<char16_t[], TBlockFree>(TLargeAllocator<char16_t>().allocate(size_t(n)), TBlockFree{n})});
     blockFree_ = n;
   }
-  TBlock& b = blocks_.back();
-  QChar* at = reinterpret_cast<QChar*>(b.data.get() + (b.size - blockFree_));
+  QChar* at = Tail();
   blockFree_ -= size;
   used_ += size;
   return at;
+}
+
+QChar* TReportModel::Tail() const {
+  const TBlock& b = blocks_.back();
+  return reinterpret_cast<QChar*>(b.data.get() + (b.size() - blockFree_));
 }
 
 void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
@@ -120,9 +122,7 @@ void TReportModel::SetTexts(int row, const QStringView* texts, int count) {
   const qsizetype old = RowSize(r), size = RowSize(texts, count, columns_);
   if (size == 0) {
     r.cells = nullptr;
-  } else if (old > 0 && !blocks_.empty() &&
-             r.cells + old == reinterpret_cast<const QChar*>(blocks_.back().data.get() + (blocks_.back().size - blockFree_)) &&
-             size <= old + blockFree_) {
+  } else if (old > 0 && !blocks_.empty() && r.cells + old == Tail() && size <= old + blockFree_) {
     // The last string written (a row filled cell by cell) is rewritten in
     // place, through a copy: the texts may be views into it.
     QVarLengthArray<QChar, 512> copy(size);
@@ -172,11 +172,7 @@ void TReportModel::Relayout(int columns) {
 }
 
 void TReportModel::TBlockFree::operator()(char16_t* p) const noexcept {
-  const size_t bytes = size_t(size) * sizeof(char16_t);
-  if (bytes >= kLargeMemory)
-    FreeLarge(p, bytes);
-  else
-    delete[] p;
+  TLargeAllocator<char16_t>().deallocate(p, size_t(size));
 }
 
 TReportModel::TStyle TReportModel::Style(int row, int column) const {

@@ -79,9 +79,11 @@ class TReportModel : public QAbstractTableModel {
   };
   struct TBlock {
     std::unique_ptr<char16_t[], TBlockFree> data;  // left unset: every string is written before it is read
-    qsizetype size;
+    qsizetype size() const { return data.get_deleter().size; }
   };
   std::vector<TBlock> blocks_;
+  // Where the next row's string goes: the free end of the last block.
+  QChar* Tail() const;
   qsizetype blockFree_ = 0;  // at the end of the last block
   qsizetype live_ = 0, used_ = 0;  // the rows' strings' length; what the blocks hold
   QHash<quint64, TStyle> cellStyles_;
