@@ -61,17 +61,6 @@ QString SaveDoc(int tip, const QString& podr, qint64 date, std::initializer_list
   return d.id;
 }
 
-QStringList Rows(const QString& sql) {
-  TQueryPtr q = dm->OpenSQL(TSqlText(sql));
-  QStringList out;
-  for (q->First(); !q->Eof(); q->Next()) {
-    QStringList cells;
-    for (int c = 0; c < q->FieldCount(); ++c) cells << (q->Field(c).IsNull() ? "NULL" : q->Field(c).AsString());
-    out << cells.join('|');
-  }
-  return out;
-}
-
 void ExpectClosingEqualsStock(const TDeclLayout& layout, const QString& declId) {
   const QStringList rows = Rows(QStringLiteral("SELECT IFNULL(podr,''), code, proizv, %1 FROM %2 WHERE decl=%3")
                                     .arg(layout.ClosingSql(), QString::fromLatin1(layout.table1), declId));

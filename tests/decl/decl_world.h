@@ -10,6 +10,8 @@
 #include <ostream>
 #include <utility>
 
+#include "support/test_env.h"
+
 // Readable QStrings in the test failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -36,8 +38,6 @@ QString SaveDoc(int tip, const QString& podr, qint64 date, std::initializer_list
 // Every row of the declaration tables and the ledger, as text: equal
 // dumps mean nothing changed.
 QString DumpTables();
-// The values of one query as "a|b|c" lines.
-QStringList Rows(const QString& sql);
 // One form's section-1 row of a group as column → value (empty when none).
 QMap<QString, qint64> Row1(const QString& table, const QString& decl, const QString& podr, const QString& code,
                            const QString& proizv);

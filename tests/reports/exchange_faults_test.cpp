@@ -92,17 +92,6 @@ TExchangeLoadOutcome LoadFile(const QString& path) {
   return LoadExchangeFile(r, [](const QString&) {}, {});
 }
 
-QStringList Rows(const QString& sql) {
-  QStringList out;
-  TQueryPtr q = dm->OpenSQL(TSqlText(sql));
-  for (q->First(); !q->Eof(); q->Next()) {
-    QStringList cells;
-    for (int c = 0; c < q->FieldCount(); ++c) cells << (q->Field(c).IsNull() ? QStringLiteral("NULL") : q->Field(c).AsString());
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
 // Every table a load may touch, whole.
 QStringList Everything() {
   QStringList s;

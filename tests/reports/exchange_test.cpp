@@ -47,18 +47,6 @@ QByteArray Fixture() {
   return f.readAll();
 }
 
-// The rows of a table as texts, in id order.
-QStringList Rows(const QString& sql) {
-  QStringList out;
-  TQueryPtr q = dm->OpenSQL(TSqlText(sql));
-  for (q->First(); !q->Eof(); q->Next()) {
-    QStringList cells;
-    for (int c = 0; c < q->FieldCount(); ++c) cells << (q->Field(c).IsNull() ? QStringLiteral("NULL") : q->Field(c).AsString());
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
 int Count(const char* table) { return dm->GetFirstValue(TSqlText(QStringLiteral("SELECT COUNT(*) FROM ") + table), "0").toInt(); }
 
 // What the load writes, by natural keys: the same in any database.

@@ -73,37 +73,39 @@ struct WrittenFiles : ::testing::Test {
     ExchangeWaitSecond = wait;
     dm = acc.db;
   }
-  // The workplace's exchange timer fires.
-  void Tick() {
-    Tdm* before = dm;
-    dm = wp.db;
+  // What f gives, run on the workplace's database; the one before is back
+  // after it, a throw too.
+  template <class F>
+  auto OnWorkplace(F f) {
     struct Back {
       Tdm* db;
       ~Back() { dm = db; }
-    } back{before};
-    EXPECT_TRUE(ImportExchangeFiles(x));
-    AnswerDataRequest(x);
+    } back{dm};
+    dm = wp.db;
+    return f();
+  }
+  // The workplace's exchange timer fires.
+  void Tick() {
+    OnWorkplace([&] {
+      EXPECT_TRUE(ImportExchangeFiles(x));
+      AnswerDataRequest(x);
+    });
   }
   // The workplace sold a loaf today, each on a cheque of its own (a
   // repeated cheque would be taken for a sale already filed).
   int cheque = 0;
   void SellBread() {
-    Tdm* before = dm;
-    dm = wp.db;
-    const qint64 today = DateToUnix(NowLocal().date());
-    QString doc;
-    dm->ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (2, %d, \"касса 1\", 1)", {today}, true, &doc);
-    dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
-                   "VALUES (%s, 1, 1, 1, \"40\", \"40\", 1, 1, %d, 1, 1)",
-                   {doc, ++cheque}, true);
-    dm = before;
+    OnWorkplace([&] {
+      const qint64 today = DateToUnix(NowLocal().date());
+      QString doc;
+      dm->ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (2, %d, \"касса 1\", 1)", {today}, true, &doc);
+      dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
+                     "VALUES (%s, 1, 1, 1, \"40\", \"40\", 1, 1, %d, 1, 1)",
+                     {doc, ++cheque}, true);
+    });
   }
   QString LastTrans() {
-    Tdm* before = dm;
-    dm = wp.db;
-    const QString v = TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0"));
-    dm = before;
-    return v;
+    return OnWorkplace([] { return TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0")); });
   }
   // Loaves filed as sold on the accounting side.
   int Filed() {
@@ -150,13 +152,7 @@ TEST_F(WrittenFiles, AFullDiskIsAFailureForEveryExchangeFile) {
   const QByteArray request = ReadPlainFile(folder + "/request.xml");
   const QString lastBefore = LastTrans();
   ExpectFullDiskRefused("sales answer", folder + "/sales.xml", acc.ui, {}, [&] {
-    Tdm* before = dm;
-    dm = wp.db;
-    struct Back {
-      Tdm* db;
-      ~Back() { dm = db; }
-    } back{before};
-    (void)AnswerDataRequest(x);
+    (void)OnWorkplace([&] { return AnswerDataRequest(x); });
     return LastTrans() != lastBefore;
   });
   EXPECT_EQ(LastTrans(), lastBefore);

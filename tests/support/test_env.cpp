@@ -35,3 +35,14 @@ TTestProgram::~TTestProgram() {
 }
 
 QString FixturePath(const QString& name) { return QStringLiteral(ZORNY_FIXTURES_DIR "/") + name; }
+
+QStringList Rows(const QString& sql) {
+  TQueryPtr q = dm->OpenSQL(TSqlText(sql));
+  QStringList out;
+  for (q->First(); !q->Eof(); q->Next()) {
+    QStringList cells;
+    for (int c = 0; c < q->FieldCount(); ++c) cells << (q->Field(c).IsNull() ? QStringLiteral("NULL") : q->Field(c).AsString());
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}

@@ -6,6 +6,7 @@
 //
 //   TEST(Foo, Bar) { TTestProgram p; dm->ExecSQL(...); }
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -31,3 +32,6 @@ class TTestProgram {
 
 // The path of a file in tests/fixtures.
 QString FixturePath(const QString& name);
+
+// The values of one query as "a|b|c" lines, NULL as "NULL".
+QStringList Rows(const QString& sql);
