@@ -310,11 +310,24 @@ class TJournalMaker {
   };
   int GoodsOf(const TPreparedSQL& detail) {
     const qint64 id = detail.Int64(5);
-    if (const auto it = goodsAt_.constFind(id); it != goodsAt_.constEnd()) return *it;
+    // Ids as the database gives them, from 1 up, are places in a table (a
+    // hash lookup a line costs more at tens of thousands of goods); others
+    // are looked up.
+    const bool small = id >= 0 && id < kSmallIds;
+    if (small && size_t(id) < goodsById_.size() && goodsById_[size_t(id)] >= 0) return goodsById_[size_t(id)];
+    if (!small)
+      if (const auto it = goodsAt_.constFind(id); it != goodsAt_.constEnd()) return *it;
     TGoods g{Cell(detail, 1), Cell(detail, 2), Cell(detail, 3), 0, QString()};
     if (!detail.IsNull(1)) g.cls = NameClass(g.name);  // else 0: NULL, before every name
     goods_.push_back(std::move(g));
-    return *goodsAt_.insert(id, int(goods_.size()) - 1);
+    const int at = int(goods_.size()) - 1;
+    if (small) {
+      if (size_t(id) >= goodsById_.size()) goodsById_.resize(size_t(id) + 1, -1);
+      goodsById_[size_t(id)] = at;
+    } else {
+      goodsAt_.insert(id, at);
+    }
+    return at;
   }
 
   // The class of a name: names equal by the collation share one (from 1).
@@ -420,7 +433,9 @@ class TJournalMaker {
     TSqlSum sum;
   };
   std::vector<TGoods> goods_;  // as first met in the period's statement
-  QHash<qint64, int> goodsAt_;  // by id
+  static constexpr qint64 kSmallIds = 1 << 22;
+  std::vector<int> goodsById_;  // by a small id: the place in goods_, -1 when not met
+  QHash<qint64, int> goodsAt_;  // by another id
   QHash<QString, int> classOf_;
   std::map<QCollatorSortKey, int, TKeyLess> classByKey_;
   std::vector<const QCollatorSortKey*> classKeys_;
