@@ -365,6 +365,15 @@ TEST_F(NodesTest, AttributeFloodIsRefusedBeforeParsing) {
          return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
        }(),
        refused},
+      // U+3E3C is the bytes '<' and '>' in UTF-16LE: counted over the raw
+      // bytes, every value would end the tag and no element would be over.
+      {"UTF-16LE with '<' and '>' bytes in every value", QByteArray("\xff\xfe", 2) + [&] {
+         QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<ns:Owner");
+         for (int i = 0; i < 300; ++i) s += QStringLiteral(" a%1=\"\u3E3C\"").arg(i);
+         s += QString::fromLatin1(body);
+         return QByteArray(reinterpret_cast<const char*>(s.utf16()), s.size() * 2);
+       }(),
+       refused},
       // The count before the parse passes over the DOCTYPE: a quote in a
       // comment or an instruction of its internal subset hid what follows.
       {"quote in a comment of the internal subset",
