@@ -1,6 +1,8 @@
 #include "core/safe_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +30,63 @@ QString ErrnoText(int code) {
   return QString::fromLocal8Bit(std::strerror(code));
 }
 
+const char kRandomChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kRandomLength = 8;
+const char kTempSuffix[] = ".tmp";
+
 QString RandomPart() {
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   QString s;
-  for (int i = 0; i < 8; ++i) s += QLatin1Char(kChars[QRandomGenerator::global()->bounded(36)]);
+  for (int i = 0; i < kRandomLength; ++i) s += QLatin1Char(kRandomChars[QRandomGenerator::global()->bounded(36)]);
   return s;
+}
+
+// The temporaries of a target are "." + its name + "." + 8 random
+// characters + ".tmp"; this is the part before the random one.
+QString TempStem(const QFileInfo& target) { return QLatin1Char('.') + target.fileName().left(100) + QLatin1Char('.'); }
+
+bool IsTempOf(const char* entry, const QByteArray& stem) {
+  const size_t n = std::strlen(entry);
+  const size_t suffix = sizeof(kTempSuffix) - 1;
+  if (n != size_t(stem.size()) + kRandomLength + suffix || std::memcmp(entry, stem.constData(), stem.size()) != 0 ||
+      std::memcmp(entry + n - suffix, kTempSuffix, suffix) != 0)
+    return false;
+  for (const char* c = entry + stem.size(); c < entry + n - suffix; ++c)
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))) return false;
+  return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether name is still the file open as fd.
+bool StillNamed(int fd, const QByteArray& name) {
+  struct stat held {}, now {};
+  return ::fstat(fd, &held) == 0 && ::lstat(name.constData(), &now) == 0 && SameFile(held, now);
+}
+
+// A writer holds a lock on its temporary from its creation to the rename,
+// so a temporary whose lock can be taken was left by a writer that was
+// killed (or the machine went down). Those of the target's name go; one
+// that another process is still writing stays, whatever program wrote it.
+void RemoveLeftovers(const QString& folder, const QByteArray& stem) {
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    if (!IsTempOf(e->d_name, stem)) continue;
+    // Open for writing where it may be: a network file system may lock
+    // only such a descriptor.
+    int fd = ::openat(dirFd, e->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held {}, now {};
+    // The name must still be the file locked: it is never removed under
+    // a writer that made a new temporary of the same name meanwhile.
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(dirFd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, now))
+      ::unlinkat(dirFd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 // The folder is synced too, so the rename itself survives a power cut; a
@@ -76,17 +130,28 @@ bool TSafeFile::Open(int mode) {
     }
   }
   const QString folder = info.absolutePath();
+  const QString stem = TempStem(info);
+  RemoveLeftovers(folder, QFile::encodeName(stem));
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const QString temp =
-        QDir(folder).filePath(QLatin1Char('.') + info.fileName().left(100) + QLatin1Char('.') + RandomPart() +
-                              QStringLiteral(".tmp"));
-    const int fd = ::open(QFile::encodeName(temp).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    const QString temp = QDir(folder).filePath(stem + RandomPart() + QLatin1String(kTempSuffix));
+    const QByteArray tempName = QFile::encodeName(temp);
+    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       error_ = ErrnoText(errno);
       return false;
     }
+    // Locked before anything is written. Another writer that took the new
+    // file for a leftover (it locked it first, or removed it before it was
+    // locked) has it: another name is made. A file system without these
+    // locks still gets its file, and its leftovers stay.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 ? !StillNamed(fd, tempName) : errno == EWOULDBLOCK) {
+      ::close(fd);
+      continue;
+    }
+    // A second descriptor keeps the lock after the written one is closed
+    // (its close is checked before the rename) until the name is given up.
+    lockFd_ = ::dup(fd);
     // A file replaced keeps its permissions, as an editor's save does.
     if (keepMode) ::fchmod(fd, keepMode);
     fd_ = fd;
@@ -175,6 +240,7 @@ void TSafeFile::SyncAndRename(qint64 expectedSize) {
   if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(fileName_).constData()) != 0)
     Fail(ErrnoText(errno));
   tempPath_.clear();
+  if (lockFd_ >= 0) ::close(std::exchange(lockFd_, -1));
   SyncFolder(QFileInfo(fileName_).absolutePath());
 }
 
@@ -209,6 +275,12 @@ void TSafeFile::CommitRendered(const std::function<bool(const QByteArray& tail)>
   struct stat st {};
   if (::fstat(fd_, &st) != 0) Fail(ErrnoText(errno));
   if (!S_ISREG(st.st_mode)) Fail(QStringLiteral("это не обычный файл"));
+  // A file made anew is locked in its turn, as the one it replaced was.
+  struct stat locked {};
+  if (lockFd_ >= 0 && ::fstat(lockFd_, &locked) == 0 && !SameFile(st, locked)) {
+    ::close(std::exchange(lockFd_, ::dup(fd_)));
+    if (lockFd_ >= 0) ::flock(lockFd_, LOCK_EX | LOCK_NB);
+  }
   qint64 size = qint64(st.st_size);
   if (Faulty(TWriteFault::FailedFlush)) Fail(ErrnoText(ENOSPC));
   if (Faulty(TWriteFault::ShortWrite) && size > 1) {
@@ -228,7 +300,9 @@ void TSafeFile::CommitRendered(const std::function<bool(const QByteArray& tail)>
 
 void TSafeFile::Cancel() {
   if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  // Removed while still locked: no other writer takes the name for a leftover meanwhile.
   if (!tempPath_.isEmpty()) ::unlink(QFile::encodeName(std::exchange(tempPath_, QString())).constData());
+  if (lockFd_ >= 0) ::close(std::exchange(lockFd_, -1));
   buffer_.clear();
 }
 

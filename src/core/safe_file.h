@@ -5,6 +5,9 @@
 // name. So a reader never sees half a file, a full disk leaves the old file
 // as it was, and a link planted under the name is replaced, never written
 // through. (QSaveFile::commit() can report success on a full disk.)
+// A temporary is locked while it is written; the next write of the same
+// name removes those left by a writer that was killed, never one that
+// another process is still writing.
 //
 //   TSafeFile f(name);
 //   if (!f.Open()) ...;          // f.ErrorString() says why
@@ -85,6 +88,7 @@ class TSafeFile {
   QByteArray buffer_;
   qint64 written_ = 0;
   int fd_ = -1;
+  int lockFd_ = -1;  // holds the temporary's lock until the rename
   int rawWrites_ = 0;
 };
 

@@ -130,6 +130,33 @@ TEST(SafeFile, ALinkUnderTheNameIsReplacedNotWrittenThrough) {
   EXPECT_FALSE(QFile::exists(p.Folder() + "outside/none.txt"));
 }
 
+// A writer that is killed leaves its temporary behind: the next write of the
+// same name removes it, and only it: other names, and a temporary that
+// another writer still holds, stay.
+TEST(SafeFile, AKilledWritersTemporaryGoesWithTheNextWriteOfTheName) {
+  TTestProgram p(false);
+  const QString target = p.Folder() + "out.xml";
+  QStringList stay{".out.xml.abcd123.tmp",    ".out.xml.ABCD1234.tmp",   ".out.xml.abcd1234.tmp.bak",
+                   ".out.xml.x.abcd1234.tmp", ".out.xml2.abcd123.tmp",   ".other.xml.abcd1234.tmp",
+                   "out.xml.abcd1234.tmp",    ".out.xml.abcd1234.tmp~"};
+  for (const QString& name : stay + QStringList{".out.xml.abcd1234.tmp", ".out.xml.0000zzzz.tmp"})
+    WritePlainFile(p.Folder() + name, Big(1000));
+  TSafeFile other(target);
+  ASSERT_TRUE(other.Open());
+  other.Write(Big(3 << 20));  // on disk already, past the buffer
+  ASSERT_TRUE(SaveFileSafely(target, "new"));
+  EXPECT_EQ(ReadPlainFile(target), "new");
+  stay << "out.xml" << QFileInfo(other.TempPath()).fileName();
+  stay.sort();
+  QStringList left = Entries(p.Folder());
+  left.sort();
+  EXPECT_EQ(left, stay);
+  // The writer that was left alone finishes its file.
+  other.Commit();
+  EXPECT_EQ(ReadPlainFile(target), Big(3 << 20));
+  EXPECT_EQ(Entries(p.Folder()).size(), stay.size() - 1);
+}
+
 // A file a library renders itself is checked before it takes the name.
 TEST(SafeFile, ARenderedFileIsCheckedBeforeTheRename) {
   TTestProgram p(false);
