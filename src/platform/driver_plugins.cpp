@@ -1,7 +1,7 @@
 #include "platform/driver_plugins.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -72,37 +72,46 @@ TDriverProbeCommand& ProbeCommand() {
   return command;
 }
 
-// The trials' results kept for a folder: by file name, the size and time
-// the file had when it was tried and the reason it cannot be loaded (empty
-// when it loads).
+// The SHA-256 of a file's bytes in hex; empty when it cannot be read.
+QString FileHash(const QString& path) {
+  QFile f(path);
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!f.open(QIODevice::ReadOnly) || !hash.addData(&f)) return QString();
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+// The trials' results kept for a folder: by the hash of the bytes tried,
+// the reason they cannot be loaded (empty when they load) and the file's
+// name at the time. Only the hash tells that a file is the one tried: a
+// package may give every file one time, and a library of the same name
+// and size is then another library. Results kept by size and time (an
+// older form, under "files") are not read.
 class TProbeCache {
  public:
   explicit TProbeCache(const QString& folder) : path_(DriverProbeCacheFile(folder)) {
     QFile f(path_);
     if (!f.open(QIODevice::ReadOnly)) return;
     // Anything unreadable is as good as nothing kept: the libraries are tried again.
-    old_ = QJsonDocument::fromJson(f.read(1024 * 1024)).object().value(QStringLiteral("files")).toObject();
+    read_ = QJsonDocument::fromJson(f.read(1024 * 1024)).object();
+    old_ = read_.value(QStringLiteral("sha256")).toObject();
   }
-  // Whether the file was tried as it is now; reason is then what it said.
-  bool Find(const QFileInfo& info, QString& reason) {
-    const QJsonObject e = old_.value(info.fileName()).toObject();
-    if (e.isEmpty() || e.value(QStringLiteral("size")).toInteger(-1) != info.size() ||
-        e.value(QStringLiteral("modified")).toInteger(-1) != Stamp(info))
-      return false;
-    reason = e.value(QStringLiteral("reason")).toString();
-    new_.insert(info.fileName(), e);
+  // Whether these bytes were tried; reason is then what they said.
+  bool Find(const QString& hash, QString& reason) {
+    const QJsonValue r = old_.value(hash).toObject().value(QStringLiteral("reason"));
+    if (!r.isString()) return false;
+    reason = r.toString();
+    new_.insert(hash, old_.value(hash));
     return true;
   }
-  void Keep(const QFileInfo& info, const QString& reason) {
-    new_.insert(info.fileName(), QJsonObject{{QStringLiteral("size"), info.size()},
-                                             {QStringLiteral("modified"), Stamp(info)},
-                                             {QStringLiteral("reason"), reason}});
+  void Keep(const QString& hash, const QString& file, const QString& reason) {
+    new_.insert(hash, QJsonObject{{QStringLiteral("file"), file}, {QStringLiteral("reason"), reason}});
   }
-  // Only the files of this start are kept; nothing is written when nothing changed.
+  // Only the libraries of this start are kept; nothing is written when nothing changed.
   void Save() const {
-    if (new_ == old_) return;
+    const QJsonObject kept{{QStringLiteral("sha256"), new_}};
+    if (kept == read_) return;
     TSafeFile f(path_);
-    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("files"), new_}}).toJson();
+    const QByteArray bytes = QJsonDocument(kept).toJson();
     // A kept result only saves time: one that is not written is tried again next start.
     if (!f.Open()) return;
     try {
@@ -113,14 +122,14 @@ class TProbeCache {
   }
 
  private:
-  static qint64 Stamp(const QFileInfo& info) { return info.lastModified().toMSecsSinceEpoch(); }
   QString path_;
-  QJsonObject old_, new_;
+  QJsonObject read_, old_, new_;
 };
 
 // Loads the library in a child process. Empty when it loads there; else why
-// it must not be loaded here. keep is false when the trial itself could not
-// be made (nothing learnt about the library).
+// it must not be loaded here. keep is false when the answer is no verdict on
+// the library: the trial could not be made, or it ran out of time (a library
+// slow once, as at a cold start, is tried again next start).
 QString ProbeLibrary(const QString& path, bool& keep) {
   keep = true;
   const TDriverProbeCommand command = DriverProbeCommand();
@@ -135,6 +144,7 @@ QString ProbeLibrary(const QString& path, bool& keep) {
     return QStringLiteral("не удалось проверить библиотеку (%1)").arg(child.errorString());
   }
   if (!child.waitForFinished(command.timeLimitMs)) {
+    keep = false;
     child.kill();
     (void)child.waitForFinished(5000);
     return QStringLiteral("библиотека не загрузилась за %1 с").arg((command.timeLimitMs + 999) / 1000);
@@ -226,10 +236,18 @@ QStringList LoadDriverPlugins(const QString& folder) {
     // Tried in a child first: a library that crashes or hangs in its start-up
     // would take this program with it.
     QString failure;
-    if (!cache.Find(info, failure)) {
+    const QString hash = FileHash(info.absoluteFilePath());
+    if (hash.isEmpty()) {
+      failure = QStringLiteral("не удалось прочитать библиотеку");
+    } else if (!cache.Find(hash, failure)) {
       bool keep = true;
       failure = ProbeLibrary(info.absoluteFilePath(), keep);
-      if (keep) cache.Keep(info, failure);
+      // What is loaded below must be the bytes that were tried.
+      if (FileHash(info.absoluteFilePath()) != hash) {
+        failure = QStringLiteral("библиотека изменилась во время проверки");
+        keep = false;
+      }
+      if (keep) cache.Keep(hash, file, failure);
     }
     if (!failure.isEmpty()) {
       refuse(file, failure);

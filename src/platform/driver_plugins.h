@@ -4,8 +4,9 @@
 // CreateDriverObject. A library is first loaded in a child process with a
 // time limit, so one that crashes or hangs while it loads is left out
 // instead of taking the program down; what the child said is kept beside the
-// folder by file name, size and time, and a start pays for it only when a
-// library is new or changed.
+// folder by a hash of the library's bytes, and a start pays for it only when
+// a library is new or changed. A trial that ran out of time is no verdict:
+// the library is left out for this start and tried again at the next.
 #include <QString>
 #include <QStringList>
 

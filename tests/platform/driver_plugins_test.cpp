@@ -2,7 +2,7 @@
 // folder: which files load, which identifiers become creatable, and the
 // line said for every file that does not load; a library that crashes or
 // hangs while it loads is found out in a child process and left out, and
-// what the child said is reused while the file stays as it was.
+// what the child said is reused while the library's bytes stay as they were.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "fiscal/fr_int.h"
@@ -57,6 +59,17 @@ struct PluginFolder {
     return ids;
   }
 };
+
+QByteArray ReadAll(const char* path) {
+  QFile f(QString::fromUtf8(path));
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void SetModified(const QString& path, const QDateTime& when) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
 
 }  // namespace
 
@@ -145,17 +158,18 @@ TEST(DriverPlugins, APluginObjectWorksThroughTheDriverObjectCalls) {
   EXPECT_EQ(message([&] { (void)CreateDriverObject("Test.Broken"); }), "устройство не подключено");
 }
 
-// What the child said is kept beside the folder: the next start loads the
-// good library and names the bad ones without starting a child, and a file
-// that changed is tried again.
-TEST(DriverPlugins, TrialResultsAreReusedUntilTheFileChanges) {
+// What the child said is kept beside the folder by the library's bytes: the
+// next start loads the good library and names the crashing one without
+// starting a child, whatever the files' times say. A time-out is no verdict:
+// that library is tried again.
+TEST(DriverPlugins, TrialResultsAreReusedForTheSameBytes) {
   PluginFolder folder;
   folder.Copy(TEST_DRIVER_GOOD, "libgood.so");
   folder.Copy(TEST_DRIVER_CRASH, "libcrash.so");
   folder.Copy(TEST_DRIVER_LOOP, "libloop.so");
-  const QStringList bad{"Драйвер кассы libcrash.so не загружен: библиотека аварийно завершилась при загрузке",
-                        "Драйвер кассы libloop.so не загружен: библиотека не загрузилась за 4 с"};
-  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
+  const QString crashed = "Драйвер кассы libcrash.so не загружен: библиотека аварийно завершилась при загрузке";
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()),
+            (QStringList{crashed, "Драйвер кассы libloop.so не загружен: библиотека не загрузилась за 4 с"}));
   EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
   EXPECT_TRUE(QFileInfo::exists(DriverProbeCacheFile(folder.Path())));
   EXPECT_EQ(QFileInfo(DriverProbeCacheFile(folder.Path())).dir(), QDir(folder.dir.path()));
@@ -163,29 +177,72 @@ TEST(DriverPlugins, TrialResultsAreReusedUntilTheFileChanges) {
   // No child can be started now: all that is known comes from the kept results.
   PluginFolder::Forget();
   UseProbeHelper(folder.dir.filePath("no-such-program"));
+  SetModified(QDir(folder.Path()).filePath("libgood.so"), QDateTime::currentDateTime().addSecs(-3600));
   QElapsedTimer timer;
   timer.start();
-  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
-  EXPECT_LT(timer.elapsed(), kProbeLimitMs);
-  EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
-
-  // A library with another time is tried again: without a child it is not loaded.
-  PluginFolder::Forget();
-  {
-    QFile f(QDir(folder.Path()).filePath("libgood.so"));
-    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-  }
   const QStringList lines = LoadDriverPlugins(folder.Path());
-  ASSERT_EQ(lines.size(), 3) << lines.join("\n").toStdString();
-  EXPECT_EQ(lines[0], bad[0]);
-  EXPECT_TRUE(lines[1].startsWith("Драйвер кассы libgood.so не загружен: не удалось проверить библиотеку"))
+  EXPECT_LT(timer.elapsed(), kProbeLimitMs);
+  ASSERT_EQ(lines.size(), 2) << lines.join("\n").toStdString();
+  EXPECT_EQ(lines[0], crashed);
+  EXPECT_TRUE(lines[1].startsWith("Драйвер кассы libloop.so не загружен: не удалось проверить библиотеку"))
       << lines[1].toStdString();
-  EXPECT_EQ(lines[2], bad[1]);
+  EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
+}
+
+// A crashing library under the name, size and time of a good one that was
+// tried (a package that stamps every file with one time is enough) is tried
+// itself, not loaded; results kept by size and time alone count for nothing.
+TEST(DriverPlugins, ALibraryWithAnotherLibrarysNameSizeAndTimeIsTried) {
+  PluginFolder folder;
+  QByteArray good = ReadAll(TEST_DRIVER_GOOD), crash = ReadAll(TEST_DRIVER_CRASH);
+  const qsizetype size = qMax(good.size(), crash.size());
+  good.append(size - good.size(), '\0');
+  crash.append(size - crash.size(), '\0');
+  const QString lib = QDir(folder.Path()).filePath("libgood.so");
+  const QDateTime stamp = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 86400);
+  folder.Write("libgood.so", good);
+  SetModified(lib, stamp);
+  ASSERT_TRUE(LoadDriverPlugins(folder.Path()).isEmpty());
+  ASSERT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
+
+  // A new file, not the loaded one written over.
+  PluginFolder::Forget();
+  ASSERT_TRUE(QFile::remove(lib));
+  folder.Write("libgood.so", crash);
+  SetModified(lib, stamp);
+  ASSERT_EQ(QFileInfo(lib).size(), size);
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()),
+            QStringList{"Драйвер кассы libgood.so не загружен: библиотека аварийно завершилась при загрузке"});
   EXPECT_TRUE(folder.Creatable().isEmpty());
 
-  // With the child back, it loads again.
+  // Kept by an older version, by size and time: as if nothing were kept.
+  {
+    QFile f(DriverProbeCacheFile(folder.Path()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(QJsonObject{{"files", QJsonObject{{"libgood.so",
+                                                             QJsonObject{{"size", size},
+                                                                         {"modified", stamp.toMSecsSinceEpoch()},
+                                                                         {"reason", ""}}}}}})
+                .toJson());
+  }
+  UseProbeHelper(folder.dir.filePath("no-such-program"));
+  const QStringList lines = LoadDriverPlugins(folder.Path());
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith("Драйвер кассы libgood.so не загружен: не удалось проверить библиотеку"))
+      << lines[0].toStdString();
+  EXPECT_TRUE(folder.Creatable().isEmpty());
+}
+
+// A library slow once (its trial ran out of time) is left out for that start
+// only: the next start tries it again and loads it.
+TEST(DriverPlugins, ALibrarySlowOnceIsTriedAgainAtTheNextStart) {
+  PluginFolder folder;
+  folder.Copy(TEST_DRIVER_GOOD, "libgood.so");
+  SetDriverProbeCommand({"/bin/sh", {"-c", "sleep 10", "sh"}, 300});
+  EXPECT_EQ(LoadDriverPlugins(folder.Path()),
+            QStringList{"Драйвер кассы libgood.so не загружен: библиотека не загрузилась за 1 с"});
+  EXPECT_TRUE(folder.Creatable().isEmpty());
   UseProbeHelper();
-  EXPECT_EQ(LoadDriverPlugins(folder.Path()), bad);
+  EXPECT_TRUE(LoadDriverPlugins(folder.Path()).isEmpty());
   EXPECT_EQ(folder.Creatable(), (QStringList{"Addin.DrvFR", "Test.Second"}));
 }
