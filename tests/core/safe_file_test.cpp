@@ -137,7 +137,7 @@ TEST(SafeFile, AKilledWritersTemporaryGoesWithTheNextWriteOfTheName) {
   TTestProgram p(false);
   const QString target = p.Folder() + "out.xml";
   QStringList stay{".out.xml.abcd123.tmp",    ".out.xml.ABCD1234.tmp",   ".out.xml.abcd1234.tmp.bak",
-                   ".out.xml.x.abcd1234.tmp", ".out.xml2.abcd123.tmp",   ".other.xml.abcd1234.tmp",
+                   ".out.xml.x.abcd1234.tmp", ".out.xml2.abcd1234.tmp",  ".other.xml.abcd1234.tmp",
                    "out.xml.abcd1234.tmp",    ".out.xml.abcd1234.tmp~"};
   for (const QString& name : stay + QStringList{".out.xml.abcd1234.tmp", ".out.xml.0000zzzz.tmp"})
     WritePlainFile(p.Folder() + name, Big(1000));
