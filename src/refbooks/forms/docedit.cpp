@@ -285,7 +285,6 @@ QString TFormDocEdit::CurrentPodrId() const {
 void TFormDocEdit::FormShow() {
   filling_ = true;
   Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { AddByScan(code); });
-  Scanner->FieldsKeepTheirKeys = true;  // a date or number typed in the header is no barcode
   shown_ = true;
   FindText.clear();
   stored_ = TDocRecord();
