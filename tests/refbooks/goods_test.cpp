@@ -304,7 +304,7 @@ TEST(GoodsScan, EachCodeKindGoesToItsField) {
     EXPECT_EQ(a.Kind, k.kind) << k.code.toStdString();
     EXPECT_EQ(a.ByAlccode, k.byAlccode) << k.code.toStdString();
     EXPECT_EQ(a.SetsPrice, k.setsPrice) << k.code.toStdString();
-    if (a.Target != TScanAction::None) EXPECT_EQ(a.Lookup, k.lookup) << k.code.toStdString();
+    EXPECT_EQ(a.Lookup, k.lookup) << k.code.toStdString();
   }
   EXPECT_EQ(RouteScannedCode(pack).Price, "100");
 }
