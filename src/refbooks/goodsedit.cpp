@@ -233,6 +233,11 @@ TScanAction RouteScannedCode(const QString& code) {
       a.Kind = gkMarked;
       break;
     default:
+      // A shop's own code (UPC-A, ITF-14, Code 128 ...) is still the goods'
+      // barcode; the lookup knows only the kinds above.
+      a.Target = TScanAction::Barcode;
+      a.Text = code;
+      a.Lookup = false;
       break;
   }
   return a;

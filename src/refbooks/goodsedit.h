@@ -87,6 +87,7 @@ struct TScanAction {
   bool SetsPrice = false;  // a pack code: Price goes into an empty price field
   QString Price;      // the maximum retail price carried by the code, may be empty
   bool ByAlccode = false;  // the product lookup by alcohol code, else by barcode
+  bool Lookup = true;      // whether the product lookup runs at all
 };
 TScanAction RouteScannedCode(const QString& code);
 

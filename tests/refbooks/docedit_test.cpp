@@ -37,6 +37,7 @@
 #include "services/forms/scanner_hook.h"
 #include "services/hint.h"
 #include "services/users.h"
+#include "support/date_click.h"
 #include "support/test_env.h"
 
 namespace {
@@ -327,58 +328,87 @@ TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить документ?", "Не выбран документ!"}));
 }
 
-// A date typed into "Дата" sets the date, as fast as a scanner or slowly (the
-// scanner's pause set longer than the typing's); keys at a scanner's speed
-// on the lines are still a scan.
-TEST_F(DocEditTest, ADateTypedIntoTheDateSetsIt) {
+// A scan (keys 10 ms apart, then Enter) adds its line wherever the focus
+// stands, "Номер" and "Дата" included, and leaves the field as it was; keys
+// typed at a person's pace all reach the field, a date after a click on any
+// of its parts; a date typed at a scanner's speed is a scan.
+TEST_F(DocEditTest, ScansAddLinesFromAnyFieldAndTypedKeysStayInTheField) {
   quint32 now = 1000;
   SetTickSource([&] { return now; });
-  const int interval = ScanInterval;
-  ScanInterval = 100;
+  const int interval = std::exchange(ScanInterval, 50);
   TMainForm main;
   main.Org = org;
   TPageDocs* page = main.Page<TPageDocs>();
   page->DocKind = 1;
   main.SetPageIndex(TMainForm::PageNames().indexOf("tpDocs"));
-  QStringList dates;
-  int lines = -1;
+  const QDate day(2020, 1, 17);
+  QStringList got;
   Answer(
       [&](TFormDocEdit& e) {
         e.Scanner->Timer()->stop();  // the test ticks as the timer would
-        auto type = [&](QWidget* target, const QString& keys, int pause) {
-          for (QChar c : keys) {
-            QTest::keyClick(target, c.toLatin1());
-            for (int t = 0; t < pause; t += 10) {
-              now += 10;
-              e.Scanner->TimerTick();
-              QCoreApplication::sendPostedEvents();
-            }
-          }
-          for (int t = 0; t < 400; t += 10) {
+        e.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&e));
+        auto tick = [&](int ms) {
+          for (int t = 0; t < ms; t += 10) {
             now += 10;
             e.Scanner->TimerTick();
             QCoreApplication::sendPostedEvents();
           }
         };
-        for (int pause : {10, 80, 300}) {
-          e.edDate->setDate(QDate(2020, 1, 1));
-          e.edDate->setFocus();
-          e.edDate->setSelectedSection(QDateTimeEdit::DaySection);
-          type(e.edDate, "03.12.2026", pause);
-          dates << QString::number(pause) + ": " + e.edDate->date().toString("dd.MM.yyyy");
+        auto type = [&](const QString& keys, int pause, bool enter) {
+          for (QChar c : keys) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            tick(pause);
+          }
+          if (enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          tick(200);
+        };
+        auto state = [&](const QString& what) {
+          const QString bottles = e.grid->rowCount() ? e.grid->item(0, dcAmount)->text() : "-";
+          got << what + ": " + QString::number(e.grid->rowCount()) + " x" + bottles + " | " + e.edNum->text() + " | " +
+                     e.edDate->date().toString("dd.MM.yyyy");
+        };
+        for (QWidget* field : {static_cast<QWidget*>(e.edNum), static_cast<QWidget*>(e.edDate)}) {
+          e.edNum->setText("7");
+          e.edDate->setDate(day);
+          field->setFocus();
+          type(kBar, 10, true);
+          state("scan in " + field->objectName());
         }
-        e.grid->setFocus();
-        type(e.grid, kBar, 10);
-        lines = e.grid->rowCount();
+        for (int pause : {80, 300}) {
+          e.edNum->clear();
+          e.edNum->setFocus();
+          type("12/A-7", pause, false);
+          for (auto part : {QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection, QDateTimeEdit::YearSection}) {
+            e.edDate->setDate(day);
+            ClickDatePart(e.edDate, part);
+            type("03.12.2026", pause, false);
+            state(QString("%1 ms, part %2").arg(pause).arg(int(part)));
+          }
+        }
+        e.edDate->setDate(day);
+        e.edDate->setFocus();
+        type("03.12.2026", 10, false);
+        state("a date at 10 ms");
         return 0;
       },
       First);
+  p.ui.answers = {2};  // no goods card for the "barcode" 03.12.2026
   page->btnAddDocClick();
   ScanInterval = interval;
   SetTickSource({});
-  EXPECT_EQ(dates, (QStringList{"10: 03.12.2026", "80: 03.12.2026", "300: 03.12.2026"}));
-  EXPECT_EQ(p.ui.Texts(), QStringList());
-  EXPECT_EQ(lines, 1);
+  EXPECT_EQ(got, (QStringList{
+                     "scan in edNum: 1 x1 | 7 | 17.01.2020",
+                     "scan in edDate: 1 x2 | 7 | 17.01.2020",
+                     "80 ms, part 256: 1 x2 | 12/A-7 | 03.12.2026",
+                     "80 ms, part 512: 1 x2 | 12/A-7 | 03.12.2026",
+                     "80 ms, part 1024: 1 x2 | 12/A-7 | 03.12.2026",
+                     "300 ms, part 256: 1 x2 | 12/A-7 | 03.12.2026",
+                     "300 ms, part 512: 1 x2 | 12/A-7 | 03.12.2026",
+                     "300 ms, part 1024: 1 x2 | 12/A-7 | 03.12.2026",
+                     "a date at 10 ms: 1 x2 | 12/A-7 | 17.01.2020",
+                 }));
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Товар с штрихкодом 03.12.2026 не найден!  Создать новый?"});
 }
 
 TEST_F(DocEditTest, CtrlEnterKeepsTheValueTypedIntoAnOpenCell) {

@@ -283,6 +283,7 @@ TEST(GoodsScan, EachCodeKindGoesToItsField) {
     QString text;
     int kind;
     bool byAlccode, setsPrice;
+    bool lookup = true;
   } cases[] = {
       {mark68, TScanAction::AlcCode, mark68, gkAlco, true, false},
       {mark150, TScanAction::AlcCode, mark150, gkAlco, true, false},
@@ -290,7 +291,10 @@ TEST(GoodsScan, EachCodeKindGoesToItsField) {
       {"4006381333931", TScanAction::Barcode, "4006381333931", -1, false, false},
       {pack, TScanAction::Barcode, "4606203084623", gkTobacco, false, true},
       {gs1, TScanAction::Barcode, "4600439931256", gkMarked, false, false},
-      {"12345", TScanAction::None, "", -1, false, false},
+      // Codes of no known kind are the goods' barcode as scanned, not looked up.
+      {"036000291452", TScanAction::Barcode, "036000291452", -1, false, false, false},    // UPC-A
+      {"10614141000415", TScanAction::Barcode, "10614141000415", -1, false, false, false},  // ITF-14
+      {"SHOP-0042", TScanAction::Barcode, "SHOP-0042", -1, false, false, false},            // Code 128
       {"", TScanAction::None, "", -1, false, false},
   };
   for (const Case& k : cases) {
@@ -300,6 +304,7 @@ TEST(GoodsScan, EachCodeKindGoesToItsField) {
     EXPECT_EQ(a.Kind, k.kind) << k.code.toStdString();
     EXPECT_EQ(a.ByAlccode, k.byAlccode) << k.code.toStdString();
     EXPECT_EQ(a.SetsPrice, k.setsPrice) << k.code.toStdString();
+    EXPECT_EQ(a.Lookup, k.lookup) << k.code.toStdString();
   }
   EXPECT_EQ(RouteScannedCode(pack).Price, "100");
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <utility>
 
 #include "refbooks/forms/tags.h"
 #include "core/forms/ui_qt.h"
@@ -196,7 +197,7 @@ TEST_F(GoodsFormTest, ScannedCodesFillTheirFields) {
       {pack, "", gkTobacco, "", "4606203084623", "100"},
       {pack, "120", gkTobacco, "", "4606203084623", "120"},
       {gs1, "", gkMarked, "", "4600439931256", ""},
-      {"xyz", "", gkGoods, "", "", ""},
+      {"xyz", "", gkGoods, "", "xyz", ""},  // a code of no known kind is the barcode
   };
   TFormGoodsEdit f;
   for (const Case& k : cases) {
@@ -215,13 +216,13 @@ TEST_F(GoodsFormTest, ScannedCodesFillTheirFields) {
   EXPECT_EQ(f.edAlcCode->text(), "0000000000000068");
 }
 
-// Keys typed 50 ms apart into the card's fields stay there (the scanner's
-// pause is 50 ms too); keys at a scanner's speed outside the fields are a scan.
-TEST_F(GoodsFormTest, KeysTypedIntoTheFieldsStayThere) {
+// Wherever the focus stands, a scan (keys 10 ms apart, then Enter) fills the
+// barcode and leaves the focused field as it was; keys typed at a person's
+// pace stay in the field.
+TEST_F(GoodsFormTest, ScansGoToTheBarcodeAndTypedKeysStayInTheirField) {
   quint32 now = 1000;
   SetTickSource([&] { return now; });
-  const int interval = ScanInterval;
-  ScanInterval = 50;
+  const int interval = std::exchange(ScanInterval, 50);
   TFormGoodsEdit f;
   ClearGoods(f.Goods);
   f.GroupId.clear();
@@ -229,31 +230,40 @@ TEST_F(GoodsFormTest, KeysTypedIntoTheFieldsStayThere) {
   f.show();  // the card makes its scanner as it is shown
   ASSERT_TRUE(f.Scanner);
   f.Scanner->Timer()->stop();  // the test ticks as the timer would
-  auto type = [&](QWidget* target, const QString& keys, int pause) {
-    for (QChar c : keys) {
-      QTest::keyClick(target, c.toLatin1());
-      for (int t = 0; t < pause; t += 10) {
-        now += 10;
-        f.Scanner->TimerTick();
-        QCoreApplication::sendPostedEvents();
-      }
-    }
-    for (int t = 0; t < 200; t += 10) {
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  auto tick = [&](int ms) {
+    for (int t = 0; t < ms; t += 10) {
       now += 10;
       f.Scanner->TimerTick();
       QCoreApplication::sendPostedEvents();
     }
   };
-  type(f.edName, "Vodka Premium", 50);
-  type(f.edCode, "12345678", 50);
-  type(f.edPrice, "350.50", 5);
-  EXPECT_EQ(f.edName->text(), "Vodka Premium");
-  EXPECT_EQ(f.edCode->text(), "12345678");
-  EXPECT_EQ(f.edPrice->text(), "350.50");
-  EXPECT_EQ(f.edBarCode->text(), "");
-  f.cbTip->setCurrentIndex(gkGoods);
-  type(f.cbTip, "4006381333931", 5);
-  EXPECT_EQ(f.edBarCode->text(), "4006381333931");
+  auto type = [&](QLineEdit* field, const QString& keys, int pause, bool enter) {
+    field->setFocus();
+    for (QChar c : keys) {
+      QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+      tick(pause);
+    }
+    if (enter) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    tick(200);
+  };
+  for (QLineEdit* field : {f.edName, f.edCode, f.edPrice}) {
+    const std::string name = field->objectName().toStdString();
+    for (int pause : {80, 300}) {
+      field->clear();
+      type(field, "Vodka 0.5", pause, false);
+      EXPECT_EQ(field->text(), "Vodka 0.5") << name << " " << pause;
+    }
+    // An EAN-13, a UPC-A and a Code 128 shop code.
+    for (const QString code : {"4006381333931", "036000291452", "shop-0042"}) {
+      field->setText("12");
+      f.edBarCode->clear();
+      type(field, code, 10, true);
+      EXPECT_EQ(f.edBarCode->text(), code) << name;
+      EXPECT_EQ(field->text(), "12") << name;
+    }
+  }
   f.hide();
   ScanInterval = interval;
   SetTickSource({});

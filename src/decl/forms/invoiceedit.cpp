@@ -13,6 +13,7 @@
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "refbooks/forms/docedit.h"
+#include "services/forms/date_edit.h"
 
 TFormInvoiceEdit::TFormInvoiceEdit(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FormInvoiceEdit"));
@@ -20,7 +21,7 @@ TFormInvoiceEdit::TFormInvoiceEdit(QWidget* parent) : QDialog(parent) {
   edNum = new QLineEdit(this);
   edNum->setObjectName(QStringLiteral("edNum"));
   form->addRow(QStringLiteral("Номер"), edNum);
-  DateEdit1 = new QDateEdit(this);
+  DateEdit1 = new TDateEdit(this);
   DateEdit1->setObjectName(QStringLiteral("DateEdit1"));
   DateEdit1->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   DateEdit1->setCalendarPopup(true);

@@ -17,6 +17,7 @@
 #include "fiscal/atol.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "platform/driver_object.h"
+#include "services/forms/date_edit.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TAtolDeviceHalf::TAtolDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
   }
   auto* clock = new QGroupBox(QStringLiteral("Дата и время"), gbState);
   auto* clockRow = new QHBoxLayout(clock);
-  edDateAtol = new QDateEdit(clock);
+  edDateAtol = new TDateEdit(clock);
   edDateAtol->setObjectName(QStringLiteral("edDateAtol"));
   edDateAtol->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   edDateAtol->setCalendarPopup(true);

@@ -15,6 +15,7 @@
 #include "fiscal/atol.h"
 #include "fiscal/forms/fr_forms.h"
 #include "fiscal/fr_int.h"
+#include "services/forms/date_edit.h"
 #include "services/mouse_cursor.h"
 
 namespace {
@@ -104,7 +105,7 @@ void TFRDeviceTab::BuildDeviceControls(QVBoxLayout* root) {
   edState->setFixedHeight(edState->fontMetrics().lineSpacing() * 3 + 12);
   value(QStringLiteral("Состояние"), edState);
 
-  edDate = new QDateEdit(this);
+  edDate = new TDateEdit(this);
   edDate->setObjectName(QStringLiteral("edDate") + Kind);
   edDate->setCalendarPopup(true);
   // The earliest date stands for "no date": the field shows blank.

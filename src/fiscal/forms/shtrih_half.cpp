@@ -19,6 +19,7 @@
 #include "core/misc_dates.h"
 #include "fiscal/forms/fr_device_tab.h"
 #include "fiscal/shtrih.h"
+#include "services/forms/date_edit.h"
 #include "services/mouse_cursor.h"
 
 namespace {
@@ -88,7 +89,7 @@ TShtrihDeviceHalf::TShtrihDeviceHalf(QWidget* parent) : TFRDeviceHalf(parent) {
     stateGrid->addWidget(new QLabel(QString::fromUtf8(caption), state), row, 0);
     stateGrid->addWidget(edit, row++, 1, 1, 5);
   }
-  edDateShtrih = new QDateEdit(state);
+  edDateShtrih = new TDateEdit(state);
   edDateShtrih->setObjectName(QStringLiteral("edDateShtrih"));
   edDateShtrih->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   edDateShtrih->setCalendarPopup(true);

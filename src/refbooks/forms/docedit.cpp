@@ -33,6 +33,7 @@
 #include "refbooks/forms/docsettings.h"
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
+#include "services/forms/date_edit.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/scanner_hook.h"
@@ -93,7 +94,7 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   edNum = new QLineEdit(left);
   edNum->setObjectName(QStringLiteral("edNum"));
   lf->addRow(Caption(QStringLiteral("Номер"), left), edNum);
-  edDate = new QDateEdit(left);
+  edDate = new TDateEdit(left);
   edDate->setObjectName(QStringLiteral("edDate"));
   edDate->setDisplayFormat(ShortDateFormat);
   edDate->setCalendarPopup(true);
@@ -284,7 +285,6 @@ QString TFormDocEdit::CurrentPodrId() const {
 void TFormDocEdit::FormShow() {
   filling_ = true;
   Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { AddByScan(code); });
-  Scanner->FieldsKeepTheirKeys = true;  // a date or number typed in the header is no barcode
   shown_ = true;
   FindText.clear();
   stored_ = TDocRecord();
@@ -538,26 +538,9 @@ void TFormDocEdit::FillLicences(const QString& licId) {
   cbLic->setCurrentIndex(licId.isEmpty() ? (licIds_.isEmpty() ? -1 : 0) : sel);
 }
 
-namespace {
-
-// A date box moves on to the next part by itself once a part is typed in
-// full ("03" of the day); the separator a user types next would move it on
-// once more, so "03.12.2026" would end in the year. Such a separator, typed
-// where a part has just begun after one, is swallowed.
-bool SeparatorAlreadyPassed(QDateEdit* box, const QKeyEvent* k) {
-  if (k->text().size() != 1 || QStringLiteral(".,/-").indexOf(k->text()[0]) < 0) return false;
-  const auto* edit = box->findChild<QLineEdit*>();
-  if (!edit) return false;
-  const int at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-  return at > 0 && edit->text().at(at - 1) == k->text()[0];
-}
-
-}  // namespace
-
 bool TFormDocEdit::eventFilter(QObject* o, QEvent* e) {
   if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(o, e);
   auto* k = static_cast<QKeyEvent*>(e);
-  if (o == edDate && SeparatorAlreadyPassed(edDate, k)) return true;
   const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
   if (o == grid) {  // gridKeyDown
     const int row = grid->currentRow(), col = grid->currentColumn();

@@ -20,6 +20,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/postavchoice.h"
+#include "services/forms/date_edit.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TFormFilterParams::TFormFilterParams(QWidget* parent) : QDialog(parent) {
     return e;
   };
   auto date = [this](const char* name) {
-    auto* d = new QDateEdit(this);
+    auto* d = new TDateEdit(this);
     d->setObjectName(QString::fromLatin1(name));
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     d->setCalendarPopup(true);

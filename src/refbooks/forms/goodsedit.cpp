@@ -179,7 +179,6 @@ void TFormGoodsEdit::showEvent(QShowEvent* event) {
 
 void TFormGoodsEdit::FormShow() {
   Scanner = std::make_unique<TScanner>(this, [this](const QString& code) { OnScan(code); });
-  Scanner->FieldsKeepTheirKeys = true;  // names, codes and prices typed in are the card's
   ClearInputs(this);
   RekvGrid->setRowCount(0);
   ProizvId.clear();
@@ -349,7 +348,7 @@ void TFormGoodsEdit::OnScan(const QString& code) {
     if (a.SetsPrice && edPrice->text().isEmpty()) edPrice->setText(a.Price);
   }
   if (a.Kind >= 0) cbTip->setCurrentIndex(a.Kind);
-  LookupProduct(!a.ByAlccode);
+  if (a.Lookup) LookupProduct(!a.ByAlccode);
 }
 
 void TFormGoodsEdit::LookupProduct(bool byBarcode) {

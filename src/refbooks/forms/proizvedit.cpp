@@ -16,6 +16,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/postavedit.h"
+#include "services/forms/date_edit.h"
 
 void FocusNamed(QWidget* form, const QString& name) {
   if (QWidget* w = form->findChild<QWidget*>(name)) w->setFocus();
@@ -23,13 +24,12 @@ void FocusNamed(QWidget* form, const QString& name) {
 
 namespace {
 
-// A date edit whose minimum stands for "no date" and shows as blank. Typed
-// over the blank or over a whole selection, the digits start a new date at
-// its day; a whole selection erased is "no date"; the calendar of a blank
-// field opens at today's month.
-class TOptionalDateEdit : public QDateEdit {
+// A date edit whose minimum stands for "no date" and shows as blank. A whole
+// selection erased is "no date"; the calendar of a blank field opens at
+// today's month.
+class TOptionalDateEdit : public TDateEdit {
  public:
-  explicit TOptionalDateEdit(QWidget* parent) : QDateEdit(parent) {
+  explicit TOptionalDateEdit(QWidget* parent) : TDateEdit(parent) {
     setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     setCalendarPopup(true);
     setMinimumDate(QDate(1900, 1, 1));
@@ -41,28 +41,18 @@ class TOptionalDateEdit : public QDateEdit {
   void keyPressEvent(QKeyEvent* e) override {
     const bool blank = date() == minimumDate();
     const bool all = !lineEdit()->selectedText().isEmpty() && lineEdit()->selectedText() == lineEdit()->text();
-    const bool digit = !e->text().isEmpty() && e->text()[0].isDigit() && !(e->modifiers() & Qt::ControlModifier);
-    if (digit && (blank || all)) {
-      // The day and month of the blank are a valid start for any typed day.
-      setDate(QDate(QDate::currentDate().year(), 1, 1));
-      setSelectedSection(DaySection);
-    } else if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && (blank || all)) {
+    if ((e->key() == Qt::Key_Backspace || e->key() == Qt::Key_Delete) && (blank || all)) {
       setDate(minimumDate());
       return;
-    } else if (e->text() == u"." || e->text() == u",") {
-      // A full day or month has moved on to the next part already; the
-      // typed point is only the habit of writing dates.
-      const int at = lineEdit()->cursorPosition();
-      if (at > 0 && lineEdit()->text().at(at - 1) == u'.') return;
     }
-    QDateEdit::keyPressEvent(e);
+    TDateEdit::keyPressEvent(e);
   }
   bool eventFilter(QObject* o, QEvent* e) override {
     if (o == calendarWidget() && e->type() == QEvent::Show && date() == minimumDate()) {
       const QDate today = QDate::currentDate();
       calendarWidget()->setCurrentPage(today.year(), today.month());
     }
-    return QDateEdit::eventFilter(o, e);
+    return TDateEdit::eventFilter(o, e);
   }
 };
 

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "egais/marks.h"
 #include "refbooks/lists.h"
+#include "services/forms/date_edit.h"
 #include "utm/utm_docs.h"
 
 namespace {
@@ -52,7 +53,7 @@ TFormInputSearchInfo::TFormInputSearchInfo(QWidget* parent) : QDialog(parent) {
     return c;
   };
   cbWhat = combo("cbWhat", true);
-  dtWhat = new QDateEdit(QDate::currentDate(), this);
+  dtWhat = new TDateEdit(QDate::currentDate(), this);
   dtWhat->setObjectName(QStringLiteral("dtWhat"));
   dtWhat->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   dtWhat->setCalendarPopup(true);

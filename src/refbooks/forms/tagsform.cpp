@@ -26,6 +26,7 @@
 #include "refbooks/forms/tagedit.h"
 #include "refbooks/forms/tags.h"
 #include "refbooks/goods_groups.h"
+#include "services/forms/date_edit.h"
 #include "services/input_value.h"
 
 namespace {
@@ -67,8 +68,8 @@ TFormTags::TFormTags(QWidget* parent) : QDialog(parent) {
   rbAllGoods->setChecked(true);
   t1->addWidget(rbAllGoods);
   auto* period = new QHBoxLayout;
-  DateEdit1 = new QDateEdit(QDate::currentDate(), TabSheet1);
-  DateEdit2 = new QDateEdit(QDate::currentDate(), TabSheet1);
+  DateEdit1 = new TDateEdit(QDate::currentDate(), TabSheet1);
+  DateEdit2 = new TDateEdit(QDate::currentDate(), TabSheet1);
   for (QDateEdit* d : {DateEdit1, DateEdit2}) {
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -24,6 +24,7 @@
 #include "core/dbase.h"
 #include "reports/exchange_load.h"
 #include "reports/exchange_unload.h"
+#include "services/forms/date_edit.h"
 #include "services/input_value.h"
 #include "utm/utm_int.h"
 #include "reports/forms/page_1c_rmk.h"
@@ -112,8 +113,8 @@ void TPage1C::BuildImportTab() {
   rbDontChangeDoc = radio("rbDontChangeDoc", QStringLiteral("Не изменять существующие документы"));
   rbAllDocErase = radio("rbAllDocErase",
                         QStringLiteral("Добавлять все документы из файла предварительно удалив все существующие с"));
-  DateEdit9 = Named(new QDateEdit(docs), "DateEdit9");
-  DateEdit10 = Named(new QDateEdit(docs), "DateEdit10");
+  DateEdit9 = Named(new TDateEdit(docs), "DateEdit9");
+  DateEdit10 = Named(new TDateEdit(docs), "DateEdit10");
   for (QDateEdit* d : {DateEdit9, DateEdit10}) {
     d->setDisplayFormat(ShortDateFormat);
     d->setCalendarPopup(true);
@@ -209,8 +210,8 @@ void TPage1C::BuildExportTab() {
   auto* top = new QHBoxLayout(tsExport1C);
   auto* left = new QVBoxLayout;
   auto* head = new QGridLayout;
-  DateEdit7 = Named(new QDateEdit(tsExport1C), "DateEdit7");
-  DateEdit8 = Named(new QDateEdit(tsExport1C), "DateEdit8");
+  DateEdit7 = Named(new TDateEdit(tsExport1C), "DateEdit7");
+  DateEdit8 = Named(new TDateEdit(tsExport1C), "DateEdit8");
   for (QDateEdit* d : {DateEdit7, DateEdit8}) {
     d->setDisplayFormat(ShortDateFormat);
     d->setCalendarPopup(true);

@@ -26,6 +26,7 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/goods_groups.h"
+#include "services/forms/date_edit.h"
 #include "services/forms/main_page.h"
 #include "services/input_value.h"
 #include "services/mouse_cursor.h"
@@ -183,7 +184,7 @@ QRadioButton* Radio(QWidget* parent, const char* name, const QString& text) {
 }
 
 QDateEdit* Date(QWidget* parent, const char* name) {
-  auto* d = new QDateEdit(NowLocal().date(), parent);
+  auto* d = new TDateEdit(NowLocal().date(), parent);
   d->setObjectName(QString::fromLatin1(name));
   d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   d->setCalendarPopup(true);

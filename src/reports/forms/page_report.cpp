@@ -8,6 +8,7 @@
 
 #include "core/misc_dates.h"
 #include "reports/forms/report_grid.h"
+#include "services/forms/date_edit.h"
 #include "services/main_layout.h"
 
 namespace {
@@ -66,7 +67,7 @@ void TPageReport::EnableOutput(bool on) {
 }
 
 QDateEdit* TPageReport::MakeDateEdit(const char* name) {
-  auto* d = new QDateEdit(this);
+  auto* d = new TDateEdit(this);
   d->setObjectName(QString::fromLatin1(name));
   d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   d->setCalendarPopup(true);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "services/forms/date_edit.h"
 #include "services/forms/podbor.h"
 #include "services/forms/show_messages.h"
 #include "services/forms/scanner_hook.h"
@@ -25,7 +26,7 @@ TFormInputValue::TFormInputValue(QWidget* parent) : QDialog(parent) {
   Label1->setWordWrap(true);
   Edit1 = new QLineEdit(this);
   Edit1->setObjectName("Edit1");
-  DateTimePicker1 = new QDateEdit(this);
+  DateTimePicker1 = new TDateEdit(this);
   DateTimePicker1->setObjectName("DateTimePicker1");
   DateTimePicker1->setDisplayFormat("dd.MM.yyyy");
   DateTimePicker1->setCalendarPopup(true);

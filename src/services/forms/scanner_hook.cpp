@@ -1,37 +1,13 @@
 // The part of TScanner that binds it to a form's widgets: the key filter and
 // the key sent again after hand typing.
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
 
 #include "services/forms/scanner_hook.h"
 #include "services/scanner.h"
-
-namespace {
-
-// Whether widget is, or lies inside, a field that takes typed text: a line
-// edit, spin or date box or text edit that is not read-only, or an editable
-// combo box (a grid cell's editor is a line edit too).
-bool InEditableField(QWidget* widget, const QWidget* form) {
-  for (QWidget* w = widget; w && w != form; w = w->parentWidget()) {
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<QAbstractSpinBox*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<QTextEdit*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<QPlainTextEdit*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<QComboBox*>(w)) return e->isEditable();
-    if (w->isWindow()) break;
-  }
-  return false;
-}
-
-}  // namespace
 
 TScanner::TScanner(QWidget* form, TScanEvent onScan, TKeyDownEvent savedKeyDown)
     : TScanKeys(std::move(onScan), std::move(savedKeyDown)), form_(form), formAlive_(form) {
@@ -82,7 +58,6 @@ bool TScanner::eventFilter(QObject* watched, QEvent* event) {
     return false;
   seenEvent_ = event;
   seenReceiver_ = widget;
-  if (FieldsKeepTheirKeys && InEditableField(widget, form_)) return false;
   auto* keyEvent = static_cast<QKeyEvent*>(event);
   int key = VirtualKeyOf(*keyEvent);
   if (key == 0) return false;  // no key of the keyboard we know: not the scanner's

@@ -19,11 +19,6 @@ class TScanner : public QObject, public TScanKeys {
   ~TScanner() override;
 
   QWidget* Form() const { return form_; }
-
-  // Keys typed into an editable text, number or date field of the form are
-  // that field's at any speed; only keys outside such fields make a scan.
-  // For forms whose fields take typed dates and numbers beside scans.
-  bool FieldsKeepTheirKeys = false;
   QTimer* Timer() const { return timer_; }
 
  protected:

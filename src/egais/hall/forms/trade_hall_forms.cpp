@@ -26,6 +26,7 @@
 #include "egais/egais_refs.h"
 #include "egais/cheques/forms/cheque_egais.h"
 #include "egais/views/forms/utm_productinfo.h"
+#include "services/forms/date_edit.h"
 #include "services/forms/grid_utils.h"
 #include "services/input_value.h"
 #include "utm/utm_int.h"
@@ -44,7 +45,7 @@ QLineEdit* AddHeaderEdit(QWidget* parent, QHBoxLayout* row, const char* name, co
 }
 
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
-  auto* e = new QDateEdit(parent);
+  auto* e = new TDateEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
   e->setCalendarPopup(true);
   e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));

@@ -34,6 +34,7 @@
 #include "egais/marks/forms/markslist.h"
 #include "egais/marks/invent_mu.h"
 #include "egais/marks.h"
+#include "services/forms/date_edit.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/scanner_hook.h"
@@ -112,7 +113,7 @@ TFormInventMU::TFormInventMU(TUTM& utm, QWidget* parent)
   edNum = new QLineEdit(tsReal);
   edNum->setObjectName(QStringLiteral("edNum"));
   edNum->setMaximumWidth(120);
-  edDate = new QDateEdit(tsReal);
+  edDate = new TDateEdit(tsReal);
   edDate->setObjectName(QStringLiteral("edDate"));
   edDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   edDate->setCalendarPopup(true);
