@@ -21,6 +21,7 @@
 #include "refbooks/rests.h"
 #include "reports/nodes_import.h"
 #include "services/mouse_cursor.h"
+#include "utm/mark_kinds.h"
 #include "utm/utm_marks.h"
 
 namespace {
@@ -358,9 +359,11 @@ void TExchangeLoader::LoadMark(TNode& m) {
   qint64 stamp = 0;
   if (!TryExchangeMarkDate(dateText, stamp))
     Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
-  // Looked up under the id it is registered with: that of its canonical
-  // form, whatever the spelling in the file.
-  const QString code = FixMarkLayout(m.GetValue(QStringLiteral("Код")));
+  // Looked up under the id it is registered with: an excise mark's of its
+  // canonical form, whatever the spelling in the file; any other code (a
+  // beer code) as written, since its letters' case is part of it.
+  const QString written = m.GetValue(QStringLiteral("Код"));
+  const QString code = StoredMarkText(written, !IsExciseMark(written));
   const QString known =
       dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
           .FirstValue({org_, podr_, MarkIdValue(code)});

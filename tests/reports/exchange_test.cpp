@@ -525,6 +525,11 @@ TEST_F(ExchangeTest, ALoadRepeatedChangesNothing) {
        "SELECT amount, doc_table.price, sum, itogo FROM doc_table JOIN doc ON doc.id=doc_table.doc",
        {"3000|1201.00|3603000.00|3603000"},
        {"Цена=\"1201.00\" Сумма=\"3603000.00\""}},
+      // A beer code's letters' case is part of it, unlike an excise mark's.
+      {"a beer code in mixed case", {}, {}, marked.arg("010460000000000121aBcDeF9"),
+       "SELECT new_marks.marka FROM unreg_marks JOIN new_marks ON new_marks.id=unreg_marks.marka",
+       {"010460000000000121aBcDeF9"},
+       {"Код=\"010460000000000121aBcDeF9\""}},
   };
   for (const Case& c : cases) {
     Start();
