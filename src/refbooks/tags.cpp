@@ -10,6 +10,7 @@
 
 #include "core/datamodule.h"
 #include "core/misc.h"
+#include "core/misc_numbers.h"
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
 #include "core/settings.h"
@@ -424,7 +425,9 @@ QString TTags::VariableValue(int variable, const QString& lowerName) {
   switch (variable) {
     case VarOrg: return CurrentOrgName;
     case VarName: return g.NAME;
-    case VarPrice: return g.PRICE;
+    // As stored now, whatever an older version kept ("1 240,50" would break
+    // at its blank).
+    case VarPrice: return StoredNumberText(g.PRICE);
     case VarVolume: return g.VOLUME;
     case VarBarcode: return g.BARCODE;
     case VarNds: return g.NDS;

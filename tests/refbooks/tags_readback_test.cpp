@@ -187,9 +187,11 @@ TEST_F(TagsReadBack, ThreeLinesOfAPurchaseDocument) {
 // a long price is drawn smaller rather than cut, each price one word within
 // its box as the PDF gives it back; a short one keeps the layout's size.
 TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
-  const QStringList prices = {"12345.50", "1234567.00", "99.90"};
+  const QStringList prices = {"12345.50", "1234567.00", "99.90", "1240.50"};
+  // The last one as an older version stored it: one word all the same.
+  const QStringList stored = {"12345.50", "1234567.00", "99.90", "1 240,50"};
   QList<qint64> ids;
-  for (const QString& price : prices) {
+  for (const QString& price : stored) {
     dm->ExecSQLFmt("INSERT INTO goods (name, price, code, not_alco) VALUES (\"Вино\", \"%s\", \"7\", 1)", {price},
                    true);
     ids << dm->GetFirstValue(TSqlText("SELECT max(id) FROM goods"), QString()).toLongLong();
