@@ -116,7 +116,8 @@ void TGoodsFileImport::OneGoods(TNodeIterator& it) {
       x_.AddMessage(QStringLiteral("При загрузке товара с Ид ") + key + QStringLiteral(" не была найдена группа с Ид ") + groupKey);
   }
   const QString barcode = it.GetValue(QStringLiteral("Штрихкод")), code = it.GetValue(QStringLiteral("Код"));
-  const QString name = it.GetValue(QStringLiteral("Наименование")), price = it.GetValue(QStringLiteral("Цена"));
+  const QString name = it.GetValue(QStringLiteral("Наименование"));
+  const QString price = StoredNumberText(it.GetValue(QStringLiteral("Цена")));
   const QString alccode = it.GetValue(QStringLiteral("AlcCode"));
   QString kind = it.GetValue(QStringLiteral("КодВида"));
   const QString about = QStringLiteral("Для товара ") + name + QStringLiteral(" с Ид ") + key;

@@ -208,8 +208,13 @@ QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
   if (v.isNull()) return QString();
   auto format = DisplayFormats.constFind(name.toLower());
   if (format != DisplayFormats.constEnd()) {
+    // Texts (a price typed as "1 240,50") read as the program reads numbers.
+    double d = 0;
     bool ok = false;
-    double d = v.toDouble(&ok);
+    if (v.typeId() == QMetaType::QString)
+      ok = TryTextToFloat(v.toString(), d);
+    else
+      d = v.toDouble(&ok);
     if (ok) return FormatDisplayNumber(*format, d);
   }
   if (v.typeId() == QMetaType::Double) return QLocale::c().toString(v.toDouble(), 'g', 15);

@@ -204,6 +204,14 @@ QString MoneyDisplayText(const QString& stored) {
   return FormatNumberGrouped(qMax(2, decimals), value);
 }
 
+QString StoredNumberText(const QString& text) {
+  double unused = 0;
+  if (!TryTextToFloat(text, unused)) return text;
+  QString t = RemoveSpaces(text);
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  return t;
+}
+
 bool TruncToInt64(double value, qint64& result) {
   // 2^63 is exact as a double; NaN fails both comparisons.
   if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0)) return false;

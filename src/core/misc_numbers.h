@@ -47,6 +47,11 @@ QString FormatDisplayNumber(const QString& format, double value);
 // A stored amount of money ("660.5", "1234.015") as shown: at least two
 // decimals, never fewer than it has; a text that is no number stays as is.
 QString MoneyDisplayText(const QString& stored);
+// A number text as the program stores it, however it was typed or loaded:
+// "." as the decimal separator, no blanks between digit groups ("1 240,50"
+// gives "1240.50"; SQL would read the first as 1). A text that is no number
+// ("свободная", empty) stays as it is.
+QString StoredNumberText(const QString& text);
 // The integer part of value when it lies in the 64-bit range; false for
 // NaN, the infinities and anything beyond, whose conversion is undefined.
 [[nodiscard]] bool TruncToInt64(double value, qint64& result);

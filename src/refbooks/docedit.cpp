@@ -124,7 +124,7 @@ int AddGoodsUnit(TDocRows& rows, const TGoods& g, int tip, const QString& postav
   if (tip == DocPurchase || tip == DocReturnToSupplier)
     r[dcPrice] = postav.isEmpty() ? QString() : GetLastPurchasePrice(postav, date, docId, g.ID);
   else
-    r[dcPrice] = g.PRICE;
+    r[dcPrice] = StoredNumberText(g.PRICE);
   const auto price = DocCellNumber(r[dcPrice]);
   r[dcSum] = price ? price->ToString() : QString();
   r[dcId] = g.ID;

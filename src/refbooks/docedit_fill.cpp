@@ -58,7 +58,7 @@ TDocRow FillRow(int num, const TQuery& q, double amount) {
   r[dcNum] = QString::number(num);
   r[dcName] = q.FieldByName(QStringLiteral("name")).AsString();
   r[dcAmount] = FloatToStrG(amount);
-  r[dcPrice] = q.FieldByName(QStringLiteral("price")).AsString();
+  r[dcPrice] = StoredNumberText(q.FieldByName(QStringLiteral("price")).AsString());
   r[dcSum] = SumText(amount, r[dcPrice]);
   r[dcId] = q.FieldByName(QStringLiteral("goods")).AsString();
   r[dcVid] = q.FieldByName(QStringLiteral("vid")).AsString();

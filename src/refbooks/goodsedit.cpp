@@ -153,6 +153,8 @@ bool SaveGoodsCard(TGoodsCard& card, TGoods& goods, TCardFault* fault) {
   const SqlArg parent = NullIfEmptyLower(card.GroupId);
   const bool alco = card.Kind == gkAlco;
   const QString vid = alco ? card.VidText.left(3) : QString();
+  // Stored as every number is, however typed ("12 345,67").
+  card.Price = StoredNumberText(card.Price);
 
   // The row and its requisites are one unit: a failure leaves neither changed.
   TUnitOfWork work;

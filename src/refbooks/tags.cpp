@@ -10,6 +10,7 @@
 
 #include "core/datamodule.h"
 #include "core/misc.h"
+#include "core/misc_numbers.h"
 #include "core/myxmlwrite.h"
 #include "core/nodes.h"
 #include "core/settings.h"
@@ -424,7 +425,9 @@ QString TTags::VariableValue(int variable, const QString& lowerName) {
   switch (variable) {
     case VarOrg: return CurrentOrgName;
     case VarName: return g.NAME;
-    case VarPrice: return g.PRICE;
+    // As stored now, whatever an older version kept ("1 240,50" would break
+    // at its blank).
+    case VarPrice: return StoredNumberText(g.PRICE);
     case VarVolume: return g.VOLUME;
     case VarBarcode: return g.BARCODE;
     case VarNds: return g.NDS;
@@ -493,7 +496,10 @@ void TTags::PaintTag(QPainter& painter, QPointF origin) {
         QFont font(o.font);
         font.setBold(o.bold);
         // A word wider than its box would be cut (a price is one word; a
-        // text that does not wrap is one line): the font gives way until it fits.
+        // text that does not wrap is one line), and so would lines below the
+        // box's height (a long name, a line taller than its box): the font
+        // gives way until the whole text fits.
+        const int flags = int(o.align) | (o.wrap ? Qt::TextWordWrap : 0);
         const QStringList words = o.wrap ? text.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{text};
         for (int size = qMax(1, qRound(o.size * 96.0 / 72.0));; --size) {
           font.setPixelSize(size);
@@ -501,13 +507,13 @@ void TTags::PaintTag(QPainter& painter, QPointF origin) {
           const QFontMetricsF metrics(font, painter.device());
           qreal widest = 0;
           for (const QString& word : words) widest = std::max(widest, metrics.horizontalAdvance(word));
-          if (widest <= box.width()) break;
+          if (widest <= box.width() && metrics.boundingRect(box, flags, text).height() <= box.height()) break;
         }
         painter.setFont(font);
         painter.setPen(Qt::black);
         painter.save();
         painter.setClipRect(box);  // a long text never leaves its box
-        painter.drawText(box, int(o.align) | (o.wrap ? Qt::TextWordWrap : 0), text);
+        painter.drawText(box, flags, text);
         painter.restore();
         break;
       }

@@ -21,6 +21,7 @@
 #include "refbooks/rests.h"
 #include "reports/nodes_import.h"
 #include "services/mouse_cursor.h"
+#include "utm/mark_kinds.h"
 #include "utm/utm_marks.h"
 
 namespace {
@@ -42,16 +43,6 @@ struct TKept {
 TKept Kept(const QString& sql) { return {dm->Prepared(sql)}; }
 
 QVariant Id(qint64 id) { return id ? QVariant(id) : QVariant(); }
-
-// A price or sum as the program keeps number texts: with a decimal point and
-// without the blanks between digit groups ("3 603,00"), which the quantities
-// lose as well; SQL would read such a text as 3.
-QString PointText(const QString& text) {
-  if (!TDecimal::Parse(text)) return text;
-  QString t = RemoveSpaces(text);
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  return t;
-}
 
 double Round(double v, int places) {
   const auto d = TDecimal::FromDouble(v, places);
@@ -198,7 +189,7 @@ void TExchangeLoader::LoadGoods(TNode& g) {
   }
   const QString code = g.GetValue(QStringLiteral("Код"));
   const QString barcode = g.GetValue(QStringLiteral("Штрихкод"));
-  const QString price = g.GetValue(QStringLiteral("Цена"));
+  const QString price = StoredNumberText(g.GetValue(QStringLiteral("Цена")));
   const QString alccode = g.GetValue(QStringLiteral("AlcCode"));
   const qint64 found = FindGoods(alccode, barcode, code, name);
   if (found) {
@@ -346,8 +337,8 @@ void TExchangeLoader::LoadDoc(TNode& d) {
             amountText);
     const QString sum = row->GetValue(QStringLiteral("Сумма"));
     if (const auto s = TDecimal::Parse(sum)) total += *s;
-    addRow.Exec({docId, ++n, goods, Round(amount, 5), PointText(row->GetValue(QStringLiteral("Цена"))),
-                 PointText(sum), row->GetValue(QStringLiteral("ГТД"))});
+    addRow.Exec({docId, ++n, goods, Round(amount, 5), StoredNumberText(row->GetValue(QStringLiteral("Цена"))),
+                 StoredNumberText(sum), row->GetValue(QStringLiteral("ГТД"))});
   }
   dm->Prepared(QStringLiteral("UPDATE doc SET podr_pol=?, postav=?, lic=?, ttn=?, itogo=? WHERE id=?"))
       .Exec({Id(receiver), Id(postav), Id(lic), ttn, total.Rounded(5).ToDouble(), docId});
@@ -358,16 +349,18 @@ void TExchangeLoader::LoadMark(TNode& m) {
   qint64 stamp = 0;
   if (!TryExchangeMarkDate(dateText, stamp))
     Abort(QStringLiteral("При загрузке несписанной марки не удалось определить дату ") + dateText);
-  // Looked up under the id it is registered with: that of its canonical
-  // form, whatever the spelling in the file.
-  const QString code = FixMarkLayout(m.GetValue(QStringLiteral("Код")));
+  // Looked up under the id it is registered with: an excise mark's of its
+  // canonical form, whatever the spelling in the file; any other code (a
+  // beer code) as written, since its letters' case is part of it.
+  const QString written = m.GetValue(QStringLiteral("Код"));
+  const QString code = StoredMarkText(written, !IsExciseMark(written));
   const QString known =
       dm->Prepared(QStringLiteral("SELECT 1 FROM unreg_marks WHERE org=? AND podr IS ? AND marka=? LIMIT 1"))
           .FirstValue({org_, podr_, MarkIdValue(code)});
   if (!known.isEmpty()) return;
   const qint64 id = marks_.RegisterCanonical(code, QString());
   Kept(QStringLiteral("INSERT INTO unreg_marks (org, podr, date, marka, price) VALUES (?,?,?,?,?)"))
-      .Exec({org_, podr_, stamp, id, m.GetValue(QStringLiteral("Цена"))});
+      .Exec({org_, podr_, stamp, id, StoredNumberText(m.GetValue(QStringLiteral("Цена")))});
 }
 
 void TExchangeLoader::Run(std::unique_ptr<TNode>& tree, const QByteArray& bytes) {

@@ -119,7 +119,9 @@ bool UnloadExchangeFile(const TExchangeUnloadRequest& r, QString* failField) {
     TExchangeGoods g;
     while (q.Next()) {
       for (int c = 0; c < kGoodsAttrCount; ++c)
-        g[columns[c]] = columns[c] == TGoodsAttr::Volume ? NumberText(q, c) : q.Text(c);
+        g[columns[c]] = columns[c] == TGoodsAttr::Volume  ? NumberText(q, c)
+                        : columns[c] == TGoodsAttr::Price ? StoredNumberText(q.Text(c))
+                                                          : q.Text(c);
       WriteExchangeGoods(w, g, kUnloadGoodsOrder);
     }
   }
@@ -155,8 +157,8 @@ bool UnloadExchangeFile(const TExchangeUnloadRequest& r, QString* failField) {
       for (; row && rows.Int64(0) == id; row = rows.Next()) {
         line.Id = rows.Text(1);
         line.Amount = NumberText(rows, 2);
-        line.Price = rows.Text(3);
-        line.Sum = rows.Text(4);
+        line.Price = StoredNumberText(rows.Text(3));
+        line.Sum = StoredNumberText(rows.Text(4));
         line.Gtd = rows.Text(5);
         WriteExchangeRow(w, line);
       }
@@ -176,7 +178,7 @@ bool UnloadExchangeFile(const TExchangeUnloadRequest& r, QString* failField) {
                                        "unreg_marks.podr IS ? AND unreg_marks.date BETWEEN ? AND ? "
                                        "ORDER BY unreg_marks.date, unreg_marks.marka"));
     q.Open({params[0], params[1], from, to + 86399});
-    while (q.Next()) WriteExchangeMark(w, q.Int64(0), q.Text(1), q.Text(2));
+    while (q.Next()) WriteExchangeMark(w, q.Int64(0), q.Text(1), StoredNumberText(q.Text(2)));
     w.Close();
   }
   w.Close();

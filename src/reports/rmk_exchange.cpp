@@ -147,7 +147,8 @@ void TSalesAnswerFiling::Goods(TNode& root) {
     if (!TryTextToFloat(it.GetValue(QStringLiteral("Объем")).replace(QLatin1Char(','), QLatin1Char('.')), volume)) volume = 0;
     const QString alccode = it.GetValue(QStringLiteral("AlcCode")), barcode = it.GetValue(QStringLiteral("Штрихкод")),
                   code = it.GetValue(QStringLiteral("Код")), name = it.GetValue(QStringLiteral("Наименование")),
-                  kind = it.GetValue(QStringLiteral("КодВида")), price = it.GetValue(QStringLiteral("Цена"));
+                  kind = it.GetValue(QStringLiteral("КодВида")),
+                  price = StoredNumberText(it.GetValue(QStringLiteral("Цена")));
     QString id;
     const std::pair<const char*, QString> keys[] = {{"alccode", alccode}, {"barcode", barcode}, {"code", code}, {"name", name}};
     for (const auto& [column, value] : keys) {
@@ -178,7 +179,8 @@ TFiledRows& TSalesAnswerFiling::FiledRows(const QString& doc) {
   TFiledRows& rows = filedRows_[doc];
   TPreparedSQL q(*dm, QStringLiteral("SELECT cheque, smena, time, goods, amount, sum FROM doc_table WHERE doc=?"));
   q.Open({doc.toLongLong()});
-  while (q.Next()) ++rows.filed[TSaleRowKey{q.Int64(0), q.Int64(1), q.Int64(2), q.Int64(3), q.Double(4), q.Text(5)}];
+  while (q.Next())
+    ++rows.filed[TSaleRowKey{q.Int64(0), q.Int64(1), q.Int64(2), q.Int64(3), q.Double(4), StoredNumberText(q.Text(5))}];
   return rows;
 }
 
@@ -244,12 +246,12 @@ void TSalesAnswerFiling::Document(TNodeIterator& it) {
     }
     const TSaleRowKey k{IntOrZero(row.GetValue(QStringLiteral("НомерЧека"))), IntOrZero(row.GetValue(QStringLiteral("НомерСмены"))),
                         IntOrZero(row.GetValue(QStringLiteral("Время"))), goods.toLongLong(), amount,
-                        row.GetValue(QStringLiteral("Сумма"))};
+                        StoredNumberText(row.GetValue(QStringLiteral("Сумма")))};
     if (known && k.time != 0 && ++known->met[k] <= known->filed.value(k)) {
       ++skipped;
       continue;
     }
-    insert.Exec({doc.toLongLong(), ++line, k.goods, amount, row.GetValue(QStringLiteral("Цена")), k.sum,
+    insert.Exec({doc.toLongLong(), ++line, k.goods, amount, StoredNumberText(row.GetValue(QStringLiteral("Цена"))), k.sum,
                  IntOrZero(row.GetValue(QStringLiteral("ВидОплаты"))), k.cheque, k.smena, k.time});
     rests.Add(goods.toInt(), amount);
   }
@@ -569,7 +571,7 @@ TExchangeGoods ExchangeGoodsOf(const TQuery& g) {
   e[TGoodsAttr::Group] = g.FieldIndex(QStringLiteral("group_name")) >= 0 ? f("group_name") : f("parent");
   e[TGoodsAttr::Proizv] = f("proizv");
   e[TGoodsAttr::Volume] = volume.isNull() ? QString() : FloatToStrG(volume.toDouble());
-  e[TGoodsAttr::Price] = f("price");
+  e[TGoodsAttr::Price] = StoredNumberText(f("price"));
   e[TGoodsAttr::AlcCode] = f("alccode");
   e[TGoodsAttr::Nds] = f("nds");
   e[TGoodsAttr::Gradus] = f("gradus");

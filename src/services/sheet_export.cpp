@@ -168,8 +168,11 @@ QVector<QStringList> ListQueryRows(TListQuery& q, const QStringList& fields) {
         continue;
       }
       const QVariant v = r->ValueAt(row, r->FieldIndex(f));
-      if (q.DisplayFormats.value(f) == QLatin1String("0.00") && !v.isNull())
-        texts << QString::number(v.toDouble(), 'f', 2);
+      // A text column (a price) is read as the program reads numbers, so
+      // "1 240,50" is no 0; a text that is no number stays as it is.
+      double d = 0;
+      if (q.DisplayFormats.value(f) == QLatin1String("0.00") && !v.isNull() && TryTextToFloat(v.toString(), d))
+        texts << QString::number(d, 'f', 2);
       else
         texts << v.toString();
     }

@@ -101,6 +101,13 @@ TEST(RmkGoods, AddingAndScanning) {
     QString texts;
   } cases[] = {
       {"quick code", {}, {"type:12345"}, {}, bread, 2, ""},
+      {"a price an older version stored as typed",
+       [] { dm->ExecSQL("UPDATE goods SET price='1 240,50' WHERE id=1", true); },
+       {"type:12345"},
+       {},
+       "Хлеб Бородинский|1|1240.50|1|K1|",
+       2,
+       ""},
       {"unknown quick code", {}, {"type:999"}, {}, "", 0, "Товар с кодом 999 не найден!"},
       {"thirteen digits are a barcode, twice raise the quantity",
        {},

@@ -85,6 +85,18 @@ TEST_F(Exchange, GoodsFilesAreTakenAndDeletedOthersLeft) {
   EXPECT_TRUE(shown.isEmpty());
 }
 
+// Prices are stored as numbers are, whoever wrote the file.
+TEST_F(Exchange, APriceWithGroupBlanksIsStoredAsANumber) {
+  Write("in1.xml", GoodsFile(kProducer, kGroups, QString(kVodka).replace("Цена=\"300\"", "Цена=\"1 240,50\"") +
+                                                     QString(kBread).replace("Цена=\"40\"", "Цена=\"40,5\"")));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(Value("SELECT group_concat(price, ' ') FROM (SELECT price FROM goods ORDER BY id)"), "1240.50 40.5");
+  // Found again, the row takes the price the same way.
+  Write("in2.xml", GoodsFile(kProducer, kGroups, QString(kBread).replace("Цена=\"40\"", "Цена=\"1\u00a0000\"")));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\""), "1000");
+}
+
 TEST_F(Exchange, FileLinesForOrderKindProducerVolume) {
   const QString groups = "<Группа Ид=\"g2\" Наименование=\"Водка\" Родитель=\"g1\"/><Группа Ид=\"g1\" Наименование=\"Крепкие\"/>";
   const QString goods =

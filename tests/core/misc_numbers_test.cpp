@@ -146,6 +146,19 @@ TEST(Numbers, DisplayedNumbersAndMoney) {
   for (const auto& m : money) EXPECT_EQ(MoneyDisplayText(m.stored), m.shown) << m.stored;
 }
 
+// Prices and sums are stored with a point and without group blanks, however
+// typed; texts that are no number stay as they are.
+TEST(Numbers, StoredNumberTexts) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"1 240,50", "1240.50"}, {"12\u00a0345,67", "12345.67"}, {"12345,67", "12345.67"},
+               {" 1450 ", "1450"},       {"-3.5", "-3.5"},              {"", ""},
+               {"свободная", "свободная"}, {"1,2,3", "1,2,3"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(StoredNumberText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+}
+
 TEST(Numbers, TruncToInt64KeepsToTheRange) {
   struct {
     double value;

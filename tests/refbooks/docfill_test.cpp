@@ -18,6 +18,7 @@
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "refbooks/doc_save.h"
+#include "refbooks/docedit.h"
 #include "refbooks/docedit_fill.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/docimpsettings.h"
@@ -196,6 +197,24 @@ TEST_F(DocFillTest, CorrectionListsTheComputedRestsAndThenTheRemainingGoods) {
     EXPECT_EQ(got, c.lines) << c.what;
   }
   EXPECT_EQ(Docs(), 3);
+}
+
+// A goods price an older version stored as typed comes to a sale's line as
+// the number it is, filled or added by a scan.
+TEST_F(DocFillTest, APriceStoredAsTypedComesToTheLineAsANumber) {
+  SmallLedger();
+  dm->ExecSQL("UPDATE goods SET price='1 240,50' WHERE id=1", true);
+  TDocRows rows;
+  ASSERT_TRUE(AutoFillDoc(Args(DocSale), rows));
+  ASSERT_EQ(Lines(rows), QStringList{"1:3"});
+  EXPECT_EQ(rows[0][dcPrice] + " " + rows[0][dcSum], "1240.50 3721.5");
+  TGoods g;
+  g.ID = "3";
+  g.NAME = "Хлеб";
+  g.PRICE = "1\u00a0000,5";
+  rows.clear();
+  AddGoodsUnit(rows, g, DocSale, QString(), Day(0), QString());
+  EXPECT_EQ(rows[0][dcPrice] + " " + rows[0][dcSum], "1000.5 1000.5");
 }
 
 TEST_F(DocFillTest, TransferTakesEverythingInStockAndNamesNegativeRests) {

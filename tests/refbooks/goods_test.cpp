@@ -446,4 +446,22 @@ TEST_F(GoodsCardTest, AFailedWriteLeavesTheRowAndItsRequisitesAsTheyWere) {
   EXPECT_EQ(Value("SELECT group_concat(name) FROM goods_rekv WHERE goods=%s", card.Id), "Страна");
 }
 
+// SQL would read "12 345,67" as 12: a price is stored as numbers are, however
+// typed, on the first save and on each later one; a word stays a word.
+TEST_F(GoodsCardTest, APriceIsStoredAsANumberHoweverTyped) {
+  TGoodsCard card = AlcoCard();
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"12 345,67", "12345.67"}, {"12345,67", "12345.67"}, {"1\u00a0450", "1450"},
+               {"свободная", "свободная"}, {"", ""}};
+  for (const auto& c : cases) {
+    card.Price = QString::fromUtf8(c.typed);
+    TGoods goods;
+    ASSERT_TRUE(SaveGoodsCard(card, goods)) << c.typed;
+    EXPECT_EQ(Value("SELECT price FROM goods WHERE id=%s", card.Id), QString::fromUtf8(c.stored)) << c.typed;
+    EXPECT_EQ(goods.PRICE, QString::fromUtf8(c.stored)) << c.typed;
+  }
+}
+
 }  // namespace

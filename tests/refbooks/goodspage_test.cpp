@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDragMoveEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
@@ -30,9 +31,11 @@
 #include "shell/forms/main.h"
 #include "shell/forms/main_layout.h"
 #include "services/forms/scanner_hook.h"
+#include "services/forms/sheet_export_forms.h"
 #include "services/hint.h"
 #include "shell/main_settings.h"
 #include "support/test_env.h"
+#include "support/xlsx_reader.h"
 
 namespace {
 
@@ -440,3 +443,52 @@ TEST_F(GoodsPageTest, ColumnLayoutSurvivesARestart) {
 }
 
 }  // namespace
+
+// The grid and "В Excel" read a price as the program reads numbers: one
+// typed with group blanks or a decimal comma by an older version is that
+// figure (SQL took it for 0); the sheet's price column holds figures, and a
+// word stays a word.
+TEST_F(GoodsPageTest, PricesGoToTheSheetAsFigures) {
+  const struct {
+    const char* name;
+    const char* price;
+    const char* shown;
+    double figure;  // -1: text
+  } cases[] = {{"Вино столовое", "1 240,50", "1 240,50", 1240.5},
+               {"Каберне", "1450", "1 450,00", 1450},
+               {"Жигулёвское", "12345,67", "12 345,67", 12345.67},
+               {"Спички", "свободная", "свободная", -1}};
+  for (const auto& c : cases)
+    dm->ExecSQLFmt("UPDATE goods SET price=\"%s\" WHERE name=\"%s\"", {c.price, c.name}, true);
+  main->SetPageIndex(int(TMainForm::PageNames().indexOf("tpGoods")));
+  page->Refresh();
+  ASSERT_EQ(Names().size(), 4);
+  QString written;
+  SheetOpenHook = [&](const QString& path) { written = path; };
+  page->btnExcelGoodsClick();
+  SheetOpenHook = nullptr;
+  TXlsxSheet sheet;
+  ASSERT_TRUE(ReadXlsx(written, sheet)) << p.ui.Texts().join("|").toStdString();
+  QFile::remove(written);
+  auto column = [&](const QString& title) {
+    for (char c = 'A'; c <= 'Z'; ++c)
+      if (sheet.Text(QString(QChar(c)) + "2") == title) return QString(QChar(c));
+    return QString();
+  };
+  const QString nameColumn = column("Наименование"), priceColumn = column("Цена");
+  ASSERT_FALSE(priceColumn.isEmpty());
+  for (const auto& c : cases) {
+    const int r = int(Names().indexOf(QString::fromUtf8(c.name)));
+    EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(),
+              QString::fromUtf8(c.shown))
+        << c.name;
+    const QString row = QString::number(r + 3);  // under the title and the headers
+    ASSERT_EQ(sheet.Text(nameColumn + row), QString::fromUtf8(c.name));
+    const TXlsxCell cell = sheet.Cell(priceColumn + row);
+    EXPECT_EQ(cell.Number, c.figure >= 0) << c.name;
+    if (c.figure >= 0)
+      EXPECT_DOUBLE_EQ(cell.Text.toDouble(), c.figure) << c.name;
+    else
+      EXPECT_EQ(cell.Text, QString::fromUtf8(c.price)) << c.name;
+  }
+}

@@ -187,9 +187,11 @@ TEST_F(TagsReadBack, ThreeLinesOfAPurchaseDocument) {
 // a long price is drawn smaller rather than cut, each price one word within
 // its box as the PDF gives it back; a short one keeps the layout's size.
 TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
-  const QStringList prices = {"12345.50", "1234567.00", "99.90"};
+  const QStringList prices = {"12345.50", "1234567.00", "99.90", "1240.50"};
+  // The last one as an older version stored it: one word all the same.
+  const QStringList stored = {"12345.50", "1234567.00", "99.90", "1 240,50"};
   QList<qint64> ids;
-  for (const QString& price : prices) {
+  for (const QString& price : stored) {
     dm->ExecSQLFmt("INSERT INTO goods (name, price, code, not_alco) VALUES (\"Вино\", \"%s\", \"7\", 1)", {price},
                    true);
     ids << dm->GetFirstValue(TSqlText("SELECT max(id) FROM goods"), QString()).toLongLong();
@@ -211,6 +213,55 @@ TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
   }
   // The short price is as wide as the layout's size makes it.
   EXPECT_GT(widths["99.90"], boxWidth * 0.6);
+}
+
+// The words of a tag as the PDF gives them back, with their boxes in points.
+struct TPdfWord {
+  QString text;
+  double xMin, yMin, xMax, yMax;
+};
+QList<TPdfWord> PdfWords(const QString& pdf) {
+  static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                                                      "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  QList<TPdfWord> words;
+  for (auto it = word.globalMatch(RunTool("pdftotext", {"-bbox", pdf, "-"})); it.hasNext();) {
+    const auto m = it.next();
+    words << TPdfWord{m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                      m.captured(4).toDouble()};
+  }
+  return words;
+}
+
+// A name of more lines than its box holds is drawn smaller, every word of it
+// on the tag; the code under it stays above the tag's bottom line. The second
+// name has no word wide enough to shrink the font on its own.
+TEST_F(TagsReadBack, ALongNameShowsEveryWordAndTheCodeStaysInside) {
+  const QStringList names = {QStringLiteral("Хлеб Бородинский заварной ржано-пшеничный нарезной в упаковке"),
+                             QStringLiteral("Хлеб Бородинский заварной ржаной нарезной в упаковке из пекарни")};
+  for (const QString& name : names) {
+    dm->ExecSQLFmt("DELETE FROM goods", {}, false);
+    dm->ExecSQLFmt("INSERT INTO goods (name, price, code, not_alco) VALUES (\"%s\", \"89.90\", \"4821\", 1)", {name},
+                   true);
+    TTags::PrintGoodsTags({dm->GetFirstValue(TSqlText("SELECT max(id) FROM goods"), QString()).toLongLong()},
+                          "ценник 30*70");
+    const QList<TPdfWord> words = PdfWords(pdf);
+    QString text;
+    for (const TPdfWord& w : words) text += w.text + QLatin1Char(' ');
+    for (const QString& part : name.split(QRegularExpression(QStringLiteral("[ -]"))))
+      EXPECT_TRUE(text.contains(part)) << part.toStdString() << " in " << text.toStdString();
+    // The name's box: 16, 12, 164 × 94; the code's: 16, 110, 166 × 19, above the line at 132.
+    constexpr double pt = 72.0 / 96.0;  // layout pixels to the PDF's points
+    for (const TPdfWord& w : words) {
+      if (w.text == QLatin1String("4821")) {
+        EXPECT_GE(w.yMin, 110 * pt - 0.5);
+        EXPECT_LE(w.yMax, 129 * pt + 0.5);
+      } else if (name.contains(w.text)) {
+        EXPECT_LE(w.yMax, 106 * pt + 0.5) << w.text.toStdString();
+      }
+    }
+    EXPECT_TRUE(text.contains(QLatin1String("4821")));
+  }
+  EXPECT_EQ(previews, 2);
 }
 
 }  // namespace

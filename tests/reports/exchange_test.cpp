@@ -525,6 +525,17 @@ TEST_F(ExchangeTest, ALoadRepeatedChangesNothing) {
        "SELECT amount, doc_table.price, sum, itogo FROM doc_table JOIN doc ON doc.id=doc_table.doc",
        {"3000|1201.00|3603000.00|3603000"},
        {"Цена=\"1201.00\" Сумма=\"3603000.00\""}},
+      {"prices of goods and of a mark with group blanks and a comma",
+       "<Товар Ид=\"K\" Наименование=\"Сыр\" КодВида=\"\" Код=\"6\" Цена=\"1 240,50\" Вид=\"1\"/>", {},
+       marked.arg(QString::fromLatin1(kMark1)).replace("\"500\"", "\"12\u00a0500,5\""),
+       "SELECT name, price FROM goods UNION ALL SELECT 'марка', price FROM unreg_marks",
+       {"Пакет|5", "Сыр|1240.50", "марка|12500.5"},
+       {"Наименование=\"Сыр\" КодВида=\"\" Код=\"6\"", "Цена=\"1240.50\"", "Цена=\"12500.5\""}},
+      // A beer code's letters' case is part of it, unlike an excise mark's.
+      {"a beer code in mixed case", {}, {}, marked.arg("010460000000000121aBcDeF9"),
+       "SELECT new_marks.marka FROM unreg_marks JOIN new_marks ON new_marks.id=unreg_marks.marka",
+       {"010460000000000121aBcDeF9"},
+       {"Код=\"010460000000000121aBcDeF9\""}},
   };
   for (const Case& c : cases) {
     Start();
@@ -812,6 +823,23 @@ TEST_F(ExchangeTest, UnloadChoosesItsDocumentsAndReferences) {
     EXPECT_TRUE(Unload(path, c.podr, c.from, c.to)) << c.what;
     EXPECT_EQ(Summary(path), c.expected) << c.what;
   }
+}
+
+// Prices and sums that an older version stored as typed go out as numbers.
+TEST_F(ExchangeTest, PricesStoredAsTypedUnloadAsNumbers) {
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  dm->ExecSQL("UPDATE goods SET price='1 240,50' WHERE name='Пакет'", false);
+  dm->ExecSQL("UPDATE unreg_marks SET price='12 500,5'", false);
+  dm->ExecSQL("UPDATE doc_table SET price='1 201,00', sum='3 603,00' WHERE doc=1 AND num=2", true);
+  for (QCheckBox* c : page->ExportDocs) c->setChecked(true);
+  const QString path = dir.filePath("out.xml");
+  ASSERT_TRUE(Unload(path));
+  const QString text = ReadText(path);
+  for (const char* wanted : {"Наименование=\"Пакет\" КодВида=\"\" Код=\"900\" Штрихкод=\"\" Группа=\"3\" "
+                             "Производитель=\"\" Объем=\"\" Цена=\"1240.50\"",
+                             "Цена=\"1201.00\" Сумма=\"3603.00\"", "Цена=\"12500.5\""})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted;
 }
 
 TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {

@@ -265,13 +265,15 @@ TEST_F(RmkExchange, LateAnswersAreFiledOnceAsAsked) {
 
 // The answer the workplace would give, written by the test.
 struct Answers : RmkExchange {
-  void Answer(const QString& inn, const QString& docs, const QString& podrName = "касса 1") {
+  void Answer(const QString& inn, const QString& docs, const QString& podrName = "касса 1",
+              const QString& price = "50") {
     QFile f(folder + "/sales.xml");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(("<?xml version=\"1.0\" encoding=\"utf-8\"?><ВыгрузкаИзЗорногоZudidozav ДатаВыгрузки=\"01.03.2020\" Программа=\"x\">"
              "<Организация Наименование=\"x\" ИНН=\"" + inn + "\" Подразделение=\"" + podrName + "\"/>"
              "<Производители/><Группы/><Товары>"
-             "<Товар Ид=\"7\" Наименование=\"Сок\" КодВида=\"\" Штрихкод=\"4600000000031\" Группа=\"Соки\" Цена=\"50\"/>"
+             "<Товар Ид=\"7\" Наименование=\"Сок\" КодВида=\"\" Штрихкод=\"4600000000031\" Группа=\"Соки\" Цена=\"" +
+             price + "\"/>"
              "</Товары><Документы>" + docs + "</Документы></ВыгрузкаИзЗорногоZudidozav>").toUtf8());
   }
 };
@@ -318,6 +320,22 @@ TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
   Answer(kInn, doc(cheque3 + cheque4 + untimed));
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
   EXPECT_EQ(Rows().size(), 10);
+}
+
+// Prices and sums with group blanks and a comma are filed as numbers, so the
+// document's total is theirs (SQL reads "2 501,00" as 2), and lines answered
+// again are still known as filed.
+TEST_F(Answers, PricesAndSumsAreFiledAsNumbers) {
+  const QString doc = "<Документ Вид=\"Продажа\" Номер=\"1\" Дата=\"01.03.2020\"><Товар Ид=\"7\" Количество=\"2\" "
+                      "Цена=\"1 250,50\" Сумма=\"2 501,00\" НомерЧека=\"3\" НомерСмены=\"1\" Время=\"1583020800\"/></Документ>";
+  Answer(kInn, doc, "касса 1", "1 250,50");
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Сок\""), "1250.50");
+  EXPECT_EQ(Value("SELECT price || ' ' || sum FROM doc_table"), "1250.50 2501.00");
+  EXPECT_EQ(Value("SELECT itogo FROM doc WHERE tip=2"), "2501");
+  Answer(kInn, doc);
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(Value("SELECT count(*) FROM doc_table"), "1");
 }
 
 TEST_F(Answers, AnotherOrganisationsAnswerGoesToItsOwnRow) {
@@ -375,6 +393,7 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   EXPECT_EQ(PurchasedGoodsIds(day, day), (QStringList{"1", "2"}));
   EXPECT_EQ(PurchasedGoodsIds(day.addDays(1), day.addDays(2)), QStringList());
   EXPECT_EQ(GoodsOfGroups({"1"}), QStringList{"1"});
+  dm->ExecSQL("UPDATE goods SET price='1 240,50' WHERE id=2", true);  // as an older version kept it
   ExportGoodsToRmk(org, {"2"}, {folder, folder + "/нет/такого"});
   EXPECT_EQ(InFiles().size(), 1);
   EXPECT_EQ(MessageList(), QStringList{"Не удалось записать файл с данными о товарах в каталог " + folder + "/нет/такого"});
@@ -382,6 +401,7 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_TRUE(text.contains("Наименование=\"Хлеб\""));
+  EXPECT_TRUE(text.contains("Цена=\"1240.50\""));
   EXPECT_FALSE(text.contains("Пшеничная"));
 }
 

@@ -36,7 +36,7 @@ const QString kRightGoods = QStringLiteral("goods");
 
 // A goods price that is asked at each sale starts the position unpriced.
 QString ShownPrice(const QString& price) {
-  return price == u"свободная" || price == u"разная" ? QString() : price;
+  return price == u"свободная" || price == u"разная" ? QString() : StoredNumberText(price);
 }
 
 QString RegisterName(const TFR* fr) { return fr ? fr->Name : QString(); }

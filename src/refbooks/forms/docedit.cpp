@@ -600,7 +600,7 @@ void TFormDocEdit::SetGoodsOnRow(int r, const TGoods& g) {
   const QString before = row[dcId];
   row[dcName] = g.NAME;
   if (Tip >= DocSale) {
-    row[dcPrice] = g.PRICE;
+    row[dcPrice] = StoredNumberText(g.PRICE);
   } else if (!PostavId.isEmpty() && g.ID != before) {
     row[dcPrice] = GetLastPurchasePrice(PostavId, DateToUnix(edDate->date()), NewDoc ? QString() : DocId, g.ID);
   }

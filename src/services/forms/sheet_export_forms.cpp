@@ -143,8 +143,10 @@ void ExportDBGridToSheet(QTableView* grid, const QString& title, bool /*forceCal
     const int c = grid->horizontalHeader()->logicalIndex(vis);
     if (c < 0) continue;
     const QString field = columns.value(c);
+    // Columns the grid shows as figures (a price, a total) are figures on the sheet.
     if (field.compare(QLatin1String("itogo"), Qt::CaseInsensitive) == 0 ||
-        field.compare(QLatin1String("volume"), Qt::CaseInsensitive) == 0)
+        field.compare(QLatin1String("volume"), Qt::CaseInsensitive) == 0 ||
+        model->Query().DisplayFormats.contains(field.toLower()))
       numbers.insert(int(fields.size()));
     fields << field;
     headers << model->headerData(c, Qt::Horizontal).toString();
