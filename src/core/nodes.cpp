@@ -96,7 +96,10 @@ TNode* TNode::FindNode(const QString& path) const {
   return result;
 }
 
+void (*TNode::PathAsName)(const QString& name) = nullptr;
+
 QString TNode::GetValue(const QString& name) const {
+  if (PathAsName && name.contains(QLatin1Char('/'))) PathAsName(name);
   for (int i = 0; i < AttrNames.Count(); ++i)
     if (SameNodeName(AttrNames.At(i), name)) return AttrValues.At(i);
   for (int i = 0; i < ElemNames.Count(); ++i)

@@ -179,7 +179,12 @@ class TNode {
 
   // ---- Reading
   TNode* FindNode(const QString& path) const;
+  // One attribute or simple element by name; a path finds nothing here:
+  // FindNode walks to the node that holds the value.
   QString GetValue(const QString& name) const;
+  // Called with a name holding a "/" before GetValue reads nothing for it:
+  // the tests fail on such a call, the program leaves it unset.
+  static void (*PathAsName)(const QString& name);
   int CountNodes(const QString& name) const;
   bool HasNode(const QString& name) const { return CountNodes(name) > 0; }
   TNodeIterator GetIterator(const QString& name);

@@ -264,6 +264,17 @@ class TUTM {
   // rests query: True with the reply in node when the user took it.
   bool AskRestsReg1(std::unique_ptr<TNode>& node);
   bool AskRestsReg2(std::unique_ptr<TNode>& node);
+  // What an offer of the newest rests reply asks besides "Обнаружены остатки
+  // регистра N по состоянию на " and the reply's date.
+  struct TRestsOffer {
+    QString Use;         // the end of that question: what taking the reply does
+    QString NoRests;     // asked when there is no reply; Yes sends a query
+    QString QueryAgain;  // asked when the reply is declined; empty: nothing
+    bool FailureWithLog = false;  // a query not sent shows the message log under its text
+  };
+  // The one offer behind AskRestsReg1, AskRestsReg2 and the page's: True
+  // with the reply in node when the user took it; otherwise node is empty.
+  bool OfferLastRests(bool shop, std::unique_ptr<TNode>& node, const TRestsOffer& offer);
 
   // ---- Incoming exchange (utm_int_incoming.cpp; the types and their
   // handlers come from the document families of utm_docs.h)

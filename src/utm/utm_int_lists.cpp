@@ -3,6 +3,8 @@
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "services/show_messages.h"
+#include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_docs.h"
 #include "utm/utm_int.h"
@@ -121,37 +123,41 @@ qint64 TUTM::FindLastRestsReply(std::unique_ptr<TNode>& node, bool shop) const {
   return best;
 }
 
-namespace {
-
-void SendRestsQueryAndSay(TUTM& utm, bool shop) {
-  if (shop ? utm.QueryRestsReg2() : utm.QueryRestsReg1())
-    ShowMsg(QStringLiteral("Запрос отправлен. Результат запроса можно видеть на закладке Запросы в ЕГАИС. "
-                           "Повторите операцию после получения ответа от ЕГАИС!"));
-  else
-    ShowMsg(QStringLiteral("Не удалось отправить запрос!"));
-}
-
-bool AskRests(TUTM& utm, std::unique_ptr<TNode>& node, bool shop) {
-  const QString reg = shop ? QStringLiteral("2") : QStringLiteral("1");
-  if (utm.FindLastRestsReply(node, shop) == -1 || !node) {
+bool TUTM::OfferLastRests(bool shop, std::unique_ptr<TNode>& node, const TRestsOffer& offer) {
+  const auto query = [&] {
+    if (shop ? QueryRestsReg2() : QueryRestsReg1())
+      ShowMsg(QStringLiteral("Запрос отправлен. Результат запроса можно видеть на закладке Запросы в ЕГАИС. "
+                             "Повторите операцию после получения ответа от ЕГАИС!"));
+    else if (offer.FailureWithLog)
+      ShowMessages(QStringLiteral("Не удалось отправить запрос!"));
+    else
+      ShowMsg(QStringLiteral("Не удалось отправить запрос!"));
+  };
+  if (FindLastRestsReply(node, shop) == -1 || !node) {
     node.reset();
-    if (AskYesNo(QStringLiteral("Нет остатков регистра ") + reg + QStringLiteral(". Сделать запрос остатков?")))
-      SendRestsQueryAndSay(utm, shop);
+    if (AskYesNo(offer.NoRests)) query();
     return false;
   }
-  const QString date = node->GetValue(shop ? QStringLiteral("ns:Document/ns:ReplyRestsShop_v2/rst:RestsDate")
-                                           : QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:RestsDate"));
-  if (AskYesNo(QStringLiteral("Обнаружены остатки регистра ") + reg + QStringLiteral(" по состоянию на ") +
-               FormatXmlDateTime(date) + QStringLiteral(". Использовать эти остатки?")))
+  const QString date = utmdoc::ValueAt(node.get(), shop ? QStringLiteral("ns:Document/ns:ReplyRestsShop_v2/rst:RestsDate")
+                                                         : QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:RestsDate"));
+  if (AskYesNo(QStringLiteral("Обнаружены остатки регистра %1 по состоянию на ").arg(shop ? 2 : 1) +
+               FormatXmlDateTime(date) + offer.Use))
     return true;
   node.reset();
-  if (AskYesNo(QStringLiteral("Сделать запрос текущих остатков регистра ") + reg + QStringLiteral("?")))
-    SendRestsQueryAndSay(utm, shop);
+  if (!offer.QueryAgain.isEmpty() && AskYesNo(offer.QueryAgain)) query();
   return false;
 }
 
-}  // namespace
+bool TUTM::AskRestsReg1(std::unique_ptr<TNode>& node) {
+  return OfferLastRests(false, node,
+                        {QStringLiteral(". Использовать эти остатки?"),
+                         QStringLiteral("Нет остатков регистра 1. Сделать запрос остатков?"),
+                         QStringLiteral("Сделать запрос текущих остатков регистра 1?")});
+}
 
-bool TUTM::AskRestsReg1(std::unique_ptr<TNode>& node) { return AskRests(*this, node, false); }
-
-bool TUTM::AskRestsReg2(std::unique_ptr<TNode>& node) { return AskRests(*this, node, true); }
+bool TUTM::AskRestsReg2(std::unique_ptr<TNode>& node) {
+  return OfferLastRests(true, node,
+                        {QStringLiteral(". Использовать эти остатки?"),
+                         QStringLiteral("Нет остатков регистра 2. Сделать запрос остатков?"),
+                         QStringLiteral("Сделать запрос текущих остатков регистра 2?")});
+}

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -552,6 +553,16 @@ TEST(NodeNavigation, ValuesAndCounts) {
   EXPECT_EQ(n->ElemNames.IndexOf(QStringLiteral("Unknown")), -1);
   n->SetValue(QStringLiteral("New"), QString());
   EXPECT_EQ(n->ElemNames.At(n->ElemNames.Count() - 1), QStringLiteral("New"));
+}
+
+// GetValue reads one name: a path reads nothing, and the tests' hook makes
+// the test that hands one in fail, so no such call stays unseen.
+TEST(NodeNavigation, GetValueGivenAPathFailsTheTest) {
+  auto n = WithChildren({QStringLiteral("Inner")});
+  n->Children[0]->AddElement(QStringLiteral("Value"), QStringLiteral("1"));
+  QString read = QStringLiteral("?");
+  EXPECT_NONFATAL_FAILURE(read = n->GetValue(QStringLiteral("Inner/Value")), "GetValue was given a path: Inner/Value");
+  EXPECT_EQ(read, QString());
 }
 
 TEST(NodeNavigation, IteratorWalksConsecutiveSiblings) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "core/nodes.h"
 #include "services/program_run.h"
 #include "shell/forms/startup.h"
 #include "shell/startup.h"
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
   InstallModelHooks();
+  // A path handed to GetValue reads nothing: the test that does it fails.
+  TNode::PathAsName = [](const QString& name) {
+    ADD_FAILURE() << "GetValue was given a path: " << name.toStdString();
+  };
   RegisterMainPages();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

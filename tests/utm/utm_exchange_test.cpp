@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "core/datamodule.h"
+#include "core/misc_dates.h"
 #include "core/settings.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
@@ -337,9 +338,8 @@ TEST_F(UtmExchange, AskRestsOffersTheReplyOrAQuery) {
   p.ui.answers = {1};
   EXPECT_TRUE(utm.AskRestsReg2(node));
   ASSERT_TRUE(node && node->FindNode("Document/ReplyRestsShop_v2"));
-  ASSERT_EQ(p.ui.Texts().size(), 1);
-  EXPECT_TRUE(p.ui.Texts()[0].startsWith("Обнаружены остатки регистра 2 по состоянию на "));
-  EXPECT_TRUE(p.ui.Texts()[0].endsWith(". Использовать эти остатки?"));
+  EXPECT_EQ(p.ui.Texts(), QStringList({"Обнаружены остатки регистра 2 по состоянию на " +
+                                        FormatXmlDateTime("2024-03-05T09:30:00") + ". Использовать эти остатки?"}));
 
   // Declined, then the query is asked for and fails: the reply is dropped.
   fake.Answer("/opt/in/QueryRestsShop_v2", {.Status = 500});

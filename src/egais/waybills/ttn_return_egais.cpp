@@ -166,7 +166,7 @@ TReturnWayBillHead TReturnWayBill::LoadDocument() {
   name.clear();
   head.Buyer = GetOrgName(Header() ? Header()->FindNode(QStringLiteral("Consignee")) : nullptr, name) ? name : QString();
   if (stored || fromSource)
-    head.Transport = Header() ? Header()->GetValue(QStringLiteral("Transport/TRAN_COMPANY")) : QString();
+    head.Transport = utmdoc::ValueAt(Header(), QStringLiteral("Transport/TRAN_COMPANY"));
 
   const bool packed =
       Header() && Header()->GetValue(QStringLiteral("UnitType")).compare(QLatin1String("packed"), Qt::CaseInsensitive) == 0;
@@ -191,9 +191,9 @@ TReturnWayBillHead TReturnWayBill::LoadDocument() {
       sum = ReturnLineSumText(q * p);
       head.Total += q * p;
     }
-    const QString f1 = DocVersion == 2   ? position->GetValue(QStringLiteral("InformF1/RegId"))
-                       : DocVersion == 1 ? position->GetValue(QStringLiteral("InformA/RegId"))
-                                         : position->GetValue(QStringLiteral("FARegId"));
+    const QString f1 = utmdoc::ValueAt(position, DocVersion == 2   ? QStringLiteral("InformF1/RegId")
+                                                 : DocVersion == 1 ? QStringLiteral("InformA/RegId")
+                                                                   : QStringLiteral("FARegId"));
     QString f2;
     if (stored) {
       f2 = utmdoc::ValueAt(position, DocVersion == 2   ? QStringLiteral("InformF2/InformF2Item/F2RegId")

@@ -96,7 +96,9 @@ void RegisterUtmReplyNodes() {
       {"TN_FORM2_HISTORY.Document", {Child("ns:ReplyHistForm2", "TN_FORM2_HISTORY.Reply")}},
       {"TN_FORM2_HISTORY.Reply",
        {ElemOpt("hf:InformF2RegId"), Elem("hf:HistForm2Date"), Child("hf:HistoryF2", "TN_FORM2_HISTORY.History")}},
-      {"TN_FORM2_HISTORY.History", {ChildOpt("hf:OperationB", "TN_FORM2_HISTORY.Operation")}},
+      // The record's number may come inside the history, not beside it.
+      {"TN_FORM2_HISTORY.History",
+       {ElemOpt("hf:InformF2RegId"), ChildOpt("hf:OperationB", "TN_FORM2_HISTORY.Operation")}},
       {"TN_FORM2_HISTORY.Operation",
        {Elem("hf:DocType"), Elem("hf:DocId"), Elem("hf:Operation"), Elem("hf:Quantity"), Elem("hf:OperDate")}},
 

@@ -14,6 +14,7 @@
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/forms/ui_qt.h"
+#include "core/misc_dates.h"
 #include "core/settings.h"
 #include "egais/page/egais_tabs.h"
 #include "egais/page/forms/main_egais.h"
@@ -466,6 +467,33 @@ TEST_F(TradingHall, OlderLayoutIsRepairedOnlyWhenEveryProductHasItsAlccode) {
   ASSERT_EQ(p.ui.logs.size(), 1);
   EXPECT_TRUE(p.ui.logs[0].lines.join("").contains("нет AlcCode"));
   EXPECT_TRUE(calls.isEmpty());
+}
+
+// A new document offers the newest stored rests of its register with their
+// date; declined, the current rests may be asked for.
+TEST_F(TradingHall, NewDocumentsOfferTheRestsOfTheirDate) {
+  fake.AddOutDocument("ReplyRests_v2", Fixture("reply_rests_v2.xml"));
+  fake.AddOutDocument("ReplyRestsShop_v2", Fixture("reply_rests_shop_v2.xml"));
+  bool filledFromShopRests = false;
+  TPageEgais::Windows().Regrading = [&](QWidget*, const QString&, TNode* rests) {
+    filledFromShopRests = rests && rests->FindNode("Document/ReplyRestsShop_v2");
+    return TEgaisFormResult();
+  };
+  Page();
+  p.ui.Clear();
+  p.ui.answers = {2, 2};
+  page->btnCreateTTSClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList({"Обнаружены остатки регистра 1 по состоянию на " +
+                                           FormatXmlDateTime("2024-03-05T09:00:00") +
+                                           ". Заполнить Перемещение на основании этих остатков?",
+                                       "Сделать запрос текущих остатков?"}));
+  p.ui.Clear();
+  p.ui.answers = {1};
+  page->btnCreatePeresortClick();
+  EXPECT_EQ(p.ui.Texts(), QStringList({"Обнаружены остатки регистра 2 по состоянию на " +
+                                       FormatXmlDateTime("2024-03-05T09:30:00") +
+                                       ". Заполнить Пересорт на основании этих остатков?"}));
+  EXPECT_TRUE(filledFromShopRests);
 }
 
 TEST_F(TradingHall, DeleteGoesWithItsTicketsOrNotAtAll) {

@@ -124,6 +124,29 @@ TEST_F(ReplyCards, MovementsInReplyOrderWithTheirDocumentTypes) {
   EXPECT_EQ(card.edNumber->text(), "FB-000000012345678");
 }
 
+// The record's number, read from the register's reply: inside the history
+// or beside it.
+TEST_F(ReplyCards, MovementsShowTheRecordNumberOfTheReply) {
+  RegisterUtmReplyNodes();
+  const struct {
+    QString beside, inside;
+  } cases[] = {{"", "<hf:InformF2RegId>FB-1</hf:InformF2RegId>"}, {"<hf:InformF2RegId>FB-2</hf:InformF2RegId>", ""}};
+  QStringList numbers;
+  for (const auto& c : cases) {
+    const QString xml = "<ns:Documents xmlns:ns=\"urn:ns\" xmlns:hf=\"urn:hf\"><ns:Owner><ns:FSRAR_ID>030000194005"
+                        "</ns:FSRAR_ID></ns:Owner><ns:Document><ns:ReplyHistForm2>" + c.beside +
+                        "<hf:HistForm2Date>2026-03-10T10:00:00</hf:HistForm2Date><hf:HistoryF2>" + c.inside +
+                        "</hf:HistoryF2></ns:ReplyHistForm2></ns:Document></ns:Documents>";
+    auto tree = TNode::CreateFromString(TNodeClass("TN_FORM2_HISTORY"), QString(), xml, false);
+    ASSERT_TRUE(tree->TreeValid()) << tree->GetErrors().toStdString();
+    TFormBHistoryInfo card;
+    card.Node = tree->FindNode("Document/ReplyHistForm2");
+    card.FormShow();
+    numbers << card.edNumber->text();
+  }
+  EXPECT_EQ(numbers, QStringList({"FB-1", "FB-2"}));
+}
+
 TEST_F(ReplyCards, TransportCardViewsAndEditsInPlace) {
   RegisterUtmNodes();
   const QByteArray v4 = "<wb:Transport xmlns:wb=\"urn:wb\"><wb:TRAN_TYPE>413</wb:TRAN_TYPE>"

@@ -397,6 +397,70 @@ TEST_F(TtnReturnForm, Scanning) {
   EXPECT_EQ(p.ui.LastText(), "Товар с алкокодом 0000000000000099999 не присутствует в ТТН!");
 }
 
+// The registrations of every line and the carrier stay what they were, in
+// each format a return is made or stored in: the ids sit in elements of
+// their own in formats 1 and 2.
+TEST_F(TtnReturnForm, EachFormatKeepsTheRegistrationsAndTheCarrier) {
+  const QStringList f1s{"FA-000000012345678", "FA-000000012345679"}, f2s{kF2, "FB-000000098765433"};
+  const QString carrier = "ООО \"Перевозчик\"";
+  ReturnWayBillWindows().EditTransport = [&](TNode& transport, QString& company) {
+    transport.SetValue("TRAN_COMPANY", carrier);
+    company = carrier;
+    return true;
+  };
+  QByteArray v2 = Fixture("waybill_v4.xml").replace("WayBill_v4", "WayBill_v2");
+  v2.replace("<wb:FARegId>", "<wb:InformF1><pref:RegId>").replace("</wb:FARegId>", "</pref:RegId></wb:InformF1>");
+  v2.replace("<ce:F2RegId>", "<pref:InformF2Item><pref:F2RegId>")
+      .replace("</ce:F2RegId>", "</pref:F2RegId></pref:InformF2Item>");
+  for (const int version : {4, 2}) {
+    SCOPED_TRACE(version);
+    if (version == 2)
+      TPreparedSQL(*dm, "UPDATE utm_ttn SET url=?, data=? WHERE id=?")
+          .Exec({QString("http://utm/opt/out/WayBill_v2/7"), v2, ttnId.toLongLong()});
+    auto form = Open(QString(), ttnId);
+    ASSERT_EQ(form->DocVersion, version);
+    EXPECT_EQ(Column(*form, F::colF1), f1s);
+    EXPECT_EQ(Column(*form, F::colF2), f2s);
+    form->btnTransportClick();
+    form->edNum->setText("ВЗ-" + QString::number(version));
+    form->done(QDialog::Accepted);
+    ASSERT_FALSE(form->Id.isEmpty()) << p.ui.LastText().toStdString();
+
+    ASSERT_TRUE(utm.SendStoredWayBill(form->Id)) << MessageList().join("\n").toStdString();
+    const QString body = QString::fromUtf8(fake.LastRequest().Body);
+    for (const QString& id : f1s + f2s) EXPECT_EQ(body.count(">" + id + "<"), 1) << id.toStdString();
+    auto stored = Open(form->Id, QString());
+    EXPECT_EQ(Column(*stored, F::colF1), f1s);
+    EXPECT_EQ(Column(*stored, F::colF2), f2s);
+    EXPECT_EQ(stored->edTransport->text(), carrier);
+  }
+
+  // Format 1 is only read, from its own tree.
+  const QByteArray v1 =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ns:Documents xmlns:ns=\"urn:ns\" xmlns:wb=\"urn:wb\" "
+      "xmlns:oref=\"urn:oref\" xmlns:pref=\"urn:pref\"><ns:Owner><ns:FSRAR_ID>030000194005</ns:FSRAR_ID></ns:Owner>"
+      "<ns:Document><ns:WayBill><wb:Header><wb:NUMBER>В-1</wb:NUMBER><wb:Date>2016-03-01</wb:Date>"
+      "<wb:ShippingDate>2016-03-01</wb:ShippingDate><wb:Type>WBReturnFromMe</wb:Type><wb:UnitType>Packed</wb:UnitType>"
+      "<wb:Shipper><oref:ClientRegId>030000194005</oref:ClientRegId><oref:FullName>Магазин у дома</oref:FullName>"
+      "<oref:address><oref:Country>643</oref:Country><oref:description>Химки</oref:description></oref:address>"
+      "</wb:Shipper><wb:Consignee><oref:ClientRegId>010000000101</oref:ClientRegId><oref:FullName>Винный склад"
+      "</oref:FullName><oref:address><oref:Country>643</oref:Country><oref:description>Москва</oref:description>"
+      "</oref:address></wb:Consignee><wb:Transport><wb:TRAN_COMPANY>ООО \"Перевозчик\"</wb:TRAN_COMPANY>"
+      "</wb:Transport></wb:Header><wb:Content><wb:Position><wb:Identity>1</wb:Identity><wb:Product>"
+      "<pref:FullName>Водка</pref:FullName><pref:AlcCode>0000000000012345</pref:AlcCode>"
+      "<pref:ProductVCode>200</pref:ProductVCode></wb:Product><wb:Quantity>3</wb:Quantity><wb:Price>350.50</wb:Price>"
+      "<wb:InformA><pref:RegId>FA-000000012345678</pref:RegId></wb:InformA><wb:InformB><pref:InformBItem>"
+      "<pref:BRegId>FB-000000098765432</pref:BRegId></pref:InformBItem></wb:InformB></wb:Position></wb:Content>"
+      "</ns:WayBill></ns:Document></ns:Documents>";
+  TPreparedSQL(*dm, "INSERT INTO utm_ttn (inout, identity, num, date, status, data) VALUES (2, 'w1', 'В-1', 0, 3, ?)")
+      .Exec({v1});
+  auto old = Open(dm->GetLastInsertId(), QString());
+  ASSERT_EQ(old->DocVersion, 1);
+  EXPECT_EQ(Column(*old, F::colF1), QStringList{f1s[0]});
+  EXPECT_EQ(Column(*old, F::colF2), QStringList{kF2});
+  EXPECT_EQ(old->edTransport->text(), carrier);
+}
+
 }  // namespace
 
 // Beer codes of the received waybill go back as they came, beside its marks.

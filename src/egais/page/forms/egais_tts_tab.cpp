@@ -132,28 +132,9 @@ void TPageEgais::TtsFormClosed(const TEgaisFormResult& result, int kind) {
 bool TPageEgais::OfferRests(bool shop, const QString& what, std::unique_ptr<TNode>& reply, const QString& noRestsText,
                             const QString& askQueryText) {
   ClearMessages();
-  auto query = [&] {
-    if (shop ? Utm().QueryRestsReg2() : Utm().QueryRestsReg1())
-      ShowMsg(QStringLiteral("Запрос отправлен. Результат запроса можно видеть на закладке Запросы в ЕГАИС. Повторите "
-                             "операцию после получения ответа от ЕГАИС!"));
-    else if (shop)
-      ShowMsg(QStringLiteral("Не удалось отправить запрос!"));
-    else
-      ShowMessages(QStringLiteral("Не удалось отправить запрос!"));
-  };
-  if (Utm().FindLastRestsReply(reply, shop) < 0 || !reply) {
-    reply.reset();
-    if (AskYesNo(noRestsText)) query();
-    return false;
-  }
-  const QString date = reply->GetValue(shop ? QStringLiteral("ns:Document/ns:ReplyRestsShop_v2/rst:RestsDate")
-                                             : QStringLiteral("ns:Document/ns:ReplyRests_v2/rst:RestsDate"));
-  if (AskYesNo(QStringLiteral("Обнаружены остатки регистра %1 по состоянию на ").arg(shop ? 2 : 1) +
-               FormatXmlDateTime(date) + QStringLiteral(". Заполнить %1 на основании этих остатков?").arg(what)))
-    return true;
-  reply.reset();
-  if (!askQueryText.isEmpty() && AskYesNo(askQueryText)) query();
-  return false;
+  return Utm().OfferLastRests(shop, reply,
+                              {QStringLiteral(". Заполнить %1 на основании этих остатков?").arg(what), noRestsText,
+                               askQueryText, !shop});
 }
 
 // A new transfer to the hall from register-1 rests, or a return from the

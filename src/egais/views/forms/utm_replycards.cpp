@@ -21,6 +21,7 @@
 #include "egais/views/forms/utm_productinfo.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/sheet_export_forms.h"
+#include "utm/docs/waybills.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ void TFormBHistoryInfo::FormShow() {
   edNumber->clear();
   edDate->clear();
   if (!Node) return;
-  edNumber->setText(Node->GetValue(QStringLiteral("hf:HistoryF2/hf:InformF2RegId")));
+  edNumber->setText(utmdoc::ValueAt(Node, QStringLiteral("hf:HistoryF2/hf:InformF2RegId")));
   if (edNumber->text().isEmpty()) edNumber->setText(Node->GetValue(QStringLiteral("hf:InformF2RegId")));
   QString date = Node->GetValue(QStringLiteral("hf:HistForm2Date"));
   edDate->setText(FormatXmlDateTime(date));
