@@ -414,7 +414,10 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   const TSalesAnswer answer = ReadSalesAnswer(x, onlyNew, last, start, end);
   TXMLWrite w(QStringLiteral("utf-8"));
   WriteSalesAnswer(w, x, answer);
-  if (w.SaveToFile(answerPath) && answer.last > last) TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(answer.last));
+  // Only an answer of new rows moves the mark: a period's rows say nothing of
+  // the rows before them, which a later request for new rows must still send.
+  if (w.SaveToFile(answerPath) && onlyNew && answer.last > last)
+    TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(answer.last));
   if (!QFile::remove(requestPath)) {
     x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
     return false;
