@@ -10,6 +10,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/errors.h"
 #include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -195,6 +196,43 @@ bool DeleteBadFile(const TRmkExchange& x, const QString& path, const QString& de
   return false;
 }
 
+// Puts a file that is not to be taken into "bad", so that it is said once
+// and not at every tick. False (said) when it stays where it is: the
+// exchange is then to stop.
+bool PutAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason) {
+  QString why;
+  const QString moved = MoveToBadFolder(path, why);
+  if (moved.isEmpty()) {
+    x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2").arg(name, reason));
+    x.ShowInfo(QStringLiteral("Не удалось переместить файл загрузки %1 в каталог bad: %2! Обмен приостановлен до "
+                              "следующего запуска программы!")
+                   .arg(name, why));
+    return false;
+  }
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
+  return true;
+}
+
+// The goods files left in their folder after a fault of the moment, and how
+// often each was tried, for the run of the program. After so many tries the
+// fault is taken as lasting and the file is put aside.
+constexpr int kPassingFaultTries = 30;  // five minutes at the default period
+QHash<QString, int>& FileTries() {
+  static QHash<QString, int> tries;
+  return tries;
+}
+
+void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
+  const QString folder = dir.absolutePath();
+  for (auto it = FileTries().begin(); it != FileTries().end();) {
+    const QFileInfo fi(it.key());
+    if (fi.absolutePath() == folder && !names.contains(fi.fileName()))
+      it = FileTries().erase(it);
+    else
+      ++it;
+  }
+}
+
 // ---- the sales answer
 
 struct TAnswerRow {
@@ -292,6 +330,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
   dir.setNameFilters({QStringLiteral("in*.xml")});
   dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
   const QStringList names = dir.entryList();
+  ForgetTriesOfGoneFiles(dir, names);
   IAutoCursor cursor;
   if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
   for (const QString& name : names) {
@@ -302,16 +341,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
     TParsed parsed = ParseExchangeFile(path, kImpClass);
     if (parsed.unreadable) continue;
     if (!parsed.refusal.isEmpty()) {
-      // Put aside, so that it is said once and not at every tick.
-      const QString moved = MoveToBadFolder(path);
-      if (moved.isEmpty()) {
-        x.AddMessage(parsed.refusal);
-        x.ShowInfo(QStringLiteral("Не удалось удалить файл загрузки ") + name +
-                   QStringLiteral("! Обмен приостановлен до следующего запуска программы!"));
-        suspended = true;
-      } else {
-        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, parsed.refusal));
-      }
+      if (!PutAside(x, path, name, parsed.refusal)) suspended = true;
       continue;
     }
     if (parsed.notXml) {
@@ -335,17 +365,22 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
       TGoodsFileImport(x).Run(*parsed.tree);
       unit.Commit();
     } catch (const std::exception& e) {
-      // Nothing of the file is kept; the file is kept aside for a look.
-      SendErrorReport(e, QString());
-      const QString moved = MoveToBadFolder(path);
-      if (moved.isEmpty()) {
-        x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
-        suspended = true;
-      } else {
-        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, ExceptionMessage(e)));
+      // Nothing of the file is kept. A fault of the moment leaves the file
+      // for a later tick, said once; anything else puts it aside for a look.
+      const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+      const int tries = ++FileTries()[path];
+      if (db && db->Passing() && tries < kPassingFaultTries) {
+        if (tries == 1)
+          x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена")
+                           .arg(name, ExceptionMessage(e)));
+        continue;
       }
+      FileTries().remove(path);
+      SendErrorReport(e, QString());
+      if (!PutAside(x, path, name, ExceptionMessage(e))) suspended = true;
       continue;
     }
+    FileTries().remove(path);
     if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
   }
   return !suspended;
