@@ -1,10 +1,15 @@
-// A year of one cash workplace (500 cheques of three rows a day): answering
-// a request for new sales covering its last month, and the accounting side
-// filing that answer (and filing it again, every row skipped), each against
-// the bare work on the same rows (reading them by SQL and writing them into a
-// file as plain text; parsing the same answer file with libxml2's SAX reader
-// and inserting its rows with one ledger update per document), in one run.
-// Baseline: a floor (no checks, no lookups, no messages).
+// A year of one cash workplace (500 cheques of three rows a day), three
+// pairs in one run, each against a floor that does less than the program:
+// - the workplace answering a request for new sales covering its last month,
+//   against reading the same rows with one statement and writing each
+//   document and row as a line of plain text (no request read, no producers
+//   or goods section, no escaping, no mark of the rows sent);
+// - the accounting side filing that answer, against parsing the same file
+//   with libxml2's SAX reader and inserting its rows with one ledger update
+//   per document (no tree, no goods or producers looked up, no checks, no
+//   messages);
+// - filing it again, every row found filed and skipped, against the same
+//   floor, which inserts every row again.
 #include <benchmark/benchmark.h>
 
 #include <QFile>

@@ -6,10 +6,10 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/errors.h"
 #include "core/imported_file.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -196,90 +196,118 @@ bool DeleteBadFile(const TRmkExchange& x, const QString& path, const QString& de
   return false;
 }
 
-// ---- the sales answer
+// Puts a file that is not to be taken into "bad", so that it is said once
+// and not at every tick. False (said) when it stays where it is: the
+// exchange is then to stop.
+bool PutAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason) {
+  QString why;
+  const QString moved = MoveToBadFolder(path, why);
+  if (moved.isEmpty()) {
+    x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2").arg(name, reason));
+    x.ShowInfo(QStringLiteral("Не удалось переместить файл загрузки %1 в каталог bad: %2! Обмен приостановлен до "
+                              "следующего запуска программы!")
+                   .arg(name, why));
+    return false;
+  }
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
+  return true;
+}
 
-struct TAnswerRow {
-  qint64 id, doc, goods;
-  int tip;
-  qint64 date;
-  QString num, ttn, amount, price, sum, oplata, user, cheque, smena, time;
-};
+// The goods files left in their folder after a fault of the moment, and how
+// often each was tried, for the run of the program. After so many tries the
+// fault is taken as lasting and the file is put aside.
+constexpr int kPassingFaultTries = 30;  // five minutes at the default period
+QHash<QString, int>& FileTries() {
+  static QHash<QString, int> tries;
+  return tries;
+}
+
+void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
+  const QString folder = dir.absolutePath();
+  for (auto it = FileTries().begin(); it != FileTries().end();) {
+    const QFileInfo fi(it.key());
+    if (fi.absolutePath() == folder && !names.contains(fi.fileName()))
+      it = FileTries().erase(it);
+    else
+      ++it;
+  }
+}
+
+// ---- the sales answer
 
 QString NumberText(const QVariant& v) { return v.isNull() ? QString() : FloatToStrG(v.toDouble()); }
 
-QString IdList(const QSet<qint64>& ids) {
-  QStringList parts;
-  for (qint64 id : ids) parts << QString::number(id);
-  return parts.join(QLatin1Char(','));
-}
-
-struct TSalesAnswer {
-  QList<TAnswerRow> rows;  // by document, then row
-  QSet<qint64> goods;
-  qint64 last = 0;  // the greatest row id read
+// The rows an answer sends (over doc d JOIN doc_table t): the workplace's
+// sales and returns after last, or those of its documents of the days from
+// start to end.
+struct TAnswerRows {
+  QString where, order;
+  QList<QVariant> params;
 };
 
-// The workplace's sales rows: those after last, or those of the documents
-// of the days from start to end.
-TSalesAnswer ReadSalesAnswer(const TRmkExchange& x, bool onlyNew, qint64 last, qint64 start, qint64 end) {
-  TSalesAnswer a;
-  a.last = last;
-  const QString columns = QStringLiteral(
-      "SELECT t.id, t.doc, t.goods, d.tip, d.date, d.num, d.ttn, t.amount, t.price, t.sum, t.oplata, t.user, t.cheque, "
-      "t.smena, t.time FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org=? AND d.podr IS ? AND d.tip IN (2,3) "
-      "AND d.num=? AND ");
+TAnswerRows SelectAnswerRows(const TRmkExchange& x, bool onlyNew, qint64 last, qint64 start, qint64 end) {
+  TAnswerRows r{QStringLiteral("d.org=? AND d.podr IS ? AND d.tip IN (2,3) AND d.num=? AND "), QString(),
+                {IdValue(x.OrgId), IdValue(x.PodrId), x.Label}};
   // New rows are found by their ids, the others by the documents' days.
-  TPreparedSQL q(*dm, columns + (onlyNew ? QStringLiteral("t.id>? ORDER BY t.doc, t.id")
-                                         : QStringLiteral("d.date>=? AND d.date<=? ORDER BY d.date, d.tip, d.id, t.id")));
-  QList<QVariant> params{IdValue(x.OrgId), IdValue(x.PodrId), x.Label};
-  if (onlyNew)
-    params << last;
-  else
-    params << start << end;
-  q.Open(params);
-  while (q.Next()) {
-    TAnswerRow r{q.Int64(0), q.Int64(1), q.Int64(2), int(q.Int64(3)), q.Int64(4), q.Text(5), q.Text(6),
-                 NumberText(q.Value(7)), q.Text(8), q.Text(9), q.Text(10), q.Text(11), q.Text(12), q.Text(13),
-                 q.Text(14)};
-    a.goods.insert(r.goods);
-    a.last = std::max(a.last, r.id);
-    a.rows << r;
+  if (onlyNew) {
+    r.where += QStringLiteral("t.id>?");
+    r.order = QStringLiteral("t.doc, t.id");
+    r.params << last;
+  } else {
+    r.where += QStringLiteral("d.date>=? AND d.date<=?");
+    r.order = QStringLiteral("d.date, d.tip, d.id, t.id");
+    r.params << start << end;
   }
-  return a;
+  return r;
 }
 
-void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TSalesAnswer& a) {
+// Writes the answer; last is raised to the greatest row id written. The
+// goods section comes before the documents, so the goods sold (a few hundred
+// at most) are read first, and the rows are written as they are read.
+void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& rows, qint64& last) {
   OpenExchangeRoot(w, kExchangeUnloadRoot);
   WriteExchangeOrg(w, x.OrgName, x.OrgInn, x.Label);
-  const QString goodsIds = IdList(a.goods);
+  TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.*, gg.name AS group_name FROM goods g LEFT JOIN goods_group gg "
+                                                    "ON gg.id=g.parent WHERE g.id IN (SELECT t.goods FROM doc d JOIN "
+                                                    "doc_table t ON t.doc=d.id WHERE %1) ORDER BY g.id")
+                                         .arg(rows.where),
+                                     rows.params));
+  QStringList producers;
+  const int proizv = g->FieldIndex(QStringLiteral("proizv"));
+  for (g->First(); !g->Eof(); g->Next())
+    if (!g->Field(proizv).IsNull()) producers << QString::number(g->Field(proizv).AsLargeInt());
+  producers.removeDuplicates();
   w.OpenNode(QStringLiteral("Производители"));
-  if (!goodsIds.isEmpty()) {
-    TQueryPtr p = dm->OpenSQL(TSqlText(QStringLiteral("SELECT * FROM proizv WHERE id IN (SELECT DISTINCT proizv FROM goods "
-                                                      "WHERE id IN (%1)) ORDER BY id").arg(goodsIds), {}));
+  if (!producers.isEmpty()) {
+    TQueryPtr p = dm->OpenSQL(
+        TSqlText(QStringLiteral("SELECT * FROM proizv WHERE id IN (%1) ORDER BY id").arg(producers.join(QLatin1Char(','))), {}));
     for (p->First(); !p->Eof(); p->Next()) WriteExchangeProizv(w, ExchangeProducerOf(*p));
   }
   w.Close(QStringLiteral("Производители"));
   w.OpenNode(QStringLiteral("Группы"));
   w.Close(QStringLiteral("Группы"));
   w.OpenNode(QStringLiteral("Товары"));
-  if (!goodsIds.isEmpty()) {
-    TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.*, gg.name AS group_name FROM goods g LEFT JOIN goods_group gg "
-                                                      "ON gg.id=g.parent WHERE g.id IN (%1) ORDER BY g.id").arg(goodsIds), {}));
-    for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kSalesAnswerGoodsOrder);
-  }
+  for (g->First(); !g->Eof(); g->Next()) WriteExchangeGoods(w, ExchangeGoodsOf(*g), kSalesAnswerGoodsOrder);
   w.Close(QStringLiteral("Товары"));
+
   w.OpenNode(QStringLiteral("Документы"));
+  TPreparedSQL q(*dm, QStringLiteral("SELECT t.id, t.doc, t.goods, d.tip, d.date, d.num, d.ttn, t.amount, t.price, t.sum, "
+                                     "t.oplata, t.user, t.cheque, t.smena, t.time FROM doc d JOIN doc_table t ON t.doc=d.id "
+                                     "WHERE %1 ORDER BY %2")
+                          .arg(rows.where, rows.order));
+  q.Open(rows.params);
   qint64 doc = -1;
-  for (const TAnswerRow& r : a.rows) {
-    if (r.doc != doc) {
+  while (q.Next()) {
+    if (q.Int64(1) != doc) {
       if (doc >= 0) w.Close(QStringLiteral("Документ"));
-      doc = r.doc;
-      OpenExchangeDoc(w, TExchangeDoc{GetDocTipName(r.tip), UnixToDateText(r.date), r.num, r.ttn, QString(), QString(),
-                                      QString()});
+      doc = q.Int64(1);
+      OpenExchangeDoc(w, TExchangeDoc{GetDocTipName(int(q.Int64(3))), UnixToDateText(q.Int64(4)), q.Text(5), q.Text(6),
+                                      QString(), QString(), QString()});
     }
-    WriteExchangeRow(w, TExchangeRow{QString::number(r.goods), r.amount, r.price, r.sum, QString(), r.oplata, r.user,
-                                     r.cheque, r.smena, r.time},
+    WriteExchangeRow(w, TExchangeRow{QString::number(q.Int64(2)), NumberText(q.Value(7)), q.Text(8), q.Text(9), QString(),
+                                     q.Text(10), q.Text(11), q.Text(12), q.Text(13), q.Text(14)},
                      true);
+    last = std::max(last, q.Int64(0));
   }
   w.Close(QStringLiteral("Документы"));
   w.Close();
@@ -293,6 +321,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
   dir.setNameFilters({QStringLiteral("in*.xml")});
   dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
   const QStringList names = dir.entryList();
+  ForgetTriesOfGoneFiles(dir, names);
   IAutoCursor cursor;
   if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
   for (const QString& name : names) {
@@ -303,16 +332,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
     TParsed parsed = ParseExchangeFile(path, kImpClass);
     if (parsed.unreadable) continue;
     if (!parsed.refusal.isEmpty()) {
-      // Put aside, so that it is said once and not at every tick.
-      const QString moved = MoveToBadFolder(path);
-      if (moved.isEmpty()) {
-        x.AddMessage(parsed.refusal);
-        x.ShowInfo(QStringLiteral("Не удалось удалить файл загрузки ") + name +
-                   QStringLiteral("! Обмен приостановлен до следующего запуска программы!"));
-        suspended = true;
-      } else {
-        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, parsed.refusal));
-      }
+      if (!PutAside(x, path, name, parsed.refusal)) suspended = true;
       continue;
     }
     if (parsed.notXml) {
@@ -336,17 +356,22 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
       TGoodsFileImport(x).Run(*parsed.tree);
       unit.Commit();
     } catch (const std::exception& e) {
-      // Nothing of the file is kept; the file is kept aside for a look.
-      SendErrorReport(e, QString());
-      const QString moved = MoveToBadFolder(path);
-      if (moved.isEmpty()) {
-        x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
-        suspended = true;
-      } else {
-        x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, ExceptionMessage(e)));
+      // Nothing of the file is kept. A fault of the moment leaves the file
+      // for a later tick, said once; anything else puts it aside for a look.
+      const auto* db = dynamic_cast<const EDatabaseError*>(&e);
+      const int tries = ++FileTries()[path];
+      if (db && db->Passing() && tries < kPassingFaultTries) {
+        if (tries == 1)
+          x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена")
+                           .arg(name, ExceptionMessage(e)));
+        continue;
       }
+      FileTries().remove(path);
+      SendErrorReport(e, QString());
+      if (!PutAside(x, path, name, ExceptionMessage(e))) suspended = true;
       continue;
     }
+    FileTries().remove(path);
     if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
   }
   return !suspended;
@@ -412,10 +437,13 @@ bool AnswerDataRequest(const TRmkExchange& x) {
 
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
-  const TSalesAnswer answer = ReadSalesAnswer(x, onlyNew, last, start, end);
+  qint64 written = last;
   TXMLWrite w(QStringLiteral("utf-8"));
-  WriteSalesAnswer(w, x, answer);
-  if (w.SaveToFile(answerPath) && answer.last > last) TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(answer.last));
+  WriteSalesAnswer(w, x, SelectAnswerRows(x, onlyNew, last, start, end), written);
+  // Only an answer of new rows moves the mark: a period's rows say nothing of
+  // the rows before them, which a later request for new rows must still send.
+  if (w.SaveToFile(answerPath) && onlyNew && written > last)
+    TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
   if (!QFile::remove(requestPath)) {
     x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
     return false;

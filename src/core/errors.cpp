@@ -1,6 +1,7 @@
 #include "core/errors.h"
 
 #include <cxxabi.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <typeinfo>
@@ -18,4 +19,16 @@ QString ExceptionClassName(const std::exception& e) {
   QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
   std::free(plain);
   return name;
+}
+
+bool EDatabaseError::Passing() const {
+  switch (code_ & 0xff) {  // the primary code of an extended one
+    case SQLITE_FULL:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -23,6 +23,9 @@ class EDatabaseError : public Exception {
   EDatabaseError(QString message, int code = 0) : Exception(std::move(message)), code_(code) {}
   QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
   int Code() const { return code_; }
+  // A fault of the moment (a full disk, a busy or locked database, an I/O
+  // error) rather than of the work: the same work may succeed later.
+  bool Passing() const;
 
  private:
   int code_;

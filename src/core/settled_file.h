@@ -15,5 +15,7 @@ bool IsFileSettled(const QString& path);
 
 // Moves the file into the subfolder "bad" of its folder (made on need; a
 // name already there gets a number). The new path, or empty when the move
-// failed.
-QString MoveToBadFolder(const QString& path);
+// failed, with why naming what stood in the way. A "bad" that is a link or
+// no folder is refused: the folder is shared, and a planted link would have
+// the file moved out of it.
+QString MoveToBadFolder(const QString& path, QString& why);

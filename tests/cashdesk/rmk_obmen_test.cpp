@@ -1,9 +1,12 @@
 // The workplace's side of the file exchange: goods files into the goods
 // book, sales requests answered.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -152,6 +155,96 @@ TEST_F(Exchange, AFileFailingInTheDatabaseIsMovedAsideWhole) {
   ASSERT_EQ(logged.size(), 1);
   EXPECT_TRUE(logged[0].startsWith("Файл загрузки in1.xml не загружен и перемещен в " + folder + "bad/in1_1.xml: "))
       << logged[0].toStdString();
+}
+
+// The code the function fault() raises while it is not 0.
+int faultCode = 0;
+void FaultInSql(sqlite3_context* context, int, sqlite3_value**) {
+  if (faultCode != 0)
+    sqlite3_result_error_code(context, faultCode);
+  else
+    sqlite3_result_null(context);
+}
+
+// A full disk or a busy database passes: the file waits in its folder, said
+// once, and is taken when the fault is gone; a fault that lasts puts it aside.
+TEST_F(Exchange, AFileMeetingAPassingFaultIsTakenWhenItIsGone) {
+  sqlite3_create_function(p.db->Handle(), "fault", 0, SQLITE_UTF8, nullptr, FaultInSql, nullptr, nullptr);
+  p.db->ExecSQL("CREATE TEMP TRIGGER fault BEFORE INSERT ON goods BEGIN SELECT fault(); END", true);
+  for (const int code : {SQLITE_FULL, SQLITE_BUSY, SQLITE_LOCKED, SQLITE_IOERR_WRITE}) {
+    SCOPED_TRACE(code);
+    p.db->ExecSQL("DELETE FROM goods", true);
+    logged.clear();
+    Write("in1.xml", GoodsFile(kProducer, kGroups, kVodka + kBread));
+    faultCode = code;
+    for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+    EXPECT_TRUE(QFile::exists(folder + "in1.xml"));
+    EXPECT_EQ(Value("SELECT count(*) FROM goods"), "0");
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("Файл загрузки in1.xml не загружен: ")) << logged[0].toStdString();
+    EXPECT_TRUE(logged[0].endsWith(". Загрузка будет повторена")) << logged[0].toStdString();
+    faultCode = 0;
+    EXPECT_TRUE(ImportExchangeFiles(x));
+    EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+    EXPECT_EQ(Value("SELECT count(*) FROM goods"), "2");
+    EXPECT_EQ(logged.size(), 1);
+  }
+  EXPECT_FALSE(QFileInfo::exists(folder + "bad"));
+
+  // Lasting: put aside after its tries, said once more.
+  logged.clear();
+  Write("in2.xml", GoodsFile("", "", "<Товар Ид=\"3\" Наименование=\"Сок\" КодВида=\"\" Штрихкод=\"4600000000031\"/>"));
+  faultCode = SQLITE_FULL;
+  int ticks = 0;
+  while (QFile::exists(folder + "in2.xml") && ticks < 100) {
+    EXPECT_TRUE(ImportExchangeFiles(x));
+    ++ticks;
+  }
+  faultCode = 0;
+  EXPECT_EQ(ticks, 30);
+  EXPECT_TRUE(QFile::exists(folder + "bad/in2.xml"));
+  ASSERT_EQ(logged.size(), 2);
+  EXPECT_TRUE(logged[1].startsWith("Файл загрузки in2.xml не загружен и перемещен в " + folder + "bad/in2.xml: "))
+      << logged[1].toStdString();
+  EXPECT_TRUE(shown.isEmpty());
+}
+
+// "bad" is never a way out of the folder: a link (to a folder outside, or
+// dangling), a file or a FIFO under that name is refused, named, and the file
+// stays; the exchange stops.
+TEST_F(Exchange, ABadThatIsNoFolderIsRefused) {
+  const QString outside = p.Folder() + "outside/";
+  QDir().mkpath(outside);
+  const struct {
+    const char* what;
+    std::function<bool(const QString&)> plant;
+    const char* why;
+  } cases[] = {
+      {"a link to a folder", [&](const QString& bad) { return QFile::link(outside, bad); }, "это ссылка, а не каталог"},
+      {"a dangling link", [&](const QString& bad) { return QFile::link(outside + "none", bad); }, "это ссылка, а не каталог"},
+      {"a file", [](const QString& bad) {
+         QFile f(bad);
+         return f.open(QIODevice::WriteOnly);
+       }, "это не каталог"},
+      {"a FIFO", [](const QString& bad) { return ::mkfifo(QFile::encodeName(bad).constData(), 0600) == 0; }, "это не каталог"},
+  };
+  p.db->ExecSQL("CREATE TEMP TRIGGER fail BEFORE INSERT ON goods BEGIN SELECT RAISE(ABORT, 'сбой'); END", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString bad = folder + "bad";
+    ASSERT_TRUE(c.plant(bad));
+    shown.clear();
+    logged.clear();
+    Write("in1.xml", GoodsFile("", "", kBread));
+    EXPECT_FALSE(ImportExchangeFiles(x));
+    EXPECT_TRUE(QFile::exists(folder + "in1.xml"));
+    EXPECT_EQ(shown, QStringList{"Не удалось переместить файл загрузки in1.xml в каталог bad: " + bad + ": " + c.why +
+                                 "! Обмен приостановлен до следующего запуска программы!"});
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged[0].startsWith("Файл загрузки in1.xml не загружен: ")) << logged[0].toStdString();
+    EXPECT_EQ(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    ASSERT_TRUE(QFile::remove(bad));
+  }
 }
 
 TEST_F(Exchange, AFileStillBeingWrittenWaits) {

@@ -94,12 +94,12 @@ TRmkExchange WorkplaceOf(const QString& folder) {
 }
 
 // The workplace (its database db) sells (tip 2) or takes back (3) goods of
-// its own today, a line of a cheque.
-void SellOn(Tdm& db, int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1) {
-  const qint64 today = DateToUnix(NowLocal().date());
-  QString doc = db.GetFirstValueFmt("SELECT id FROM doc WHERE tip=%d AND date=%d", {tip, today}, "");
+// its own on a day (today), a line of a cheque.
+void SellOn(Tdm& db, int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1, int daysAgo = 0) {
+  const qint64 day = DateToUnix(NowLocal().date().addDays(-daysAgo));
+  QString doc = db.GetFirstValueFmt("SELECT id FROM doc WHERE tip=%d AND date=%d", {tip, day}, "");
   if (doc.isEmpty())
-    db.ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (%d, %d, \"касса 1\", 1)", {tip, today}, true, &doc);
+    db.ExecSQLFmt("INSERT INTO doc (tip, date, num, org) VALUES (%d, %d, \"касса 1\", 1)", {tip, day}, true, &doc);
   const QString goods = db.GetFirstValueFmt("SELECT id FROM goods WHERE name=\"%s\"", {name}, "");
   ASSERT_FALSE(goods.isEmpty());
   db.ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, smena, time) "
@@ -171,8 +171,8 @@ struct RmkExchange : ::testing::Test {
   }
 
   // The workplace sells (tip 2) or takes back (3) goods of its own today.
-  void Sell(int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1) {
-    SellOn(*wp.db, tip, name, amount, cheque, time);
+  void Sell(int tip, const QString& name, double amount, int cheque = 1, qint64 time = 1, int daysAgo = 0) {
+    SellOn(*wp.db, tip, name, amount, cheque, time, daysAgo);
   }
 
   TSalesRequest Period(bool clear) {
@@ -232,6 +232,33 @@ TEST_F(RmkExchange, MainRoadThroughTheModel) {
     EXPECT_EQ(Rest("2"), 9);
   }
   EXPECT_TRUE(acc.ui.boxes.isEmpty());
+}
+
+// Yesterday's sales not yet taken, then today's taken as a period: the next
+// new sales bring yesterday's once and none of today's again.
+TEST_F(RmkExchange, APeriodNeverHidesEarlierSalesFromNewOnes) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  for (const bool clear : {false, true}) {
+    SCOPED_TRACE(clear);
+    const int cheque = wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
+    Sell(2, "Водка Пшеничная", 3, cheque, 1000 + cheque, 1);
+    Sell(2, "Водка Пшеничная", 2, cheque + 1, 1001 + cheque);
+    Sell(2, "Хлеб", 1, cheque + 1, 1001 + cheque);
+    tickAt = {waits + 1};
+    ImportSalesFromRmk(org, folder, podr, Period(clear));
+    for (int i = 0; i < 2; ++i) {
+      ClearMessages();
+      tickAt = {waits + 1};
+      ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+    }
+    EXPECT_EQ(Lines(*acc.db).join('\n'), Lines(*wp.db).join('\n'));
+    const double sold = clear ? 10 : 5;
+    EXPECT_EQ(Rest("1"), 10 - sold);
+    EXPECT_EQ(Rest("2"), 10 - sold / 5);
+    EXPECT_EQ(AnswerFiles(folder), QStringList());
+  }
 }
 
 TEST_F(RmkExchange, LateAnswersAreFiledOnceAsAsked) {
