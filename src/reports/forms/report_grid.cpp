@@ -421,7 +421,10 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   constexpr float kClear = 0.5f;
   auto plain = [](char16_t u) {
     if (u < 0x0530) {
-      if (QChar(u).isLetterOrNumber()) return true;
+      // Latin and Russian letters and digits without asking the tables.
+      if ((u >= u'a' && u <= u'z') || (u >= 0x0410 && u <= 0x044F) || (u >= u'A' && u <= u'Z') ||
+          (u >= u'0' && u <= u'9') || u == 0x0401 || u == 0x0451 || QChar(u).isLetterOrNumber())
+        return true;
       switch (u) {
         case u',': case u'.': case u':': case u';': case u'"': case u'\'': case u'\u00AB': case u'\u00BB':
           return true;
