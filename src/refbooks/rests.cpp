@@ -752,10 +752,11 @@ void CreateRestsIndexes(Tdm& db) {
   if (count.FirstValue().toInt() == triggers) return;
   for (const char* table : kWatched)
     for (const char* event : kEvents)
-      // The WHERE keeps SQLite from clearing the table's page (a write) for
-      // every row written even when there is no mark.
+      // Only when there is a mark: clearing the table writes its page even
+      // when it is empty, and bulk writes fire the trigger on every row.
       db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_checked_%1_%2 AFTER %3 ON %1 "
-                                         "BEGIN DELETE FROM rests_checked WHERE rowid IS NOT NULL; END")
+                                         "WHEN EXISTS (SELECT 1 FROM rests_checked) "
+                                         "BEGIN DELETE FROM rests_checked; END")
                               .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
                                    QLatin1String(event))),
                  false);
