@@ -374,7 +374,8 @@ class TVedomostFiller {
   void DocumentRow(const TDocFigures& d) {
     const TDocText& text = docTexts_[size_t(d.text)];
     if (text.id.isEmpty()) return;
-    TVedomostLine l;
+    // One line for all of them: each row sets every cell it shows.
+    TVedomostLine& l = docLine_;
     l.kind = TVedomostLine::Document;
     l.Cells[0] = text.id;
     l.Cells[1] = text.caption;
@@ -390,6 +391,7 @@ class TVedomostFiller {
   const std::function<void(const TVedomostLine&)>& out_;
   const bool everyRow_;  // one goods asked for: shown whatever its figures
   TVedomostLine line_;   // the goods being read; no id before the first
+  TVedomostLine docLine_;  // the document rows' line
   double volume_ = 0;
   TDecimal price_;
   TFigures figures_;
