@@ -1,8 +1,12 @@
 // The documents page and the editor's save path: (a) opening the journal of
-// 100,000 documents with the page's model ready, against the bare SQL of
-// the same statement stepped over the same rows; (b) saving a 1,000-line
-// document as the editor does (checks, lines, rests).
-// Baseline: a floor (the same statement's rows stepped, nothing shown).
+// 100,000 documents with the page's model ready (first open, refresh) and
+// (c) its first screen read, each against the same statement's first row
+// plus a bare count of the organisation's documents; (b) saving a 1,000-line
+// document as the editor does (checks, lines, rests), reported alone.
+// Baseline: a floor for a first screen (one row of the statement and a
+// count without joins; the page reads its screen and counts through its
+// own statement). The whole statement stepped over every row is reported
+// for scale and paired with nothing.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -1,8 +1,12 @@
 // Loading a year of one subdivision from an exchange file (5,000 goods in 250
 // groups, 200 producers, 10,000 documents of 10 rows, 1,000 unregistered
 // marks) into an empty database through the program's load, against
-// libxml2's parse of the same file, the same rows through one prepared
-// INSERT each and the rests rebuilt, in one run. Then a busy shop's year
+// libxml2's tree of the same file, the same rows through one prepared
+// INSERT each and the rests rebuilt, in one run.
+// Baseline: a reference, neither a floor nor the same work: it builds
+// libxml2's tree of the whole file, where the program reads the file twice
+// as a stream (checks, then documents one at a time) and keeps no tree of
+// it; it writes without the program's checks, look-ups and messages. Then a busy shop's year
 // (100,000 documents of 10 rows, about 100 MB) is loaded once: its time and
 // the process's peak memory during it (VmHWM) and what it holds after (VmRSS)
 // beside the file's size. ZORNY_BENCH_BUSY_YEAR=0 leaves the busy year out.
@@ -204,7 +208,8 @@ QVariant Key(const QHash<QString, qint64>& map, const QString& key) {
   return id ? QVariant(id) : QVariant();
 }
 
-// The lower bound: the file parsed, the same rows inserted, the rests rebuilt.
+// The baseline: libxml2's tree of the whole file, the same rows inserted
+// without checks, the rests rebuilt.
 bool BareLoad(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;

@@ -1,6 +1,8 @@
 // Building a node tree from an EGAIS-shaped waybill of 10,000 positions,
-// against libxml2's parse alone on the same bytes.
-// Baseline: a floor (libxml2's parse alone, no node tree).
+// against libxml2 building its own document tree of the same bytes.
+// Baseline: a reference, neither a floor nor the same work: libxml2's whole
+// tree (xmlReadMemory) is built there, while the program builds no libxml2
+// tree (its SAX handlers make the node tree during the parse).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

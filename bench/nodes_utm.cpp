@@ -1,5 +1,11 @@
 // Reading a format-4 waybill of 10,000 marks into its checked node tree,
-// against libxml2's parse alone on the same bytes.
+// and our reader's guarded parse alone, each against libxml2 building its
+// own document tree of the same bytes (xmlReadMemory).
+// Baseline: for the reader the same work, which it does with its guards
+// (entities, depth, attributes) on top; for the node tree a reference,
+// neither a floor nor the same work: the program builds no libxml2 tree
+// (its SAX handlers make the node tree, which is then checked), the
+// baseline builds nothing else.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 

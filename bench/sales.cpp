@@ -6,7 +6,10 @@
 // document) and the two dates' rests, every row stepped. The first make,
 // with June's two snapshots taken away so that it writes them, is
 // reported beside it against the same baseline.
-// Baseline: a floor (the rows read, nothing added up or shown).
+// Baseline: a reference, not a floor: SQL adds the lines up (GROUP BY)
+// where the program reads them plainly and adds them up itself, and no
+// goods catalogue is read; the first makes alone compute and write
+// snapshots.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

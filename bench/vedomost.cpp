@@ -1,19 +1,28 @@
-// The turnover sheet of June over all goods and both subdivisions, with
-// and without document rows, and the sheet of the whole year with them
-// (arguments: with documents, a year), made up to a filled grid that is
-// shown, on the benchmarks' year (support/bench_year.h). Against it the
-// bare SQL of the same rows: movements by goods (or by goods and
-// document) and the two dates' rests, every row stepped. The first makes,
-// which write the snapshots, are measured apart: June's with its two
-// dates' snapshots taken away, the year's with none at all (a ledger no
-// report has read yet). The year with documents is made again over the same
-// year with 50,000 goods (a database of its own).
-// Baseline: a floor (the rows read, nothing added up or shown).
+// The turnover sheet made up to a filled grid that is shown, on the
+// benchmarks' year (support/bench_year.h), over all goods and both
+// subdivisions: June over 5,000 goods by goods and with documents, the year
+// with documents (arguments: with documents, a year), the year with
+// documents over 50,000 goods (a database of its own), and June over 50,000
+// goods by goods and with documents. The first makes, which write the
+// snapshots, are measured apart: June's with its two dates' snapshots taken
+// away, the year's with none at all (a ledger no report has read yet).
+// Baselines. June over 50,000 goods: the sheet's own statements run bare
+// (its catalogue read of the goods in name order with their groups, the
+// two dates' rests and the period's document lines, every row stepped and
+// every column read), a floor: the program reads the same rows and adds
+// them up itself. The other pairs: a reference, not a floor: the same
+// figures by bare SQL (the period's lines summed per goods, or per goods
+// and document, by GROUP BY, and the two dates' rests), where the grouping
+// is work that the program does its own way and no goods catalogue is read;
+// the first makes are set against it too, though only they compute and
+// write snapshots.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <memory>
+#include <vector>
 
+#include "core/datamodule.h"
 #include "reports/forms/report_grid.h"
 #include "support/bench_main.h"
 #include "support/bench_year.h"
@@ -90,6 +99,49 @@ void BM_VedomostYear50kBareSQL(benchmark::State& state) {
 }
 BENCHMARK(BM_VedomostYear50kBareSQL)->Unit(benchmark::kMillisecond);
 
+// June over 50,000 goods, by goods and with documents (argument), and the
+// sheet's own statements stepped bare.
+TVedomostOptions June50k(const benchmark::State& state) {
+  TVedomostOptions o = Month(6);
+  o.ByDocs = state.range(0) != 0;
+  return o;
+}
+
+void BM_VedomostJune50k(benchmark::State& state) {
+  Setup(kScaleGoods);
+  std::unique_ptr<TReportGrid> grid(NewGrid(TVedomostOptions::Turnover));
+  const TVedomostOptions o = June50k(state);
+  for (auto _ : state) {
+    Make(*grid, o);
+    benchmark::DoNotOptimize(grid->model()->rowCount());
+  }
+  state.counters["rows"] = grid->rowCount();
+}
+BENCHMARK(BM_VedomostJune50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_VedomostJune50kOwnSQL(benchmark::State& state) {
+  Setup(kScaleGoods);
+  const TVedomostOptions o = June50k(state);
+  int rows = 0;
+  for (auto _ : state) {
+    rows = 0;
+    const std::vector<TSqlText> statements = VedomostStatements(o);
+    // Their columns: the goods' with the group's, goods and amount twice,
+    // the lines' (goods, two figures, document, date, kind, number).
+    const int columns[] = {13, 2, 2, 7};
+    for (size_t i = 0; i < statements.size(); ++i) {
+      TPreparedSQL q(*dm, statements[i].Sql);
+      q.Open(statements[i].Params);
+      while (q.Next()) {
+        for (int c = 0; c < columns[i]; ++c) benchmark::DoNotOptimize(q.Value(c));
+        ++rows;
+      }
+    }
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_VedomostJune50kOwnSQL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // The first make (without documents for June, with them for the year):
 // the snapshots are written first.
 void BM_VedomostFirstMake(benchmark::State& state) {
@@ -122,5 +174,7 @@ int main(int argc, char** argv) {
                          {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0"},
                          {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"},
                          {"BM_VedomostFirstMake/1/1", "BM_VedomostJuneBareSQL/1/1"},
-                         {"BM_VedomostYear50k", "BM_VedomostYear50kBareSQL"}});
+                         {"BM_VedomostYear50k", "BM_VedomostYear50kBareSQL"},
+                         {"BM_VedomostJune50k/0", "BM_VedomostJune50kOwnSQL/0"},
+                         {"BM_VedomostJune50k/1", "BM_VedomostJune50kOwnSQL/1"}});
 }

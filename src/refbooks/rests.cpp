@@ -421,41 +421,20 @@ bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QSt
   return written;
 }
 
-// The same for several subdivisions and dates. The starting row of each
-// goods (the latest row before the date's day ends) is looked up by one step
-// into the index per goods and date; the starting row of a later date is
-// the earlier date's snapshot when nothing stands after it. The documents
-// are then read once, by date, from the earliest day any goods needs, each
-// line added to the goods of its subdivision at the first date whose day it
-// falls on or before; the snapshots are written date after date, as
-// RecalcRests would one by one.
-bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> dates,
-                     const QString& goodsIds) {
-  podrs.removeDuplicates();
-  std::erase_if(dates, [](qint64 d) { return d == 0; });
-  std::sort(dates.begin(), dates.end());
-  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
-  if (dates.empty() || podrs.isEmpty()) return false;
-  const QString ids = SafeIdList(goodsIds);
-  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
-  auto idVariant = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(IdValue(id)); };
-  const QVariant orgId = idVariant(org);
-  const size_t nDates = dates.size(), nPodrs = size_t(podrs.size());
-  std::vector<qint64> upTo(nDates);
-  for (size_t k = 0; k < nDates; ++k) upTo[k] = DayStart(dates[k]) + kDay;
-  // A report asks again and again for the same dates: when every goods has
-  // a row of each date and none later that day, nothing is to be written.
-  // The latest row from the date to the day's end being of the date says
-  // both, found by one step into the index per goods.
-  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + goodsCond +
-                              QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
-                                             "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
-  bool missing = false;
-  for (size_t p = 0; p < nPodrs && !missing; ++p)
-    for (size_t k = 0; k < nDates && !missing; ++k)
-      missing = !taken.FirstValue({orgId, idVariant(podrs[int(p)]), dates[k], upTo[k]}).isEmpty();
-  if (!missing) return false;
+namespace {
 
+// The snapshots that the places and dates lack, written as RecalcRests
+// would one by one. The starting row of each goods (the latest row before
+// the date's day ends) is looked up by one step into the index per goods and
+// date; the starting row of a later date is the earlier date's snapshot when
+// nothing stands after it. The documents are then read once, by date, from
+// the earliest day any goods needs, each line added to the goods of its
+// subdivision at the first date whose day it falls on or before; the
+// snapshots are written date after date. True when a row was written.
+bool WriteSnapshots(const QVariant& orgId, const std::vector<QVariant>& podrIds, const std::vector<qint64>& dates,
+                    const std::vector<qint64>& upTo, const QString& ids) {
+  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
+  const size_t nDates = dates.size(), nPodrs = podrIds.size();
   // Per subdivision and date, per goods: where its movements start (0: the
   // snapshot is not written), the starting amount, whether it starts from
   // the earlier date's snapshot and the movements' sum.
@@ -467,7 +446,6 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
   std::vector<qint64> goods;
   QHash<qint64, int> goodsAt;
   std::vector<std::vector<TCell>> cells(nPodrs * nDates);
-  std::vector<QVariant> podrIds(nPodrs);
   TPreparedSQL start(*dm,
       QStringLiteral("SELECT b.id, b.sdate, (SELECT CASE WHEN COUNT(r.doc)>0 "
                      "THEN TOTAL(CASE WHEN r.doc IS NOT NULL THEN r.amount END) ELSE MAX(r.amount) END "
@@ -477,7 +455,6 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
       goodsCond + QStringLiteral(") b ORDER BY b.id"));
   qint64 lo = kMaxDate + 1, hi = 0;
   for (size_t p = 0; p < nPodrs; ++p) {
-    podrIds[p] = idVariant(podrs[int(p)]);
     for (size_t k = 0; k < nDates; ++k) {
       std::vector<TCell>& row = cells[p * nDates + k];
       start.Open({orgId, podrIds[p], upTo[k]});
@@ -541,7 +518,6 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
     if (to >= 0 && to != from) add(to, a);
   }
 
-  TUnitOfWork uow;
   constexpr int kRowsPerInsert = 200;
   auto insertText = [](int rows) {
     QString sql = QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount) VALUES ");
@@ -580,6 +556,64 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
       }
       flush();
     }
+  }
+  return any;
+}
+
+}  // namespace
+
+
+// A report asks again and again for the same dates. A place and date whose
+// snapshots were found whole carry a mark, and any write to the goods, the
+// documents, their lines or the ledger clears every mark (triggers, see
+// CreateRestsIndexes): a marked one costs one look-up. The others are
+// looked at goods by goods: when every goods has a row of the date and none
+// later that day, nothing is to be written. The latest row from the date to
+// the day's end being of the date says both, found by one step into the
+// index per goods.
+bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> dates,
+                     const QString& goodsIds) {
+  podrs.removeDuplicates();
+  std::erase_if(dates, [](qint64 d) { return d == 0; });
+  std::sort(dates.begin(), dates.end());
+  dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+  if (dates.empty() || podrs.isEmpty()) return false;
+  const QString ids = SafeIdList(goodsIds);
+  auto idVariant = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(IdValue(id)); };
+  const QVariant orgId = idVariant(org);
+  const size_t nDates = dates.size(), nPodrs = size_t(podrs.size());
+  std::vector<QVariant> podrIds(nPodrs);
+  for (size_t p = 0; p < nPodrs; ++p) podrIds[p] = idVariant(podrs[int(p)]);
+  std::vector<qint64> upTo(nDates);
+  for (size_t k = 0; k < nDates; ++k) upTo[k] = DayStart(dates[k]) + kDay;
+  TPreparedSQL& marked =
+      dm->Prepared(QStringLiteral("SELECT 1 FROM rests_checked WHERE org IS ?1 AND podr IS ?2 AND date=?3"));
+  auto isMarked = [&](size_t p, size_t k) { return !marked.FirstValue({orgId, podrIds[p], dates[k]}).isEmpty(); };
+  std::vector<std::pair<size_t, size_t>> unmarked;
+  for (size_t p = 0; p < nPodrs; ++p)
+    for (size_t k = 0; k < nDates; ++k)
+      if (!isMarked(p, k)) unmarked.emplace_back(p, k);
+  if (unmarked.empty()) return false;
+  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
+  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + goodsCond +
+                              QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
+                                             "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
+  bool missing = false;
+  for (const auto& [p, k] : unmarked)
+    if ((missing = !taken.FirstValue({orgId, podrIds[p], dates[k], upTo[k]}).isEmpty())) break;
+  TUnitOfWork uow;
+  bool any = missing && WriteSnapshots(orgId, podrIds, dates, upTo, ids);
+  // Every goods now has its row of each date; a list of some goods proves
+  // nothing of the others. Rows written have cleared the earlier marks too.
+  if (ids.isEmpty()) {
+    TPreparedSQL& mark =
+        dm->Prepared(QStringLiteral("INSERT INTO rests_checked (org, podr, date) VALUES (?1, ?2, ?3)"));
+    for (size_t p = 0; p < nPodrs; ++p)
+      for (size_t k = 0; k < nDates; ++k)
+        if (!isMarked(p, k)) {
+          mark.Exec({orgId, podrIds[p], dates[k]});
+          any = true;
+        }
   }
   uow.Release();
   return any;
@@ -704,4 +738,29 @@ void CreateRestsIndexes(Tdm& db) {
   };
   // The caller commits them together with the tables.
   for (const char* sql : kIndexes) db.ExecSQL(TSqlText(sql), false);
+  // The marks of the places and dates whose snapshots were found whole
+  // (RecalcSnapshots). Whatever writes goods, documents, their lines or the
+  // ledger clears them all: triggers, so that no writer (the editor, an
+  // import, the workplace, an older program on the same file) can leave one
+  // standing over a change.
+  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_checked(org INTEGER, podr INTEGER, date INTEGER)"), false);
+  static const char* const kWatched[] = {"goods", "doc", "doc_table", "rests"};
+  static const char* const kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+  const int triggers = int(std::size(kWatched) * std::size(kEvents));
+  TPreparedSQL count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE "
+                                        "'rests\\_checked\\_%' ESCAPE '\\'"));
+  if (count.FirstValue().toInt() == triggers) return;
+  for (const char* table : kWatched)
+    for (const char* event : kEvents)
+      // Only when there is a mark: clearing the table writes its page even
+      // when it is empty, and bulk writes fire the trigger on every row.
+      db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_checked_%1_%2 AFTER %3 ON %1 "
+                                         "WHEN EXISTS (SELECT 1 FROM rests_checked) "
+                                         "BEGIN DELETE FROM rests_checked; END")
+                              .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
+                                   QLatin1String(event))),
+                 false);
+  // Marks made while a trigger was missing (a table rebuilt by the upgrade
+  // takes its triggers with it) prove nothing.
+  db.ExecSQL(TSqlText("DELETE FROM rests_checked"), false);
 }

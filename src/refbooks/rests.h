@@ -76,7 +76,9 @@ void DropStaleSnapshots(const QString& org, const QString& podr, qint64 fromDate
 bool RecalcRests(const QString& org, const QString& podr, qint64 date, const QString& goodsIds);
 // The snapshots as of each date (0, the current rows, is left out) for each subdivision of the
 // list, the rows RecalcRests writes for them one by one, with the documents
-// read once for all of them. True when a row was written.
+// read once for all of them. Over all goods, each place and date is then
+// marked whole until the next write to the goods, the documents, their
+// lines or the ledger. True when a row was written (a snapshot or a mark).
 bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> dates,
                      const QString& goodsIds);
 // Rebuilds the whole table and commits.
@@ -88,7 +90,8 @@ void ReverseDocRests(const QString& docId);
 // Current rest of a goods given by id, alcohol code (19 characters) or barcode.
 double GetGoodsRest(const QString& org, const QString& podr, const QString& key);
 
-// The secondary indexes the ledger's queries need; called by the database
+// The secondary indexes the ledger's queries need, and the table of the
+// snapshots' marks with the triggers that clear it; called by the database
 // module after its tables exist, without a commit of its own.
 class Tdm;
 void CreateRestsIndexes(Tdm& db);

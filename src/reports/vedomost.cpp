@@ -167,7 +167,7 @@ class TRows {
   virtual QVariant Value(int c) const = 0;
   virtual bool IsNull(int c) const = 0;
   virtual qint64 Int64(int c) const = 0;
-  QString S(int c) const { return Text(Value(c)); }
+  virtual QString S(int c) const { return Text(Value(c)); }
   virtual double N(int c) const { return Number(Value(c)); }
   // The row's figures; the money as the query's total gives it.
   virtual void Figures(TFigures& f) const {
@@ -374,7 +374,8 @@ class TVedomostFiller {
   void DocumentRow(const TDocFigures& d) {
     const TDocText& text = docTexts_[size_t(d.text)];
     if (text.id.isEmpty()) return;
-    TVedomostLine l;
+    // One line for all of them: each row sets every cell it shows.
+    TVedomostLine& l = docLine_;
     l.kind = TVedomostLine::Document;
     l.Cells[0] = text.id;
     l.Cells[1] = text.caption;
@@ -390,6 +391,7 @@ class TVedomostFiller {
   const std::function<void(const TVedomostLine&)>& out_;
   const bool everyRow_;  // one goods asked for: shown whatever its figures
   TVedomostLine line_;   // the goods being read; no id before the first
+  TVedomostLine docLine_;  // the document rows' line
   double volume_ = 0;
   TDecimal price_;
   TFigures figures_;
@@ -494,7 +496,13 @@ class TOrderedRows final : public TRows {
     }
   }
   QVariant Value(int c) const override {
-    if (c < cFig) return goodsColumns_[size_t(goods_)][c];
+    if (c < cFig) {
+      const TGoods& g = goodsList_[size_t(goods_)];
+      if (c <= cLevel) return groups_[size_t(g.group)].columns[size_t(c)];
+      if (c == cId) return g.id;
+      const QString* text = GoodsText(g, c);
+      return !text || text->isNull() ? QVariant() : QVariant(*text);
+    }
     if (c < Doc()) return Figure(c - cFig);
     if (docAt_ < 0) return QVariant();
     const TDoc& doc = docs_[size_t(docAt_)];
@@ -505,10 +513,12 @@ class TOrderedRows final : public TRows {
   }
   bool IsNull(int c) const override {
     if (c >= Doc()) return docAt_ < 0;
-    return c >= cFig ? false : !goodsColumns_[size_t(goods_)][c].isValid();
+    if (c == cId) return false;
+    return c >= cFig ? false : !Value(c).isValid();
   }
   qint64 Int64(int c) const override {
-    if (c < cFig) return goodsColumns_[size_t(goods_)][c].toLongLong();
+    if (c == cId) return goodsList_[size_t(goods_)].id;
+    if (c < cFig) return Value(c).toLongLong();
     if (docAt_ >= 0 && c == Doc()) return docs_[size_t(docAt_)].id;
     if (docAt_ >= 0 && c == Date()) return docs_[size_t(docAt_)].date;
     return Value(c).toLongLong();
@@ -521,41 +531,80 @@ class TOrderedRows final : public TRows {
     return TRows::N(c);
   }
   void Figures(TFigures& f) const override { f = figures_; }
+  QString S(int c) const override {
+    if (c < cFig && c > cLevel) {
+      const TGoods& g = goodsList_[size_t(goods_)];
+      if (c == cId) return QString::number(g.id);
+      const QString* text = GoodsText(g, c);
+      return text ? *text : QString();
+    }
+    return TRows::S(c);
+  }
 
  private:
   double Figure(int i) const { return shape_.IsMoney(i) ? figures_.m[i].ToDouble() : figures_.q[i]; }
 
+  // A goods of the scope: its id, its group (in groups_) and the texts the
+  // sheet shows of it, made as it is read. Of the four code columns only
+  // the one shown is kept, and a group's columns are read once.
+  struct TGoods {
+    qint64 id;
+    int group;
+    QString code, name, volume, price;
+  };
+  struct TGroupColumns {
+    std::array<QVariant, cLevel + 1> columns;  // id, name, parent, level
+  };
+  const QString* GoodsText(const TGoods& g, int c) const {
+    if (c == cName) return &g.name;
+    if (c == cVolume) return &g.volume;
+    if (c == cPrice) return &g.price;
+    return c == codeColumn_ ? &g.code : nullptr;
+  }
+
   // The goods by their group's place, then by name (a stable sort of the
   // name order), NULL first.
   void ReadGoods(Tdm& db, const TVedomostOptions& o) {
+    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
+    codeColumn_ = o.CodeIndex >= 0 && o.CodeIndex < 4 ? codeColumns[o.CodeIndex] : -1;
     const TSqlText sql = GoodsQuery(o);
     TPreparedSQL q(db, sql.Sql);
     q.Open(sql.Params);
     std::vector<std::pair<qint64, int>> byGroup;
+    QHash<qint64, int> groupAt;
+    qint64 top = 0;
     while (q.Next()) {
-      TGoodsColumns g;
-      for (int c = 0; c < cFig; ++c) g[c] = q.Value(c);
-      byGroup.emplace_back(q.IsNull(cFig) ? TRows::kNull : q.Int64(cFig), int(goodsColumns_.size()));
-      goodsAt_.insert(q.Int64(cId), int(goodsColumns_.size()));
-      goodsColumns_.push_back(std::move(g));
+      const qint64 groupKey = q.IsNull(cGroupId) ? TRows::kNull : q.Int64(cGroupId);
+      auto group = groupAt.constFind(groupKey);
+      if (group == groupAt.constEnd()) {
+        TGroupColumns columns;
+        for (int c = 0; c <= cLevel; ++c) columns.columns[size_t(c)] = q.Value(c);
+        groups_.push_back(std::move(columns));
+        group = groupAt.insert(groupKey, int(groups_.size()) - 1);
+      }
+      const qint64 id = q.Int64(cId);
+      top = std::max(top, id);
+      byGroup.emplace_back(q.IsNull(cFig) ? TRows::kNull : q.Int64(cFig), int(goodsList_.size()));
+      goodsList_.push_back({id, *group, codeColumn_ >= 0 ? Text(q.Value(codeColumn_)) : QString(),
+                            Text(q.Value(cName)), Text(q.Value(cVolume)), Text(q.Value(cPrice))});
     }
     // Ids as the program gives them run from 1 without many gaps: a goods
     // is then found by its id as an index, not hashed for every line.
-    qint64 top = 0;
-    for (auto it = goodsAt_.cbegin(); it != goodsAt_.cend(); ++it) top = std::max(top, it.key());
-    if (top < 4 * qint64(goodsAt_.size()) + 1024 && top < (qint64(1) << 28)) {
+    if (top < 4 * qint64(goodsList_.size()) + 1024 && top < (qint64(1) << 28)) {
       goodsById_.assign(size_t(top) + 1, -1);
-      for (auto it = goodsAt_.cbegin(); it != goodsAt_.cend(); ++it)
-        if (it.key() >= 0) goodsById_[size_t(it.key())] = it.value();
+      for (size_t i = 0; i < goodsList_.size(); ++i)
+        if (goodsList_[i].id >= 0) goodsById_[size_t(goodsList_[i].id)] = int(i);
+    } else {
+      for (size_t i = 0; i < goodsList_.size(); ++i) goodsAt_.insert(goodsList_[i].id, int(i));
     }
     std::stable_sort(byGroup.begin(), byGroup.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    goodsPlace_.resize(goodsColumns_.size());
-    byPlace_.resize(goodsColumns_.size());
+    goodsPlace_.resize(goodsList_.size());
+    byPlace_.resize(goodsList_.size());
     for (size_t i = 0; i < byGroup.size(); ++i) {
       goodsPlace_[size_t(byGroup[i].second)] = int(i);
       byPlace_[i] = byGroup[i].second;
     }
-    sums_.resize(goodsColumns_.size());
+    sums_.resize(goodsList_.size());
   }
 
   // A goods of the scope by its id; -1 for any other.
@@ -630,7 +679,6 @@ class TOrderedRows final : public TRows {
     lines_ = std::move(sorted);
   }
 
-  using TGoodsColumns = std::array<QVariant, cFig>;
   struct TSums {
     TFigures f;  // the rests, and without documents the movements
     bool present = false;
@@ -641,8 +689,10 @@ class TOrderedRows final : public TRows {
     int tip;
   };
   bool moneyB_ = false;                      // a line's second value is money
-  std::vector<TGoodsColumns> goodsColumns_;  // in the name order
-  QHash<qint64, int> goodsAt_;               // a goods' index by its id
+  int codeColumn_ = -1;                      // the code column shown
+  std::vector<TGoods> goodsList_;            // in the name order
+  std::vector<TGroupColumns> groups_;
+  QHash<qint64, int> goodsAt_;               // a goods' index by its id, when ids are sparse
   std::vector<int> goodsById_;               // the same by id as an index, when ids are dense
   std::vector<int> goodsPlace_;              // each goods' place in the sheet
   std::vector<int> byPlace_;                 // the goods at each place
@@ -679,4 +729,8 @@ bool FillVedomost(TPreparedSQL& q, const TVedomostOptions& o,
 bool MakeVedomost(Tdm& db, const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out) {
   TOrderedRows rows(db, o);
   return TVedomostFiller(o, out).Fill(rows);
+}
+
+std::vector<TSqlText> VedomostStatements(const TVedomostOptions& o) {
+  return {GoodsQuery(o), RestsQuery(o, true), RestsQuery(o, false), MovesQuery(o)};
 }

@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 class TPreparedSQL;
 class Tdm;
+struct TSqlText;
 
 struct TVedomostOptions {
   enum Scope { AllGoods, Group, Goods };
@@ -60,3 +62,7 @@ bool FillVedomost(TPreparedSQL& query, const TVedomostOptions& options,
 // query gave no rows (the group sheet still gives its total line). A
 // failure raises; the lines given so far stand.
 bool MakeVedomost(Tdm& db, const TVedomostOptions& options, const std::function<void(const TVedomostLine&)>& out);
+
+// The statements a make reads, as it runs them: the goods of the scope, the
+// rests of the day before the start and of the end, and the movements.
+std::vector<TSqlText> VedomostStatements(const TVedomostOptions& options);

@@ -130,7 +130,18 @@ class DbUpgrade : public ::testing::Test {
     EXPECT_EQ(names.size(), 57);
     QSet<QString> expected(names.begin(), names.end());
     expected.unite(leftovers);
+    expected.insert("rests_checked");  // the rests ledger's own, with its indexes
     EXPECT_EQ(Tables(*db), expected);
+    // The ledger's marks go with any write to the tables they watch: the
+    // triggers are on the upgraded file, rebuilt tables included.
+    {
+      TUnitOfWork probe(*db);
+      for (const char* table : {"goods", "doc", "doc_table", "rests"}) {
+        db->ExecSQL(TSqlText("INSERT INTO rests_checked (org, podr, date) VALUES (1, NULL, 86400)"), false);
+        db->ExecSQL(TSqlText(QStringLiteral("INSERT INTO %1 (id) VALUES (NULL)").arg(table)), false);
+        EXPECT_EQ(Value(*db, "SELECT COUNT(*) FROM rests_checked"), "0") << table;
+      }
+    }
     for (const auto& [table, columns] : NewLayout()) EXPECT_EQ(Columns(*db, table), columns) << table.toStdString();
     // The tables the chain rebuilt have their secondary indexes back.
     EXPECT_TRUE(Indexes(*db).contains(NewIndexes()));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "core/decimal.h"
 
@@ -171,6 +174,26 @@ TEST(Decimal, DoublesAtTheEdges) {
   EXPECT_EQ(TDecimal::FromDouble(0.1 + 0.2)->ToString(), QStringLiteral("0.3"));
   EXPECT_EQ(TDecimal::FromDouble(1e-05)->ToString(), QStringLiteral("0.00001"));
   EXPECT_FALSE(TDecimal::FromDouble(1e30).has_value());
+}
+
+// A stored double gives the decimal of its text of 15 significant digits,
+// to the unit and the scale, for values of a few places and others alike.
+TEST(Decimal, AStoredDoubleGivesTheDecimalOfItsText) {
+  std::mt19937_64 rng(5);
+  std::vector<double> values = {0.0, -0.0, 0.1 + 0.2, 1e15 - 0.5, 999999999999999.0, 1e-4, 5e-5, 0.00015, -512.5};
+  for (int i = 0; i < 20000; ++i) {
+    const qint64 n = qint64(rng() % 20000000000000000ULL) / qint64(std::pow(10.0, double(rng() % 17))) *
+                     (rng() % 2 ? 1 : -1);
+    values.push_back(double(n) / std::pow(10.0, double(rng() % 8)));
+  }
+  for (double v : values) {
+    const auto fast = TDecimal::FromDouble(v);
+    const auto text = TDecimal::Parse(QString::number(v, 'g', 15));
+    ASSERT_EQ(fast.has_value(), text.has_value()) << v;
+    if (!fast) continue;
+    EXPECT_EQ(fast->Units(), text->Units()) << v;
+    EXPECT_EQ(fast->Scale(), text->Scale()) << v;
+  }
 }
 
 }  // namespace

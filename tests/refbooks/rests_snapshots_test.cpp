@@ -3,6 +3,7 @@
 // writes, on a history with corrections, transfers, empty amounts, several
 // documents a day and snapshots left by earlier reports.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QStringList>
 #include <random>
@@ -70,6 +71,46 @@ TEST(RestsSnapshots, TogetherAsOneByOne) {
     else
       dm->Rollback();
   }
+}
+
+// The engine's instructions, in hundreds, that f runs on the connection.
+template <typename F>
+int Hundreds(F f) {
+  int n = 0;
+  sqlite3_progress_handler(
+      dm->Handle(), 100, [](void* c) { return ++*static_cast<int*>(c), 0; }, &n);
+  f();
+  sqlite3_progress_handler(dm->Handle(), 0, nullptr, nullptr);
+  return n;
+}
+
+// Snapshots found whole are not looked at goods by goods again until
+// something is written; over some goods only, nothing is marked.
+TEST(RestsSnapshots, FoundWholeTheyAreNotLookedAtAgain) {
+  TTestProgram p;
+  constexpr int kGoods = 3000;
+  dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
+  dm->ExecSQL("INSERT INTO podr (id, org, name) VALUES (1, 1, 'Магазин 1')", false);
+  dm->ExecSQLFmt("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%d) "
+                 "INSERT INTO goods (id, name) SELECT i, 'Товар ' || i FROM n",
+                 {kGoods}, false);
+  const qint64 base = 1704067200;  // 01.01.2024
+  dm->ExecSQLFmt("INSERT INTO doc (id, tip, org, podr, date) VALUES (1, 0, 1, 1, %d)", {base + 86400 * 3}, false);
+  dm->ExecSQL("INSERT INTO doc_table (doc, num, goods, amount) VALUES (1, 1, 7, 5), (1, 2, 9, 2)", false);
+  RebuildAllRests();
+  dm->Commit();
+  const QStringList places = {"", "1"};
+  const std::vector<qint64> dates = {base + 86400 * 9, base + 86400 * 30};
+  RecalcSnapshots("1", places, dates, "7");
+  EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, dates, ""); }), kGoods / 100);
+  dm->Commit();
+  bool wrote = true;
+  // A step into the index per goods and date would take thousands.
+  EXPECT_LT(Hundreds([&] { wrote = RecalcSnapshots("1", places, dates, ""); }), 5);
+  EXPECT_FALSE(wrote);
+  EXPECT_LT(Hundreds([&] { RecalcSnapshots("1", {"1"}, {dates[1]}, "9"); }), 5);
+  // A date not asked before is looked at.
+  EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[0], base + 86400 * 20}, ""); }), kGoods / 100);
 }
 
 }  // namespace

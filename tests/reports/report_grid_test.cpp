@@ -88,6 +88,30 @@ TEST(ReportGridTest, LinesAtTheEdgeAndOverWideWordsAreAsHighAsLaidOut) {
   }
 }
 
+// Names with numbers of every length (a goods' own number among them), at
+// many widths, plain and bold: each row as high as Qt lays its text out.
+TEST(ReportGridTest, NumbersInNamesAreAsWideAsLaidOut) {
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  TReportGrid g(nullptr, "g", 3, 0);
+  g.SetWrapData(true);
+  for (int i = 0; i < 1500; ++i) {
+    QStringList name = {"Вино", "столовое", QString::number(pick(1000000000)), "сухое,"};
+    for (int k = pick(4); k > 0; --k) name << QString::number(pick(100000)) << "год";
+    const QString text = name.join(QLatin1Char(' '));
+    const int width = 40 + pick(300);
+    g.setColumnWidth(1, width);
+    const bool bold = pick(3) == 0;
+    const int row = g.AddRow();
+    g.SetText(row, 1, text);
+    if (bold) g.StyleCell(row, 1, true, QColor());
+    g.FitRowHeight(row, 1, 1);
+    g.Flush();
+    EXPECT_EQ(g.rowHeight(row), LaidOutHeight(g, text, bold, width)) << text.toStdString() << " at " << width;
+    if (HasFailure()) break;
+  }
+}
+
 // A merge counts the widths its columns have at the time, a hidden one as
 // none.
 TEST(ReportGridTest, RowsAreFittedToTheColumnsAsTheyStandNow) {

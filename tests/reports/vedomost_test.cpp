@@ -32,6 +32,7 @@
 #include "reports/forms/main_reports.h"
 #include "reports/forms/report_grid.h"
 #include "services/forms/sheet_export_forms.h"
+#include "reports/exchange_load.h"
 #include "reports/journal.h"
 #include "reports/vedomost.h"
 #include "shell/forms/main.h"
@@ -114,6 +115,70 @@ TEST_F(VedomostTest, ACorrectionInThePeriodShowsAsTheDifference) {
     return;
   }
   FAIL() << "no row of the goods";
+}
+
+// A sheet made again after a change is the sheet of a ledger whose
+// snapshots are all made anew: what the earlier make found whole is looked
+// at again whoever wrote the change.
+TEST_F(VedomostTest, AChangeAfterAMakeIsSeenByTheNext) {
+  auto cells = [](const QList<TVedomostLine>& lines) {
+    QStringList out;
+    for (const TVedomostLine& l : lines) out << QStringList(l.Cells, l.Cells + kVedomostColumns).join('|');
+    return out.join('\n').toStdString();
+  };
+  auto newGoods = [] {
+    dm->ExecSQL("INSERT INTO goods (id, name, price, volume) VALUES (5, 'Вино Новое', '400', 0.75)", true);
+    Save({DocPurchase, "2", "", D(6, 4), {{5, 9}}});
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } kChanges[] = {
+      {"a document saved", [] { Save({DocPurchase, "1", "", D(6, 7), {{kStol, 5}}}); }},
+      {"a document deleted",
+       [] { DeleteDocument(dm->GetFirstValueFmt("SELECT id FROM doc WHERE tip=2 AND date=%d", {DateToUnix(D(6, 5))}, "")); }},
+      {"a document dated anew",
+       [] {
+         TDocRecord stored, d;
+         ASSERT_TRUE(LoadDocument(
+             dm->GetFirstValueFmt("SELECT id FROM doc WHERE tip=0 AND date=%d", {DateToUnix(D(6, 12))}, ""), stored));
+         d = stored;
+         d.date = DateToUnix(D(7, 2));
+         ASSERT_TRUE(SaveDocument(d, &stored));
+       }},
+      {"a correction", [] { Save({DocCorrection, "1", "", D(6, 20), {{kPshen, 7}}}); }},
+      {"a new goods without a snapshot", newGoods},
+      {"an exchange load",
+       [] {
+         TExchangeLoadRequest r;
+         r.FileName = FixturePath("exchange/1c.xml");
+         r.OrgId = "1";
+         r.OrgInn = "7701000001";
+         r.PodrIndex = 1;
+         r.PodrId = "1";
+         r.PodrName = "Магазин 1";
+         ASSERT_EQ(LoadExchangeFile(r, [](const QString&) {}, [] {}).Result, TExchangeLoadResult::Done);
+       }},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    TTestProgram fresh;
+    SetUp();
+    for (bool docs : {false, true}) {
+      TVedomostOptions o = June();
+      o.ByDocs = docs;
+      Make(o);
+    }
+    c.change();
+    dm->Commit();
+    for (bool docs : {false, true}) {
+      TVedomostOptions o = June();
+      o.ByDocs = docs;
+      const std::string made = cells(Make(o));
+      dm->ExecSQL("DELETE FROM rests WHERE doc IS NULL AND date>0", true);
+      EXPECT_EQ(made, cells(Make(o))) << (docs ? "with documents" : "by goods");
+    }
+  }
 }
 
 TEST_F(VedomostTest, GroupsHeadTheirGoodsInTreeOrder) {

@@ -369,6 +369,23 @@ int TReportGrid::ShownWidth(int column) {
   return shownWidths_[size_t(column)];
 }
 
+bool TReportGrid::DigitsAdd(int font) {
+  if (digitsAdd_[font] < 0) {
+    // Every pair laid out as wide as its two advances, and a longer run too.
+    bool add = true;
+    for (char16_t a = u'0'; a <= u'9' && add; ++a)
+      for (char16_t b = u'0'; b <= u'9' && add; ++b) {
+        const QChar pair[] = {QChar(a), QChar(b)};
+        add = float(metricsF_[font]->horizontalAdvance(QString(pair, 2))) == Advance(a, font) + Advance(b, font);
+      }
+    float run = 0;
+    for (char16_t a = u'0'; a <= u'9'; ++a) run += Advance(a, font);
+    add = add && float(metricsF_[font]->horizontalAdvance(QStringLiteral("0123456789"))) == run;
+    digitsAdd_[font] = add ? 1 : 0;
+  }
+  return digitsAdd_[font] != 0;
+}
+
 float TReportGrid::Advance(char16_t u, int font, bool rightBearing) {
   std::vector<float>& advances = (rightBearing ? bearings_ : advances_)[font];
   if (advances.empty()) advances.assign(kSimpleLetters, rightBearing ? 1e9f : -1);
@@ -404,7 +421,10 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   constexpr float kClear = 0.5f;
   auto plain = [](char16_t u) {
     if (u < 0x0530) {
-      if (QChar(u).isLetterOrNumber()) return true;
+      // Latin and Russian letters and digits without asking the tables.
+      if ((u >= u'a' && u <= u'z') || (u >= 0x0410 && u <= 0x044F) || (u >= u'A' && u <= u'Z') ||
+          (u >= u'0' && u <= u'9') || u == 0x0401 || u == 0x0451 || QChar(u).isLetterOrNumber())
+        return true;
       switch (u) {
         case u',': case u'.': case u':': case u';': case u'"': case u'\'': case u'\u00AB': case u'\u00BB':
           return true;
@@ -429,11 +449,21 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
       if (!plain(text[i].unicode())) return 0;
     // Leading, doubled or trailing spaces are laid out.
     if (i == start || i + 1 == n) return 0;
-    const QString key = text.mid(start, i - start).toString();
-    auto it = widths.constFind(key);
-    if (it == widths.constEnd()) it = widths.insert(key, float(metricsF_[font]->horizontalAdvance(key)));
+    const QStringView part = text.mid(start, i - start);
+    float word = 0;
+    if (DigitsAdd(font) && std::all_of(part.begin(), part.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+      // Numbers are mostly new words (a goods' number in its name).
+      for (QChar c : part) word += Advance(c.unicode(), font);
+    } else {
+      // Looked up without a copy of the word; kept as one.
+      const QString key = QString::fromRawData(part.data(), part.size());
+      auto it = widths.constFind(key);
+      if (it == widths.constEnd())
+        it = widths.insert(part.toString(), float(metricsF_[font]->horizontalAdvance(key)));
+      word = *it;
+    }
     // Laying out, a word's last letter reaching past its advance counts.
-    const float word = *it, overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
+    const float overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
     ++i;
     // A word as wide as the line is laid out; a wider one overflows on a
     // line of its own (the layout breaks only at spaces), the next word

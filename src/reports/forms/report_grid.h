@@ -182,6 +182,10 @@ class TReportGrid : public QTableView {
   // A letter's advance (below kSimpleLetters), or its right bearing,
   // measured once.
   float Advance(char16_t u, int font, bool rightBearing = false);
+  // True when the font lays digits out side by side without kerning, so
+  // that a number is as wide as its digits' advances; checked once.
+  bool DigitsAdd(int font);
+  signed char digitsAdd_[2] = {-1, -1};
   std::vector<float> bearings_[2];
   std::vector<int> linesHeights_[2];
   QHash<QString, float> wordWidths_[2];  // the words' laid-out widths
