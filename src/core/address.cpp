@@ -64,3 +64,9 @@ QString TAddress::GetText() const {
   for (int i = 1; i < 10; ++i) out += QStringLiteral(", ") + parts_[i];
   return out;
 }
+
+bool TAddress::IsEmpty() const {
+  for (const QString& part : parts_)
+    if (!part.isEmpty()) return false;
+  return true;
+}

@@ -20,6 +20,8 @@ class TAddress {
   QString GetPart(const QString& partName) const;
   // The ten parts joined with ", ", empty parts included.
   QString GetText() const;
+  // Every part is empty: the address of an empty text.
+  bool IsEmpty() const;
 
  private:
   int PartIndex(const QString& partName) const;

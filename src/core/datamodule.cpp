@@ -720,6 +720,8 @@ void Tdm::RegisterFunctions() {
 
 bool Tdm::InTransaction() const { return db_ && !sqlite3_get_autocommit(db_); }
 
+bool Tdm::HoldsChanges() const { return db_ && sqlite3_txn_state(db_, nullptr) == SQLITE_TXN_WRITE; }
+
 void Tdm::EnsureTransaction() {
   if (!db_) throw EDatabaseError(QStringLiteral("База данных не открыта"));
   if (sqlite3_get_autocommit(db_)) {
@@ -1296,6 +1298,7 @@ TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
   static quint64 counter = 0;
   name_ = QStringLiteral("uow_%1").arg(++counter);
   db_.EnsureTransaction();
+  ownsTransaction_ = db_.openUnits_ == 0 && !db_.HoldsChanges();
   db_.ExecDirect(QStringLiteral("SAVEPOINT ") + name_);
   ++db_.openUnits_;
 }
@@ -1303,9 +1306,17 @@ TUnitOfWork::TUnitOfWork(Tdm& db) : db_(db) {
 TUnitOfWork::~TUnitOfWork() {
   if (done_ || !db_.Handle()) return;
   --db_.openUnits_;
+  db_.FinishReading();
+  // When the transaction held nothing but this unit, it ends with it: undone
+  // to its savepoint it would stay a write transaction, its journal on disk
+  // until someone's later commit, and a hard stop meanwhile would undo what
+  // others write after this failure.
+  if (ownsTransaction_ && sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK) {
+    db_.PendingCommit = false;
+    return;
+  }
   // A commit or rollback inside the unit of work has already ended the
   // savepoint; then there is nothing left to undo here.
-  db_.FinishReading();
   QByteArray undo = ("ROLLBACK TO " + name_ + "; RELEASE " + name_).toUtf8();
   sqlite3_exec(db_.Handle(), undo.constData(), nullptr, nullptr, nullptr);
 }

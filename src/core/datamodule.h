@@ -254,7 +254,10 @@ class Tdm {
     bool All = false;
   };
   const QString& DatabasePath() const { return path_; }
+  // A transaction is open (also one that has only read).
   bool InTransaction() const;
+  // The open transaction has written: its changes wait for a commit.
+  bool HoldsChanges() const;
 
   // --- named list queries and their variants (datamodule_queries.cpp) ---
   // The list queries that the main window's grids show, with their named
@@ -342,6 +345,8 @@ extern Tdm* dm;
 // construction, released by Release() (the changes then wait for the next
 // commit) or Commit() (released and committed), and rolled back to when the
 // guard is destroyed without either, so half a change never reaches a commit.
+// An outermost unit begun with no changes pending ends the transaction when
+// it is rolled back, so a failure leaves no transaction open.
 // Units nest: Commit() of a unit inside another only releases it, and the
 // outermost one commits, so an inner unit never commits half of its caller.
 class TUnitOfWork {
@@ -357,6 +362,7 @@ class TUnitOfWork {
   Tdm& db_;
   QString name_;
   bool done_ = false;
+  bool ownsTransaction_ = false;  // outermost, begun with no changes of others pending
 };
 
 // One statement prepared once and run many times with new values, for bulk

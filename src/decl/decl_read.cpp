@@ -249,14 +249,18 @@ void FindOrg(TStore& s, TFileOrg& o, const QString& question) {
   const QString program[] = {q.Text(1), q.Text(2), q.Text(3), q.Text(4), q.Text(5), q.Text(6), q.Text(7)};
   while (q.Next()) {
   }
-  const QString file[] = {o.name, o.kpp, o.phone, o.email, o.ruk, o.buh, o.address};
-  bool differs = false;
-  for (int i = 0; i < 7; ++i) differs = differs || ValueDiffers(program[i], file[i]);
+  const QString file[] = {o.name, o.kpp, o.phone, o.email, o.ruk, o.buh};
+  bool differs = AddressDiffers(program[6], o.address);
+  for (int i = 0; i < 6; ++i) differs = differs || ValueDiffers(program[i], file[i]);
   if (!differs) return;
-  if (AskYesNo(question))
+  if (AskYesNo(question)) {
     o.update = true;
-  else
+    // A file without an address (the writer's empty parts) leaves the
+    // organisation's own.
+    if (TAddress(o.address).IsEmpty()) o.address = program[6];
+  } else {
     o.kpp = program[1];
+  }
 }
 
 // Writes the organisation row: new, or updated when the user agreed.
@@ -1021,6 +1025,14 @@ std::unique_ptr<TNode> ParseDeclFile(const QString& path, QString& code, QString
 bool ValueDiffers(const QString& programValue, const QString& fileValue) {
   const QString f = fileValue.trimmed();
   return !f.isEmpty() && !SameTextLatin(f, programValue.trimmed());
+}
+
+bool AddressDiffers(const QString& programAddress, const QString& fileAddress) {
+  const TAddress program(programAddress), file(fileAddress);
+  if (file.IsEmpty()) return false;
+  for (const QString& part : TAddress::PartNames())
+    if (!SameTextLatin(file.GetPart(part), program.GetPart(part))) return true;
+  return false;
 }
 
 namespace {

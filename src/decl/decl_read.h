@@ -25,6 +25,9 @@ QString DeclCheckSite();
 // True when the trimmed file value is not empty and differs from the trimmed
 // program value (Latin letters without case; Cyrillic ones must match).
 bool ValueDiffers(const QString& programValue, const QString& fileValue);
+// The same for two address texts, part by part: an address of empty parts
+// reads as an empty value, and the blanks around a part do not count.
+bool AddressDiffers(const QString& programAddress, const QString& fileAddress);
 
 // The readers take a tree already checked against its schema. On success
 // orgId is the organisation's id and error stays empty; on failure orgId is

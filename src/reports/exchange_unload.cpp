@@ -29,6 +29,10 @@ bool UnloadExchangeFile(const TExchangeUnloadRequest& r, QString* failField) {
   if (r.PodrIndex < 0) return Fail(QStringLiteral("Не выбрано подразделение!"), QStringLiteral("cbPodr7"), failField);
   if (!r.From.isValid()) return Fail(QStringLiteral("Не указана дата начала!"), QStringLiteral("DateEdit7"), failField);
   if (!r.To.isValid()) return Fail(QStringLiteral("Не указана дата окончания!"), QStringLiteral("DateEdit8"), failField);
+  if (r.From > r.To)
+    return Fail(QStringLiteral("Дата начала %1 позже даты окончания %2!")
+                    .arg(DateToText(r.From), DateToText(r.To)),
+                QStringLiteral("DateEdit7"), failField);
   if (std::none_of(std::begin(r.Items), std::end(r.Items), [](bool on) { return on; }))
     return Fail(QStringLiteral("Не выбран ни один документ!"), QString(), failField);
   IAutoCursor cursor;

@@ -459,6 +459,46 @@ TEST(Datamodule, UnitOfWorkRollsBackUnlessReleased) {
   EXPECT_EQ(other.GetFirstValue("SELECT group_concat(name) FROM org", ""), "before,whole");
 }
 
+TEST(Datamodule, FailedUnitLeavesNoTransactionOpen) {
+  TTestProgram p;
+  dm->Commit();
+  const QString journal = dm->DatabasePath() + "-journal";
+  // Outermost, on a throw and on an early return: nothing stays open.
+  for (const bool raise : {true, false}) {
+    try {
+      TUnitOfWork work;
+      dm->ExecSQL("INSERT INTO org (name) VALUES (\"half\")", false);
+      ASSERT_TRUE(QFile::exists(journal));
+      if (raise) throw Exception("fails in the middle");
+    } catch (const Exception&) {
+    }
+    EXPECT_FALSE(dm->InTransaction()) << raise;
+    EXPECT_FALSE(dm->PendingCommit) << raise;
+    EXPECT_FALSE(QFile::exists(journal)) << raise;
+  }
+  // An inner unit undoes only itself: the outer one goes on and commits.
+  {
+    TUnitOfWork outer;
+    dm->ExecSQL("INSERT INTO org (name) VALUES (\"outer\")", false);
+    {
+      TUnitOfWork inner;
+      dm->ExecSQL("INSERT INTO org (name) VALUES (\"inner\")", false);
+    }
+    EXPECT_TRUE(dm->HoldsChanges());
+    outer.Commit();
+  }
+  EXPECT_FALSE(dm->InTransaction());
+  // Others' changes waiting for a commit are kept, not ended with the unit.
+  dm->ExecSQL("INSERT INTO org (name) VALUES (\"waiting\")", false);
+  {
+    TUnitOfWork work;
+    dm->ExecSQL("INSERT INTO org (name) VALUES (\"half\")", false);
+  }
+  EXPECT_TRUE(dm->HoldsChanges());
+  dm->Commit();
+  EXPECT_EQ(dm->GetFirstValue("SELECT group_concat(name) FROM org", ""), "outer,waiting");
+}
+
 TEST(Datamodule, CollationRuAndLower) {
   TTestProgram p;
   for (const char* n : {"яблоко", "Арбуз", "банан", "Ёлка", "авокадо"})

@@ -238,6 +238,8 @@ TEST(DeclMakeModes, RefusalsLeaveNothingBehind) {
     } catch (const Exception& e) {
       error = e.Message();
     }
+    // Refused, the make leaves no transaction waiting for someone's commit.
+    EXPECT_FALSE(dm->InTransaction()) << c.name;
     dm->Commit();
     EXPECT_EQ(error, c.error) << c.name;
     EXPECT_EQ(inner.ui.LastText(), c.shown) << c.name;

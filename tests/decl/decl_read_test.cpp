@@ -500,3 +500,17 @@ TEST(DeclReadValues, ValueDiffersByTrimmedTextAndLatinCase) {
                {" x ", "x", false},   {"", "y", true},              {"a@B.ru", "A@b.RU ", false}};
   for (const auto& c : cases) EXPECT_EQ(ValueDiffers(c.program, c.file), c.differs) << c.program << " / " << c.file;
 }
+
+TEST(DeclReadValues, AddressDiffersPartByPart) {
+  const struct {
+    const char *program, *file;
+    bool differs;
+  } cases[] = {{"", ", , , , , , , , , ", false},
+               {"101000,77,,Москва,,Тверская ул,1,,,", "101000, 77, , Москва, , Тверская ул, 1, , , ", false},
+               {"101000,77,,Москва", ", , , , , , , , , ", false},
+               {"", ", , , Тверь, , , , , , ", true},
+               {"101000,77,,Москва", "101000, 77, , Тверь, , , , , , ", true},
+               {", , , Moscow", ", , , MOSCOW, , , , , , ", false},
+               {", , , Москва", ", , , МОСКВА, , , , , , ", true}};
+  for (const auto& c : cases) EXPECT_EQ(AddressDiffers(c.program, c.file), c.differs) << c.program << " / " << c.file;
+}

@@ -454,3 +454,40 @@ TEST_F(DeclWrite, WrittenFilesReadBackAsTheirDeclarations) {
     qputenv("TZ", oldTz);
   tzset();
 }
+
+// The program's own file of an organisation without an address reads back
+// without the question about its details; an address that really differs
+// asks, and an agreed update keeps the organisation's address when the file
+// has none.
+TEST_F(DeclWrite, OwnFileWithoutAnAddressReadsBackWithoutTheQuestion) {
+  const QString question = "Реквизиты организации в декларации отличаются от реквизитов организации в программе. "
+                           "Изменить реквизиты в программе?";
+  const QString id = MakeDecl(FormCases()[2]);
+  dm->ExecSQL("UPDATE org SET address='', inn='7707083893'", true);
+  ASSERT_TRUE(Write_decl_7(id, Out()));
+  const QString path = QDir(Out()).filePath(Files().value(0));
+  const QByteArray written = Written();
+  auto load = [&](const QByteArray& bytes, int answer) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    p->ui.Clear();
+    p->ui.answers = {answer};
+    EXPECT_EQ(LoadDeclFile(path), "1");
+    return p->ui.Texts().value(0);
+  };
+  EXPECT_EQ(load(written, 2), "Декларация успешно загружена!");
+  // Another town in the organisation's address: asked; declined, nothing changes.
+  const QByteArray moved = EncodeCp1251(DecodeCp1251(written).replace("<Город/>", "<Город>Тверь</Город>"));
+  ASSERT_NE(moved, written);
+  EXPECT_EQ(load(moved, 2), question);
+  EXPECT_EQ(Rows("SELECT address FROM org"), QStringList{""});
+  // The program's address differs only in its blanks: the same address.
+  dm->ExecSQL("UPDATE org SET address=' , , , Тверь,,,,,,'", true);
+  EXPECT_EQ(load(moved, 2), "Декларация успешно загружена!");
+  // Another phone asks; agreed, the file without an address keeps the program's.
+  dm->ExecSQL("UPDATE org SET address='170000,69,,Тверь,,,2,,,', phone='000'", true);
+  EXPECT_EQ(load(written, 1), question);
+  EXPECT_EQ(Rows("SELECT address, phone FROM org"), QStringList{"170000,69,,Тверь,,,2,,,|+7 495 000-00-00"});
+}

@@ -225,11 +225,13 @@ TEST_F(MakeDecl, MakingThatFailsLeavesNoRowAndNoId) {
   EXPECT_EQ(p.ui.Texts(), (QStringList{"Нет подходящих данных в первичных документах!",
                                        "При формировании декларации возникли проблемы. Декларация не сформирована"}));
   EXPECT_TRUE(f->DeclId.isEmpty());
+  EXPECT_FALSE(dm->InTransaction());
   // A failure halfway through: the supplies are written, section 1 cannot be.
   SaveDoc(0, "", At(2021, 2, 5), {{kBeer, 20}}, kW, {}, "W-1");
   dm->ExecSQL("CREATE TRIGGER fail_8_1 BEFORE INSERT ON decl_8_1 BEGIN SELECT RAISE(ABORT, 'диск полон'); END", true);
   f->DeclId = "earlier";
   EXPECT_THROW(f->Button2Click(), Exception);
+  EXPECT_FALSE(dm->InTransaction());
   dm->Commit();
   EXPECT_TRUE(f->DeclId.isEmpty());
   EXPECT_EQ(dm->GetFirstValue("SELECT COUNT(*) FROM decl", ""), "0");

@@ -854,6 +854,14 @@ TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {
                         [&] { return Unload(dir.filePath("out.xml")); });
 }
 
+TEST_F(ExchangeTest, AnUnloadOfAReversedPeriodIsRefused) {
+  Load(FixturePath("exchange/1c.xml"));
+  const QString path = dir.filePath("out.xml");
+  EXPECT_FALSE(Unload(path, 1, QDate(2024, 1, 15), QDate(2024, 1, 10)));
+  EXPECT_EQ(Ui().Texts(), QStringList{"Дата начала 15.01.2024 позже даты окончания 10.01.2024!"});
+  EXPECT_FALSE(QFile::exists(path));
+}
+
 // For real: the unload onto a disk that is full.
 TEST_F(ExchangeTest, AnUnloadOntoAFullDisk) {
   TSmallDisk disk(dir.path(), 64);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
@@ -370,16 +371,26 @@ TEST(Startup, NewUserEntersAnOrganisationByHandAndSwitchesBetweenTwo) {
   };
   auto main = [] { return qobject_cast<TMainForm*>(TopLevel("MainForm")); };
   auto rows = [](const char* list) { return dm->ListQuery(list).RecordCount(); };
+  // The chooser a choice was made in. It hides before its caller switches
+  // the organisation and is gone after: the road goes on once it is gone.
+  QPointer<QWidget> choosing;
+  // Chooses once the chooser's grid holds the name: the grid of a chooser
+  // that has just made an organisation shows the new one a moment later.
   auto chooseOrg = [&](const QString& name) {
     QWidget* choice = TopLevel("FormOrgChoice");
     if (!choice) return false;
     auto* grid = choice->findChild<QTableView*>("dbgOrg");
     auto* model = grid->model();
     for (int r = 0; r < model->rowCount(); ++r)
-      if (model->index(r, 0).data().toString() == name) grid->setCurrentIndex(model->index(r, 0));
-    click(choice, "btnSelect");
-    return true;
+      if (model->index(r, 0).data().toString() == name) {
+        grid->setCurrentIndex(model->index(r, 0));
+        choosing = choice;
+        click(choice, "btnSelect");
+        return true;
+      }
+    return false;
   };
+  auto chosen = [&] { return choosing.isNull() && !TopLevel("FormOrgChoice"); };
   auto openChooser = [&] {
     TMainForm* m = main();
     QTimer::singleShot(0, m, [m] { m->MenuLabelClick(m->findChild<QWidget*>("Label_choice_org")); });
@@ -472,14 +483,14 @@ TEST(Startup, NewUserEntersAnOrganisationByHandAndSwitchesBetweenTwo) {
       },
       [&] { return !TopLevel("FormOrgCreate") && chooseOrg("ИП Второй"); },
       [&] {
-        if (TopLevel("FormOrgChoice")) return false;
+        if (!chosen()) return false;
         onSecond = look();
         openChooser();
         return true;
       },
       [&] { return chooseOrg("ООО Первая"); },
       [&] {
-        if (TopLevel("FormOrgChoice")) return false;
+        if (!chosen()) return false;
         backOnFirst = look();
         main()->close();
         return true;
