@@ -23,6 +23,17 @@ int LaidOutHeight(const TReportGrid& g, const QString& text, bool bold, int widt
   return std::max(line, r.height() + kMargin);
 }
 
+// Adds text as a new row of a width-wide cell and fits the row; its height.
+int FittedHeight(TReportGrid& g, const QString& text, bool bold, int width) {
+  g.setColumnWidth(1, width);
+  const int row = g.AddRow();
+  g.SetText(row, 1, text);
+  if (bold) g.StyleCell(row, 1, true, QColor());
+  g.FitRowHeight(row, 1, 1);
+  g.Flush();
+  return g.rowHeight(row);
+}
+
 // Long names of words in both alphabets with digits and the punctuation
 // counted without layout, and some (hyphens, slashes, "№", doubled
 // spaces, a word wider than the cell) that are laid out, at many widths,
@@ -42,15 +53,10 @@ TEST(ReportGridTest, WrappedRowsAreAsHighAsTheirLaidOutText) {
     for (int k = 1 + pick(14); k > 0; --k) name << words[pick(words.size())];
     const QString text = name.join(QLatin1Char(' '));
     const int width = 40 + pick(400);
-    g.setColumnWidth(1, width);
     const bool bold = pick(3) == 0;
-    const int row = g.AddRow();
-    g.SetText(row, 1, text);
-    if (bold) g.StyleCell(row, 1, true, QColor());
-    g.FitRowHeight(row, 1, 1);
-    g.Flush();
+    const int height = FittedHeight(g, text, bold, width);
     const int expected = LaidOutHeight(g, text, bold, width);
-    EXPECT_EQ(g.rowHeight(row), expected) << text.toStdString() << " at " << width << (bold ? " bold" : "");
+    EXPECT_EQ(height, expected) << text.toStdString() << " at " << width << (bold ? " bold" : "");
     if (expected > g.verticalHeader()->defaultSectionSize()) ++raised;
     if (HasFailure()) break;
   }
@@ -100,14 +106,8 @@ TEST(ReportGridTest, NumbersInNamesAreAsWideAsLaidOut) {
     for (int k = pick(4); k > 0; --k) name << QString::number(pick(100000)) << "год";
     const QString text = name.join(QLatin1Char(' '));
     const int width = 40 + pick(300);
-    g.setColumnWidth(1, width);
     const bool bold = pick(3) == 0;
-    const int row = g.AddRow();
-    g.SetText(row, 1, text);
-    if (bold) g.StyleCell(row, 1, true, QColor());
-    g.FitRowHeight(row, 1, 1);
-    g.Flush();
-    EXPECT_EQ(g.rowHeight(row), LaidOutHeight(g, text, bold, width)) << text.toStdString() << " at " << width;
+    EXPECT_EQ(FittedHeight(g, text, bold, width), LaidOutHeight(g, text, bold, width)) << text.toStdString() << " at " << width;
     if (HasFailure()) break;
   }
 }
