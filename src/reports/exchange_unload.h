@@ -27,6 +27,7 @@ struct TExchangeUnloadRequest {
 
 // The unload. A failed check shows its message and gives the field it
 // points at ("edFile1CExp", "cbPodr7", "DateEdit7", "DateEdit8", or empty
-// for the document list; a start after the end points at "DateEdit7"); the unload itself gives an empty text. True when
-// the file was written ("Выгрузка завершена!" shown).
+// for the document list; a start after the end points at "DateEdit7"); the
+// unload itself gives an empty text. True when the file was written
+// ("Выгрузка завершена!" shown).
 bool UnloadExchangeFile(const TExchangeUnloadRequest& request, QString* failField = nullptr);
