@@ -248,10 +248,7 @@ TEST(ExchangeFaults, LoadOntoAFullDiskLeavesTheDatabaseAsItWas) {
     }
     EXPECT_TRUE(raised.contains("full")) << raised.toStdString();
     EXPECT_EQ(program.ui.LastText(), "Импорт прерван!");
-    // Nothing of the load waits for a commit: where the failed statement
-    // was rolled back alone (one that fires triggers), the transaction
-    // stays open but empty, and its commit writes nothing to the full disk.
-    EXPECT_NO_THROW(dm->Commit());
+    // The failed load ends its transaction: nothing of it waits for a commit.
     EXPECT_FALSE(dm->InTransaction());
     EXPECT_EQ(Integrity(), "ok");
     EXPECT_EQ(Everything(), before);
