@@ -50,11 +50,16 @@ void BM_CreateDatabase_Tdm(benchmark::State& state) {
     {
       Tdm t;
       dm = &t;
-      if (!t.DataModuleCreate()) state.SkipWithError("DataModuleCreate failed");
+      const bool made = t.DataModuleCreate();
       state.PauseTiming();
-      if (CountTables(t.Handle()) != 57) state.SkipWithError("tables missing");
-      state.ResumeTiming();
+      // The scheme's tables and the ledger's marks.
+      const bool whole = made && CountTables(t.Handle()) == 58;
       dm = nullptr;
+      if (!whole) {  // timing stays paused: a skipped run must not resume it
+        state.SkipWithError(made ? "tables missing" : "DataModuleCreate failed");
+        break;
+      }
+      state.ResumeTiming();
     }
     state.PauseTiming();
     dir.reset();
@@ -63,18 +68,24 @@ void BM_CreateDatabase_Tdm(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateDatabase_Tdm)->Unit(benchmark::kMillisecond);
 
-// The index texts of a database the program made, in their order.
-QList<QByteArray> ProgramIndexes() {
+// What a database the program made holds beyond the scheme's tables (the
+// indexes, the ledger's marks and their triggers), in its order; tables is
+// how many tables it has in all.
+QList<QByteArray> ProgramExtras(const QStringList& scheme, int& tables) {
   InstallModelHooks();
   QTemporaryDir dir;
   InitMisc(QDir(dir.path()).absolutePath() + '/');
   Tdm t;
   dm = &t;
   QList<QByteArray> out;
+  tables = -1;
   if (t.DataModuleCreate()) {
-    TPreparedSQL q(t, "SELECT sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid");
+    tables = CountTables(t.Handle());
+    TPreparedSQL q(t, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
     q.Open();
-    while (q.Next()) out << q.Text(0).toUtf8();
+    while (q.Next())
+      if (q.Text(0) != QLatin1String("table") || !scheme.contains(q.Text(1), Qt::CaseInsensitive))
+        out << q.Text(2).toUtf8();
   }
   dm = nullptr;
   return out;
@@ -82,12 +93,13 @@ QList<QByteArray> ProgramIndexes() {
 
 void BM_CreateDatabase_RawSqlite(benchmark::State& state) {
   QList<QByteArray> texts;
-  for (const QString& name : TableCreateSQL("scheme").split(','))
-    texts << TableCreateSQL(name).toUtf8();
-  // The same indexes as the program's.
-  const QList<QByteArray> indexes = ProgramIndexes();
-  state.counters["indexes"] = double(indexes.size());
-  texts += indexes;
+  const QStringList scheme = TableCreateSQL("scheme").split(',');
+  for (const QString& name : scheme) texts << TableCreateSQL(name).toUtf8();
+  // The same indexes, tables and triggers beyond the scheme as the program's.
+  int tables = -1;
+  const QList<QByteArray> extras = ProgramExtras(scheme, tables);
+  state.counters["extras"] = double(extras.size());
+  texts += extras;
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<QTemporaryDir>();
@@ -104,7 +116,11 @@ void BM_CreateDatabase_RawSqlite(benchmark::State& state) {
       ok = ok && sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     state.PauseTiming();
-    if (!ok || CountTables(db) != 57) state.SkipWithError("DDL failed");
+    if (!ok || CountTables(db) != tables) {
+      state.SkipWithError("DDL failed");
+      sqlite3_close(db);
+      break;
+    }
     state.ResumeTiming();
     sqlite3_close(db);
     state.PauseTiming();
