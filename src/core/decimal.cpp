@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -58,6 +59,14 @@ TDecimal Make(Wide units, int scale) {
 }
 
 int ClampScale(int scale) { return std::clamp(scale, 0, TDecimal::kMaxScale); }
+
+// 10^scale as a double for a clamped scale: every one of them exact.
+double Pow10Double(int scale) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                       1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+  static_assert(std::size(kPowers) == TDecimal::kMaxScale + 1);
+  return kPowers[scale];
+}
 
 bool IsDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -154,7 +163,7 @@ std::optional<TDecimal> TDecimal::Parse(const QString& text) {
 
 std::optional<TDecimal> TDecimal::FromDouble(double value, int scale, TRounding rounding) {
   scale = ClampScale(scale);
-  const double scaled = value * std::pow(10.0, scale);
+  const double scaled = value * Pow10Double(scale);
   const double whole = rounding == TRounding::HalfEven ? std::nearbyint(scaled) : std::round(scaled);
   // The conversion to an integer is defined only inside the 64-bit range.
   if (!(whole > -9.2e18 && whole < 9.2e18)) return std::nullopt;
@@ -180,7 +189,7 @@ std::optional<TDecimal> TDecimal::FromDouble(double value) {
 double TDecimal::ToDouble() const {
   // Both operands exact: one correctly rounded division, as reading the text
   // would give. Beyond 2^53 units the text is read instead.
-  if (units_ > -(qint64(1) << 53) && units_ < (qint64(1) << 53)) return double(units_) / std::pow(10.0, scale_);
+  if (units_ > -(qint64(1) << 53) && units_ < (qint64(1) << 53)) return double(units_) / Pow10Double(scale_);
   const QByteArray text = ToString().toLatin1();
   double v = 0;
   std::from_chars(text.constData(), text.constData() + text.size(), v);

@@ -119,8 +119,12 @@ QString IncIntText(const QString& text, int delta) {
   return QString::number(v + delta);
 }
 
-QString FloatToStrG(double value) {
-  if (value == 0) return QStringLiteral("0");  // also for -0
+void FloatToStrG(double value, QString& into) {
+  if (value == 0) {  // also for -0
+    into.resize(1);
+    into[0] = QLatin1Char('0');
+    return;
+  }
   // Reports print this for every figure, and most are whole or have a few
   // decimals: a value that is the nearest double to n / 10^d (n of at most
   // 15 digits, d up to 4) prints as n with the point set in, which is what
@@ -132,8 +136,8 @@ QString FloatToStrG(double value) {
     const qint64 n = std::llround(scaled);
     if (double(n) / kScale[d] != value) continue;
     // The digits written from the right, the point set in after d of them
-    // (at least one before it), the fraction's trailing zeros dropped: one
-    // string made, without the locale's machinery.
+    // (at least one before it), the fraction's trailing zeros dropped:
+    // written over the string's own room, without the locale's machinery.
     char16_t buf[32];
     int at = 32, end = 32, i = 0;
     quint64 u = n < 0 ? 0 - quint64(n) : quint64(n);
@@ -148,9 +152,18 @@ QString FloatToStrG(double value) {
       if (buf[end - 1] == u'.') --end;
     }
     if (n < 0) buf[--at] = u'-';
-    return QString(reinterpret_cast<const QChar*>(buf + at), end - at);
+    into.resize(end - at);
+    std::copy(buf + at, buf + end, reinterpret_cast<char16_t*>(into.data()));
+    return;
   }
-  return QString::number(value, 'g', 15);
+  into = QString::number(value, 'g', 15);
+}
+
+QString FloatToStrG(double value) {
+  if (value == 0) return QStringLiteral("0");
+  QString text;
+  FloatToStrG(value, text);
+  return text;
 }
 
 QString IntToStrZeroPad(qint64 value, qint64 width) {

@@ -36,6 +36,8 @@ QString IncIntText(const QString& text, int delta);
 // Numbers to text.
 // The general floating format: shortest text of up to 15 significant digits.
 QString FloatToStrG(double value);
+// The same written into a string, over its own room where it has it alone.
+void FloatToStrG(double value, QString& into);
 QString IntToStrZeroPad(qint64 value, qint64 width);
 QString FloatToStr2(double value);
 // Digits grouped by three with spaces, a decimal comma: "3 000 000 000,00".

@@ -549,6 +549,15 @@ void MakeJournal(Tdm& db, const TJournalOptions& options, const std::function<vo
 
 QString FloatToStrOrEmpty(double value) { return value == 0 ? QString() : FloatToStrG(value); }
 
+void FloatToStrOrEmpty(double value, QString& into) {
+  if (value != 0)
+    FloatToStrG(value, into);
+  else if (into.isDetached())
+    into.resize(0);  // its room kept for the next row's
+  else
+    into.clear();
+}
+
 QString ReportValueText(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::UnknownType: return QString();

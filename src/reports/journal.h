@@ -43,6 +43,8 @@ void MakeJournal(Tdm& db, const TJournalOptions& options, const std::function<vo
 // The number cells of the report makers: empty for exactly 0, else the
 // shortest text of the value.
 QString FloatToStrOrEmpty(double value);
+// The same written into a cell kept from row to row, over its own room.
+void FloatToStrOrEmpty(double value, QString& into);
 // A value read from the database as the reports show it: a real number by
 // its shortest text, NULL as the empty text.
 QString ReportValueText(const QVariant& v);

@@ -259,18 +259,19 @@ class TVedomostFiller {
 
   // The goods' own columns and its group, from its first row.
   void Start(const TRows& r) {
-    line_ = TVedomostLine();
+    // The line is kept from goods to goods: every cell is set again (the
+    // figures' by Triple), and the figures' cells keep their room.
     line_.kind = TVedomostLine::Goods;
     line_.Cells[0] = QLatin1Char('%') + r.S(cId);
     static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
-    if (o_.CodeIndex >= 0 && o_.CodeIndex < 4) line_.Cells[1] = r.S(codeColumns[o_.CodeIndex]);
+    line_.Cells[1] = o_.CodeIndex >= 0 && o_.CodeIndex < 4 ? r.S(codeColumns[o_.CodeIndex]) : QString();
     line_.Cells[2] = r.S(cName);
     line_.Cells[3] = r.S(cVolume);
     if (!TryTextToFloat(line_.Cells[3], volume_)) volume_ = 0;
     double price = 0;
     if (!TryTextToFloat(r.S(cPrice), price)) price = 0;
     price_ = TDecimal::FromDouble(price).value_or(TDecimal());
-    if (o_.ByDocs) line_.Marker = QStringLiteral("4");
+    line_.Marker = o_.ByDocs ? QStringLiteral("4") : QString();
     groupKey_ = r.Key(cGroupId);
     if (groupKey_ != group_) {
       // Level and names read only where the group changes.
@@ -294,9 +295,9 @@ class TVedomostFiller {
     // Nothing moved costs nothing: a document row fills one side.
     const TDecimal money = t.m >= 0 ? f.m[t.m] : q == 0 ? TDecimal() : Cost(q);
     const int c = 4 + 3 * i;
-    l.Cells[c] = FloatToStrOrEmpty(q);
-    l.Cells[c + 1] = FloatToStrOrEmpty(q * volume_);
-    l.Cells[c + 2] = FloatToStrOrEmpty(money.ToDouble());
+    FloatToStrOrEmpty(q, l.Cells[c]);
+    FloatToStrOrEmpty(q * volume_, l.Cells[c + 1]);
+    FloatToStrOrEmpty(money.ToDouble(), l.Cells[c + 2]);
     if (!sum) return;
     sums_[c] += q;
     sums_[c + 1] += q * volume_;

@@ -112,6 +112,41 @@ TEST(ReportGridTest, NumbersInNamesAreAsWideAsLaidOut) {
   }
 }
 
+// Names in the name order share their first words, row after row, and go
+// on from what the row before counted: texts that stop inside, at or just
+// after a shared word (a trailing space), one the same as the last, and
+// the width or the font changing between them, each row as high as Qt lays
+// its text out.
+TEST(ReportGridTest, NamesSharingTheirFirstWordsAreAsHighAsLaidOut) {
+  const QStringList words = {"Вино", "столовое", "сухое", "красное", "\"Шато", "Тамань\"", "выдержанное,", "0,75", "л."};
+  std::mt19937 rng(5);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  QStringList names;
+  for (int i = 0; i < 600; ++i) {
+    QStringList name;
+    for (int k = 0, n = 1 + pick(words.size()); k < n; ++k) name << words[pick(3) == 0 ? pick(words.size()) : k];
+    QString text = name.join(QLatin1Char(' '));
+    if (pick(10) == 0) text += QLatin1Char(' ');
+    if (pick(10) == 0) text.chop(1 + pick(3));
+    names << text;
+    if (pick(8) == 0) names << text;
+  }
+  names.sort();
+  TReportGrid g(nullptr, "g", 3, 0);
+  g.SetWrapData(true);
+  int width = 120, raised = 0;
+  bool bold = false;
+  for (const QString& text : names) {
+    if (pick(12) == 0) width = 60 + pick(200);
+    if (pick(12) == 0) bold = !bold;
+    const int expected = LaidOutHeight(g, text, bold, width);
+    EXPECT_EQ(FittedHeight(g, text, bold, width), expected) << text.toStdString() << " at " << width;
+    if (expected > g.verticalHeader()->defaultSectionSize()) ++raised;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(raised, 300);
+}
+
 // A merge counts the widths its columns have at the time, a hidden one as
 // none.
 TEST(ReportGridTest, RowsAreFittedToTheColumnsAsTheyStandNow) {

@@ -277,8 +277,7 @@ void TReportGrid::SetRowCount(int rows) {
     spans_.erase(SpansFrom(TReportModel::Key(rows, 0)), spans_.cend());
     for (size_t r = size_t(rows); r < mergeWaits_.size(); ++r) mergesWaiting_ -= mergeWaits_[r];
     if (mergeWaits_.size() > size_t(rows)) mergeWaits_.resize(size_t(rows));
-    for (auto it = lineHeights_.begin(); it != lineHeights_.end();)
-      it = it.key() >= rows ? lineHeights_.erase(it) : std::next(it);
+    if (lineHeights_.size() > size_t(rows)) lineHeights_.resize(size_t(rows));
   }
 }
 
@@ -318,8 +317,8 @@ void TReportGrid::Flush() {
   QHeaderView* rows = verticalHeader();
   const bool updates = rows->updatesEnabled();
   rows->setUpdatesEnabled(false);
-  for (auto it = lineHeights_.cbegin(); it != lineHeights_.cend(); ++it)
-    if (it.key() >= from) setRowHeight(it.key(), it.value());
+  for (size_t row = size_t(from); row < lineHeights_.size(); ++row)
+    if (lineHeights_[row] > 0) setRowHeight(int(row), lineHeights_[row]);
   rows->setUpdatesEnabled(updates);
 }
 
@@ -357,7 +356,8 @@ void TReportGrid::FitRowHeight(int row, int firstColumn, int lastColumn) {
     need = std::max(need, r.height() + kMargin);
   }
   if (need <= verticalHeader()->defaultSectionSize()) return;
-  lineHeights_.insert(row, need);
+  if (lineHeights_.size() <= size_t(row)) lineHeights_.resize(size_t(row) + 1, 0);
+  lineHeights_[size_t(row)] = need;
   if (row < model_->shown_) setRowHeight(row, need);
 }
 
@@ -443,7 +443,32 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   float total = 0;  // the whole text's
   qsizetype lineStart = 0;
   const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n;) {
+  qsizetype i = 0;
+  // What the last text's words decided holds for the words this one shares
+  // with it, the space after the last of them too (a trailing space is
+  // laid out, so some text must follow).
+  TLastWrap& last = lastWrap_[font];
+  if (last.width == width) {
+    const qsizetype common =
+        std::mismatch(text.begin(), text.end(), last.text.cbegin(), last.text.cend()).first - text.begin();
+    while (!last.states.empty() && !(last.states.back().at <= common && last.states.back().at < n))
+      last.states.pop_back();
+    if (!last.states.empty()) {
+      const TWrapState& s = last.states.back();
+      i = s.at;
+      lines = s.lines;
+      line = s.line;
+      total = s.total;
+      lineStart = s.lineStart;
+    }
+  } else {
+    last.width = width;
+    last.states.clear();
+  }
+  // The text kept in the string's own room.
+  last.text.resize(n);
+  std::copy(text.begin(), text.end(), last.text.begin());
+  for (; i < n;) {
     const qsizetype start = i;
     for (; i < n && text[i] != u' '; ++i)
       if (!plain(text[i].unicode())) return 0;
@@ -471,6 +496,7 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     if (std::abs(word + overhang - limit) <= kClear) return 0;
     if (line < 0) {
       line = total = word;
+      last.states.push_back({i, lines, line, total, lineStart});
       continue;
     }
     total += space + word;
@@ -497,6 +523,7 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
       line = word;
       lineStart = start;
     }
+    last.states.push_back({i, lines, line, total, lineStart});
   }
   // A text as wide as the line is not wrapped at all; one word wider than
   // the line is laid out (its one line still raises the row).
@@ -639,6 +666,7 @@ void TReportGrid::Reset() {
   clearSpans();
   mergeWaits_.clear();
   mergeWaits_.shrink_to_fit();
+  lineHeights_.shrink_to_fit();
   mergesWaiting_ = 0;
   for (const TSpan& s : spans_) setSpan(int(s.key >> 32), int(s.key & 0xFFFFFFFF), s.size.height(), s.size.width());
   for (auto it = fixedHeights_.cbegin(); it != fixedHeights_.cend(); ++it) setRowHeight(it.key(), it.value());

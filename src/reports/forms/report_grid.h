@@ -170,7 +170,8 @@ class TReportGrid : public QTableView {
   std::vector<char, TLargeAllocator<char>> mergeWaits_;
   int mergesWaiting_ = 0;
   QHash<int, int> fixedHeights_;
-  QHash<int, int> lineHeights_;  // raised lines, applied when they reach the view
+  // Per row its raised height (0: the default), applied when it reaches the view.
+  std::vector<int, TLargeAllocator<int>> lineHeights_;
   // True when the text needs no more than the width on one line, judged
   // without shaping it; false when that cannot be told so.
   bool SurelyFits(QStringView text, int font, int width);
@@ -189,6 +190,21 @@ class TReportGrid : public QTableView {
   std::vector<float> bearings_[2];
   std::vector<int> linesHeights_[2];
   QHash<QString, float> wordWidths_[2];  // the words' laid-out widths
+  // The last text wrapped at a width, with its count after each word and
+  // the space after it: the next text (a report's rows come in the name
+  // order) goes on from the last word they share.
+  struct TWrapState {
+    qsizetype at;  // the next word's start
+    int lines;
+    float line, total;
+    qsizetype lineStart;
+  };
+  struct TLastWrap {
+    QString text;
+    int width = -1;
+    std::vector<TWrapState> states;
+  };
+  TLastWrap lastWrap_[2];
   std::optional<QFontMetrics> metrics_[2];  // plain and bold, for FitRowHeight
   std::optional<QFontMetricsF> metricsF_[2];
   // Advances of the letters up to the signs ("№"): -1 until measured.
