@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -602,7 +603,24 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
   for (const auto& [p, k] : unmarked)
     if ((missing = !taken.FirstValue({orgId, podrIds[p], dates[k], upTo[k]}).isEmpty())) break;
   TUnitOfWork uow;
+  // The snapshots written here leave those of other days as they were, and
+  // so their marks, which the writes clear, are put back after them.
+  std::vector<std::array<QVariant, 3>> standing;
+  if (missing) {
+    TPreparedSQL& marks = dm->Prepared(QStringLiteral("SELECT org, podr, date FROM rests_checked"));
+    marks.Open();
+    while (marks.Next()) {
+      const qint64 day = DayStart(marks.Int64(2));
+      if (std::none_of(upTo.begin(), upTo.end(), [&](qint64 end) { return end - kDay == day; }))
+        standing.push_back({marks.Value(0), marks.Value(1), marks.Value(2)});
+    }
+  }
   bool any = missing && WriteSnapshots(orgId, podrIds, dates, upTo, ids);
+  if (any && !standing.empty()) {
+    TPreparedSQL& mark =
+        dm->Prepared(QStringLiteral("INSERT INTO rests_checked (org, podr, date) VALUES (?1, ?2, ?3)"));
+    for (const auto& m : standing) mark.Exec({m[0], m[1], m[2]});
+  }
   // Every goods now has its row of each date; a list of some goods proves
   // nothing of the others. Rows written have cleared the earlier marks too.
   if (ids.isEmpty()) {

@@ -111,6 +111,12 @@ TEST(RestsSnapshots, FoundWholeTheyAreNotLookedAtAgain) {
   EXPECT_LT(Hundreds([&] { RecalcSnapshots("1", {"1"}, {dates[1]}, "9"); }), 5);
   // A date not asked before is looked at.
   EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[0], base + 86400 * 20}, ""); }), kGoods / 100);
+  // The snapshots it wrote leave the other dates' marks standing, but not
+  // those of the day they were written on.
+  EXPECT_LT(Hundreds([&] { RecalcSnapshots("1", places, dates, ""); }), 5);
+  EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[1] + 3600}, ""); }), kGoods / 100);
+  EXPECT_LT(Hundreds([&] { RecalcSnapshots("1", places, {dates[0]}, ""); }), 5);
+  EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[1]}, ""); }), kGoods / 100);
 }
 
 }  // namespace
