@@ -3,7 +3,6 @@
 // deposit and a cheque above the limit, cancelled positions mailed on
 // closing the shift.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +28,7 @@
 #include "services/forms/useredit.h"
 #include "support/fake_vendor.h"
 #include "support/scripted_ui.h"
+#include "support/zip_entries.h"
 
 namespace {
 
@@ -83,30 +83,6 @@ struct StornoService {
     return it == posts[post].params.end() ? QString() : QString::fromStdString(it->second);
   }
 };
-
-// The entries of a ZIP archive: name and content.
-QList<std::pair<QString, QByteArray>> ZipEntries(const std::string& zip) {
-  QList<std::pair<QString, QByteArray>> entries;
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(zip.data(), zip.size(), 0, &error);
-  zip_t* archive = src ? zip_open_from_source(src, ZIP_RDONLY, &error) : nullptr;
-  if (!archive) {
-    if (src) zip_source_free(src);
-    return entries;
-  }
-  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-    zip_stat_t st;
-    zip_stat_index(archive, i, 0, &st);
-    QByteArray data(qsizetype(st.size), '\0');
-    zip_file_t* f = zip_fopen_index(archive, i, 0);
-    zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    entries.append({QString::fromUtf8(st.name), data});
-  }
-  zip_close(archive);
-  return entries;
-}
 
 QString Cp1251(const QByteArray& bytes) {
   QStringDecoder decoder("windows-1251");
@@ -177,7 +153,7 @@ TEST(StornoReport, ServiceAnswers) {
     EXPECT_EQ(p.partName, "storno.zip");
     EXPECT_EQ(p.fileName, "storno.zip");
     EXPECT_EQ(p.contentType, "application/zip");
-    const auto entries = ZipEntries(p.content);
+    const auto entries = ZipEntries(QByteArray::fromStdString(p.content));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].first, "storno.csv");
     const QStringList lines = Cp1251(entries[0].second).split("\n\r");
@@ -293,7 +269,7 @@ TEST(StornoReport, CashierWithARightsProfile) {
   EXPECT_EQ(service.Param(0, "rname"), "2");
   EXPECT_EQ(service.Param(0, "sname"), "Ромашка & К");
   EXPECT_EQ(service.posts[0].params.size(), 4u);
-  const auto entries = ZipEntries(service.posts[0].content);
+  const auto entries = ZipEntries(QByteArray::fromStdString(service.posts[0].content));
   ASSERT_EQ(entries.size(), 1);
   EXPECT_EQ(entries[0].first, "storno.csv");
   const QByteArray csv = entries[0].second;

@@ -18,6 +18,7 @@
 #include "core/xml_cp1251.h"
 #include "services/show_messages.h"
 #include "support/test_env.h"
+#include "support/zip_entries.h"
 #include "upd_files.h"
 
 namespace {
@@ -166,14 +167,16 @@ TEST(UpdImport, FolderMainRoadAndRefusals) {
       "2|NULL|ON_NSCHFDOPPR_1|7702000002|ООО Поставщик|У-3|" + d + "|0|1",
   };
   EXPECT_EQ(db.Rows(), expected);
-  // Every stored blob is the file's bytes zipped as data.xml.
+  // Every stored blob is the file's bytes zipped as data.xml (the archive
+  // holds the time it was made: compared by its entries).
   TQueryPtr q = dm->OpenSQL(TSqlText("SELECT data FROM upd ORDER BY id"));
   const QList<QByteArray> files{first, UpdXml(podr), UpdXml(ip)};
   for (int i = 0; !q->Eof(); q->Next(), ++i) {
     QByteArray out;
     ASSERT_TRUE(UnzipFieldToStream(q->Field(0), out));
     EXPECT_EQ(out, files.at(i));
-    EXPECT_EQ(q->Field(0).AsBlob(), ZipOneEntry("data.xml", files.at(i)));
+    const QList<std::pair<QString, QByteArray>> entries{{"data.xml", files.at(i)}};
+    EXPECT_EQ(ZipEntries(q->Field(0).AsBlob()), entries);
   }
   // One or two lines per refused file, each naming it first.
   const QStringList log = MessageList();
