@@ -6,6 +6,8 @@
 #include <iterator>
 #include <limits>
 
+#include "core/misc_numbers.h"
+
 namespace {
 
 // Products of two 64-bit values and scales up to 36 places fit in 128 bits.
@@ -172,17 +174,11 @@ std::optional<TDecimal> TDecimal::FromDouble(double value, int scale, TRounding 
 
 std::optional<TDecimal> TDecimal::FromDouble(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // Most values are whole or have a few decimals: the nearest double to
-  // n / 10^d (n of at most 15 digits, d up to 4, the least d) has n with d
-  // places for its 15 significant digits, which is what the text would
-  // read as. Others take the text.
-  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
-  for (int d = 0; d < 5; ++d) {
-    const double scaled = value * kScale[d];
-    if (!(std::fabs(scaled) < 1e15)) break;
-    const qint64 n = std::llround(scaled);
-    if (double(n) / kScale[d] == value) return FromUnits(n, d);
-  }
+  // Most values are whole or have a few decimals, which is what the text
+  // would read as. Others take the text.
+  qint64 units = 0;
+  int places = 0;
+  if (ShortDecimal(value, units, places)) return FromUnits(units, places);
   return Parse(QString::number(value, 'g', 15));
 }
 

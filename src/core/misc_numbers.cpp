@@ -119,6 +119,21 @@ QString IncIntText(const QString& text, int delta) {
   return QString::number(v + delta);
 }
 
+bool ShortDecimal(double value, qint64& units, int& places) {
+  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+  for (int d = 0; d < 5; ++d) {
+    const double scaled = value * kScale[d];
+    if (!(std::fabs(scaled) < 1e15)) return false;
+    const qint64 n = std::llround(scaled);
+    if (double(n) / kScale[d] == value) {
+      units = n;
+      places = d;
+      return true;
+    }
+  }
+  return false;
+}
+
 void FloatToStrG(double value, QString& into) {
   if (value == 0) {  // also for -0
     into.resize(1);
@@ -126,15 +141,11 @@ void FloatToStrG(double value, QString& into) {
     return;
   }
   // Reports print this for every figure, and most are whole or have a few
-  // decimals: a value that is the nearest double to n / 10^d (n of at most
-  // 15 digits, d up to 4) prints as n with the point set in, which is what
-  // the 15 significant digits round to. Others take the general path.
-  static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
-  for (int d = 0; d < 5; ++d) {
-    const double scaled = value * kScale[d];
-    if (!(std::fabs(scaled) < 1e15)) break;
-    const qint64 n = std::llround(scaled);
-    if (double(n) / kScale[d] != value) continue;
+  // decimals: those print as their short decimal with the point set in.
+  // Others take the general path.
+  qint64 n = 0;
+  int d = 0;
+  if (ShortDecimal(value, n, d)) {
     // The digits written from the right, the point set in after d of them
     // (at least one before it), the fraction's trailing zeros dropped:
     // written over the string's own room, without the locale's machinery.

@@ -33,6 +33,11 @@ bool IsDecimalText(const QString& text);
 bool IsAllDigits(const QString& text);
 QString IncIntText(const QString& text, int delta);
 
+// A value that is the nearest double to units / 10^places, units of at most
+// 15 digits and places up to 4 (the least): the number its 15 significant
+// digits read as. False for any other (NaN and the infinities too).
+bool ShortDecimal(double value, qint64& units, int& places);
+
 // Numbers to text.
 // The general floating format: shortest text of up to 15 significant digits.
 QString FloatToStrG(double value);

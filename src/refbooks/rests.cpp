@@ -53,9 +53,13 @@ QString SafeIdList(const QString& ids) {
 }
 
 // "col IN(ids)", or "1" (every goods) for an empty list.
+QString GoodsCondText(const QString& column, const QString& safeIds) {
+  if (safeIds.isEmpty()) return QStringLiteral("1");
+  return column + QStringLiteral(" IN(") + safeIds + QLatin1Char(')');
+}
+
 SqlArg GoodsCond(const QString& column, const QString& safeIds) {
-  if (safeIds.isEmpty()) return SqlArg::Trusted(QStringLiteral("1"));
-  return SqlArg::Trusted(column + QStringLiteral(" IN(") + safeIds + QLatin1Char(')'));
+  return SqlArg::Trusted(GoodsCondText(column, safeIds));
 }
 
 // The list as a JSON array of [goods, amount] pairs, amounts multiplied by
@@ -434,7 +438,7 @@ namespace {
 // snapshots are written date after date. True when a row was written.
 bool WriteSnapshots(const QVariant& orgId, const std::vector<QVariant>& podrIds, const std::vector<qint64>& dates,
                     const std::vector<qint64>& upTo, const QString& ids) {
-  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
+  const QString goodsCond = GoodsCondText(QStringLiteral("id"), ids);
   const size_t nDates = dates.size(), nPodrs = podrIds.size();
   // Per subdivision and date, per goods: where its movements start (0: the
   // snapshot is not written), the starting amount, whether it starts from
@@ -488,7 +492,7 @@ bool WriteSnapshots(const QVariant& orgId, const std::vector<QVariant>& podrIds,
       QStringLiteral("SELECT d.date, d.tip, d.podr, d.podr_pol, t.goods, t.amount "
                      "FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.org IS ?1 AND d.date>=?2 "
                      "AND d.date<?3 AND ") +
-      (ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("t.goods IN(") + ids + QLatin1Char(')')) +
+      GoodsCondText(QStringLiteral("t.goods"), ids) +
       QStringLiteral(" ORDER BY d.date"));
   // A subdivision by its index, -1 for one not asked; none is -1 as an id.
   std::vector<qint64> placeIds(nPodrs);
@@ -595,8 +599,7 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
     for (size_t k = 0; k < nDates; ++k)
       if (!isMarked(p, k)) unmarked.emplace_back(p, k);
   if (unmarked.empty()) return false;
-  const QString goodsCond = ids.isEmpty() ? QStringLiteral("1") : QStringLiteral("id IN(") + ids + QLatin1Char(')');
-  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + goodsCond +
+  TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + GoodsCondText(QStringLiteral("id"), ids) +
                               QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
                                              "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
   bool missing = false;
@@ -616,16 +619,12 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
     }
   }
   bool any = missing && WriteSnapshots(orgId, podrIds, dates, upTo, ids);
-  if (any && !standing.empty()) {
-    TPreparedSQL& mark =
-        dm->Prepared(QStringLiteral("INSERT INTO rests_checked (org, podr, date) VALUES (?1, ?2, ?3)"));
+  TPreparedSQL& mark = dm->Prepared(QStringLiteral("INSERT INTO rests_checked (org, podr, date) VALUES (?1, ?2, ?3)"));
+  if (any)
     for (const auto& m : standing) mark.Exec({m[0], m[1], m[2]});
-  }
   // Every goods now has its row of each date; a list of some goods proves
   // nothing of the others. Rows written have cleared the earlier marks too.
   if (ids.isEmpty()) {
-    TPreparedSQL& mark =
-        dm->Prepared(QStringLiteral("INSERT INTO rests_checked (org, podr, date) VALUES (?1, ?2, ?3)"));
     for (size_t p = 0; p < nPodrs; ++p)
       for (size_t k = 0; k < nDates; ++k)
         if (!isMarked(p, k)) {

@@ -81,6 +81,12 @@ struct TFigures {
 enum { cGroupId, cGroupName, cGroupParent, cLevel, cId, cCode, cBarcode, cAlccode, cVid, cName, cVolume, cPrice,
        cFig };
 
+// The column of the code the sheet shows; -1 for none.
+int CodeColumn(const TVedomostOptions& o) {
+  static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
+  return o.CodeIndex >= 0 && o.CodeIndex < 4 ? codeColumns[o.CodeIndex] : -1;
+}
+
 // Builds the statement text and its bound values side by side.
 struct TSqlBuilder {
   QString sql;
@@ -220,7 +226,11 @@ struct TDocFigures {
 class TVedomostFiller {
  public:
   TVedomostFiller(const TVedomostOptions& o, const std::function<void(const TVedomostLine&)>& out)
-      : o_(o), s_(ShapeOf(o)), out_(out), everyRow_(o.GoodsScope == TVedomostOptions::Goods) {}
+      : o_(o),
+        s_(ShapeOf(o)),
+        out_(out),
+        everyRow_(o.GoodsScope == TVedomostOptions::Goods),
+        codeColumn_(CodeColumn(o)) {}
 
   // Reads every row; false when there was none (over groups: none shown).
   bool Fill(TRows& r) {
@@ -263,8 +273,7 @@ class TVedomostFiller {
     // figures' by Triple), and the figures' cells keep their room.
     line_.kind = TVedomostLine::Goods;
     line_.Cells[0] = QLatin1Char('%') + r.S(cId);
-    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
-    line_.Cells[1] = o_.CodeIndex >= 0 && o_.CodeIndex < 4 ? r.S(codeColumns[o_.CodeIndex]) : QString();
+    line_.Cells[1] = codeColumn_ >= 0 ? r.S(codeColumn_) : QString();
     line_.Cells[2] = r.S(cName);
     line_.Cells[3] = r.S(cVolume);
     if (!TryTextToFloat(line_.Cells[3], volume_)) volume_ = 0;
@@ -391,6 +400,7 @@ class TVedomostFiller {
   const TShape& s_;
   const std::function<void(const TVedomostLine&)>& out_;
   const bool everyRow_;  // one goods asked for: shown whatever its figures
+  const int codeColumn_;
   TVedomostLine line_;   // the goods being read; no id before the first
   TVedomostLine docLine_;  // the document rows' line
   double volume_ = 0;
@@ -566,8 +576,7 @@ class TOrderedRows final : public TRows {
   // The goods by their group's place, then by name (a stable sort of the
   // name order), NULL first.
   void ReadGoods(Tdm& db, const TVedomostOptions& o) {
-    static const int codeColumns[] = {cCode, cBarcode, cAlccode, cVid};
-    codeColumn_ = o.CodeIndex >= 0 && o.CodeIndex < 4 ? codeColumns[o.CodeIndex] : -1;
+    codeColumn_ = CodeColumn(o);
     const TSqlText sql = GoodsQuery(o);
     TPreparedSQL q(db, sql.Sql);
     q.Open(sql.Params);

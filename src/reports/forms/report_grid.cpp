@@ -438,10 +438,8 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
   QHash<QString, float>& widths = wordWidths_[font];
   // Names bring new words without end; the kept ones stay bounded.
   if (widths.size() > 100000) widths.clear();
-  int lines = 1;
-  float line = -1;  // the current line's width; -1 before its first word
-  float total = 0;  // the whole text's
-  qsizetype lineStart = 0;
+  // The count so far: the current line's width is -1 before its first word.
+  TWrapState w{0, 1, -1, 0, 0};
   const qsizetype n = text.size();
   qsizetype i = 0;
   // What the last text's words decided holds for the words this one shares
@@ -454,12 +452,8 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     while (!last.states.empty() && !(last.states.back().at <= common && last.states.back().at < n))
       last.states.pop_back();
     if (!last.states.empty()) {
-      const TWrapState& s = last.states.back();
-      i = s.at;
-      lines = s.lines;
-      line = s.line;
-      total = s.total;
-      lineStart = s.lineStart;
+      w = last.states.back();
+      i = w.at;
     }
   } else {
     last.width = width;
@@ -489,46 +483,47 @@ int TReportGrid::SurelyWrappedLines(QStringView text, int font, int width) {
     }
     // Laying out, a word's last letter reaching past its advance counts.
     const float overhang = std::max(0.f, -Advance(text[i - 1].unicode(), font, true));
-    ++i;
+    w.at = ++i;
     // A word as wide as the line is laid out; a wider one overflows on a
     // line of its own (the layout breaks only at spaces), the next word
     // going to the next line.
     if (std::abs(word + overhang - limit) <= kClear) return 0;
-    if (line < 0) {
-      line = total = word;
-      last.states.push_back({i, lines, line, total, lineStart});
+    if (w.line < 0) {
+      w.line = w.total = word;
+      last.states.push_back(w);
       continue;
     }
-    total += space + word;
-    const float joined = line + space + word;
+    w.total += space + word;
+    const float joined = w.line + space + word;
     bool fits = joined + overhang < limit;
     if (std::abs(joined + overhang - limit) <= kClear) {
       // Too near the edge to tell by the sums: the line with the word is
       // laid out alone, as the whole text would lay it out. Kept with the
       // words (its key holds a space and the width): names that share their
       // first words meet the same edge again.
-      const QString key = text.mid(lineStart, i - 1 - lineStart).toString() + QLatin1Char('\n') + QString::number(width);
+      const QString key =
+          text.mid(w.lineStart, i - 1 - w.lineStart).toString() + QLatin1Char('\n') + QString::number(width);
       auto edge = widths.constFind(key);
       if (edge == widths.constEnd()) {
         const QRect r = metrics_[font]->boundingRect(QRect(0, 0, std::max(1, width), 100000), Qt::TextWordWrap,
-                                                     text.mid(lineStart, i - 1 - lineStart).toString());
+                                                     text.mid(w.lineStart, i - 1 - w.lineStart).toString());
         edge = widths.insert(key, r.height() < LinesHeight(font, 2) ? 1.f : 0.f);
       }
       fits = *edge != 0;
     }
     if (fits) {
-      line = joined;
+      w.line = joined;
     } else {
-      ++lines;
-      line = word;
-      lineStart = start;
+      ++w.lines;
+      w.line = word;
+      w.lineStart = start;
     }
-    last.states.push_back({i, lines, line, total, lineStart});
+    last.states.push_back(w);
   }
   // A text as wide as the line is not wrapped at all; one word wider than
   // the line is laid out (its one line still raises the row).
-  if (std::abs(total - limit) <= kClear || (lines == 1 && total > limit)) return 0;
-  return total < limit ? 1 : lines;
+  if (std::abs(w.total - limit) <= kClear || (w.lines == 1 && w.total > limit)) return 0;
+  return w.total < limit ? 1 : w.lines;
 }
 
 int TReportGrid::LinesHeight(int font, int lines) {

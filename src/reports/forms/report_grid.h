@@ -196,7 +196,8 @@ class TReportGrid : public QTableView {
   struct TWrapState {
     qsizetype at;  // the next word's start
     int lines;
-    float line, total;
+    float line;   // the current line's width; -1 before the first word
+    float total;  // the text's so far
     qsizetype lineStart;
   };
   struct TLastWrap {
