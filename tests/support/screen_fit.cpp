@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QTabWidget>
 #include <QTableView>
+#include <QWindow>
 
 #include "core/forms/misc_forms.h"
 #include "reports/forms/report_grid.h"
@@ -126,15 +127,44 @@ QString OffScreen(const QWidget& window) {
       .arg(available.height());
 }
 
-QStringList WindowMisfits(QWidget& window, int views, const std::function<QString(int)>& select) {
-  QStringList misfits;
-  if (!SmallScreen()) return {QStringLiteral("no screen of 1280x720 to try the window on")};
+QString ShowOnSmallScreen(QWidget& window) {
+  // Notes the size the window has as its platform window is shown, after
+  // the program's own fitting (installed after this filter, so it runs first).
+  class TPlacedSize : public QObject {
+   public:
+    explicit TPlacedSize(QWidget& window) : window_(window) {}
+    QSize placed;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Show && watched->isWindowType() && watched == window_.windowHandle())
+        placed = window_.size();
+      return false;
+    }
+
+   private:
+    QWidget& window_;
+  } placed(window);
+  RemoveScreenFit();
+  qApp->installEventFilter(&placed);
   // The program fits its windows to the screen as they are shown (shell/forms/startup).
   InstallScreenFit();
   window.hide();  // shown anew on the small screen
   PlaceOnSmallScreen(window);
   window.show();
   QApplication::processEvents();
+  qApp->removeEventFilter(&placed);
+  if (!placed.placed.isValid() || placed.placed == window.size()) return QString();
+  return QStringLiteral("placed at %1x%2, then %3x%4")
+      .arg(placed.placed.width())
+      .arg(placed.placed.height())
+      .arg(window.width())
+      .arg(window.height());
+}
+
+QStringList WindowMisfits(QWidget& window, int views, const std::function<QString(int)>& select) {
+  QStringList misfits;
+  if (!SmallScreen()) return {QStringLiteral("no screen of 1280x720 to try the window on")};
+  if (const QString grown = ShowOnSmallScreen(window); !grown.isEmpty())
+    misfits << QStringLiteral("first shown: ") + grown;
   if (const QString off = OffScreen(window); !off.isEmpty()) misfits << QStringLiteral("first shown: ") + off;
   const QSize room = WindowRoom(&window).size();
   window.resize(room);

@@ -33,9 +33,16 @@ QStringList ButtonsOutside(QWidget& window);
 // than its longest word or lower than its wrapped title.
 QStringList TextsCut(QWidget& window);
 
+// Shows window on the small screen as the program does (fitting windows to
+// their screen) and says how it changed size once it reached the screen:
+// a window manager places a window at the size it has then, and a window
+// that grows after its placement is put back where it stood before it, its
+// title bar possibly above the screen. Empty when it kept its size.
+QString ShowOnSmallScreen(QWidget& window);
+
 // Shows window on the small screen, the program fitting windows to their
 // screen as it does, and lists what does not fit: the window as first shown
-// beyond the screen with its frame; then, at the largest size the screen
+// beyond the screen with its frame or grown once on it; then, at the largest size the screen
 // leaves it with its frame, for each of its views (select(i) shows view i and
 // names it) and each tab of every tab widget a view shows: a minimum beyond
 // that room, a window that did not keep that size, a button outside, a text

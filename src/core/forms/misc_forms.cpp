@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -271,12 +272,33 @@ class TScreenFitFilter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      const Qt::WindowType type = w->windowType();
-      if (w->isWindow() && (type == Qt::Window || type == Qt::Dialog)) FitToScreen(w);
+    if (event->type() != QEvent::Show) return false;
+    if (watched->isWidgetType()) {
+      if (auto* w = static_cast<QWidget*>(watched); Fits(w)) FitToScreen(w);
+    } else if (watched->isWindowType()) {
+      // The window is about to reach the screen, after its own show handling
+      // has shown or hidden parts of it. Its layout is settled now, so the
+      // window manager places it at the size it keeps: a window that grew
+      // once placed would be moved back to where it stood before the
+      // placement, its title bar possibly above the screen.
+      QWidget* w = WidgetOf(static_cast<QWindow*>(watched));
+      if (!Fits(w)) return false;
+      if (QLayout* layout = w->layout()) layout->activate();
+      FitToScreen(w);
     }
     return false;
+  }
+
+ private:
+  static bool Fits(const QWidget* w) {
+    if (!w || !w->isWindow()) return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog;
+  }
+  static QWidget* WidgetOf(const QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == window) return w;
+    return nullptr;
   }
 };
 

@@ -28,6 +28,7 @@
 #include "services/forms/ui_utils.h"
 #include "shell/forms/startup.h"
 #include "support/fake_utm.h"
+#include "support/screen_fit.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -529,6 +530,30 @@ TEST_F(RestsView, OtherRegistersStoredRestsOpenTheCombinedWindow) {
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(reg1, (QStringList{"2024-03-05T09:00:00", "ns:ReplyRests_v2"}));
   EXPECT_EQ(reg2, view.Rests);
+}
+
+TEST_F(RestsView, ViewsReachTheScreenAtTheSizeTheyKeep) {
+  // Register 1 shows more in its top row than its designed width holds, and
+  // more in some modes than in others: it grows as it is shown, before the
+  // window manager places it, or its title bar ends above the screen.
+  auto tree1 = Reply({kVodka, kBeer});
+  auto tree2 = Reply({kVodka, kBeer}, true);
+  TFormRestsInfo reg1;
+  TFormRestShop reg2;
+  const struct {
+    TFormRestsBase* view;
+    TNode* rests;
+    int mode;
+  } cases[] = {{&reg1, RestsNode(*tree1), 0}, {&reg1, RestsNode(*tree1), 1}, {&reg1, RestsNode(*tree1), 2},
+               {&reg2, RestsNode(*tree2), 0}, {&reg2, RestsNode(*tree2), 1}};
+  for (const auto& c : cases) {
+    c.view->Rests = c.rests;
+    c.view->Mode = c.mode;
+    c.view->Utm = utm.get();
+    EXPECT_EQ(ShowOnSmallScreen(*c.view).toStdString(), "") << c.view->objectName().toStdString() << " mode " << c.mode;
+    EXPECT_EQ(OffScreen(*c.view).toStdString(), "") << c.view->objectName().toStdString() << " mode " << c.mode;
+    c.view->hide();
+  }
 }
 
 }  // namespace
