@@ -236,9 +236,10 @@ class TUTM {
   // Drops the unregistered marks of the organisation and subdivision that
   // accepted write-offs since the oldest of them have written off.
   void PurgeUnregMarks(const QString& orgId, const QString& podrId);
-  // The rests queries of either register, recorded in utm_queries.
-  bool QueryRestsReg1();
-  bool QueryRestsReg2();
+  // The rests queries of either register, recorded in utm_queries; replyId,
+  // when given, receives the recorded query's id.
+  bool QueryRestsReg1(QString* replyId = nullptr);
+  bool QueryRestsReg2(QString* replyId = nullptr);
   // False with message when the mark was sold or written off before.
   bool CheckSoldMarks(const QString& mark, int lineNo, QString& message);
 
@@ -575,7 +576,7 @@ class TUTM {
   QString progressLine_;
   bool ExchangeExpired() const { return !exchange_.isForever() && exchange_.hasExpired(); }
   void ShowProgress(const QString& line);
-  bool QueryRestsReg(bool shop);
+  bool QueryRestsReg(bool shop, QString* replyId);
   // A multipart POST of one part "xml_file" with the client's time-out.
   THttpResponse PostPart(const QString& url, const QString& fileName, const QByteArray& stream) const;
   enum class TPostKind { Document, Cheque };

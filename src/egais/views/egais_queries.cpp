@@ -29,7 +29,23 @@ QString QueryDateText(qint64 date) {
   return UnixToDateTime(date).toString(QStringLiteral("dd:MM:yy hh:mm"));
 }
 
+// A stored query awaiting its reply: vid, note, date and id, in this order.
+TQueryListRow AwaitedRow(const TQuery& q) {
+  const qint64 date = q.Field(2).AsLargeInt();
+  return {q.Field(0).AsString(), q.Field(1).AsString(), QueryDateText(date), QStringLiteral("Ожидание ЕГАИС..."),
+          q.Field(3).AsString(), QString(), QString::number(date)};
+}
+
 }  // namespace
+
+bool AwaitedQueryRow(const QString& replyId, TQueryListRow& row) {
+  TQueryPtr q = dm->OpenSQLFmt(QStringLiteral("SELECT vid, note, date, id FROM utm_queries WHERE id=\"%s\" AND ready=0"),
+                               {replyId});
+  if (q->IsEmpty()) return false;
+  q->First();
+  row = AwaitedRow(*q);
+  return true;
+}
 
 QList<TQueryListRow> ReadQueryList(TUTM& utm, bool& pending) {
   pending = false;
@@ -61,10 +77,7 @@ QList<TQueryListRow> ReadQueryList(TUTM& utm, bool& pending) {
   }
   TQueryPtr waiting = dm->OpenSQL(TSqlText("SELECT vid, note, date, id FROM utm_queries WHERE ready=0 ORDER BY date DESC"));
   for (waiting->First(); !waiting->Eof(); waiting->Next()) {
-    const qint64 date = waiting->Field(2).AsLargeInt();
-    rows.append({waiting->Field(0).AsString(), waiting->Field(1).AsString(), QueryDateText(date),
-                 QStringLiteral("Ожидание ЕГАИС..."), waiting->Field(3).AsString(), QString(),
-                 waiting->Field(2).AsString()});
+    rows.append(AwaitedRow(*waiting));
     pending = true;
   }
   TQueryPtr stored = dm->OpenSQL(

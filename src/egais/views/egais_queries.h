@@ -26,6 +26,10 @@ struct TQueryListRow {
   QString SortKey;  // the Unix date as text, "0" for a reply without a query
 };
 inline const QString kStoredReply = QStringLiteral("В базе данных");
+// The list row of the stored query replyId while its reply is awaited, as
+// the list reading shows it: the row a sent query adds at once is the same.
+// False when no such query is stored.
+bool AwaitedQueryRow(const QString& replyId, TQueryListRow& row);
 // The replies waiting in the module (each answering a listed query, or of a
 // reply kind of its own), the queries still awaited and the stored mark
 // checks, newest first. A reply found for an awaited query marks it ready.

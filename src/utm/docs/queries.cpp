@@ -257,7 +257,7 @@ bool TUTM::SaveQueryFilter(const QStringList& marks, QString& id) {
   return true;
 }
 
-bool TUTM::QueryRestsReg(bool shop) {
+bool TUTM::QueryRestsReg(bool shop, QString* sentId) {
   QString replyId;
   if (!(shop ? SendQueryRestsShop(replyId) : SendQueryRests(replyId))) return false;
   const QString vid = shop ? QStringLiteral("Остатки (регистр 2)") : QStringLiteral("Остатки (регистр 1)");
@@ -280,12 +280,13 @@ bool TUTM::QueryRestsReg(bool shop) {
   }
   dm->ExecSQLFmt("INSERT INTO utm_queries (id, date, note, ready, vid) VALUES (\"%s\", %s, \"%s\", 0, \"%s\")",
                  {replyId, NowSecs(), note, vid}, true);
+  if (sentId) *sentId = replyId;
   return true;
 }
 
-bool TUTM::QueryRestsReg1() { return QueryRestsReg(false); }
+bool TUTM::QueryRestsReg1(QString* replyId) { return QueryRestsReg(false, replyId); }
 
-bool TUTM::QueryRestsReg2() { return QueryRestsReg(true); }
+bool TUTM::QueryRestsReg2(QString* replyId) { return QueryRestsReg(true, replyId); }
 
 const TUtmDocFamily& QueryDocs() {
   static const TUtmDocFamily family{

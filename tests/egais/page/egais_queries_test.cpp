@@ -258,6 +258,63 @@ TEST_F(EgaisQueries, ProductQueryFromSendToDelete) {
   EXPECT_TRUE(Requests().filter("DELETE /opt/out/ReplyAP_v2/").size() == 1);
 }
 
+// The row a sent query adds at once is the stored query, as the next reading
+// lists it: deleting it deletes the query here and in the module, and it
+// stays deleted after the list is read again.
+TEST_F(EgaisQueries, ARowAddedAtSendingIsTheStoredQuery) {
+  TTestPage& pg = Page();
+  struct {
+    int kind;
+    QList<QVariant> values;
+    QList<int> answers;
+  } cases[] = {
+      {0, {QVariant("0000000000012345")}, {}},
+      {4, {}, {1}},  // the rests queries, recorded by the client itself
+      {5, {}, {1}},
+      {6, {}, {1}},
+  };
+  auto cells = [&](int row) {
+    QStringList out;
+    for (int c = 0; c < pg.QueriesGrid->columnCount(); ++c)
+      out << (pg.QueriesGrid->item(row, c) ? pg.QueriesGrid->item(row, c)->text() : QString());
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    pg.TabQueriesShow();
+    ASSERT_EQ(pg.QueriesGrid->rowCount(), 0);
+    fake.ClearRequests();
+    p.ui.values = c.values;
+    p.ui.answers = c.answers;
+    pg.cbEgaisQueryType->setCurrentIndex(c.kind);
+    pg.btnSendQueryClick();
+    const QString replyId = fake.LastRequest().ReplyId;
+    ASSERT_FALSE(replyId.isEmpty()) << Requests().join(",").toStdString();
+    ASSERT_EQ(pg.QueriesGrid->rowCount(), 1);
+    const QStringList sent = cells(0);
+
+    bool pending = false;
+    const QList<TQueryListRow> listed = ReadQueryList(ctx.utm, pending);
+    ASSERT_EQ(listed.size(), 1);
+    const TQueryListRow& r = listed[0];
+    EXPECT_EQ(sent, QStringList({r.Vid, r.Note, r.DateText, r.Status, r.Id, r.Url, r.SortKey}));
+    EXPECT_EQ(r.Id, replyId);
+
+    QString posted;
+    for (const TFakeUtmDocument& d : fake.Documents("in"))
+      if (d.ReplyId == replyId) posted = d.Path();
+    ASSERT_FALSE(posted.isEmpty());
+    pg.QueriesGrid->setCurrentCell(0, 0);
+    p.ui.answers = {1};
+    pg.btnDeleteQueryClick();
+    EXPECT_EQ(pg.QueriesGrid->rowCount(), 0);
+    EXPECT_TRUE(Requests().contains("DELETE " + posted)) << Requests().join(",").toStdString();
+    EXPECT_EQ(Value("SELECT count(*) FROM utm_queries"), "0");
+    pg.TabQueriesShow();
+    EXPECT_EQ(pg.QueriesGrid->rowCount(), 0);
+  }
+}
+
 TEST_F(EgaisQueries, TheCountdownRunsOnlyWhileTheTabShows) {
   TTestPage& pg = Page();
   RecordQuery("r-1", 1, "", "Товар", true);

@@ -328,6 +328,48 @@ TEST_F(TtnReturnForm, FillingFromTheRests) {
   EXPECT_TRUE(data.contains("<pref:FullName>Пиво светлое</pref:FullName>"));
 }
 
+// After every deletion the product panel describes the highlighted line,
+// however many went before and wherever the deleted line stood.
+TEST_F(TtnReturnForm, ThePanelFollowsTheHighlightedLineThroughDeletions) {
+  const struct {
+    const char* name;
+    int start;      // the line highlighted first
+    QString steps;  // d: "Удалить", o: "Удалить остальные", each on the line then highlighted
+  } cases[] = {
+      {"from the top", 1, "ddd"},
+      {"from the middle", 2, "dd"},
+      {"from the bottom", 3, "ddd"},
+      {"the others, then the rest", 3, "od"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = OpenNew();
+    form->cbType->setCurrentIndex(1);
+    // Vodka, beer, vodka of another lot: neighbours show different products.
+    picks = {{"Водка \"Пшеничная\"", "0.5", "FA-1", kF2, "1", "300", kVodka, ""},
+             {"Пиво светлое", "", "FA-2", "FB-2", "2", "50", kBeer, ""},
+             {"Водка \"Пшеничная\"", "0.5", "FA-1", "FB-7", "1", "300", kVodka, ""}};
+    form->btnAddClick();
+    ASSERT_EQ(form->LineCount(), 3);
+    form->SetCurrentLine(c.start);
+    ASSERT_EQ(form->Edit6->text(), form->Cell(c.start, F::colAlccode));
+    for (int i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      p.ui.answers = {1};
+      if (c.steps[i] == QLatin1Char('d'))
+        form->btnDeleteClick();
+      else
+        form->btnDel1Click();
+      const int line = form->CurrentLine();
+      EXPECT_EQ(form->Edit6->text(), line > 0 ? form->Cell(line, F::colAlccode) : QString());
+      if (line > 0) {
+        EXPECT_FALSE(form->Edit6->text().isEmpty());
+      }
+    }
+    EXPECT_EQ(form->LineCount(), 3 - int(c.steps.size()) - int(c.steps.count('o')));
+  }
+}
+
 TEST_F(TtnReturnForm, AddingAllTheRests) {
   const struct {
     const char* name;

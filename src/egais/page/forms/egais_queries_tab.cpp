@@ -100,6 +100,10 @@ void AppendRow(QTableWidget* grid, const QStringList& cells) {
   for (int c = 0; c < cells.size(); ++c) grid->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 
+void AppendQueryRow(QTableWidget* grid, const TQueryListRow& r) {
+  AppendRow(grid, {r.Vid, r.Note, r.DateText, r.Status, r.Id, r.Url, r.SortKey});
+}
+
 QString Cell(const QTableWidget* grid, int row, int col) {
   const QTableWidgetItem* item = grid->item(row, col);
   return item ? item->text() : QString();
@@ -287,7 +291,7 @@ void TPageEgais::TabQueriesShow() {
     CreateAutoCursor(crHourGlass, cursor);
     rows = ReadQueryList(Utm(), pending);
   }
-  for (const TQueryListRow& r : rows) AppendRow(QueriesGrid, {r.Vid, r.Note, r.DateText, r.Status, r.Id, r.Url, r.SortKey});
+  for (const TQueryListRow& r : rows) AppendQueryRow(QueriesGrid, r);
   Timer1Working->setText(QStringLiteral("Загрузка данных из УТМ завершена"));
   if (pending) StartTimer1();
   EnableQueryButtons(QueriesGrid->rowCount() > 0);
@@ -379,9 +383,8 @@ void TPageEgais::btnSendQueryClick() {
 void TPageEgais::SendQueryOfKind(int kind) {
   if (kind < 0 || kind > 15) return;
   TUTM& utm = Utm();
-  const QString item = cbEgaisQueryType->itemText(kind);
   QString replyId, vid, note;
-  bool sent = false, countdown = true;
+  bool sent = false, countdown = true, recorded = false;
   auto text = [](const char* prompt) { return InputText(QString::fromUtf8(prompt), QString()); };
   switch (kind) {
     case 0: {
@@ -415,17 +418,10 @@ void TPageEgais::SendQueryOfKind(int kind) {
                               : QStringLiteral("Сделать запрос по остаткам в торговом зале?")))
         return;
       // The client records these queries itself.
-      if (!(kind == 4 ? utm.QueryRestsReg1() : utm.QueryRestsReg2())) {
-        ShowMsg(QStringLiteral("Не удалось отправить запрос в ЕГАИС!"));
-        return;
-      }
-      AppendRow(QueriesGrid, {item, item, DateTimeToText(utm.Now()), QStringLiteral("Ожидание ЕГАИС..."), QString(),
-                              QString(), QString::number(utm.NowSecs())});
-      if (kind == 5) {
-        EnableQueryButtons(true);
-        StartTimer1();
-      }
-      return;
+      sent = kind == 4 ? utm.QueryRestsReg1(&replyId) : utm.QueryRestsReg2(&replyId);
+      recorded = true;
+      countdown = kind == 5;
+      break;
     }
     case 6:
       if (!AskYesNo(QStringLiteral("Запросить информацию о неотвеченных ТТН?"))) return;
@@ -487,9 +483,10 @@ void TPageEgais::SendQueryOfKind(int kind) {
     ShowMsg(QStringLiteral("Не удалось отправить запрос в ЕГАИС!"));
     return;
   }
-  AppendRow(QueriesGrid, {vid, note, DateTimeToText(utm.Now()), QStringLiteral("Ожидание ЕГАИС..."), replyId, QString(),
-                          QString::number(utm.NowSecs())});
-  RecordQuery(replyId, utm.NowSecs(), note, vid, true);
+  if (!recorded) RecordQuery(replyId, utm.NowSecs(), note, vid, true);
+  // The row is the stored query itself, as the next reading lists it, so
+  // that "Удалить" finds it by its id.
+  if (TQueryListRow row; AwaitedQueryRow(replyId, row)) AppendQueryRow(QueriesGrid, row);
   if (kind == 6) ShowMsg(QStringLiteral("Запрос отправлен! Ответ можно будет увидеть на закладке Запросы ЕГАИС"));
   if (countdown) {
     EnableQueryButtons(true);

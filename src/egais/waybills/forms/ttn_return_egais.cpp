@@ -216,6 +216,14 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : TTradeHallForm(p
   connect(btnBuyer, &QToolButton::clicked, this, &TFormTTN_return_egais::btnBuyerClick);
   connect(btnTransport, &QToolButton::clicked, this, &TFormTTN_return_egais::btnTransportClick);
   connect(grid, &QTableWidget::currentCellChanged, this, [this] { gridClick(); });
+  // A removal moves the current row while the removed row still stands and
+  // renumbers the lines below it: the line the panel remembers no longer
+  // names what it describes, so the current line is described afresh.
+  connect(grid->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+    if (InfoRow == -2) return;
+    InfoRow = -1;
+    gridClick();
+  });
   connect(grid, &QTableWidget::cellClicked, this, [this](int row, int col) { gridMouseUp(row + 1, col); });
   connect(grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
     if (col == colName) gridButtonClick(row + 1);
