@@ -540,6 +540,7 @@ TEST_F(RestsView, ViewsReachTheScreenAtTheSizeTheyKeep) {
   auto tree2 = Reply({kVodka, kBeer}, true);
   TFormRestsInfo reg1;
   TFormRestShop reg2;
+  DialogExec = [](QDialog&) { return int(QDialog::Rejected); };  // the hints of the picking modes
   const struct {
     TFormRestsBase* view;
     TNode* rests;
