@@ -80,6 +80,8 @@ bool TUTM::DeleteQueryDocuments() const {
 }
 
 bool TUTM::DeleteByReplyId(const QString& replyId) const {
+  // A document without a replyId carries none: no id names no document.
+  if (replyId.isEmpty()) return true;
   const auto same = [&replyId](const TNode& url) { return url.GetValue(QStringLiteral("replyId")) == replyId; };
   std::unique_ptr<TNode> list;
   if (!GetInList(list)) return false;

@@ -277,6 +277,9 @@ TEST_F(UtmExchange, Deletions) {
 
   EXPECT_TRUE(utm.DeleteByReplyId("r-2"));  // letter case counts: R-2 stays
   EXPECT_EQ(Left("in") + Left("out"), QStringList({"QueryRests_v2/1", "WayBill_v4/2", "ReplyRests_v2/3", "WayBill_v4/5"}));
+  // No id names no document: one without a replyId carries none.
+  EXPECT_TRUE(utm.DeleteByReplyId(""));
+  EXPECT_EQ(Left("in") + Left("out"), QStringList({"QueryRests_v2/1", "WayBill_v4/2", "ReplyRests_v2/3", "WayBill_v4/5"}));
 
   EXPECT_TRUE(utm.DeleteQueryDocuments());
   EXPECT_EQ(Left("in") + Left("out"), QStringList({"WayBill_v4/2", "WayBill_v4/5"}));
