@@ -189,7 +189,8 @@ TEST_F(ScannerTest, TypedKeysReachTheFieldInOrderOrAreAScanWhateverTheLoad) {
       {"typing with pauses around the interval", Typed("Kolbasa Doktorskaya", {40, 45, 60, 38, 50, 55, 62}),
        "Kolbasa Doktorskaya", {}},
       {"bursts of two to five fast keys",
-       Typed("12", {15}) + After(80, Typed("abc", {15})) + After(70, Typed("Kolb", {20})) + After(90, Typed("asa 5", {10})),
+       Typed("12", {15}) + After(80, Typed("abc", {15})) + After(70, Typed("Kolb", {20})) +
+           After(90, Typed("asa 5", {10})),
        "12abcKolbasa 5", {}},
       {"a Backspace among fast keys", Typed("abx\bc", {20}), "abc", {}},
       {"a scan at 10 ms a key", Typed("4606203098187", {10}), "", {"4606203098187"}},
