@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <utility>
 
 #include "core/keys.h"
 #include "core/misc.h"
@@ -238,50 +239,75 @@ void TScanKeys::SetEnabled(bool value) {
   SetTimerRunning(enabled_);
 }
 
-void TScanKeys::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) {
-  captured_ = false;
-  if (enabled_) {
-    const bool inBurst = LastKey != 0 && qint64(GetTickCount() - LastKeyTime) <= qint64(ScanInterval);
-    if (PassKeys > 0) {
-      --PassKeys;
+void TScanKeys::KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift, bool autoRepeat) {
+  held_ = THeld::No;
+  if (enabled_ && sending_) {
+    // Typed while held keys are on their way (a window one of them opened
+    // runs its own loop): it goes after them.
+    held_ = THeld::Passenger;
+    key = 0;
+  } else if (enabled_) {
+    // A busy program runs the timer late, so the key after a pause may come
+    // before the burst was ended: end it first. A key held down ends it as
+    // typing, together with the keys held before it.
+    if (LastKey != 0 && (autoRepeat || qint64(GetTickCount() - LastKeyTime) > qint64(ScanInterval)) &&
+        !EndBurst(autoRepeat))
+      return;  // a key sent on closed the form
+    const bool inBurst = LastKey != 0;
+    if (autoRepeat) {
+      // goes to the control
     } else if (key == VK_RETURN && inBurst && !IsKeyInList(key, SuffixCodes)) {
       // Held with the burst: a scan's Enter must not act on the control
       // (open the selected row, say); after hand typing it follows the keys.
-      LastKey = quint16(key);
-      key = 0;
-      LastKeyTime = GetTickCount();
-      captured_ = true;
-    } else if (shift & Qt::ControlModifier) {
-      // Ctrl+] is how scanners type the GS1 group separator.
-      if (key == VK_OEM_6) Buffer += u'~';
-    } else if (IsTextKey(key) || IsKeyInList(key, PrefixCodes) || IsKeyInList(key, SuffixCodes)) {
+      Hold(key);
+    } else if (!(shift & Qt::ControlModifier) &&
+               (IsTextKey(key) || IsKeyInList(key, PrefixCodes) || IsKeyInList(key, SuffixCodes))) {
       if (IsTextKey(key)) Buffer += TextKeyChar(key, shift & Qt::ShiftModifier);
-      LastKey = quint16(key);
-      key = 0;
-      LastKeyTime = GetTickCount();
-      captured_ = true;
+      Hold(key);
+    } else {
+      // Ctrl+] is how scanners type the GS1 group separator.
+      if ((shift & Qt::ControlModifier) && key == VK_OEM_6) Buffer += u'~';
+      // Any other key keeps its place behind the keys held before it.
+      if (inBurst) {
+        held_ = THeld::Passenger;
+        key = 0;
+      }
     }
   }
   if (SavedKeyDown) SavedKeyDown(sender, key, shift);
+}
+
+void TScanKeys::Hold(int& key) {
+  LastKey = quint16(key);
+  key = 0;
+  LastKeyTime = GetTickCount();
+  held_ = THeld::ScanKey;
 }
 
 void TScanKeys::TimerTick() {
   if (LastKey == 0) return;
   quint32 elapsed = GetTickCount() - LastKeyTime;
   if (qint64(elapsed) <= qint64(ScanInterval)) return;
-  if (Buffer.size() < MinScanLength) {
-    // Typed by hand: the keys go on to the control after all.
-    LastKey = 0;
-    Buffer.clear();
-    PassKeys = ResendKeys();
-    return;
-  }
-  StripPrefixSuffix();
+  EndBurst(false);
+}
+
+bool TScanKeys::EndBurst(bool typing) {
+  const bool scan = !typing && Buffer.size() >= MinScanLength;
+  if (scan) StripPrefixSuffix();
+  const QString code = std::exchange(Buffer, QString());
   LastKey = 0;
-  ForgetKeys();
-  QString code = Buffer;
-  if (OnScan) OnScan(code);
-  Buffer.clear();
+  // The held keys go on at once, not queued behind keys typed since. Typed
+  // by hand, all of them; after a scan, the keys that were no part of it.
+  const std::shared_ptr<bool> alive = alive_;
+  sending_ = true;
+  while (SendHeldKey(!scan))
+    if (!*alive) return false;
+  sending_ = false;
+  if (scan && OnScan) {
+    OnScan(code);
+    if (!*alive) return false;
+  }
+  return true;
 }
 
 void TScanKeys::StripPrefixSuffix() {

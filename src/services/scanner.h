@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 #include "core/settings.h"
 
@@ -62,43 +63,63 @@ QChar TextKeyChar(int key, bool shift);
 
 // The key-collecting part of a scanner, free of widgets: TScanner
 // (services/forms/scanner_hook.h) feeds it the key presses of one form.
+// The keys of a burst are held back from the focused control until the
+// burst ends; typed by hand, they then go on to it before any key typed
+// after them, each once and in the order typed.
 class TScanKeys {
  public:
   using TScanEvent = std::function<void(const QString& code)>;
-  // The form's own key-down handling; it sees key = 0 for captured keys and
+  // The form's own key-down handling; it sees key = 0 for held keys and
   // may set key to 0 itself to keep a key from the focused control.
   using TKeyDownEvent = std::function<void(QObject* sender, int& key, Qt::KeyboardModifiers shift)>;
 
   TScanKeys(TScanEvent onScan, TKeyDownEvent savedKeyDown)
       : SavedKeyDown(std::move(savedKeyDown)), OnScan(std::move(onScan)) {}
-  virtual ~TScanKeys() = default;
+  virtual ~TScanKeys() { *alive_ = false; }
 
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool value);
 
   // One key-down of the form (key is a virtual key code); key becomes 0 when
-  // the scanner captured it.
-  void KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift);
+  // the scanner holds it back. A key the keyboard repeats because it is held
+  // down is typing, never part of a scan.
+  void KeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift, bool autoRepeat = false);
   // The end-of-scan check, run by the timer every 10 ms.
   void TimerTick();
   void StripPrefixSuffix();
 
   QString Buffer;
   quint32 LastKeyTime = 0;
-  quint16 LastKey = 0;
-  int PassKeys = 0;  // keys sent again that go through uncaptured
+  quint16 LastKey = 0;  // 0: no burst in progress, nothing held
   TKeyDownEvent SavedKeyDown;
   TScanEvent OnScan;
 
  protected:
-  // The keys of a burst typed by hand go on to the focused control after
-  // all, in the order typed; returns how many were sent.
-  virtual int ResendKeys() = 0;
-  // The keys of a scan are done with.
-  virtual void ForgetKeys() = 0;
+  // How KeyDown dealt with the key it was given last.
+  enum class THeld {
+    No,         // it went on to the control
+    ScanKey,    // held as a key of the burst
+    Passenger,  // held only to keep its place behind the keys before it
+  };
+  // Sends the oldest held key on to the focused control; the scanner lets it
+  // through, the form's own handling sees it. Keys of the burst are dropped
+  // instead when the burst was a scan (withScanKeys off). False when no key
+  // is held. The key may close the form and destroy the scanner: the caller
+  // looks at alive_.
+  virtual bool SendHeldKey(bool withScanKeys) = 0;
   // The end-of-scan timer runs only while the scanner is enabled.
   virtual void SetTimerRunning(bool running) = 0;
 
+  THeld held_ = THeld::No;
   bool enabled_ = true;
-  bool captured_ = false;
+  // False once the scanner is destroyed.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+ private:
+  // Ends the burst in progress: a scan when it is long enough and not
+  // typing, otherwise its keys go on. False when the scanner was destroyed.
+  bool EndBurst(bool typing);
+  void Hold(int& key);
+
+  bool sending_ = false;  // held keys are on their way to the control
 };

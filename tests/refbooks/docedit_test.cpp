@@ -331,7 +331,8 @@ TEST_F(DocEditTest, PurchaseByScanEditAndDeleteMoveTheRests) {
 // A scan (keys 10 ms apart, then Enter) adds its line wherever the focus
 // stands, "Номер" and "Дата" included, and leaves the field as it was; keys
 // typed at a person's pace all reach the field, a date after a click on any
-// of its parts; a date typed at a scanner's speed is a scan.
+// of its parts, and so do the keys a key held down repeats; a date typed at
+// a scanner's speed is a scan.
 TEST_F(DocEditTest, ScansAddLinesFromAnyFieldAndTypedKeysStayInTheField) {
   quint32 now = 1000;
   SetTickSource([&] { return now; });
@@ -390,6 +391,17 @@ TEST_F(DocEditTest, ScansAddLinesFromAnyFieldAndTypedKeysStayInTheField) {
         e.edDate->setFocus();
         type("03.12.2026", 10, false);
         state("a date at 10 ms");
+        // A key held down repeats faster than a scanner types, and stays typing.
+        e.edNum->clear();
+        e.edNum->setFocus();
+        type("12-", 80, false);
+        for (int i = 0; i < 8; ++i) {
+          QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0", i > 0);
+          QApplication::sendEvent(e.edNum, &press);
+          tick(30);
+        }
+        tick(200);
+        state("a held key");
         return 0;
       },
       First);
@@ -407,6 +419,7 @@ TEST_F(DocEditTest, ScansAddLinesFromAnyFieldAndTypedKeysStayInTheField) {
                      "300 ms, part 512: 1 x2 | 12/A-7 | 03.12.2026",
                      "300 ms, part 1024: 1 x2 | 12/A-7 | 03.12.2026",
                      "a date at 10 ms: 1 x2 | 12/A-7 | 17.01.2020",
+                     "a held key: 1 x2 | 12-00000000 | 17.01.2020",
                  }));
   EXPECT_EQ(p.ui.Texts(), QStringList{"Товар с штрихкодом 03.12.2026 не найден!  Создать новый?"});
 }

@@ -218,7 +218,7 @@ TEST_F(GoodsFormTest, ScannedCodesFillTheirFields) {
 
 // Wherever the focus stands, a scan (keys 10 ms apart, then Enter) fills the
 // barcode and leaves the focused field as it was; keys typed at a person's
-// pace stay in the field.
+// pace, or repeated by a key held down, stay in the field.
 TEST_F(GoodsFormTest, ScansGoToTheBarcodeAndTypedKeysStayInTheirField) {
   quint32 now = 1000;
   SetTickSource([&] { return now; });
@@ -263,6 +263,17 @@ TEST_F(GoodsFormTest, ScansGoToTheBarcodeAndTypedKeysStayInTheirField) {
       EXPECT_EQ(f.edBarCode->text(), code) << name;
       EXPECT_EQ(field->text(), "12") << name;
     }
+    // A key held down repeats faster than a scanner types, and stays typing.
+    field->clear();
+    f.edBarCode->setText("4006381333931");
+    for (int i = 0; i < 8; ++i) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, "0", i > 0);
+      QApplication::sendEvent(field, &press);
+      tick(30);
+    }
+    tick(200);
+    EXPECT_EQ(field->text(), "00000000") << name;
+    EXPECT_EQ(f.edBarCode->text(), "4006381333931") << name;
   }
   f.hide();
   ScanInterval = interval;

@@ -9,6 +9,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "core/settings.h"
 #include "shell/barcode_set.h"
 #include "shell/forms/barcode_set.h"
@@ -90,12 +93,10 @@ TEST_F(ScannerTest, SlowTypingIsNoScan) {
   Pause(60);
   EXPECT_TRUE(scans.isEmpty());
   EXPECT_EQ(edit->text(), "a");  // once, and not captured again
-  EXPECT_EQ(scanner->PassKeys, 0);
   // Quick keys under six characters: all are sent on, in order.
   Type("bc");
   Pause(60);
   EXPECT_EQ(edit->text(), "abc");
-  EXPECT_EQ(scanner->PassKeys, 0);
   edit->clear();
   // Keys a minute apart never form a scan.
   for (QChar c : QString("12345678")) {
@@ -122,6 +123,144 @@ TEST_F(ScannerTest, AFastTypistsBurstsArriveWholeAndInOrder) {
   Key(Qt::Key_Return);
   Pause(60);
   EXPECT_EQ(atEnter, QStringList{"12"});
+}
+
+// One key of a timed sequence: the pause before it, and whether the keyboard
+// sends it again because it is held down. '\b' stands for Backspace.
+struct TTimedKey {
+  QChar c;
+  int gap;
+  bool autoRepeat = false;
+};
+using TTimedKeys = QList<TTimedKey>;
+
+// Keys typed with these pauses before them, taken in turn.
+TTimedKeys Typed(const QString& text, const QList<int>& gaps) {
+  TTimedKeys keys;
+  for (int i = 0; i < text.size(); ++i) keys.append({text[i], gaps[i % gaps.size()]});
+  return keys;
+}
+
+// A key held down: pressed, then repeated by the keyboard after its delay.
+TTimedKeys Held(QChar c, int gap, int delay, int rate, int repeats) {
+  TTimedKeys keys{{c, gap}};
+  for (int i = 0; i < repeats; ++i) keys.append({c, i == 0 ? delay : rate, true});
+  return keys;
+}
+
+TTimedKeys After(int pause, TTimedKeys keys) {
+  keys.first().gap = pause;
+  return keys;
+}
+
+std::unique_ptr<QKeyEvent> PressOf(const TTimedKey& k) {
+  if (k.c == u'\b')
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QString(), k.autoRepeat);
+  return std::make_unique<QKeyEvent>(QEvent::KeyPress, k.c.toUpper().unicode(),
+                                     k.c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(k.c), k.autoRepeat);
+}
+
+// Sees every event before the scanner does (filters installed later run first).
+class TEventSpy : public QObject {
+ public:
+  explicit TEventSpy(std::function<void(QEvent*)> seen) : seen_(std::move(seen)) { qApp->installEventFilter(this); }
+  ~TEventSpy() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    seen_(event);
+    return false;
+  }
+
+ private:
+  std::function<void(QEvent*)> seen_;
+};
+
+// Whatever the load, the field gets exactly the keys typed, in the order
+// typed, unless they were a scan. With the timer on time, a key may still
+// come between the end of the interval and the tick that ends the burst.
+// Loaded, the keys wait in the queue while the program is busy, and the
+// timer comes late (just before a waiting key) or not until all are handled.
+TEST_F(ScannerTest, TypedKeysReachTheFieldInOrderOrAreAScanWhateverTheLoad) {
+  struct Case {
+    const char* name;
+    TTimedKeys keys;
+    QString text;
+    QStringList scans;
+  } cases[] = {
+      {"typing with pauses around the interval", Typed("Kolbasa Doktorskaya", {40, 45, 60, 38, 50, 55, 62}),
+       "Kolbasa Doktorskaya", {}},
+      {"bursts of two to five fast keys",
+       Typed("12", {15}) + After(80, Typed("abc", {15})) + After(70, Typed("Kolb", {20})) +
+           After(90, Typed("asa 5", {10})),
+       "12abcKolbasa 5", {}},
+      {"a Backspace among fast keys", Typed("abx\bc", {20}), "abc", {}},
+      {"a scan at 10 ms a key", Typed("4606203098187", {10}), "", {"4606203098187"}},
+      {"a scan of repeated digits", Typed("4600000000084", {10}), "", {"4600000000084"}},
+      {"typing, then a scan", Typed("ab", {70}) + After(100, Typed("4606203098187", {10})), "ab", {"4606203098187"}},
+      {"a key held down", Held('-', 100, 250, 30, 9), "----------", {}},
+      {"fast keys, then one held down", Typed("12", {20}) + Held('0', 20, 40, 25, 7), "1200000000", {}},
+  };
+  enum TLoad { TimerOnTime, LateTimer, NoTimer };
+  for (const Case& c : cases) {
+    for (TLoad load : {TimerOnTime, LateTimer, NoTimer}) {
+      SCOPED_TRACE(std::string(c.name) + ", load " + std::to_string(load));
+      edit->clear();
+      scans.clear();
+      if (load == TimerOnTime) {
+        for (const TTimedKey& k : c.keys) {
+          const quint32 at = now + k.gap;
+          while (now + ScanTimerInterval < at) Pause(ScanTimerInterval);
+          now = at;
+          QApplication::sendEvent(edit, PressOf(k).get());
+        }
+      } else {
+        QList<QEvent*> queued;
+        QList<quint32> times;
+        for (const TTimedKey& k : c.keys) {
+          times << (times.isEmpty() ? now : times.last()) + k.gap;
+          queued << PressOf(k).release();
+          QCoreApplication::postEvent(edit, queued.last());
+        }
+        qsizetype next = 0;
+        TEventSpy clock([&](QEvent* event) {
+          if (next == queued.size() || event != queued[next]) return;
+          now = times[next++];
+          if (load == LateTimer) scanner->TimerTick();
+        });
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(next, queued.size());
+      }
+      Pause(200);
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(edit->text().toStdString(), c.text.toStdString());
+      EXPECT_EQ(scans.join(" | ").toStdString(), c.scans.join(" | ").toStdString());
+    }
+  }
+}
+
+// A held key sent on may close the form and its scanner with it, whether
+// the next key or the timer ends the burst; a key that ended it then goes
+// straight to the control.
+TEST_F(ScannerTest, AHeldKeyThatDestroysTheScannerIsTheLastItSends) {
+  for (bool byTimer : {false, true}) {
+    SCOPED_TRACE(byTimer);
+    edit->clear();
+    if (!scanner) scanner = std::make_unique<TScanner>(&form, [this](const QString& code) { scans << code; });
+    scanner->Timer()->stop();
+    auto closing = QObject::connect(edit, &QLineEdit::returnPressed, [&] { scanner.reset(); });
+    Type("12", 20);
+    Key(Qt::Key_Return);
+    if (byTimer) {
+      now += 100;
+      scanner->Timer()->start();
+      QTest::qWait(50);
+    } else {
+      Type("3", 100);
+    }
+    EXPECT_FALSE(scanner);
+    EXPECT_EQ(edit->text(), byTimer ? "12" : "123");
+    QObject::disconnect(closing);
+  }
+  EXPECT_TRUE(scans.isEmpty());
 }
 
 TEST_F(ScannerTest, ShiftedKeysAndPunctuation) {

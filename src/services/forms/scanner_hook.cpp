@@ -1,5 +1,5 @@
 // The part of TScanner that binds it to a form's widgets: the key filter and
-// the key sent again after hand typing.
+// the held keys sent on after hand typing.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -32,23 +32,36 @@ void TScanner::SetTimerRunning(bool running) {
     timer_->stop();
 }
 
-int TScanner::ResendKeys() {
-  const QList<TKey> keys = std::exchange(keys_, {});
-  if (!formAlive_) return 0;
+bool TScanner::SendHeldKey(bool withScanKeys) {
+  if (keys_.isEmpty()) return false;
+  const TKey k = keys_.takeFirst();
+  if ((k.scanKey && !withScanKeys) || !formAlive_) return true;
+  // To the control that has the focus now: a key before this one may have moved it.
   QWidget* target = QApplication::focusWidget();
   if (!target || (target != form_ && !form_->isAncestorOf(target))) target = form_;
-  for (const TKey& k : keys)
-    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, k.qtKey, k.modifiers, k.scanCode,
-                                                      k.nativeKey, k.nativeModifiers, k.text));
-  return int(keys.size());
+  QKeyEvent press(QEvent::KeyPress, k.qtKey, k.modifiers, k.scanCode, k.nativeKey, k.nativeModifiers, k.text,
+                  k.autoRepeat);
+  sentEvent_ = &press;
+  sentSeen_ = false;
+  const std::shared_ptr<bool> alive = alive_;
+  QApplication::sendEvent(target, &press);
+  if (*alive) sentEvent_ = nullptr;
+  return true;
 }
-
-void TScanner::ForgetKeys() { keys_.clear(); }
 
 bool TScanner::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !formAlive_) return false;
   auto* widget = static_cast<QWidget*>(watched);
   if (widget != form_ && !form_->isAncestorOf(widget)) return false;
+  auto* keyEvent = static_cast<QKeyEvent*>(event);
+  if (event == sentEvent_) {
+    // A held key on its way: the form's own handling sees it once, where it
+    // first arrives, and the scanner does not judge it again.
+    if (std::exchange(sentSeen_, true)) return false;
+    int key = VirtualKeyOf(*keyEvent);
+    if (SavedKeyDown) SavedKeyDown(watched, key, keyEvent->modifiers());
+    return key == 0;
+  }
   // A key the focused control left unhandled travels on to its parents as
   // the same event; it was judged once already. Key events are often built
   // at the same address one after another, so a key that arrives at the
@@ -58,12 +71,14 @@ bool TScanner::eventFilter(QObject* watched, QEvent* event) {
     return false;
   seenEvent_ = event;
   seenReceiver_ = widget;
-  auto* keyEvent = static_cast<QKeyEvent*>(event);
   int key = VirtualKeyOf(*keyEvent);
   if (key == 0) return false;  // no key of the keyboard we know: not the scanner's
-  KeyDown(watched, key, keyEvent->modifiers());
-  if (captured_)
+  const std::shared_ptr<bool> alive = alive_;
+  KeyDown(watched, key, keyEvent->modifiers(), keyEvent->isAutoRepeat());
+  if (!*alive) return false;  // a held key sent on before this one closed the form
+  if (held_ != THeld::No)
     keys_.append({keyEvent->key(), keyEvent->modifiers(), keyEvent->text(), keyEvent->nativeScanCode(),
-                  keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers()});
+                  keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers(), keyEvent->isAutoRepeat(),
+                  held_ == THeld::ScanKey});
   return key == 0;
 }

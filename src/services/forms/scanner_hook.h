@@ -2,7 +2,7 @@
 // TScanner: a keyboard-wedge scanner bound to one form. It watches the key
 // presses of the form, collects a fast burst of keys and hands it to the
 // form's callback as one scan (the collecting is TScanKeys, services/scanner.h);
-// keys typed by hand reach the focused control after the pause.
+// keys typed by hand reach the focused control after the pause, in order.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -23,8 +23,7 @@ class TScanner : public QObject, public TScanKeys {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  int ResendKeys() override;
-  void ForgetKeys() override;
+  bool SendHeldKey(bool withScanKeys) override;
   void SetTimerRunning(bool running) override;
 
  private:
@@ -34,12 +33,17 @@ class TScanner : public QObject, public TScanKeys {
   // The last key-down seen, to tell a key that travels up to the parents from a new one.
   const QEvent* seenEvent_ = nullptr;
   QPointer<QWidget> seenReceiver_;  // null once that widget is gone
-  // What is needed to send the captured keys of the burst again.
+  // The held keys, oldest first, with what is needed to send them on.
   struct TKey {
     int qtKey = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;
     quint32 scanCode = 0, nativeKey = 0, nativeModifiers = 0;
+    bool autoRepeat = false;
+    bool scanKey = false;  // a key of the burst, not one only waiting behind it
   };
   QList<TKey> keys_;
+  // The held key being sent on, and whether it reached the filter yet.
+  const QEvent* sentEvent_ = nullptr;
+  bool sentSeen_ = false;
 };
