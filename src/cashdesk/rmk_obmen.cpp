@@ -1,5 +1,7 @@
 #include "cashdesk/rmk_obmen.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -233,6 +235,29 @@ void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
   }
 }
 
+// The goods files of the folder in the order they were written: by their
+// time, then, for equal times (a coarse file system, two files of one
+// moment), by their name, whose hex digits begin with the time of writing.
+QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
+  struct TEntry {
+    qint64 time;
+    QString name;
+  };
+  QList<TEntry> entries;
+  for (const QFileInfo& fi : dir.entryInfoList()) {
+    const QDateTime changed = fi.lastModified();
+    entries.append({changed.isValid() ? changed.toMSecsSinceEpoch() : 0, fi.fileName()});
+  }
+  std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+    if (a.time != b.time) return a.time < b.time;
+    const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+    return byName != 0 ? byName < 0 : a.name < b.name;
+  });
+  QStringList names;
+  for (const TEntry& e : entries) names << e.name;
+  return names;
+}
+
 // ---- the sales answer
 
 QString NumberText(const QVariant& v) { return v.isNull() ? QString() : FloatToStrG(v.toDouble()); }
@@ -320,17 +345,20 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
   QDir dir(x.DirIn);
   dir.setNameFilters({QStringLiteral("in*.xml")});
   dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-  const QStringList names = dir.entryList();
+  const QStringList names = GoodsFilesInWrittenOrder(dir);
   ForgetTriesOfGoneFiles(dir, names);
   IAutoCursor cursor;
   if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
+  // A file that waits for something to pass holds back every file written
+  // after it: taken before it, an older file's goods would overwrite the
+  // newer ones. A file put aside or deleted holds nothing back.
   for (const QString& name : names) {
     const QString path = dir.filePath(name);
     const QFileInfo fi(path);
     if (!fi.exists() && !fi.isSymLink()) continue;  // a dangling link is refused below
-    if (fi.isFile() && !IsFileSettled(path)) continue;  // still being written
+    if (fi.isFile() && !IsFileSettled(path)) break;  // still being written
     TParsed parsed = ParseExchangeFile(path, kImpClass);
-    if (parsed.unreadable) continue;
+    if (parsed.unreadable) break;
     if (!parsed.refusal.isEmpty()) {
       if (!PutAside(x, path, name, parsed.refusal)) suspended = true;
       continue;
@@ -364,12 +392,14 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
         if (tries == 1)
           x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена")
                            .arg(name, ExceptionMessage(e)));
-        continue;
+        break;
       }
       FileTries().remove(path);
       SendErrorReport(e, QString());
-      if (!PutAside(x, path, name, ExceptionMessage(e))) suspended = true;
-      continue;
+      if (PutAside(x, path, name, ExceptionMessage(e))) continue;
+      // Left in its folder, it may yet be taken at a later start.
+      suspended = true;
+      break;
     }
     FileTries().remove(path);
     if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));

@@ -22,9 +22,10 @@ struct TRmkExchange {
 };
 
 // Takes every settled goods file of the inbound folder, each as one unit of
-// work, and deletes it. One failing in the database for a fault of the moment
-// (a full disk, a busy database) stays for a later tick; one failing for
-// another reason, or too often, is moved into "bad".
+// work, in the order they were written (by time, then by name), and deletes
+// it. One failing in the database for a fault of the moment (a full disk, a
+// busy database) stays for a later tick, and so do the files written after
+// it; one failing for another reason, or too often, is moved into "bad".
 // False when the exchange is to stop until the settings are applied again.
 bool ImportExchangeFiles(const TRmkExchange& x);
 

@@ -1,5 +1,7 @@
 #include "reports/rmk_exchange.h"
 
+#include <atomic>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -534,13 +536,29 @@ QStringList GoodsOfGroups(const QStringList& groupIds) {
   return ids;
 }
 
+QString NewGoodsFileName() {
+  // Waiting goods files are applied by their time and then by their name, so
+  // the name runs with the time of writing: 12 hex digits of the millisecond
+  // and 4 of a count within it, kept rising here even when the clock stands
+  // still or steps back; then 16 random ones, which part the names of two
+  // programs writing in the same millisecond.
+  static std::atomic<quint64> last{0};
+  const quint64 now = quint64(QDateTime::currentMSecsSinceEpoch()) << 16;
+  quint64 before = last.load();
+  quint64 next;
+  do next = std::max(now, before + 1);
+  while (!last.compare_exchange_weak(before, next));
+  return QStringLiteral("in") + QString::number(next, 16).rightJustified(16, QLatin1Char('0')).toUpper() +
+         dm->NewUuidHex().left(16) + QStringLiteral(".xml");
+}
+
 bool ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders) {
   RenumberGoodsGroups();
   TXMLWrite w(QStringLiteral("utf-8"));
   WriteGoodsFile(w, org, goodsIds);
   bool all = true;
   for (const QString& folder : folders) {
-    const QString path = QDir(folder).filePath(QStringLiteral("in") + dm->NewUuidHex() + QStringLiteral(".xml"));
+    const QString path = QDir(folder).filePath(NewGoodsFileName());
     bool saved = false;
     try {
       saved = w.SaveToFile(path);

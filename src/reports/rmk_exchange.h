@@ -72,6 +72,10 @@ QStringList PurchasedGoodsIds(const QDate& from, const QDate& to);
 // The goods of the groups and of all groups below them.
 QStringList GoodsOfGroups(const QStringList& groupIds);
 
+// A new name for a goods file: "in" + 32 hex digits + ".xml", the first of
+// them the time of writing, so that names sort in the order they were made
+// (strictly, within this program).
+QString NewGoodsFileName();
 // Writes one goods file of the goods (every goods when goodsIds is empty)
 // and saves it under a new name into each folder; a folder that cannot be
 // written gets its line in the message log. True when every folder got it.

@@ -157,13 +157,17 @@ TEST_F(Exchange, AFileFailingInTheDatabaseIsMovedAsideWhole) {
       << logged[0].toStdString();
 }
 
-// The code the function fault() raises while it is not 0.
+// The code the function fault() raises while it is not 0, faultsLeft times
+// more (-1: every time).
 int faultCode = 0;
+int faultsLeft = -1;
 void FaultInSql(sqlite3_context* context, int, sqlite3_value**) {
-  if (faultCode != 0)
+  if (faultCode != 0 && faultsLeft != 0) {
+    if (faultsLeft > 0) --faultsLeft;
     sqlite3_result_error_code(context, faultCode);
-  else
+  } else {
     sqlite3_result_null(context);
+  }
 }
 
 // A full disk or a busy database passes: the file waits in its folder, said
@@ -207,6 +211,63 @@ TEST_F(Exchange, AFileMeetingAPassingFaultIsTakenWhenItIsGone) {
   EXPECT_TRUE(logged[1].startsWith("Файл загрузки in2.xml не загружен и перемещен в " + folder + "bad/in2.xml: "))
       << logged[1].toStdString();
   EXPECT_TRUE(shown.isEmpty());
+}
+
+// Goods files that waited (the till off) are taken in the order they were
+// written, by their time, then by their name, whoever named them; each gives
+// the bread its price, so the price left is that of the file taken last. A
+// passing fault on the oldest file holds back the newer ones until it is
+// taken; one that lasts puts it aside and lets them go.
+TEST_F(Exchange, GoodsFilesAreTakenInTheOrderTheyWereWritten) {
+  struct File {
+    const char* name;
+    int age;  // seconds since it was written
+    const char* price;
+  };
+  const struct {
+    const char* what;
+    QList<File> files;  // oldest first
+  } cases[] = {
+      {"names in order", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}},
+      {"names against the times", {{"in2.xml", 20, "100"}, {"in1.xml", 10, "120"}}},
+      {"equal times: the name, hex in either case", {{"in0a.xml", 10, "100"}, {"in0B.xml", 10, "120"}}},
+      {"three out of order", {{"inC.xml", 30, "100"}, {"inA.xml", 20, "110"}, {"inB.xml", 10, "120"}}},
+      {"three, two of one time", {{"in9.xml", 30, "100"}, {"in1.xml", 10, "110"}, {"in2.xml", 10, "120"}}},
+  };
+  sqlite3_create_function(p.db->Handle(), "fault", 0, SQLITE_UTF8, nullptr, FaultInSql, nullptr, nullptr);
+  // The oldest file's price meets the fault, whether it makes the row or finds it.
+  for (const char* event : {"INSERT", "UPDATE"})
+    p.db->ExecSQL(QString("CREATE TEMP TRIGGER fault_%1 BEFORE %1 ON goods WHEN NEW.price='100' BEGIN SELECT fault(); END")
+                      .arg(event),
+                  true);
+  enum { kNone, kOnce, kLasting };
+  for (const auto& c : cases)
+    for (const int fault : {kNone, kOnce, kLasting}) {
+      SCOPED_TRACE(QString("%1, fault %2").arg(c.what).arg(fault).toStdString());
+      p.db->ExecSQL("DELETE FROM goods", true);
+      QDir(folder + "bad").removeRecursively();
+      const QDateTime now = QDateTime::currentDateTimeUtc();
+      for (const File& f : c.files) {
+        Write(f.name, GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", QString("Цена=\"%1\"").arg(f.price))));
+        QFile file(folder + f.name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
+      }
+      auto left = [&] { return QDir(folder).entryList({"in*.xml"}, QDir::Files); };
+      faultCode = fault == kNone ? 0 : SQLITE_BUSY;
+      faultsLeft = fault == kOnce ? 1 : -1;
+      if (fault != kNone) {
+        EXPECT_TRUE(ImportExchangeFiles(x));
+        EXPECT_EQ(left().size(), c.files.size());
+        EXPECT_EQ(Value("SELECT count(*) FROM goods"), "0");
+      }
+      for (int tick = 0; tick < 40 && !left().isEmpty(); ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+      faultCode = 0;
+      faultsLeft = -1;
+      EXPECT_EQ(left(), QStringList());
+      EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\"").toStdString(), c.files.last().price);
+      EXPECT_EQ(QFileInfo::exists(folder + "bad/" + c.files.first().name), fault == kLasting);
+    }
 }
 
 // "bad" is never a way out of the folder: a link (to a folder outside, or

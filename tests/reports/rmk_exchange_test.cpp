@@ -432,6 +432,63 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   EXPECT_FALSE(text.contains("Пшеничная"));
 }
 
+// Goods file names rise in the order they are made, strictly, even many in
+// one millisecond; their first digits are the time, so the names of a later
+// start of the program come after them too.
+TEST_F(RmkExchange, GoodsFileNamesRiseInTheOrderTheyAreMade) {
+  QStringList names;
+  for (int i = 0; i < 1000; ++i) names << NewGoodsFileName();
+  for (const QString& name : names)
+    ASSERT_TRUE(name.contains(QRegularExpression("^in[0-9A-F]{32}\\.xml$"))) << name.toStdString();
+  for (int i = 1; i < names.size(); ++i) ASSERT_LT(names[i - 1], names[i]) << i;
+  EXPECT_LT(qAbs(names.last().mid(2, 12).toLongLong(nullptr, 16) - QDateTime::currentMSecsSinceEpoch()), 60000);
+}
+
+// The till's database fails once, with a passing fault, while armed.
+bool failOnce = false;
+void FailOnceInSql(sqlite3_context* context, int, sqlite3_value**) {
+  if (failOnce) {
+    failOnce = false;
+    sqlite3_result_error_code(context, SQLITE_BUSY);
+  } else {
+    sqlite3_result_null(context);
+  }
+}
+
+// Prices sent twice while the till was off: the till keeps the newer one,
+// every time, also when the older file first meets a passing fault.
+TEST_F(RmkExchange, TheNewerOfTwoWaitingGoodsFilesWins) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  sqlite3_create_function(wp.db->Handle(), "fail_once", 0, SQLITE_UTF8, nullptr, FailOnceInSql, nullptr, nullptr);
+  wp.db->ExecSQL("CREATE TEMP TRIGGER fail_once BEFORE UPDATE ON goods BEGIN SELECT fail_once(); END", true);
+  for (const bool fault : {false, true})
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(QString("fault %1, round %2").arg(fault).arg(round).toStdString());
+      for (const char* price : {"100", "120"}) {
+        dm->ExecSQLFmt("UPDATE goods SET price=\"%s\" WHERE id=2", {price}, true);
+        ExportGoodsToRmk(org, {"2"}, {folder});
+      }
+      // As a coarse file system keeps them: of one time, so the names decide.
+      const QDateTime written = QDateTime::currentDateTimeUtc().addSecs(-10);
+      for (const QString& name : InFiles()) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+      }
+      failOnce = fault;
+      Tick();
+      if (fault) {
+        EXPECT_EQ(InFiles().size(), 2);
+        Tick();
+      }
+      EXPECT_EQ(InFiles(), QStringList());
+      EXPECT_EQ(wp.db->GetFirstValue("SELECT price FROM goods WHERE name=\"Хлеб\"", "-").toStdString(), "120");
+    }
+  failOnce = false;
+}
+
 // A shared folder's hostile contents: a request naming as its answer the
 // request itself, a goods file or a file of the exchange, and links (or a
 // FIFO) planted under the exchange's names, read by either side. Nothing is
