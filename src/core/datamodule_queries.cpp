@@ -222,17 +222,26 @@ QString Tdm::TListQuery::DisplayText(int row, const QString& name) const {
   return v.toString();
 }
 
-void Tdm::TListQuery::AddListener(const void* owner, std::function<void()> changed) {
-  listeners_.append({owner, std::move(changed)});
+void Tdm::TListQuery::MoveTo(int row) {
+  if (row == RecNo()) return;
+  TQuery::MoveTo(row);
+  // A copy: a listener may add or remove listeners.
+  const auto listeners = listeners_;
+  for (const auto& l : listeners)
+    if (l.moved) l.moved();
+}
+
+void Tdm::TListQuery::AddListener(const void* owner, std::function<void()> changed, std::function<void()> moved) {
+  listeners_.append({owner, std::move(changed), std::move(moved)});
 }
 
 void Tdm::TListQuery::RemoveListener(const void* owner) {
-  listeners_.removeIf([owner](const auto& l) { return l.first == owner; });
+  listeners_.removeIf([owner](const TListener& l) { return l.owner == owner; });
 }
 
 void Tdm::TListQuery::Changed() {
   const auto listeners = listeners_;
-  for (const auto& l : listeners) l.second();
+  for (const auto& l : listeners) l.changed();
 }
 
 // ---------------------------------------------------------------------------

@@ -67,6 +67,19 @@ class Tdm::TListQuery : public TQuery {
   void Reopen();
   void Close();  // TQuery::Close, then the listeners are told
 
+  // The cursor moves of TQuery; these also tell the listeners when the
+  // current row changes, so a grid showing the list highlights the row the
+  // program acts on, whoever moved it. (Opening and closing put the cursor on
+  // the first row and tell the listeners as a change.)
+  void First() { MoveTo(0); }
+  void Next() {
+    if (!Eof()) MoveTo(RecNo() + 1);
+  }
+  void Prior() {
+    if (RecNo() > 0) MoveTo(RecNo() - 1);
+  }
+  void MoveTo(int row);
+
   // Calculated fields, shown after the data columns. OnCalcFields gives the
   // value of one of them; OnGetText, by field name, the text a grid shows
   // for any field (calculated or not).
@@ -85,9 +98,11 @@ class Tdm::TListQuery : public TQuery {
   // The text a grid shows.
   QString DisplayText(int row, const QString& name) const;
 
-  // Called after the query was opened, reopened or closed through this
-  // class (grids showing it reset themselves); owner identifies the caller.
-  void AddListener(const void* owner, std::function<void()> changed);
+  // changed is called after the query was opened, reopened or closed
+  // through this class (grids showing it reset themselves), moved after its
+  // cursor went to another row (grids highlight that row); owner identifies
+  // the caller.
+  void AddListener(const void* owner, std::function<void()> changed, std::function<void()> moved = {});
   void RemoveListener(const void* owner);
 
  private:
@@ -101,7 +116,11 @@ class Tdm::TListQuery : public TQuery {
   QHash<int, TMacroValue> values_;
   QHash<QString, QVariant> params_;  // names in lower case, without ':'
   TSqlText lastBuilt_;
-  QList<QPair<const void*, std::function<void()>>> listeners_;
+  struct TListener {
+    const void* owner;
+    std::function<void()> changed, moved;
+  };
+  QList<TListener> listeners_;
 };
 using TListQuery = Tdm::TListQuery;
 

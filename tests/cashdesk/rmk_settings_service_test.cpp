@@ -92,6 +92,42 @@ TEST(RmkSettingsService, CashiersDeleteAsTheRulesSay) {
   EXPECT_EQ(w.p.ui.Texts(), QStringList{"Не выбран пользователь!"});
 }
 
+// The cashiers' and the marking documents' lists act on the row their grid
+// highlights, however the list was put on it.
+TEST(RmkSettingsService, ListsActOnTheHighlightedRow) {
+  Workplace w;
+  dm->ExecSQL(TSqlText("INSERT INTO users (id, name, rights) VALUES (1, 'Администратор', 1), (2, 'Кассир Анна', 64), "
+                       "(3, 'Кассир Олег', 64)"),
+              true);
+  dm->ExecSQL(TSqlText("INSERT INTO upd (id, org, sender, num, date) VALUES (1, 1, 'А', 'У-1', 0), (2, 1, 'Б', 'У-2', 0), "
+                       "(3, 1, 'В', 'У-3', 0)"),
+              true);
+  LoadCurrentUser("1");
+  TFormRMK_settings& f = ShownSettings();
+  f.PageControl->setTabVisible(f.PageControl->indexOf(f.tsMarkirovka), true);
+  struct TList {
+    QWidget* tab;
+    TQueryModel* model;
+    QTableView* grid;
+    QPushButton* remove;
+    const char* table;
+  };
+  for (const TList& l : {TList{f.tsUsers, f.UsersModel, f.dbgUsers, f.btnDelete, "users"},
+                         TList{f.tsMarkirovka, f.UpdModel, f.dbgUpd, f.btnDeleteUpd, "upd"}}) {
+    SCOPED_TRACE(l.table);
+    f.PageControl->setCurrentWidget(l.tab);
+    ASSERT_EQ(l.model->rowCount(), 3);
+    SelectId(l.model, "2");
+    ASSERT_TRUE(l.grid->currentIndex().isValid());
+    EXPECT_EQ(l.model->IdAt(l.grid->currentIndex().row()), "2");
+    l.remove->click();
+    EXPECT_EQ(dm->GetFirstValue(TSqlText(QString("SELECT group_concat(id) FROM (SELECT id FROM %1 ORDER BY id)")
+                                             .arg(l.table)),
+                                ""),
+              "1,3");
+  }
+}
+
 TEST(RmkSettingsService, StornoBoxesAndList) {
   Workplace w;
   dm->ExecSQL(TSqlText("INSERT INTO storno (date, goods, amount, price, sum) VALUES "

@@ -1,5 +1,6 @@
 // The table model over a list query: columns by field name, calculated
-// fields, reopening after a commit on the same row, the view binding.
+// fields, reopening after a commit on the same row, the view binding that
+// keeps the grid's current row on the query's row.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -16,6 +17,9 @@ QString AddOrg(const QString& name) {
   dm->ExecSQLFmt("INSERT INTO org (name, inn) VALUES (\"%s\", \"1\")", {name}, true, &id);
   return id;
 }
+
+// The row the view highlights; -1 when none.
+int ViewRow(const QTableView& view) { return view.currentIndex().isValid() ? view.currentIndex().row() : -1; }
 
 }  // namespace
 
@@ -107,4 +111,71 @@ TEST(QueryModel, LongListShowsItsCountAndReturnsToARowFarDown) {
   EXPECT_EQ(model.CurrentId(), far);
   EXPECT_EQ(view.currentIndex().row(), 4322);
   EXPECT_EQ(q.FieldByName("name").AsString(), "Орг 4321");
+}
+
+// Whatever puts the query on a row, the grid highlights that row; a click in
+// the grid puts the query there in turn.
+TEST(QueryModel, TheGridHighlightsTheQuerysRowWhateverMovedIt) {
+  TTestProgram p;
+  for (const char* name : {"А", "Б", "В", "Г", "Д"}) AddOrg(name);
+  TListQuery& q = dm->ListQuery("sqOrg");
+  TQueryModel model(q);
+  QTableView view;
+  BindQueryView(&view, &model);
+  model.Open();
+  const int nameCol = model.ColumnOf("name");
+  view.setCurrentIndex(model.index(1, nameCol));
+  EXPECT_EQ(q.RecNo(), 1);
+  struct TMove {
+    const char* what;
+    std::function<void()> move;
+    int row;  // where the query and the grid stand after it
+  } moves[] = {
+      {"MoveTo", [&] { q.MoveTo(3); }, 3},
+      {"Prior", [&] { q.Prior(); }, 2},
+      {"Next", [&] { q.Next(); }, 3},
+      {"First", [&] { q.First(); }, 0},
+      {"the model's SetCurrentRow", [&] { model.SetCurrentRow(4); }, 4},
+      {"reopened, then located", [&] { q.Open(); q.MoveTo(q.RowOf("name", "В")); }, 2},
+      {"refreshed after a row was added before it", [&] { AddOrg("0"); model.Refresh(); }, 3},
+      {"closed and opened", [&] { q.Close(); q.Open(); }, 0},
+  };
+  for (const TMove& m : moves) {
+    m.move();
+    EXPECT_EQ(q.RecNo(), m.row) << m.what;
+    EXPECT_EQ(ViewRow(view), m.row) << m.what;
+  }
+  // A click keeps its column and moves the query; the query's move does not
+  // come back to the grid as another move.
+  view.setCurrentIndex(model.index(2, nameCol));
+  EXPECT_EQ(q.RecNo(), 2);
+  EXPECT_EQ(view.currentIndex().column(), nameCol);
+  q.MoveTo(4);
+  EXPECT_EQ(view.currentIndex(), model.index(4, nameCol));
+  // Past the last row no row is current, in the grid neither.
+  q.MoveTo(q.RecordCount());
+  EXPECT_TRUE(q.Eof());
+  EXPECT_EQ(ViewRow(view), -1);
+}
+
+// A long list just opened shows its first page while it is counted; put on
+// a row far below it, the grid completes the count and highlights that row.
+TEST(QueryModel, AMoveFarDownALongListBeingCountedIsShown) {
+  TTestProgram p;
+  dm->ExecSQL("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999) "
+              "INSERT INTO org (name, inn) SELECT printf('Орг %04d', i), i FROM n",
+              true);
+  TListQuery& q = dm->ListQuery("sqOrg");
+  TQueryModel model(q);
+  QTableView view;
+  BindQueryView(&view, &model);
+  model.Open();
+  ASSERT_LT(model.rowCount(), 2500);  // the count waits
+  q.MoveTo(q.RowOf("name", "Орг 2500"));
+  EXPECT_EQ(model.rowCount(), 3000);
+  EXPECT_EQ(ViewRow(view), 2500);
+  EXPECT_EQ(model.data(model.index(ViewRow(view), model.ColumnOf("name"))).toString(), "Орг 2500");
+  QCoreApplication::processEvents();  // the count queued at the opening finds it done
+  EXPECT_EQ(model.rowCount(), 3000);
+  EXPECT_EQ(ViewRow(view), 2500);
 }

@@ -16,9 +16,11 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "core/datamodule.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/xml_cp1251.h"
 #include "decl/decl.h"
@@ -298,6 +300,25 @@ TEST_F(PageDecls, DeleteAsksAndRemovesEveryRowOfTheDeclaration) {
   Click("btnDeleteDecl");
   EXPECT_EQ(Rows("SELECT decl FROM decl_3"), QStringList{keep});
   EXPECT_EQ(Rows("SELECT id FROM decl"), QStringList{keep});
+}
+
+// The page acts on the declaration its grid highlights: after one was
+// returned to (viewed, read again), "Удалить" deletes that one with its rows.
+TEST_F(PageDecls, ButtonsActOnTheHighlightedDeclaration) {
+  const QString newer = Decl("3", 20212, "INSERT INTO decl_3 (decl, code, p15) VALUES (%1, '200', 5)");
+  const QString older = Decl("3", 20211, "INSERT INTO decl_3 (decl, code, p15) VALUES (%1, '200', 7)");
+  auto* grid = page->findChild<QTableView*>("DBGridDecl");
+  ASSERT_TRUE(grid);
+  auto highlighted = [&] { return grid->currentIndex().isValid() ? page->Model->IdAt(grid->currentIndex().row()) : ""; };
+  EXPECT_EQ(page->Model->RowOfId(older), 1);
+  EXPECT_EQ(highlighted(), older);  // returned to
+  Click("btnEditDecl");             // viewed
+  EXPECT_EQ(highlighted(), older);
+  EXPECT_EQ(page->Model->CurrentId(), older);
+  p.ui.answers = {1};
+  Click("btnDeleteDecl");
+  EXPECT_EQ(Rows("SELECT id FROM decl"), QStringList{newer});
+  EXPECT_EQ(Rows("SELECT decl FROM decl_3"), QStringList{newer});
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 TQueryModel::TQueryModel(TListQuery& query, QObject* parent) : QAbstractTableModel(parent), query_(query) {
   setObjectName(query.DataSourceName());
-  query_.AddListener(this, [this] { QueryChanged(); });
+  query_.AddListener(this, [this] { QueryChanged(); }, [this] { Q_EMIT CurrentRowChanged(CurrentRow()); });
   UpdateColumns();
 }
 
@@ -39,8 +39,7 @@ void TQueryModel::Refresh() {
   int row = id.isEmpty() ? -1 : RowOfId(id);
   if (row < 0) row = qMin(oldRow, query_.RecordCount() - 1);
   if (row < 0) row = 0;
-  query_.MoveTo(row);
-  Q_EMIT CurrentRowChanged(row);
+  query_.MoveTo(row);  // tells the view
 }
 
 int TQueryModel::CurrentRow() const { return query_.Eof() ? -1 : query_.RecNo(); }
@@ -117,9 +116,17 @@ void TQueryModel::QueryChanged() {
 
 void BindQueryView(QTableView* view, TQueryModel* model) {
   view->setModel(model);
+  // Puts the view on the query's row.
   auto select = [view, model](int row) {
+    // A row beyond those shown while the count waits: count now.
     if (row >= model->rowCount()) model->CompleteCount();
-    if (row < 0 || row >= model->rowCount()) return;
+    if (row < 0 || row >= model->rowCount()) {
+      // The query is past its last row: no row is highlighted either.
+      if (view->currentIndex().isValid()) view->selectionModel()->clear();
+      return;
+    }
+    // There already: the view itself moved the query.
+    if (view->currentIndex().row() == row) return;
     const int col = qMax(0, view->currentIndex().column());
     view->setCurrentIndex(model->index(row, col));
   };
@@ -131,4 +138,6 @@ void BindQueryView(QTableView* view, TQueryModel* model) {
   // After a reset the view has no current index; the query stays on its row.
   QObject::connect(model, &QAbstractItemModel::modelReset, view,
                    [model, select] { select(model->CurrentRow()); });
+  // A query open before it was bound.
+  select(model->CurrentRow());
 }

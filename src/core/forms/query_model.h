@@ -1,8 +1,10 @@
 #pragma once
 // A table model over a list query of Tdm: the columns are field names of the
 // query (data columns and calculated fields), the cells their display texts.
-// The query's current row follows the view's current row, so code that reads
-// the query (dm->ListQuery(ListName::sqDoc).FieldByName("id")) sees the row the user selected.
+// The query's current row and the view's current row are one: a click moves
+// the query, and any move of the query (a locate, a search, a refresh) moves
+// the view, so code that reads the query
+// (dm->ListQuery(ListName::sqDoc).FieldByName("id")) sees the row highlighted.
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -54,7 +56,7 @@ class TQueryModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  Q_SIGNALS:
-  // The query was put on another row by the model (after Refresh).
+  // The query was put on another row (-1: past its last one), by anyone.
   void CurrentRowChanged(int row);
 
  private:
@@ -69,5 +71,5 @@ class TQueryModel : public QAbstractTableModel {
 };
 
 // Shows the model in the view and keeps the view's current row and the
-// query's current row together in both directions.
+// query's current row together in both directions, whatever moves either.
 void BindQueryView(QTableView* view, TQueryModel* model);

@@ -301,7 +301,6 @@ void TPageGoods::btnDeleteGoodsClick() {
 
 void TPageGoods::btnFindGoodsClick() {
   SearchGoods(dm->ListQuery(ListName::sqGoods), QString());
-  if (Model->CurrentRow() >= 0) DBGridGoods->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
 }
 
 void TPageGoods::btnMergeGoodsClick() {

@@ -177,7 +177,6 @@ void TPageRefList::btnDeleteClick() {
 
 void TPageRefList::btnFindClick() {
   postav_ ? SearchPostav(List, QString()) : SearchProizv(List, QString());
-  if (Model->CurrentRow() >= 0) Grid->setCurrentIndex(Model->index(Model->CurrentRow(), 0));
 }
 
 void TPageRefList::btnMergeClick() {

@@ -43,9 +43,9 @@ void EnableWidgets(QWidget* root, std::initializer_list<const char*> names, bool
 }
 
 void LocateId(TListQuery& q, const QString& id) {
-  q.First();
+  // One move: a grid showing the list goes straight to the row.
   const int row = q.RowOf(QStringLiteral("id"), id);
-  if (row >= 0) q.MoveTo(row);
+  q.MoveTo(row >= 0 ? row : 0);
 }
 
 bool OpenList(TListQuery& q, const QString& locateId, bool always) {
