@@ -191,8 +191,9 @@ TEST_F(RestsStale, DocumentsChangedBehindTheLedgerAreTakenAgain) {
   // An early document of a kind that no correction of its place absorbs
   // before the first date.
   const char* kEarly = "(SELECT d.id FROM doc d WHERE d.tip=%1 AND d.date<%2 AND NOT EXISTS (SELECT 1 FROM doc c "
-                       "WHERE c.tip=7 AND c.id<>d.id AND c.podr IS d.podr AND c.date>=d.date-86400 AND c.date<%3) ORDER BY d.date LIMIT 1)";
-  auto early = [&](int tip) { return QString(kEarly).arg(tip).arg(Day(28)).arg(Day(31)); };
+                       "WHERE c.tip=%4 AND c.id<>d.id AND c.podr IS d.podr AND c.date>=d.date-86400 "
+                       "AND c.date<%3) ORDER BY d.date LIMIT 1)";
+  auto early = [&](int tip) { return QString(kEarly).arg(tip).arg(Day(28)).arg(Day(31)).arg(int(DocCorrection)); };
   const struct {
     const char* what;
     QString sql;
@@ -201,7 +202,8 @@ TEST_F(RestsStale, DocumentsChangedBehindTheLedgerAreTakenAgain) {
       {"a sale dated a month earlier", "UPDATE doc SET date=date-86400*31 WHERE id=(SELECT id FROM doc WHERE tip=2 "
                                        "AND date>" + QString::number(Day(70)) + " ORDER BY date LIMIT 1)"},
       {"a purchase moved to another place", "UPDATE doc SET podr=IFNULL(podr,0)%2+1 WHERE id=" + early(DocPurchase)},
-      {"a transfer's receiver changed", "UPDATE doc SET podr_pol=IFNULL(podr_pol,0)%2+1 WHERE id=(SELECT MIN(id) FROM doc WHERE tip=6)"},
+      {"a transfer's receiver changed",
+       "UPDATE doc SET podr_pol=IFNULL(podr_pol,0)%2+1 WHERE id=(SELECT MIN(id) FROM doc WHERE tip=6)"},
       {"a sale turned into a purchase", "UPDATE doc SET tip=0 WHERE id=" + early(DocSale)},
       {"a line's amount changed", "UPDATE doc_table SET amount=amount+7 WHERE doc=" + early(DocPurchase)},
       {"a line given another goods", "UPDATE doc_table SET goods=goods%10+1 WHERE doc=" + early(DocOtherOutcome)},
