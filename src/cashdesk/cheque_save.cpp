@@ -180,6 +180,7 @@ void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<
                     const TParkedCheque& parked, const TChequeModel* left) {
   Tdm& db = *dm;
   TUnitOfWork unit(db);
+  TOwnDocWrites own;
   const int tip = sale.isReturn ? 3 : 2;
   TPreparedSQL line(db, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
                                        "smena, time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));

@@ -33,6 +33,7 @@ void WriteLines(const TDocRecord& d, TRestList& newL) {
 // changed is taken out where it was and put in where it is now.
 bool SaveDocument(TDocRecord& d, const TDocRecord* stored, const TDocSettings* settings, QString* conflictName) {
   TUnitOfWork uow;
+  TOwnDocWrites own;
   const QString keptId = d.id;
   if (!stored) {
     dm->ExecSQLFmt(
@@ -167,6 +168,7 @@ void EraseDocumentRows(const QString& id) {
 
 void DeleteDocument(const QString& id) {
   TUnitOfWork uow;
+  TOwnDocWrites own;
   ReverseDocRests(id);
   EraseDocumentRows(id);
   uow.Commit();

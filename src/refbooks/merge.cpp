@@ -188,6 +188,8 @@ void MergeGoodsRows(const QString& oldText, const QString& newText) {
   CheckIds(oldText, newText, false);
   const QVariant oldId = IdValue(oldText), newId = IdValue(newText);
   TUnitOfWork uow;
+  // The ledger's rows follow the lines (MergeRestsRows).
+  TOwnDocWrites own;
   // The kept goods takes the first barcode, alcohol code and price found,
   // the older row first.
   QString barcode, alccode, price;

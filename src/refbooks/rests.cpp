@@ -565,6 +565,36 @@ bool WriteSnapshots(const QVariant& orgId, const std::vector<QVariant>& podrIds,
   return any;
 }
 
+// Documents changed by a writer that did not move the ledger (the SQL
+// console, another program) leave their places marked from the earliest date
+// the change reaches (triggers, see CreateRestsIndexes). From that day on, a
+// marked place's snapshots and checkpoints are taken from the documents
+// again, and its current rows after them; before that day nothing has moved.
+// True when a place was marked.
+bool RefreshStaleRests() {
+  TPreparedSQL& stale =
+      dm->Prepared(QStringLiteral("SELECT org, podr, MIN(date) FROM rests_stale GROUP BY org, podr"));
+  std::vector<std::array<QVariant, 3>> places;
+  stale.Open();
+  while (stale.Next()) places.push_back({stale.Value(0), stale.Value(1), stale.Value(2)});
+  if (places.empty()) return false;
+  TUnitOfWork uow;
+  for (const auto& [org, podr, date] : places) {
+    const QVariant from = std::max<qint64>(DayStart(date.toLongLong()), 1);
+    dm->Prepared(QStringLiteral("DELETE FROM rests WHERE org IS ?1 AND podr IS ?2 AND date>=?3"))
+        .Exec({org, podr, from});
+    dm->Prepared(QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount, doc) "
+                                "SELECT d.org, d.podr, d.date, t.goods, ROUND(IFNULL(t.amount,0),5), d.id "
+                                "FROM doc d CROSS JOIN doc_table t ON t.doc=d.id "
+                                "WHERE d.org IS ?1 AND d.podr IS ?2 AND d.date>=?3 AND d.tip=?4"))
+        .Exec({org, podr, from, int(DocCorrection)});
+    RecalcRests(org.toString(), podr.toString(), 0, QString());
+  }
+  dm->Prepared(QStringLiteral("DELETE FROM rests_stale")).Exec();
+  uow.Release();
+  return true;
+}
+
 }  // namespace
 
 
@@ -583,6 +613,7 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
   std::sort(dates.begin(), dates.end());
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
   if (dates.empty() || podrs.isEmpty()) return false;
+  const bool refreshed = RefreshStaleRests();
   const QString ids = SafeIdList(goodsIds);
   auto idVariant = [](const QString& id) { return id.isEmpty() ? QVariant() : QVariant(IdValue(id)); };
   const QVariant orgId = idVariant(org);
@@ -598,7 +629,7 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
   for (size_t p = 0; p < nPodrs; ++p)
     for (size_t k = 0; k < nDates; ++k)
       if (!isMarked(p, k)) unmarked.emplace_back(p, k);
-  if (unmarked.empty()) return false;
+  if (unmarked.empty()) return refreshed;
   TPreparedSQL taken(*dm, QStringLiteral("SELECT 1 FROM goods WHERE ") + GoodsCondText(QStringLiteral("id"), ids) +
                               QStringLiteral(" AND IFNULL((SELECT MAX(r.date) FROM rests r WHERE r.org IS ?1 AND r.podr IS ?2 "
                                              "AND r.goods=goods.id AND r.date>=?3 AND r.date<?4), -1)<>?3 LIMIT 1"));
@@ -633,7 +664,7 @@ bool RecalcSnapshots(const QString& org, QStringList podrs, std::vector<qint64> 
         }
   }
   uow.Release();
-  return any;
+  return any || refreshed;
 }
 
 // The aggregate of the full rebuild: the current rest of every organisation
@@ -681,6 +712,10 @@ void RebuildAllRests() {
                                       "SELECT org, podr, 0, goods, amount FROM (") +
                        QString::fromUtf8(kAllRestsSelect) + QLatin1Char(')')),
               false);
+  // Everything is taken from the documents as they stand now. The upgrade
+  // rebuilds the rests before the ledger's own tables are made.
+  if (!dm->GetFirstValue("SELECT 1 FROM sqlite_master WHERE type='table' AND name='rests_stale'", "").isEmpty())
+    dm->ExecSQL(TSqlText("DELETE FROM rests_stale"), false);
   uow.Release();
 }
 
@@ -741,6 +776,122 @@ double GetGoodsRest(const QString& org, const QString& podr, const QString& key)
   return ok ? amount : 0;
 }
 
+namespace {
+
+int ownDocWrites = 0;  // TOwnDocWrites standing
+
+void OwnDocWritesFunction(sqlite3_context* ctx, int, sqlite3_value**) {
+  sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)) > 0);
+}
+
+// True when the triggers whose names start with prefix are all there.
+bool TriggersStand(Tdm& db, const QString& prefix, int count) {
+  TPreparedSQL q(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE ?1 "
+                                    "ESCAPE '\\'"));
+  return q.FirstValue({QString(prefix).replace(QLatin1Char('_'), QStringLiteral("\\_")) + QLatin1Char('%')})
+             .toInt() == count;
+}
+
+// The marks of the places and dates whose snapshots were found whole
+// (RecalcSnapshots). Whatever writes goods, documents, their lines or the
+// ledger clears them all: triggers, so that no writer (the editor, an
+// import, the workplace, an older program on the same file) can leave one
+// standing over a change.
+void CreateCheckedMarks(Tdm& db) {
+  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_checked(org INTEGER, podr INTEGER, date INTEGER)"), false);
+  static const char* const kWatched[] = {"goods", "doc", "doc_table", "rests"};
+  static const char* const kEvents[] = {"INSERT", "UPDATE", "DELETE"};
+  if (TriggersStand(db, QStringLiteral("rests_checked_"), int(std::size(kWatched) * std::size(kEvents)))) return;
+  for (const char* table : kWatched)
+    for (const char* event : kEvents)
+      // Only when there is a mark: clearing the table writes its page even
+      // when it is empty, and bulk writes fire the trigger on every row.
+      db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_checked_%1_%2 AFTER %3 ON %1 "
+                                         "WHEN EXISTS (SELECT 1 FROM rests_checked) "
+                                         "BEGIN DELETE FROM rests_checked; END")
+                              .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
+                                   QLatin1String(event))),
+                 false);
+  // Marks made while a trigger was missing (a table rebuilt by the upgrade
+  // takes its triggers with it) prove nothing.
+  db.ExecSQL(TSqlText("DELETE FROM rests_checked"), false);
+}
+
+// The places whose rests a write to the documents left stale, each from the
+// earliest date it reaches: the old and the new date, place and lines of a
+// document (a transfer's receiving place too), whoever wrote it. A place
+// already marked from that date or earlier gets no second row. The
+// program's own writes, which move the ledger themselves, are let through
+// unmarked on its own connection (TOwnDocWrites).
+void CreateStaleMarks(Tdm& db) {
+  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_stale(org INTEGER, podr INTEGER, date INTEGER)"), false);
+  sqlite3_create_function_v2(db.Handle(), "rests_own_doc_write", 0, SQLITE_UTF8, &ownDocWrites,
+                             OwnDocWritesFunction, nullptr, nullptr, nullptr);
+  db.ExecSQL(TSqlText("CREATE TEMP TRIGGER IF NOT EXISTS rests_stale_own BEFORE INSERT ON main.rests_stale "
+                      "WHEN rests_own_doc_write() BEGIN SELECT RAISE(IGNORE); END"),
+             false);
+  // The rows a document stands for: its own (a NEW or OLD row) or a line's.
+  auto own = [](const char* row) {
+    return QStringLiteral("SELECT %1.org AS org, %1.podr AS podr, %1.podr_pol AS podr_pol, %1.tip AS tip, "
+                          "IFNULL(%1.date,0) AS day")
+        .arg(QLatin1String(row));
+  };
+  auto lineDoc = [](const char* row) {
+    return QStringLiteral("SELECT org, podr, podr_pol, tip, IFNULL(date,0) AS day FROM doc WHERE id=%1.doc")
+        .arg(QLatin1String(row));
+  };
+  auto mark = [](const QString& doc) {
+    return QStringLiteral("INSERT INTO rests_stale (org, podr, date) SELECT org, place, day FROM "
+                          "(SELECT org, podr AS place, day FROM (%1) "
+                          "UNION ALL SELECT org, podr_pol, day FROM (%1) WHERE tip=%2) s "
+                          "WHERE NOT EXISTS (SELECT 1 FROM rests_stale t WHERE t.org IS s.org "
+                          "AND t.podr IS s.place AND t.date<=s.day); ")
+        .arg(doc)
+        .arg(int(DocTransfer));
+  };
+  // The triggers on doc do not look at its lines: the upgrade renames and
+  // drops doc_table, and a trigger naming it would be left naming the
+  // dropped table. A document without lines marks its place needlessly.
+  const struct {
+    const char* name;
+    QString when, body;
+  } kTriggers[] = {
+      {"doc_insert", QStringLiteral("AFTER INSERT ON doc"), mark(own("NEW"))},
+      {"doc_update",
+       QStringLiteral("AFTER UPDATE OF id, org, podr, podr_pol, tip, date ON doc WHEN OLD.id IS NOT NEW.id "
+                      "OR OLD.org IS NOT NEW.org OR OLD.podr IS NOT NEW.podr OR OLD.podr_pol IS NOT NEW.podr_pol "
+                      "OR OLD.tip IS NOT NEW.tip OR OLD.date IS NOT NEW.date"),
+       mark(own("OLD")) + mark(own("NEW"))},
+      {"doc_delete", QStringLiteral("AFTER DELETE ON doc"), mark(own("OLD"))},
+      {"doc_table_insert", QStringLiteral("AFTER INSERT ON doc_table"), mark(lineDoc("NEW"))},
+      {"doc_table_update",
+       QStringLiteral("AFTER UPDATE OF doc, goods, amount ON doc_table WHEN OLD.doc IS NOT NEW.doc "
+                      "OR OLD.goods IS NOT NEW.goods OR OLD.amount IS NOT NEW.amount"),
+       mark(lineDoc("OLD")) + mark(lineDoc("NEW"))},
+      {"doc_table_delete", QStringLiteral("AFTER DELETE ON doc_table"), mark(lineDoc("OLD"))},
+  };
+  if (TriggersStand(db, QStringLiteral("rests_stale_"), int(std::size(kTriggers)))) return;
+  // An older layout lacks columns they name, and a trigger naming a missing
+  // column fails every write to its table: they come once the upgrade is done.
+  TPreparedSQL columns(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('doc') WHERE name IN "
+                                          "('id', 'org', 'podr', 'podr_pol', 'tip', 'date')) + (SELECT COUNT(*) FROM "
+                                          "pragma_table_info('doc_table') WHERE name IN ('doc', 'goods', 'amount'))"));
+  if (columns.FirstValue().toInt() != 9) return;
+  for (const auto& t : kTriggers)
+    db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_stale_%1 %2 BEGIN %3END")
+                            .arg(QLatin1String(t.name), t.when, t.body)),
+               false);
+  // Changes made while a trigger was missing are not known: the snapshots
+  // are made anew when next asked for.
+  db.ExecSQL(TSqlText("DELETE FROM rests WHERE doc IS NULL AND date>0"), false);
+}
+
+}  // namespace
+
+TOwnDocWrites::TOwnDocWrites() { ++ownDocWrites; }
+
+TOwnDocWrites::~TOwnDocWrites() { --ownDocWrites; }
+
 void CreateRestsIndexes(Tdm& db) {
   static const char* const kIndexes[] = {
       "CREATE INDEX IF NOT EXISTS ix_rests_org_podr_goods ON rests(org, podr, goods, date)",
@@ -755,29 +906,6 @@ void CreateRestsIndexes(Tdm& db) {
   };
   // The caller commits them together with the tables.
   for (const char* sql : kIndexes) db.ExecSQL(TSqlText(sql), false);
-  // The marks of the places and dates whose snapshots were found whole
-  // (RecalcSnapshots). Whatever writes goods, documents, their lines or the
-  // ledger clears them all: triggers, so that no writer (the editor, an
-  // import, the workplace, an older program on the same file) can leave one
-  // standing over a change.
-  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_checked(org INTEGER, podr INTEGER, date INTEGER)"), false);
-  static const char* const kWatched[] = {"goods", "doc", "doc_table", "rests"};
-  static const char* const kEvents[] = {"INSERT", "UPDATE", "DELETE"};
-  const int triggers = int(std::size(kWatched) * std::size(kEvents));
-  TPreparedSQL count(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE "
-                                        "'rests\\_checked\\_%' ESCAPE '\\'"));
-  if (count.FirstValue().toInt() == triggers) return;
-  for (const char* table : kWatched)
-    for (const char* event : kEvents)
-      // Only when there is a mark: clearing the table writes its page even
-      // when it is empty, and bulk writes fire the trigger on every row.
-      db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_checked_%1_%2 AFTER %3 ON %1 "
-                                         "WHEN EXISTS (SELECT 1 FROM rests_checked) "
-                                         "BEGIN DELETE FROM rests_checked; END")
-                              .arg(QLatin1String(table), QLatin1String(event).toString().toLower(),
-                                   QLatin1String(event))),
-                 false);
-  // Marks made while a trigger was missing (a table rebuilt by the upgrade
-  // takes its triggers with it) prove nothing.
-  db.ExecSQL(TSqlText("DELETE FROM rests_checked"), false);
+  CreateCheckedMarks(db);
+  CreateStaleMarks(db);
 }

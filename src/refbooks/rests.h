@@ -90,8 +90,23 @@ void ReverseDocRests(const QString& docId);
 // Current rest of a goods given by id, alcohol code (19 characters) or barcode.
 double GetGoodsRest(const QString& org, const QString& podr, const QString& key);
 
-// The secondary indexes the ledger's queries need, and the table of the
-// snapshots' marks with the triggers that clear it; called by the database
-// module after its tables exist, without a commit of its own.
+// While one stands, this connection's writes to documents and their lines
+// leave no mark of stale rests: the caller moves the ledger itself by the
+// operations above, as every document the program saves does. A write made
+// otherwise (the SQL console, another program on the same file) marks the
+// places it touches, and the next snapshots asked for are taken from the
+// documents again from the earliest day it reaches. Guards nest.
+class TOwnDocWrites {
+ public:
+  TOwnDocWrites();
+  ~TOwnDocWrites();
+  TOwnDocWrites(const TOwnDocWrites&) = delete;
+  TOwnDocWrites& operator=(const TOwnDocWrites&) = delete;
+};
+
+// The secondary indexes the ledger's queries need, the table of the
+// snapshots' marks with the triggers that clear it, and the table of the
+// places made stale with the triggers that fill it; called by the database
+// module after its tables exist (at every start), without a commit of its own.
 class Tdm;
 void CreateRestsIndexes(Tdm& db);

@@ -187,6 +187,8 @@ TFiledRows& TSalesAnswerFiling::FiledRows(const QString& doc) {
 }
 
 void TSalesAnswerFiling::Document(TNodeIterator& it) {
+  // The rows filed move the rests below, as a saved document does.
+  TOwnDocWrites own;
   const QString kindName = it.GetValue(QStringLiteral("Вид")), number = it.GetValue(QStringLiteral("Номер")),
                 dateText = it.GetValue(QStringLiteral("Дата"));
   const QString docName = kindName + QStringLiteral(" № ") + number + QStringLiteral(" от ") + dateText;

@@ -563,6 +563,8 @@ TEST(RmkPay, MoneyIsExactFromTheGridToTheDocument) {
   EXPECT_EQ(d.form().stRaschet->text(), "Дано: 0,30 Без сдачи");
   EXPECT_EQ(TDecimal::FromDouble(Val("SELECT itogo FROM doc").toDouble(), 2)->ToString(2), "0.30");
   EXPECT_EQ(Val("SELECT itogo = 0.3 FROM doc"), "1");
+  // The sale moved the rests itself: no place waits for a rebuild.
+  EXPECT_EQ(Val("SELECT count(*) FROM rests_stale"), "0");
 
   // A day of small sales: the document's total stays on the cent.
   dm->ExecSQL("DELETE FROM doc; DELETE FROM doc_table", true);

@@ -131,6 +131,7 @@ class DbUpgrade : public ::testing::Test {
     QSet<QString> expected(names.begin(), names.end());
     expected.unite(leftovers);
     expected.insert("rests_checked");  // the rests ledger's own, with its indexes
+    expected.insert("rests_stale");
     EXPECT_EQ(Tables(*db), expected);
     // The ledger's marks go with any write to the tables they watch: the
     // triggers are on the upgraded file, rebuilt tables included.
@@ -141,6 +142,11 @@ class DbUpgrade : public ::testing::Test {
         db->ExecSQL(TSqlText(QStringLiteral("INSERT INTO %1 (id) VALUES (NULL)").arg(table)), false);
         EXPECT_EQ(Value(*db, "SELECT COUNT(*) FROM rests_checked"), "0") << table;
       }
+      // A document's line written by another hand marks its place stale.
+      db->ExecSQL(TSqlText("INSERT INTO doc (id, tip, date) VALUES (99999, 0, 86400)"), false);
+      db->ExecSQL(TSqlText("DELETE FROM rests_stale"), false);
+      db->ExecSQL(TSqlText("INSERT INTO doc_table (doc, goods, amount) VALUES (99999, 1, 1)"), false);
+      EXPECT_EQ(Value(*db, "SELECT IFNULL(org, '') || '|' || IFNULL(podr, '') || '|' || date FROM rests_stale"), "||86400");
     }
     for (const auto& [table, columns] : NewLayout()) EXPECT_EQ(Columns(*db, table), columns) << table.toStdString();
     // The tables the chain rebuilt have their secondary indexes back.

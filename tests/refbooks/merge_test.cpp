@@ -112,6 +112,8 @@ TEST_F(MergeTest, GoodsMergeSumsRestsAndMovesEveryReference) {
 
   EXPECT_EQ(CurrentRests(), (QStringList{"-:2=1", "1:2=9", "2:2=4.5"}));
   EXPECT_EQ(First("SELECT COUNT(*) FROM rests WHERE goods=1"), "0");
+  // The ledger's rows moved with the lines: no place waits for a rebuild.
+  EXPECT_EQ(First("SELECT COUNT(*) FROM rests_stale"), "0");
   // The merged ledger agrees with one rebuilt from the documents.
   RebuildAllRests();
   EXPECT_EQ(CurrentRests(), (QStringList{"-:2=1", "1:2=9", "2:2=4.5"}));

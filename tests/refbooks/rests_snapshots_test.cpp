@@ -1,14 +1,19 @@
 // The snapshots of several subdivisions and dates taken together are the
 // rows (amounts to the last bit, order and ids) that taking them one by one
 // writes, on a history with corrections, transfers, empty amounts, several
-// documents a day and snapshots left by earlier reports.
+// documents a day and snapshots left by earlier reports. Documents changed
+// behind the ledger's back are taken again from the day the change reaches;
+// the program's own saves move the snapshots and rebuild nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <QStringList>
+#include <functional>
 #include <random>
 
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
 #include "support/test_env.h"
 
@@ -117,6 +122,169 @@ TEST(RestsSnapshots, FoundWholeTheyAreNotLookedAtAgain) {
   EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[1] + 3600}, ""); }), kGoods / 100);
   EXPECT_LT(Hundreds([&] { RecalcSnapshots("1", places, {dates[0]}, ""); }), 5);
   EXPECT_GT(Hundreds([&] { RecalcSnapshots("1", places, {dates[1]}, ""); }), kGoods / 100);
+}
+
+constexpr qint64 kBase = 1704067200;  // 01.01.2024
+qint64 Day(int k) { return kBase + 86400LL * k; }
+
+// The ledger as of the dates, without row ids: the current rests that are not
+// naught, the checkpoints and the snapshots of the dates.
+QString LedgerAsOf(const std::vector<qint64>& dates) {
+  QStringList in;
+  for (qint64 d : dates) in << QString::number(d);
+  QStringList out;
+  TQueryPtr q = dm->OpenSQL(
+      "SELECT org, IFNULL(podr,-1), goods, date, IFNULL(doc,-1), printf('%.5f', amount) FROM rests "
+      "WHERE (date=0 AND ROUND(amount,5)<>0) OR doc IS NOT NULL OR (doc IS NULL AND date IN (" + in.join(',') +
+      ")) ORDER BY 1, 2, 3, 4, 5, 6");
+  for (q->First(); !q->Eof(); q->Next()) {
+    QStringList r;
+    for (int c = 0; c < 6; ++c) r << q->Field(c).AsString();
+    out << r.join(QLatin1Char('|'));
+  }
+  return out.join(QLatin1Char('\n'));
+}
+
+QString Value(const char* sql) { return dm->GetFirstValue(sql, "<none>"); }
+
+// Three places, ten goods, every kind of document over four months, and
+// the snapshots of a report's dates made and committed. Goods 11 is in no
+// document yet.
+class RestsStale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937 rng(11);
+    auto rnd = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(rng); };
+    dm->ExecSQL("INSERT INTO org (id, name) VALUES (1, 'Организация')", false);
+    dm->ExecSQL("INSERT INTO podr (id, org, name) VALUES (1, 1, 'Магазин 1'), (2, 1, 'Магазин 2')", false);
+    for (int g = 1; g <= 11; ++g) dm->ExecSQLFmt("INSERT INTO goods (id, name) VALUES (%d, 'Товар')", {g}, false);
+    for (int d = 1; d <= 150; ++d) {
+      // A correction in twenty: each absorbs the changes before it.
+      const int tip = rnd(0, 19) ? rnd(0, 6) : DocCorrection, podr = rnd(0, 2), pol = rnd(0, 2);
+      dm->ExecSQLFmt("INSERT INTO doc (id, tip, org, podr, podr_pol, date) VALUES (%d, %d, 1, %s, %s, %d)",
+                     {d, tip, podr ? SqlArg(podr) : SqlArg::NullValue(),
+                      tip == DocTransfer && pol ? SqlArg(pol) : SqlArg::NullValue(), Day(rnd(0, 120)) + rnd(0, 3) * 3600},
+                     false);
+      for (int l = 0, n = rnd(1, 4); l < n; ++l)
+        dm->ExecSQLFmt("INSERT INTO doc_table (doc, num, goods, amount) VALUES (%d, %d, %d, %d)",
+                       {d, l, rnd(1, 10), rnd(1, 20)}, false);
+    }
+    RebuildAllRests();
+    RecalcSnapshots("1", kPlaces, kDates, "");
+    dm->Commit();
+  }
+  // The snapshots of the dates as a whole rebuild from the documents makes them.
+  QString Rebuilt() {
+    RebuildAllRests();
+    RecalcSnapshots("1", kPlaces, kDates, "");
+    return LedgerAsOf(kDates);
+  }
+  const QStringList kPlaces = {"", "1", "2"};
+  const std::vector<qint64> kDates = {Day(30), Day(60), Day(90) + 7200, Day(125)};
+  TTestProgram p;
+};
+
+// Whatever the SQL console (or another program) changes in the documents,
+// the next snapshots are those of a ledger made from scratch, the
+// checkpoints and current rests too.
+TEST_F(RestsStale, DocumentsChangedBehindTheLedgerAreTakenAgain) {
+  // An early document of a kind that no correction of its place absorbs
+  // before the first date.
+  const char* kEarly = "(SELECT d.id FROM doc d WHERE d.tip=%1 AND d.date<%2 AND NOT EXISTS (SELECT 1 FROM doc c "
+                       "WHERE c.tip=%4 AND c.id<>d.id AND c.podr IS d.podr AND c.date>=d.date-86400 "
+                       "AND c.date<%3) ORDER BY d.date LIMIT 1)";
+  auto early = [&](int tip) { return QString(kEarly).arg(tip).arg(Day(28)).arg(Day(31)).arg(int(DocCorrection)); };
+  const struct {
+    const char* what;
+    QString sql;
+  } kChanges[] = {
+      {"a purchase dated a month later", "UPDATE doc SET date=date+86400*31 WHERE id=" + early(DocPurchase)},
+      {"a sale dated a month earlier", "UPDATE doc SET date=date-86400*31 WHERE id=(SELECT id FROM doc WHERE tip=2 "
+                                       "AND date>" + QString::number(Day(70)) + " ORDER BY date LIMIT 1)"},
+      {"a purchase moved to another place", "UPDATE doc SET podr=IFNULL(podr,0)%2+1 WHERE id=" + early(DocPurchase)},
+      {"a transfer's receiver changed",
+       "UPDATE doc SET podr_pol=IFNULL(podr_pol,0)%2+1 WHERE id=(SELECT MIN(id) FROM doc WHERE tip=6)"},
+      {"a sale turned into a purchase", "UPDATE doc SET tip=0 WHERE id=" + early(DocSale)},
+      {"a line's amount changed", "UPDATE doc_table SET amount=amount+7 WHERE doc=" + early(DocPurchase)},
+      {"a line given another goods", "UPDATE doc_table SET goods=goods%10+1 WHERE doc=" + early(DocOtherOutcome)},
+      {"a line added", "INSERT INTO doc_table (doc, num, goods, amount) VALUES (" + early(DocReturnFromBuyer) + ", 9, 11, 5)"},
+      {"a line deleted", "DELETE FROM doc_table WHERE doc=" + early(DocReturnToSupplier)},
+      {"a document deleted, its lines left", "DELETE FROM doc WHERE id=" + early(DocOtherIncome)},
+      {"a correction's line changed", "UPDATE doc_table SET amount=amount+3 WHERE doc=" + early(DocCorrection)},
+      {"a correction dated later", "UPDATE doc SET date=date+86400*40 WHERE id=" + early(DocCorrection)},
+      {"a document written whole", "INSERT INTO doc_table (doc, num, goods, amount) VALUES (900, 1, 11, 30); "
+                                   "INSERT INTO doc (id, tip, org, podr, date) VALUES (900, 0, 1, 1, " +
+                                       QString::number(Day(10)) + ")"},
+  };
+  for (const auto& c : kChanges) {
+    SCOPED_TRACE(c.what);
+    dm->ExecSQL(c.sql, false);
+    ASSERT_GT(sqlite3_changes(dm->Handle()), 0);
+    EXPECT_TRUE(RecalcSnapshots("1", kPlaces, kDates, ""));
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM rests_stale"), "0");
+    const QString made = LedgerAsOf(kDates);
+    EXPECT_EQ(made.toStdString(), Rebuilt().toStdString());
+    dm->Rollback();
+  }
+}
+
+// The program's own saves move the snapshots themselves: no place is
+// marked, and the snapshots are kept as rows, not made again. The same
+// change written by SQL marks its places.
+TEST_F(RestsStale, OwnSavesRebuildNothing) {
+  auto stored = [](const char* sql) {
+    TDocRecord d;
+    EXPECT_TRUE(LoadDocument(dm->GetFirstValue(sql, ""), d));
+    return d;
+  };
+  const char* kPurchase = "SELECT id FROM doc WHERE tip=0 ORDER BY date LIMIT 1";
+  const char* kTransfer = "SELECT id FROM doc WHERE tip=6 ORDER BY date LIMIT 1";
+  const struct {
+    const char* what;
+    std::function<void()> save;
+  } kSaves[] = {
+      {"a new purchase",
+       [] {
+         TDocRecord d;
+         d.tip = DocPurchase;
+         d.org = "1";
+         d.podr = "2";
+         d.date = Day(12);
+         d.lines = {{3, 4.0}, {5, 1.5}};
+         EXPECT_TRUE(SaveDocument(d, nullptr));
+       }},
+      {"a purchase dated later, moved and changed",
+       [&] {
+         const TDocRecord s = stored(kPurchase);
+         TDocRecord d = s;
+         d.date += 86400 * 40;
+         d.podr = d.podr == "1" ? "2" : "1";
+         d.lines.append(TDocLine(7, 2.0));
+         EXPECT_TRUE(SaveDocument(d, &s));
+       }},
+      {"a transfer's receiver changed",
+       [&] {
+         const TDocRecord s = stored(kTransfer);
+         TDocRecord d = s;
+         d.podrPol = d.podrPol == "2" ? "1" : "2";
+         EXPECT_TRUE(SaveDocument(d, &s));
+       }},
+      {"a purchase deleted", [&] { DeleteDocument(dm->GetFirstValue(kPurchase, "")); }},
+  };
+  const char* kSnapshotIds = "SELECT group_concat(id) FROM (SELECT id FROM rests WHERE doc IS NULL AND date>0 ORDER BY id)";
+  for (const auto& s : kSaves) {
+    SCOPED_TRACE(s.what);
+    const QString ids = Value(kSnapshotIds);
+    s.save();
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM rests_stale"), "0");
+    RecalcSnapshots("1", kPlaces, kDates, "");
+    EXPECT_EQ(Value(kSnapshotIds), ids);
+    const QString made = LedgerAsOf(kDates);
+    EXPECT_EQ(made.toStdString(), Rebuilt().toStdString());
+    dm->Rollback();
+  }
+  dm->ExecSQLFmt("UPDATE doc SET date=date+86400*40 WHERE id=%s", {dm->GetFirstValue(kTransfer, "")}, false);
+  EXPECT_NE(Value("SELECT COUNT(*) FROM rests_stale"), "0");
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ struct RmkExchange : ::testing::Test {
 // The main road through the model functions, the sales put in as rows.
 TEST_F(RmkExchange, MainRoadThroughTheModel) {
   Goods();
+  // The fixture wrote its purchase by SQL and moved the rests by hand.
+  dm->ExecSQL("DELETE FROM rests_stale", true);
   ExportGoodsToRmk(org, {}, {folder});
   ASSERT_EQ(InFiles().size(), 1);
   EXPECT_TRUE(InFiles()[0].contains(QRegularExpression("^in[0-9A-Fa-f]{32}\\.xml$")));
@@ -231,6 +233,8 @@ TEST_F(RmkExchange, MainRoadThroughTheModel) {
     EXPECT_EQ(Rest("1"), 9);
     EXPECT_EQ(Rest("2"), 9);
   }
+  // The filed rows moved the rests themselves: no place waits for a rebuild.
+  EXPECT_EQ(Value("SELECT count(*) FROM rests_stale"), "0");
   EXPECT_TRUE(acc.ui.boxes.isEmpty());
 }
 

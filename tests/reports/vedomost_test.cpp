@@ -117,9 +117,9 @@ TEST_F(VedomostTest, ACorrectionInThePeriodShowsAsTheDifference) {
   FAIL() << "no row of the goods";
 }
 
-// A sheet made again after a change is the sheet of a ledger whose
-// snapshots are all made anew: what the earlier make found whole is looked
-// at again whoever wrote the change.
+// A sheet made again after a change is the sheet of a ledger made anew
+// from the documents: what the earlier make found whole is looked at again
+// whoever wrote the change, the SQL console included.
 TEST_F(VedomostTest, AChangeAfterAMakeIsSeenByTheNext) {
   auto cells = [](const QList<TVedomostLine>& lines) {
     QStringList out;
@@ -148,6 +148,15 @@ TEST_F(VedomostTest, AChangeAfterAMakeIsSeenByTheNext) {
        }},
       {"a correction", [] { Save({DocCorrection, "1", "", D(6, 20), {{kPshen, 7}}}); }},
       {"a new goods without a snapshot", newGoods},
+      {"a purchase dated from May to June by SQL",
+       [] { dm->ExecSQLFmt("UPDATE doc SET date=%d WHERE tip=0 AND date=%d", {DateToUnix(D(6, 7)), DateToUnix(D(5, 5))}, false); }},
+      {"a sale moved to another subdivision by SQL",
+       [] { dm->ExecSQLFmt("UPDATE doc SET podr=2 WHERE tip=2 AND date=%d", {DateToUnix(D(5, 8))}, false); }},
+      {"a line changed by SQL",
+       [] {
+         dm->ExecSQLFmt("UPDATE doc_table SET amount=amount+5 WHERE doc=(SELECT id FROM doc WHERE tip=0 AND date=%d)",
+                        {DateToUnix(D(6, 1))}, false);
+       }},
       {"an exchange load",
        [] {
          TExchangeLoadRequest r;
@@ -175,7 +184,8 @@ TEST_F(VedomostTest, AChangeAfterAMakeIsSeenByTheNext) {
       TVedomostOptions o = June();
       o.ByDocs = docs;
       const std::string made = cells(Make(o));
-      dm->ExecSQL("DELETE FROM rests WHERE doc IS NULL AND date>0", true);
+      RebuildAllRests();
+      dm->Commit();
       EXPECT_EQ(made, cells(Make(o))) << (docs ? "with documents" : "by goods");
     }
   }
