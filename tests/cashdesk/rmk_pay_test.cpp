@@ -732,6 +732,25 @@ TEST(RmkPay, APaidChequeIsNeverSoldAgain) {
   }
 }
 
+// Two packs of one barcode the goods book does not know yet, each named at
+// the till: one goods is created and both lines sell it.
+TEST(RmkPay, ABarcodeNamedTwiceMakesOneGoods) {
+  Desk d(frShtrih);
+  d.w.p.ui.answers = {1, 1};
+  for (const char* code : {"0104611111111118215AAAAAAAAAAAA~93abcd", "0104611111111118215BBBBBBBBBBBB~93abcd"}) {
+    d.Scan(code);
+    ASSERT_EQ(d.form().InputMode, 8);
+    d.Type("Сок грушевый");
+    d.Type("90");
+  }
+  ASSERT_EQ(d.form().ActiveCheque->GridRowCount(), 3);
+  d.Type("", 9);
+  ASSERT_EQ(d.form().InputMode, 1);
+  EXPECT_EQ(Val("SELECT count(*) || '|' || min(name) || '|' || min(not_alco) FROM goods WHERE barcode='4611111111118'"),
+            "1|Сок грушевый|4");
+  EXPECT_EQ(Val("SELECT count(*) || '|' || count(DISTINCT goods) FROM doc_table"), "2|1");
+}
+
 TEST(RmkPay, EachMarkIsLookedUpOncePerPayment) {
   Desk d(frDemo, [] { TSettings::SetValue("SYSTEM", "", "CHECK_REST", "1"); });
   const QString alccode = "0000000000000012345";
