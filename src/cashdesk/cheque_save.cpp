@@ -53,6 +53,12 @@ QString GoodsIdByAlccode(Tdm& db, const QString& alccode) {
   return TPreparedSQL(db, QStringLiteral("SELECT id FROM goods WHERE alccode=? LIMIT 1")).FirstValue({alccode});
 }
 
+// The first goods of the barcode; empty for none or no barcode.
+QString GoodsIdByBarcode(Tdm& db, const QString& barcode) {
+  if (barcode.isEmpty()) return QString();
+  return TPreparedSQL(db, QStringLiteral("SELECT id FROM goods WHERE barcode=? ORDER BY id LIMIT 1")).FirstValue({barcode});
+}
+
 void UpdateGoods(Tdm& db, const QString& set, const QList<QVariant>& values, const QString& id) {
   TPreparedSQL(db, QStringLiteral("UPDATE goods SET %1 WHERE id=?").arg(set)).Exec(QList<QVariant>(values) << id.toLongLong());
 }
@@ -215,6 +221,10 @@ void SaveSoldCheque(const TChequeModel& c, const TChequeSale& sale, const QList<
           otherGoods = !other.isEmpty();
           if (otherGoods) g = other;
         }
+      } else if (g.isEmpty()) {
+        // A barcode the goods book holds by now (an earlier position of this
+        // or another cheque named it) sells that goods, never a second one.
+        g = GoodsIdByBarcode(db, c.Cell(row, ccBarcode));
       }
       if (!g.isEmpty())
         CompleteGoods(db, c, row, g, alccode, price, sale.isReturn, !otherGoods);

@@ -673,6 +673,86 @@ TEST(RmkPay, TheNextChequeStartsWithoutThePreviousTotals) {
   EXPECT_FALSE(d.form().stRaschet->isVisible());
 }
 
+// A paid cheque stays on the screen to be read; whatever adds the next
+// position, that position starts a new cheque alone.
+TEST(RmkPay, APaidChequeIsNeverSoldAgain) {
+  const struct {
+    const char* what;
+    std::function<void()> settings;
+    QStringList steps;  // "scan:", "type:" (then Enter), "esc", "card"
+    QString sold;       // the goods of the second cheque's line
+  } cases[] = {
+      {"an unknown barcode named and priced", {}, {"scan:4611111111118", "type:Чай чёрный", "type:120"}, "Чай чёрный"},
+      {"the same with another tax system",
+       [] {
+         TSettings::SetValue("FR", "VIKI", "TAXS", "0");
+         TSettings::SetValue("SYSTEM", "", "MULTI_TAXS", "1");
+         dm->ExecSQL("UPDATE goods SET taxs='1' WHERE id=2", true);
+       },
+       {"scan:4611111111118", "type:Чай чёрный", "type:120"},
+       "Чай чёрный"},
+      // The barcode is not named: the paid cheque is not paid again.
+      {"naming given up", {}, {"scan:4611111111118", "esc", "card", "type:12345"}, "Хлеб Бородинский"},
+      {"a new name, its quick code and price", {}, {"type:Пельмени домашние", "type:777", "type:150"}, "Пельмени домашние"},
+      {"a quick code", {}, {"type:12345"}, "Хлеб Бородинский"},
+      {"the paid goods' barcode typed", {}, {"type:4600000000015"}, "Хлеб Бородинский"},
+      {"a weight barcode",
+       [] {
+         TSettings::SetValue("RMK", "OBMEN", "", "1");
+         TSettings::SetValue("RMK", "OBMEN", "WEIGHT_BC", "22GGGGGWWWWWC");
+         dm->ExecSQL("INSERT INTO goods (id, name, barcode, price, not_alco) VALUES (4, 'Сыр весовой', '123', '600', 6)", true);
+       },
+       {"scan:2200123004505"},
+       "Сыр весовой"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Desk d(frShtrih, c.settings);
+    d.Scan("4600000000015");
+    d.Type("", 9);
+    ASSERT_EQ(d.form().InputMode, 1);
+    d.w.p.ui.answers = {1};  // the new goods' price is kept
+    for (const QString& step : c.steps) {
+      if (step.startsWith("scan:"))
+        d.Scan(step.mid(5));
+      else if (step.startsWith("type:"))
+        d.Type(step.mid(5));
+      else
+        d.form().RunOperation(step == "esc" ? 11 : 9);
+    }
+    // The new position alone on the screen, then paid.
+    EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+    d.Type("", 9);
+    EXPECT_EQ(d.form().InputMode, 1);
+    EXPECT_EQ(d.k1->printedItems, (QList<int>{1, 1}));
+    EXPECT_EQ(Val("SELECT group_concat(g.name, ';') FROM (SELECT goods FROM doc_table ORDER BY num) t "
+                  "JOIN goods g ON g.id=t.goods")
+                  .toStdString(),
+              ("Хлеб Бородинский;" + c.sold).toStdString());
+    EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=2 AND date=0"), c.sold == u"Хлеб Бородинский" ? "-2" : "-1");
+    EXPECT_EQ(Val("SELECT count(*) FROM goods WHERE name='" + c.sold + "'"), "1");
+  }
+}
+
+// Two packs of one barcode the goods book does not know yet, each named at
+// the till: one goods is created and both lines sell it.
+TEST(RmkPay, ABarcodeNamedTwiceMakesOneGoods) {
+  Desk d(frShtrih);
+  d.w.p.ui.answers = {1, 1};
+  for (const char* code : {"0104611111111118215AAAAAAAAAAAA~93abcd", "0104611111111118215BBBBBBBBBBBB~93abcd"}) {
+    d.Scan(code);
+    ASSERT_EQ(d.form().InputMode, 8);
+    d.Type("Сок грушевый");
+    d.Type("90");
+  }
+  ASSERT_EQ(d.form().ActiveCheque->GridRowCount(), 3);
+  d.Type("", 9);
+  ASSERT_EQ(d.form().InputMode, 1);
+  EXPECT_EQ(Val("SELECT count(*) || '|' || min(name) || '|' || min(not_alco) FROM goods WHERE barcode='4611111111118'"),
+            "1|Сок грушевый|4");
+  EXPECT_EQ(Val("SELECT count(*) || '|' || count(DISTINCT goods) FROM doc_table"), "2|1");
+}
+
 TEST(RmkPay, EachMarkIsLookedUpOncePerPayment) {
   Desk d(frDemo, [] { TSettings::SetValue("SYSTEM", "", "CHECK_REST", "1"); });
   const QString alccode = "0000000000000012345";

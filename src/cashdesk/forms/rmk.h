@@ -111,6 +111,10 @@ class TFormRMK : public QMainWindow {
   QString NamingText;            // the marking code of the goods being named (mode 8)
   QString CustomerContact;       // the buyer's e-mail or phone
   bool ReturnCheque = false;     // the current cheque is a return
+  // The cheque on the screen is closed (paid): it only stays to be read, and
+  // the first new position clears it and starts the next cheque, whatever
+  // the road and the input mode that adds it.
+  bool ClosedChequeShown = false;
   QString FreePriceMarker;       // the grid header's free-price marker
   int KeyboardState = 3;         // screen keyboard: 0..3 Latin/Russian capitals/small, 4 and 5 symbols
   // True while opened from the accounting main window.

@@ -214,6 +214,7 @@ void TFormRMK::pcCheque1Change(int index) {
 bool TFormRMK::LoadParkedCheque() {
   bool isReturn = false;
   const bool any = LoadParkedRows(*dm, {CurrentCheque, ChequeCount <= 1}, *ActiveCheque, isReturn);
+  ClosedChequeShown = false;
   SetTabPicture(any);
   bool discount = false;
   for (int row = 1; row < ActiveCheque->GridRowCount() && !discount; ++row)
@@ -225,6 +226,7 @@ bool TFormRMK::LoadParkedCheque() {
 
 void TFormRMK::ClearParkedCheque() {
   ActiveCheque->Clear();
+  ClosedChequeShown = false;
   SetTabPicture(false);
   DeleteParkedRows(*dm, {CurrentCheque, ChequeCount <= 1});
   ShowDiscountColumn(false);

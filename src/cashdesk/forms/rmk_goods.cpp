@@ -92,7 +92,8 @@ int TFormRMK::AppendPosition() {
   TChequeModel& cheque = *ActiveCheque;
   // The closed cheque still shown leaves the grid with its totals; a return
   // chosen meanwhile stays.
-  if (InputMode == 1) {
+  if (ClosedChequeShown) {
+    ClosedChequeShown = false;
     cheque.Clear();
     ResetTotals();
   }
@@ -113,7 +114,7 @@ void TFormRMK::FinishPosition(int row, bool recalc) {
 
 bool TFormRMK::CheckTaxSystem(const QString& taxSystem) {
   // A closed cheque still shown is no longer the one being filled.
-  if (taxSystem.isEmpty() || !MultiTaxSystems || InputMode == 1) return true;
+  if (taxSystem.isEmpty() || !MultiTaxSystems || ClosedChequeShown) return true;
   for (int row = 1; row < ActiveCheque->GridRowCount(); ++row) {
     if (ActiveCheque->Cell(row, ccNumber).isEmpty() || IsStornoRow(row)) continue;
     if (ActiveCheque->Cell(row, ccTaxSystem) != taxSystem) {
@@ -583,7 +584,7 @@ void TFormRMK::AddBarcode(const QString& code) {
   }
   // A second scan of a goods raises its quantity; the closed cheque still
   // shown is not the one being filled.
-  if (markingCode.isEmpty() && InputMode != 1) {
+  if (markingCode.isEmpty() && !ClosedChequeShown) {
     for (int row = 1; row < c.GridRowCount(); ++row) {
       if (IsStornoRow(row) || !c.Cell(row, ccExciseMark).isEmpty() || c.Cell(row, ccBarcode) != barcode) continue;
       double quantity = 0;

@@ -134,6 +134,7 @@ void TFormRMK::SetInputMode(int mode) {
     case 0:
       if (!SaveUnsavedCheque()) {
         InputMode = 1;
+        ClosedChequeShown = true;
         ShowPrompt();
         break;
       }
@@ -149,6 +150,7 @@ void TFormRMK::SetInputMode(int mode) {
       break;
     case 1:
       // The closed cheque stays on the screen; its parked rows go.
+      ClosedChequeShown = true;
       SetReturnMode(false);
       NamedBarcode.clear();
       NamingText.clear();
@@ -210,7 +212,8 @@ void TFormRMK::OpClear() {
   if (!ActiveEdit->text().isEmpty())
     ActiveEdit->clear();
   else if (InputMode == 8)
-    SetInputMode(2);
+    // Not naming the goods goes back to the cheque: a closed one stays closed.
+    SetInputMode(ClosedChequeShown ? 1 : 2);
 }
 
 void TFormRMK::OpDown() {
