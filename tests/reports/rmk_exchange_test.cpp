@@ -327,7 +327,8 @@ TEST_F(Answers, RefusedDocumentsAndRowsAreLeftOutTheRestIsFiled) {
 
 // New sales answered again are filed once: two equal lines of a cheque stay
 // two, a line without its time (a peer may leave it out) is filed each
-// time, and a period import without "Очищать" appends as it always did.
+// time; a period import without "Очищать" skips the lines filed, with or
+// without a time, and appends the others.
 TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
   const QString line = "<Товар Ид=\"7\" Количество=\"1\" Цена=\"50\" Сумма=\"50\" НомерЧека=\"%1\" НомерСмены=\"1\" Время=\"%2\"/>";
   const QString cheque3 = line.arg(3).arg(1583020800).repeated(2), cheque4 = line.arg(4).arg(1583020900);
@@ -344,9 +345,12 @@ TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
                                         "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 3"}));
   EXPECT_EQ(Rest(Value("SELECT id FROM goods WHERE barcode=\"4600000000031\"")), -6);
   ImportSalesFromRmk(org, folder, podr, Period(false));  // no answer: asked as a period
-  Answer(kInn, doc(cheque3 + cheque4 + untimed));
+  Answer(kInn, doc(cheque3 + cheque4.repeated(2) + untimed.repeated(3) + line.arg(5).arg(1583021000)));
+  ClearMessages();
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
-  EXPECT_EQ(Rows().size(), 10);
+  EXPECT_EQ(Rows().size(), 8);
+  EXPECT_EQ(MessageList(), (QStringList{"Изменен документ Продажа № касса 1 от 01.03.2020",
+                                        "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 6"}));
 }
 
 // Prices and sums with group blanks and a comma are filed as numbers, so the
