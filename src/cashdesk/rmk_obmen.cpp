@@ -260,17 +260,49 @@ QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
 
 // ---- the sales answer
 
+QString IdsText(const QList<qint64>& ids) {
+  QStringList texts;
+  for (qint64 id : ids) texts << QString::number(id);
+  return texts.join(QLatin1Char(','));
+}
+
+// A row without its time of day (written before rows had one) cannot be told
+// from a new sale by the accounting side, so such a row that a period's
+// answer has sent is kept here and left out of the answers of new rows. Only
+// rows after last matter: new rows are never older.
+QList<qint64> SentUntimedRows(qint64 last) {
+  QList<qint64> ids;
+  for (const QString& text : TSettings::GetValue(kSettingRmkObmenSentUntimed).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    qint64 id = 0;
+    if (TryStrToInt64(text.trimmed(), id) && id > last) ids << id;
+  }
+  return ids;
+}
+
+void StoreSentUntimedRows(QList<qint64> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  const QString text = IdsText(ids);
+  if (text != TSettings::GetValue(kSettingRmkObmenSentUntimed)) TSettings::SetValue(kSettingRmkObmenSentUntimed, text);
+}
+
+bool HasNoTime(const QString& time) {
+  qint64 t = 0;
+  return !TryStrToInt64(time.trimmed(), t) || t == 0;
+}
+
 QString NumberText(const QVariant& v) { return v.isNull() ? QString() : FloatToStrG(v.toDouble()); }
 
 // The rows an answer sends (over doc d JOIN doc_table t): the workplace's
-// sales and returns after last, or those of its documents of the days from
-// start to end.
+// sales and returns after last but those left out, or those of its documents
+// of the days from start to end.
 struct TAnswerRows {
   QString where, order;
   QList<QVariant> params;
 };
 
-TAnswerRows SelectAnswerRows(const TRmkExchange& x, bool onlyNew, qint64 last, qint64 start, qint64 end) {
+TAnswerRows SelectAnswerRows(const TRmkExchange& x, bool onlyNew, qint64 last, const QList<qint64>& leftOut, qint64 start,
+                             qint64 end) {
   TAnswerRows r{QStringLiteral("d.org=? AND d.podr IS ? AND d.tip IN (2,3) AND d.num=? AND "), QString(),
                 {IdValue(x.OrgId), IdValue(x.PodrId), x.Label}};
   // New rows are found by their ids, the others by the documents' days.
@@ -278,6 +310,10 @@ TAnswerRows SelectAnswerRows(const TRmkExchange& x, bool onlyNew, qint64 last, q
     r.where += QStringLiteral("t.id>?");
     r.order = QStringLiteral("t.doc, t.id");
     r.params << last;
+    if (!leftOut.isEmpty()) {
+      r.where += QStringLiteral(" AND t.id NOT IN (SELECT value FROM json_each(?))");
+      r.params << QStringLiteral("[%1]").arg(IdsText(leftOut));
+    }
   } else {
     r.where += QStringLiteral("d.date>=? AND d.date<=?");
     r.order = QStringLiteral("d.date, d.tip, d.id, t.id");
@@ -286,10 +322,11 @@ TAnswerRows SelectAnswerRows(const TRmkExchange& x, bool onlyNew, qint64 last, q
   return r;
 }
 
-// Writes the answer; last is raised to the greatest row id written. The
+// Writes the answer; last is raised to the greatest row id written, and the
+// rows written without a time are added to untimed. The
 // goods section comes before the documents, so the goods sold (a few hundred
 // at most) are read first, and the rows are written as they are read.
-void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& rows, qint64& last) {
+void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& rows, qint64& last, QList<qint64>& untimed) {
   OpenExchangeRoot(w, kExchangeUnloadRoot);
   WriteExchangeOrg(w, x.OrgName, x.OrgInn, x.Label);
   TQueryPtr g = dm->OpenSQL(TSqlText(QStringLiteral("SELECT g.*, gg.name AS group_name FROM goods g LEFT JOIN goods_group gg "
@@ -333,6 +370,7 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& ro
                                      q.Text(10), q.Text(11), q.Text(12), q.Text(13), q.Text(14)},
                      true);
     last = std::max(last, q.Int64(0));
+    if (HasNoTime(q.Text(14))) untimed << q.Int64(0);
   }
   w.Close(QStringLiteral("Документы"));
   w.Close();
@@ -467,13 +505,23 @@ bool AnswerDataRequest(const TRmkExchange& x) {
 
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
+  QList<qint64> sentUntimed = SentUntimedRows(last), untimed;
   qint64 written = last;
   TXMLWrite w(QStringLiteral("utf-8"));
-  WriteSalesAnswer(w, x, SelectAnswerRows(x, onlyNew, last, start, end), written);
+  WriteSalesAnswer(w, x, SelectAnswerRows(x, onlyNew, last, sentUntimed, start, end), written, untimed);
   // Only an answer of new rows moves the mark: a period's rows say nothing of
   // the rows before them, which a later request for new rows must still send.
-  if (w.SaveToFile(answerPath) && onlyNew && written > last)
-    TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
+  // A period's rows without a time are kept instead, to be left out of them.
+  if (w.SaveToFile(answerPath)) {
+    if (onlyNew && written > last) {
+      TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
+      StoreSentUntimedRows(SentUntimedRows(written));
+    } else if (!onlyNew) {
+      for (qint64 id : untimed)
+        if (id > last) sentUntimed << id;
+      StoreSentUntimedRows(sentUntimed);
+    }
+  }
   if (!QFile::remove(requestPath)) {
     x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
     return false;

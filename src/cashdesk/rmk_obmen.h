@@ -11,6 +11,9 @@
 
 // The id of the newest document row already sent as a new sale.
 inline constexpr TSettingKey kSettingRmkObmenLastTrans{"RMK", "OBMEN", "LAST_TRANS"};
+// The ids of rows without a time of day, newer than LAST_TRANS, that a
+// period's answer has sent (joined by commas): new rows leave them out.
+inline constexpr TSettingKey kSettingRmkObmenSentUntimed{"RMK", "OBMEN", "SENT_UNTIMED"};
 
 struct TRmkExchange {
   QString DirIn, DirOut;                 // the folders, each ending in "/"

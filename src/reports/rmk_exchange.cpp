@@ -103,7 +103,7 @@ class TSalesAnswerFiling {
   QString org_, podr_, number_;
   QHash<QString, QString> producers_, groups_, goods_;
   QSet<QString> cleared_;  // documents whose rows this answer replaced
-  QHash<QString, TFiledRows> filedRows_;  // by document, new sales only
+  QHash<QString, TFiledRows> filedRows_;  // by document
 };
 
 bool TSalesAnswerFiling::Run(TNode& root, const TOrg& current) {
@@ -223,11 +223,13 @@ void TSalesAnswerFiling::Document(TNodeIterator& it) {
     AddMessage(QStringLiteral("Создан документ %1 № %2 от %3").arg(kindName, number_, dateText));
   }
   qint64 line = IntOrZero(dm->Prepared(QStringLiteral("SELECT max(num) FROM doc_table WHERE doc=?")).FirstValue({doc.toLongLong()}));
-  // New sales are asked for again when the register was stopped between
-  // writing its answer and noting what it sent: rows already filed are
-  // skipped. A row without its time cannot be told from another (a peer's
-  // file may leave it out) and is filed as before.
-  TFiledRows* known = request_.OnlyNew ? &FiledRows(doc) : nullptr;
+  // Rows already filed are skipped, whichever import filed them: new sales
+  // are sent again when the register was stopped between writing its answer
+  // and noting what it sent, and a period sends every row of its days. Among
+  // new sales a row without its time cannot be told from a new one (a peer's
+  // file may leave it out) and is filed; a period's rows are all its days
+  // hold, so there the n-th equal row is the n-th filed one, time or not.
+  TFiledRows& known = FiledRows(doc);
   int skipped = 0;
   TRestList rests;
   TPreparedSQL insert(*dm, QStringLiteral("INSERT INTO doc_table (doc, num, goods, amount, price, sum, oplata, user, cheque, "
@@ -251,7 +253,7 @@ void TSalesAnswerFiling::Document(TNodeIterator& it) {
     const TSaleRowKey k{IntOrZero(row.GetValue(QStringLiteral("НомерЧека"))), IntOrZero(row.GetValue(QStringLiteral("НомерСмены"))),
                         IntOrZero(row.GetValue(QStringLiteral("Время"))), goods.toLongLong(), amount,
                         StoredNumberText(row.GetValue(QStringLiteral("Сумма")))};
-    if (known && k.time != 0 && ++known->met[k] <= known->filed.value(k)) {
+    if ((k.time != 0 || !request_.OnlyNew) && ++known.met[k] <= known.filed.value(k)) {
       ++skipped;
       continue;
     }

@@ -60,8 +60,9 @@ extern std::function<void()> ExchangeWaitSecond;
 // The sales exchange with one register: an answer left by an earlier
 // request (taken by an import that did not file it, or never taken) is filed
 // first, then the new request is written and its answer waited for and
-// filed. With new sales only, rows of the register already filed are
-// skipped. Lines go to the message log.
+// filed. Rows of the register already filed are skipped and counted, with
+// new sales only and with a period whose rows are not cleared alike. Lines go
+// to the message log.
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request);
 // The name an import gives the answer it takes ("sales_" + 32 hex digits +
 // ".xml"): the workplace never answers under it.

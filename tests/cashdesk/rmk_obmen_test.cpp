@@ -387,6 +387,34 @@ TEST_F(Answer, APeriodListsItsRowsAgainAndTheNameStaysInTheFolder) {
   EXPECT_EQ(a.count(" Количество="), 2);
 }
 
+// Rows written before rows had a time of day cannot be told from new sales
+// by the accounting side: once a period's answer has sent them, the answers
+// of new rows leave them out (their goods and an emptied document with them)
+// and send every other row after the mark.
+TEST_F(Answer, RowsWithoutATimeThatAPeriodSentAreNotSentAsNew) {
+  const QDate day(2020, 3, 1);
+  Row(2, day, 1, 2);
+  Row(2, day, 2, 1);
+  Row(3, day, 2, 1);
+  dm->ExecSQL("UPDATE doc_table SET time=NULL WHERE id IN (2, 3)", true);
+  Request("01.03.2020", "01.03.2020", false);
+  EXPECT_TRUE(AnswerDataRequest(x));
+  EXPECT_EQ(Read("sales.xml").count(" Количество="), 3);
+  EXPECT_EQ(Read("sales.xml").count(" Время=\"\""), 2);
+
+  Row(2, day, 1, 1);
+  dm->ExecSQL("UPDATE doc_table SET time=NULL WHERE id=4", true);  // never sent: sent as new
+  Request("01.01.2000", "01.01.2000", true);
+  EXPECT_TRUE(AnswerDataRequest(x));
+  const QString a = Read("sales.xml");
+  EXPECT_EQ(a.count(" Количество="), 2) << a.toStdString();
+  EXPECT_EQ(a.count("<Документ "), 1);
+  EXPECT_FALSE(a.contains("Хлеб"));
+  EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenLastTrans), "4");
+  // The mark has passed them: they are no longer kept.
+  EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenSentUntimed), "");
+}
+
 TEST_F(Answer, BadRequestsStopTheExchange) {
   Write("request.xml", "<нет");
   EXPECT_FALSE(AnswerDataRequest(x));

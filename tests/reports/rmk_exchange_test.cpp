@@ -107,10 +107,11 @@ void SellOn(Tdm& db, int tip, const QString& name, double amount, int cheque = 1
                 {doc, goods, amount, amount * 10, cheque, time}, true);
 }
 
-// The sales and returns lines of a database as both sides keep them, sorted.
+// The sales and returns lines of a database as both sides keep them, sorted
+// (a line without a time has none on the workplace, 0 once filed).
 QStringList Lines(Tdm& db) {
   QStringList lines;
-  TQueryPtr q = db.OpenSQL("SELECT d.tip, g.name, t.amount, t.sum, t.cheque, t.smena, t.time FROM doc d "
+  TQueryPtr q = db.OpenSQL("SELECT d.tip, g.name, t.amount, t.sum, t.cheque, t.smena, IFNULL(t.time, 0) FROM doc d "
                            "JOIN doc_table t ON t.doc=d.id JOIN goods g ON g.id=t.goods WHERE d.tip IN (2,3)");
   for (q->First(); !q->Eof(); q->Next()) {
     QStringList fields;
@@ -265,6 +266,60 @@ TEST_F(RmkExchange, APeriodNeverHidesEarlierSalesFromNewOnes) {
   }
 }
 
+// Whichever imports take the day, each line the workplace sold is filed once,
+// the rests and the day's total with it: new sales, then the day as a period
+// without and with "Очищать", or a period first. Each round sells a cheque
+// with two equal lines and a return, and a line written before lines had a
+// time, equal to those of the other rounds.
+TEST_F(RmkExchange, EachSaleIsFiledOnceWhicheverImportsTakeTheDay) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  enum Import { NewSales, Kept, Cleared };
+  const char* const names[] = {"new", "period", "period cleared"};
+  const std::vector<Import> rounds[] = {{NewSales, Kept, Cleared}, {Cleared, NewSales}, {Kept, NewSales}, {NewSales, Kept, NewSales}};
+  auto sum = [](Tdm& db, int tip) {
+    return db.GetFirstValueFmt("SELECT TOTAL(t.sum) FROM doc d JOIN doc_table t ON t.doc=d.id WHERE d.tip=%d", {tip}, "");
+  };
+  auto sold = [this](const QString& goods) {
+    return wp.db
+        ->GetFirstValueFmt("SELECT TOTAL(CASE d.tip WHEN 2 THEN t.amount ELSE -t.amount END) FROM doc d JOIN doc_table t "
+                           "ON t.doc=d.id JOIN goods g ON g.id=t.goods WHERE g.name=\"%s\"",
+                           {goods}, "")
+        .toDouble();
+  };
+  for (const auto& imports : rounds) {
+    QStringList round;
+    for (const Import import : imports) round << names[import];
+    SCOPED_TRACE(round.join(", ").toStdString());
+    const int cheque = wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
+    for (const char* name : {"Водка Пшеничная", "Водка Пшеничная", "Хлеб"}) Sell(2, name, 1, cheque, 1000 + cheque);
+    Sell(3, "Хлеб", 1, cheque, 1000 + cheque);
+    Sell(2, "Хлеб", 2, 0, 0);
+    wp.db->ExecSQL("UPDATE doc_table SET time=NULL WHERE time=0", true);
+    for (const Import import : imports) {
+      SCOPED_TRACE(names[import]);
+      ClearMessages();
+      const qsizetype filed = Lines(*acc.db).size();
+      tickAt = {waits + 1};
+      ImportSalesFromRmk(org, folder, podr, import == NewSales ? TSalesRequest() : Period(import == Cleared));
+      EXPECT_EQ(Lines(*acc.db).join('\n').toStdString(), Lines(*wp.db).join('\n').toStdString());
+      EXPECT_EQ(Rest("1"), 10 - sold("Водка Пшеничная"));
+      EXPECT_EQ(Rest("2"), 10 - sold("Хлеб"));
+      EXPECT_EQ(Value("SELECT itogo FROM doc WHERE tip=2"), sum(*wp.db, 2));
+      EXPECT_EQ(Value("SELECT itogo FROM doc WHERE tip=3"), sum(*wp.db, 3));
+      // A period not cleared brings every line filed before: each is counted as skipped.
+      if (import == Kept) {
+        qsizetype skipped = 0;
+        static const QRegularExpression kSkipped("^В документе .* пропущено строк, загруженных ранее: (\\d+)$");
+        for (const QString& line : MessageList())
+          if (const auto m = kSkipped.match(line); m.hasMatch()) skipped += m.captured(1).toInt();
+        EXPECT_EQ(skipped, filed) << MessageList().join('\n').toStdString();
+      }
+    }
+  }
+}
+
 TEST_F(RmkExchange, LateAnswersAreFiledOnceAsAsked) {
   Goods();
   ExportGoodsToRmk(org, {}, {folder});
@@ -331,7 +386,8 @@ TEST_F(Answers, RefusedDocumentsAndRowsAreLeftOutTheRestIsFiled) {
 
 // New sales answered again are filed once: two equal lines of a cheque stay
 // two, a line without its time (a peer may leave it out) is filed each
-// time, and a period import without "Очищать" appends as it always did.
+// time; a period import without "Очищать" skips the lines filed, with or
+// without a time, and appends the others.
 TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
   const QString line = "<Товар Ид=\"7\" Количество=\"1\" Цена=\"50\" Сумма=\"50\" НомерЧека=\"%1\" НомерСмены=\"1\" Время=\"%2\"/>";
   const QString cheque3 = line.arg(3).arg(1583020800).repeated(2), cheque4 = line.arg(4).arg(1583020900);
@@ -348,9 +404,12 @@ TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
                                         "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 3"}));
   EXPECT_EQ(Rest(Value("SELECT id FROM goods WHERE barcode=\"4600000000031\"")), -6);
   ImportSalesFromRmk(org, folder, podr, Period(false));  // no answer: asked as a period
-  Answer(kInn, doc(cheque3 + cheque4 + untimed));
+  Answer(kInn, doc(cheque3 + cheque4.repeated(2) + untimed.repeated(3) + line.arg(5).arg(1583021000)));
+  ClearMessages();
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
-  EXPECT_EQ(Rows().size(), 10);
+  EXPECT_EQ(Rows().size(), 8);
+  EXPECT_EQ(MessageList(), (QStringList{"Изменен документ Продажа № касса 1 от 01.03.2020",
+                                        "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 6"}));
 }
 
 // Prices and sums with group blanks and a comma are filed as numbers, so the
