@@ -8,7 +8,19 @@
 
 bool TypedNumber(const QString& text, QString& normalised, double& value) {
   (void)NormalizeDecimalPoint(text, normalised);
-  return TryTextToFloat(normalised, value);
+  if (!TryTextToFloat(normalised, value)) return false;
+  normalised = StoredNumberText(normalised);  // "1 234.50" is kept as "1234.50"
+  return true;
+}
+
+int TypedNumberLength(const QString& text) {
+  const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+  int length = 0;
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const bool blank = text[k] == QLatin1Char(' ') || text[k] == QChar(0x00A0);
+    if (!(blank && k > 0 && k + 1 < text.size() && isDigit(text[k - 1]) && isDigit(text[k + 1]))) ++length;
+  }
+  return length;
 }
 
 bool DiscountCells(QString& price, QString& discount, double percent, const QString& kind, const QString& volume) {

@@ -7,8 +7,11 @@ class Tdm;
 class TChequeModel;
 
 // The input line's text as a number: the decimal separator of either
-// keyboard layout is turned into "." first. normalised gets that text.
+// keyboard layout is turned into "." first. normalised gets the number as
+// the program stores it ("1 234,50" gives "1234.50").
 bool TypedNumber(const QString& text, QString& normalised, double& value);
+// The length of a typed number, blanks between digit groups not counted.
+int TypedNumberLength(const QString& text);
 
 // A position's price and discount cells after a discount of percent. The
 // discount is taken from the undiscounted price: the price cell carries the

@@ -15,7 +15,11 @@ int TChequeModel::columnCount(const QModelIndex& parent) const { return parent.i
 
 QVariant TChequeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  return rows_.at(index.row()).at(index.column());
+  const QString& cell = rows_.at(index.row()).at(index.column());
+  // The cashier reads the price and the sum as figures; the cells keep the
+  // texts that the cheque stores, prints and sends.
+  if (role == Qt::DisplayRole && (index.column() == ccPrice || index.column() == ccSum)) return PriceDisplayText(cell);
+  return cell;
 }
 
 QVariant TChequeModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -52,7 +56,7 @@ void TChequeModel::SetGridRowCount(int gridRows) {
 
 QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid) {
   QList<TChequeItem> items;
-  auto cell = [&grid](int row, int column) { return grid.data(grid.index(row, column)).toString(); };
+  auto cell = [&grid](int row, int column) { return grid.data(grid.index(row, column), Qt::EditRole).toString(); };
   for (int row = 0; row < grid.rowCount(); ++row) {
     const auto quantity = TDecimal::Parse(cell(row, ccQuantity));
     const auto price = TDecimal::Parse(cell(row, ccPrice));

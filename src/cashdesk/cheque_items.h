@@ -41,6 +41,8 @@ class TChequeModel : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  // The display role shows the price and sum cells as figures
+  // (PriceDisplayText); the edit role and Cell give the cells' own texts.
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -59,7 +61,8 @@ class TChequeModel : public QAbstractTableModel {
 };
 
 // Every row whose quantity and price read as numbers, cancelled ones too
-// (TFR::ChequeItems leaves those out); an item's row is its grid row.
+// (TFR::ChequeItems leaves those out); an item's row is its grid row. The
+// cells are read in the edit role: the texts the cheque holds.
 QList<TChequeItem> ChequeItemsFromGrid(const QAbstractItemModel& grid);
 
 // The positions as the EGAIS cheque sender (TUTM::SendChequeRMK) reads

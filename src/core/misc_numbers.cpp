@@ -200,7 +200,7 @@ QString FormatNumberGrouped(int decimals, double value) {
                     std::any_of(fraction.begin(), fraction.end(), nonZero)))
     grouped += QLatin1Char('-');  // no "-0,00"
   for (qsizetype k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += QLatin1Char(' ');
+    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += kNoBreakSpace;
     grouped += digits[k];
   }
   return fraction.isEmpty() ? grouped : grouped + QLatin1Char(',') + fraction;
@@ -226,6 +226,11 @@ QString MoneyDisplayText(const QString& stored) {
   while (k < stored.size() && stored[k] != QLatin1Char('.') && stored[k] != QLatin1Char(',')) ++k;
   for (++k; k < stored.size() && IsAsciiDigit(stored[k]); ++k) ++decimals;
   return FormatNumberGrouped(qMax(2, decimals), value);
+}
+
+QString PriceDisplayText(const QString& stored) {
+  double value = 0;
+  return TryTextToFloat(stored, value) ? FormatNumberGrouped(2, value) : stored;
 }
 
 QString StoredNumberText(const QString& text) {

@@ -45,7 +45,9 @@ QString FloatToStrG(double value);
 void FloatToStrG(double value, QString& into);
 QString IntToStrZeroPad(qint64 value, qint64 width);
 QString FloatToStr2(double value);
-// Digits grouped by three with spaces, a decimal comma: "3 000 000 000,00".
+// Digits grouped by three, a decimal comma: "3 000 000 000,00". The groups
+// are parted by no-break spaces (U+00A0): a figure is never split over two
+// lines of a grid cell, a tag or a label; the number parser reads it back.
 QString FormatNumberGrouped(int decimals, double value);
 // How grids and totals show numbers and money, one format for the whole
 // program: grouped as FormatNumberGrouped, with the decimals of a display
@@ -54,6 +56,10 @@ QString FormatDisplayNumber(const QString& format, double value);
 // A stored amount of money ("660.5", "1234.015") as shown: at least two
 // decimals, never fewer than it has; a text that is no number stays as is.
 QString MoneyDisplayText(const QString& stored);
+// A stored price as shown to a person, on tags, at the till and in grids:
+// the grids' price form, two decimals ("1240.5" and "1 240,50" both give
+// "1 240,50"). A price that is no number ("свободная") is shown as stored.
+QString PriceDisplayText(const QString& stored);
 // A number text as the program stores it, however it was typed or loaded:
 // "." as the decimal separator, no blanks between digit groups ("1 240,50"
 // gives "1240.50"; SQL would read the first as 1). A text that is no number

@@ -425,9 +425,9 @@ QString TTags::VariableValue(int variable, const QString& lowerName) {
   switch (variable) {
     case VarOrg: return CurrentOrgName;
     case VarName: return g.NAME;
-    // As stored now, whatever an older version kept ("1 240,50" would break
-    // at its blank).
-    case VarPrice: return StoredNumberText(g.PRICE);
+    // A figure as people read it, whatever an older version kept; its
+    // groups never break apart.
+    case VarPrice: return PriceDisplayText(g.PRICE);
     case VarVolume: return g.VOLUME;
     case VarBarcode: return g.BARCODE;
     case VarNds: return g.NDS;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cashdesk/cheque_items.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -43,6 +44,35 @@ TEST(ChequeItemsTest, FromGrid) {
   EXPECT_EQ(items[2].registerName, "Касса 2");
 }
 
+// The grid shows prices and sums as figures that never break over two lines;
+// the cells, and the registers' items, keep the cheque's own texts.
+TEST(ChequeItemsTest, PricesAndSumsAreShownAsFigures) {
+  const struct {
+    const char* price;  // as the cheque holds it
+    const char* shownPrice;
+    const char* shownSum;  // of one piece
+  } cases[] = {{"1240.50", "1 240,50", "1 240,50"}, {"45", "45,00", "45,00"},      {"150.5", "150,50", "150,50"},
+               {"1 240,50", "1 240,50", "1 240,50"}, {"1099.9", "1 099,90", "1 099,90"}, {"12.126", "12,13", "12,13"},
+               {"", "", "?"}};
+  TChequeModel cheque;
+  int row = 0;
+  for (const auto& c : cases) {
+    ++row;
+    cheque.SetCell(row, ccQuantity, "1");
+    cheque.SetCell(row, ccPrice, c.price);
+    cheque.SetCell(row, ccSum, RowSumText("1", c.price));
+    const QModelIndex price = cheque.index(row - 1, ccPrice), sum = cheque.index(row - 1, ccSum);
+    EXPECT_EQ(cheque.data(price, Qt::DisplayRole).toString(), Shown(c.shownPrice)) << c.price;
+    EXPECT_EQ(cheque.data(sum, Qt::DisplayRole).toString(), Shown(c.shownSum)) << c.price;
+    EXPECT_EQ(cheque.data(price, Qt::EditRole).toString(), c.price);
+    EXPECT_EQ(cheque.Cell(row, ccPrice), c.price);
+  }
+  // The registers get the price the cheque holds, not the one shown.
+  const QList<TChequeItem> items = ChequeItemsFromGrid(cheque);
+  ASSERT_EQ(items.size(), 6);
+  EXPECT_EQ(items[5].price, TDecimal::FromUnits(12126, 3));
+}
+
 // Sums, totals and what the totals show, on the cheque model.
 TEST(ChequeItemsTest, SumsTotalsAndChange) {
   EXPECT_EQ(RowSumText("1,5", "100"), "150,00");
@@ -61,7 +91,7 @@ TEST(ChequeItemsTest, SumsTotalsAndChange) {
   EXPECT_EQ(cheque.GridRowCount(), 5);
   EXPECT_EQ(cheque.rowCount(), 4);
   EXPECT_EQ(cheque.Cell(1, ccSum), "1 000,00");
-  EXPECT_EQ(cheque.data(cheque.index(0, ccSum), Qt::DisplayRole).toString(), "1 000,00");
+  EXPECT_EQ(cheque.data(cheque.index(0, ccSum), Qt::DisplayRole).toString(), Shown("1 000,00"));
   EXPECT_EQ(cheque.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Товар");
   EXPECT_EQ(cheque.headerData(8, Qt::Horizontal, Qt::DisplayRole).toString(), "");
   EXPECT_EQ(ChequeTotal(cheque), TDecimal::FromInt(1000));

@@ -20,6 +20,8 @@
 #include "core/misc.h"
 #include "core/sound.h"
 #include "cashdesk/forms/markirovka_info.h"
+#include "core/forms/query_model.h"
+#include "refbooks/forms/goodschoice.h"
 #include "rmk_fixture.h"
 
 namespace {
@@ -212,6 +214,56 @@ TEST(RmkCheque, TotalsOfBothDisplays) {
   EXPECT_TRUE(f.form.PanelItogoShort1->isHidden());
   EXPECT_EQ(f.form.stItogo1->text(), "");
   EXPECT_EQ(f.form.lbItogo->text(), "0,00");
+}
+
+// Stored prices, new and as older versions kept them, are figures in the
+// goods chooser (F4) and in the cheque grid, never split at a group blank;
+// the cheque keeps the stored number text and a word stays as it is.
+TEST(RmkCheque, PricesAreShownAsFigures) {
+  Workplace w;
+  NormalPage n;
+  dm->ExecSQL("INSERT INTO goods (id, name, code, price, not_alco) VALUES (1, 'Коньяк', '1', '1240.50', 1),"
+              "(2, 'Хлеб', '2', '45', 1), (3, 'Сок', '3', '150.5', 1), (4, 'Кофе', '4', '1 099,90', 1),"
+              "(5, 'Чай', '5', 'свободная', 1)",
+              true);
+  const struct {
+    const char* goods;
+    const char* chooser;  // what the chooser shows
+    const char* grid;     // what the cheque grid shows
+    const char* cell;     // what the cheque keeps
+  } cases[] = {{"1", "1 240,50", "1 240,50", "1240.50"}, {"2", "45,00", "45,00", "45"},
+               {"3", "150,50", "150,50", "150.5"},       {"4", "1 099,90", "1 099,90", "1099.90"},
+               {"5", "свободная", "", ""}};
+  OpenedForm f;
+  QHash<QString, QString> chooserPrices;  // by goods id
+  QString chosen;
+  const auto previous = DialogExec;
+  DialogExec = [&](QDialog& d) {
+    auto* chooser = qobject_cast<TFormGoodsChoice*>(&d);
+    if (!chooser) return previous(d);
+    chooser->show();
+    const TQueryModel* m = chooser->Model;
+    for (int r = 0; r < m->rowCount(); ++r)
+      chooserPrices[m->Query().FieldValue(r, "id").toString()] =
+          m->data(m->index(r, m->ColumnOf("price")), Qt::DisplayRole).toString();
+    chooser->hide();
+    chooser->ChosenGoods = dm->GetGoods(chosen);
+    return int(QDialog::Accepted);
+  };
+  for (const auto& c : cases) {
+    chosen = c.goods;
+    f.form.OpChooseGoods();
+  }
+  DialogExec = previous;
+  const QAbstractItemModel* grid = f.form.ActiveGrid->model();
+  ASSERT_EQ(grid->rowCount(), int(std::size(cases)));
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.goods);
+    EXPECT_EQ(chooserPrices.value(c.goods), Shown(c.chooser));
+    EXPECT_EQ(grid->data(grid->index(row, ccPrice)).toString(), Shown(c.grid));
+    EXPECT_EQ(f.form.ActiveCheque->Cell(++row, ccPrice), c.cell);
+  }
 }
 
 TEST(RmkCheque, ChequeTabs) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/misc_numbers.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -113,19 +114,21 @@ TEST(Numbers, FloatToStrGIsTheGeneralFormat) {
       ASSERT_EQ(FloatToStrG(i * step), i == 0 ? QStringLiteral("0") : QString::number(i * step, 'g', 15)) << i * step;
 }
 
+// The groups are parted by no-break spaces: a figure never breaks over two
+// lines of a cell, a tag or a label.
 TEST(Numbers, FormatNumberGrouped) {
-  EXPECT_EQ(FormatNumberGrouped(2, 1234.5), "1 234,50");
-  EXPECT_EQ(FormatNumberGrouped(2, 0.999), "1,00");
-  EXPECT_EQ(FormatNumberGrouped(2, 1234567), "1 234 567,00");
-  EXPECT_EQ(FormatNumberGrouped(2, 123), "123,00");
-  EXPECT_EQ(FormatNumberGrouped(2, 123456.07), "123 456,07");
-  EXPECT_EQ(FormatNumberGrouped(2, 0), "0,00");
-  EXPECT_EQ(FormatNumberGrouped(2, 999.996), "1 000,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 1234.5), Shown("1 234,50"));
+  EXPECT_EQ(FormatNumberGrouped(2, 0.999), Shown("1,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, 1234567), Shown("1 234 567,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, 123), Shown("123,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, 123456.07), Shown("123 456,07"));
+  EXPECT_EQ(FormatNumberGrouped(2, 0), Shown("0,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, 999.996), Shown("1 000,00"));
   // Beyond 32 and 64 bits, and below zero.
-  EXPECT_EQ(FormatNumberGrouped(2, 3e9), "3 000 000 000,00");
-  EXPECT_EQ(FormatNumberGrouped(2, 1e20), "100 000 000 000 000 000 000,00");
-  EXPECT_EQ(FormatNumberGrouped(2, -1234.5), "-1 234,50");
-  EXPECT_EQ(FormatNumberGrouped(2, -0.001), "0,00");
+  EXPECT_EQ(FormatNumberGrouped(2, 3e9), Shown("3 000 000 000,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, 1e20), Shown("100 000 000 000 000 000 000,00"));
+  EXPECT_EQ(FormatNumberGrouped(2, -1234.5), Shown("-1 234,50"));
+  EXPECT_EQ(FormatNumberGrouped(2, -0.001), Shown("0,00"));
 }
 
 // Grids and totals show numbers one way: grouped, with a decimal comma.
@@ -137,13 +140,30 @@ TEST(Numbers, DisplayedNumbersAndMoney) {
   } formats[] = {{"0.00", 660, "660,00"},     {"0.00", 1234.5, "1 234,50"}, {"0.###", 0.5, "0,5"},
                  {"0.###", 1500, "1 500"},    {"0.###", 0.0004, "0"},       {"0.###", -0.0004, "0"},
                  {"0.###", 12.3456, "12,346"}, {"0", 2.4, "2"}};
-  for (const auto& c : formats) EXPECT_EQ(FormatDisplayNumber(c.format, c.value), c.shown) << c.format << " " << c.value;
+  for (const auto& c : formats) EXPECT_EQ(FormatDisplayNumber(c.format, c.value), Shown(c.shown)) << c.format << " " << c.value;
   struct Money {
     const char* stored;
     const char* shown;
   } money[] = {{"660", "660,00"},        {"660.00", "660,00"}, {"1234.5", "1 234,50"}, {"1.015", "1,015"},
                {"12,5", "12,50"},        {"-3", "-3,00"},      {"", ""},                {"?", "?"}};
-  for (const auto& m : money) EXPECT_EQ(MoneyDisplayText(m.stored), m.shown) << m.stored;
+  for (const auto& m : money) EXPECT_EQ(MoneyDisplayText(m.stored), Shown(m.shown)) << m.stored;
+}
+
+// A stored price as people read it, whatever an older version kept; a word
+// kept as a price is shown as it is. The figure reads back as the number.
+TEST(Numbers, PriceDisplayText) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } prices[] = {{"1240.50", "1 240,50"}, {"45", "45,00"},         {"150.5", "150,50"},     {"1450.00", "1 450,00"},
+                {"1 240,50", "1 240,50"}, {"1 099,9", "1 099,90"}, {"12\u00a0345,67", "12 345,67"},
+                {"1234567", "1 234 567,00"}, {"свободная", "свободная"}, {"", ""}};
+  for (const auto& c : prices) {
+    const QString shown = PriceDisplayText(QString::fromUtf8(c.stored));
+    EXPECT_EQ(shown, Shown(c.shown)) << c.stored;
+    if (shown != QString::fromUtf8(c.stored))
+      EXPECT_EQ(StoredNumberText(shown).toDouble(), StoredNumberText(QString::fromUtf8(c.stored)).toDouble()) << c.stored;
+  }
 }
 
 // Prices and sums are stored with a point and without group blanks, however

@@ -479,8 +479,7 @@ TEST_F(GoodsPageTest, PricesGoToTheSheetAsFigures) {
   ASSERT_FALSE(priceColumn.isEmpty());
   for (const auto& c : cases) {
     const int r = int(Names().indexOf(QString::fromUtf8(c.name)));
-    EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(),
-              QString::fromUtf8(c.shown))
+    EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(), Shown(c.shown))
         << c.name;
     const QString row = QString::number(r + 3);  // under the title and the headers
     ASSERT_EQ(sheet.Text(nameColumn + row), QString::fromUtf8(c.name));

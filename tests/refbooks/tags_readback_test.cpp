@@ -127,7 +127,7 @@ TEST_F(TagsReadBack, AllGoodsFromTheGoodsPageReadBackFromThePdf) {
   for (int i = 0; i < 20; ++i) {
     // Names and prices stand alone on their lines of the tag.
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Товар №%1(\\s|$)").arg(i + 1)))) << i;
-    EXPECT_TRUE(text.contains(QStringLiteral("%1.50").arg(200 + i))) << i;
+    EXPECT_TRUE(text.contains(QStringLiteral("%1,50").arg(200 + i))) << i;
     EXPECT_TRUE(text.contains(QString::number(5000 + i))) << i;
   }
 
@@ -185,10 +185,11 @@ TEST_F(TagsReadBack, ThreeLinesOfAPurchaseDocument) {
 
 // "ценник 30*70" gives the price a box of 85 layout pixels in Times 22 bold:
 // a long price is drawn smaller rather than cut, each price one word within
-// its box as the PDF gives it back; a short one keeps the layout's size.
+// its box as the PDF gives it back (its groups parted by no-break spaces); a
+// short one keeps the layout's size.
 TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
-  const QStringList prices = {"12345.50", "1234567.00", "99.90", "1240.50"};
-  // The last one as an older version stored it: one word all the same.
+  const QStringList prices = {Shown("12 345,50"), Shown("1 234 567,00"), "99,90", Shown("1 240,50")};
+  // The last one as an older version stored it: the same figure.
   const QStringList stored = {"12345.50", "1234567.00", "99.90", "1 240,50"};
   QList<qint64> ids;
   for (const QString& price : stored) {
@@ -200,19 +201,31 @@ TEST_F(TagsReadBack, TheNarrowTagShowsItsPricesWhole) {
   ASSERT_EQ(previews, 1);
   const QString words = RunTool("pdftotext", {"-bbox", pdf, "-"});
   const double boxWidth = 85 * 72.0 / 96.0;  // layout pixels to the PDF's points
-  QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\" "
+  QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
                                          "yMax=\"[0-9.]+\">([^<]*)</word>"));
-  QHash<QString, double> widths;
+  // The PDF gives a figure's groups back as words of one line: joined again
+  // by the no-break spaces that part them, from the first one's left edge.
+  QHash<QString, std::pair<double, double>> lines;  // by top: left, right
+  QHash<QString, QString> lineTexts;
   for (auto it = word.globalMatch(words); it.hasNext();) {
     const auto m = it.next();
-    widths[m.captured(3)] = m.captured(2).toDouble() - m.captured(1).toDouble();
+    const QString top = m.captured(2);
+    auto& [left, right] = lines[top];
+    QString& text = lineTexts[top];
+    if (text.isEmpty()) left = m.captured(1).toDouble();
+    else text += QChar(0x00A0);
+    text += m.captured(4);
+    right = m.captured(3).toDouble();
   }
+  QHash<QString, double> widths;
+  for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+    widths[lineTexts[it.key()]] = it->second - it->first;
   for (const QString& price : prices) {
     ASSERT_TRUE(widths.contains(price)) << price.toStdString() << " in\n" << words.toStdString();
     EXPECT_LE(widths[price], boxWidth) << price.toStdString();
   }
   // The short price is as wide as the layout's size makes it.
-  EXPECT_GT(widths["99.90"], boxWidth * 0.6);
+  EXPECT_GT(widths["99,90"], boxWidth * 0.6);
 }
 
 // The words of a tag as the PDF gives them back, with their boxes in points.

@@ -163,14 +163,34 @@ TEST_F(TagsTest, TextsExpandTheirVariables) {
   } cases[] = {
       {"", ""},
       {"Код:", "Код:"},
-      {"[Цена] руб.", "101.50 руб."},
-      {"[цена][Код]", "101.501001"},
-      {"[[Цена]]", "[101.50]"},
+      {"[Цена] руб.", "101,50 руб."},
+      {"[цена][Код]", "101,501001"},
+      {"[[Цена]]", "[101,50]"},
       {"[] [Цена", "[] [Цена"},
       {"a]b [Страна]", "a]b Италия"},
       {"[Сорт]!", "!"},
   };
   for (const auto& c : cases) EXPECT_EQ(TTags::Expand(c.text), c.expanded) << c.text.toStdString();
+}
+
+// A tag's price is a figure as people read it, whatever an older version
+// kept, its groups never broken apart; a word kept as a price stays a word.
+TEST_F(TagsTest, PricesAreFigures) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"1240.50", "1 240,50"}, {"45", "45,00"},           {"150.5", "150,50"},
+               {"1450.00", "1 450,00"}, {"1 240,50", "1 240,50"}, {"свободная", "свободная"}};
+  const QList<qint64> ids = AddGoods(int(std::size(cases)));
+  for (int i = 0; i < ids.size(); ++i)
+    dm->ExecSQLFmt("UPDATE goods SET price=\"%s\" WHERE id=%d", {cases[i].stored, ids[i]}, true);
+  TTags::ClearGoods();
+  TTags::AddGoodsIds(ids);
+  TTags::First();
+  for (const auto& c : cases) {
+    EXPECT_EQ(TTags::Expand("[Цена] руб."), Shown(c.shown) + " руб.") << c.stored;
+    TTags::Next();
+  }
 }
 
 TEST_F(TagsTest, Ean13TakesOnlyValidValues) {

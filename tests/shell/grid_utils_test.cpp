@@ -289,6 +289,6 @@ TEST(GridUtils, MoneyColumnsShowTheMoneyFormat) {
     return d->displayText(grid.item(0, c)->data(Qt::DisplayRole), QLocale::c());
   };
   EXPECT_EQ(shown(0), "1234.5");
-  EXPECT_EQ(shown(1), "1 234,50");
+  EXPECT_EQ(shown(1), Shown("1 234,50"));
   EXPECT_EQ(grid.item(0, 1)->text(), "1234.5");
 }

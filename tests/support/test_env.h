@@ -35,3 +35,7 @@ QString FixturePath(const QString& name);
 
 // The values of one query as "a|b|c" lines, NULL as "NULL".
 QStringList Rows(const QString& sql);
+
+// A figure as the program shows it: the blanks of grouped ("1 240,50") are
+// the no-break spaces that part its digit groups.
+inline QString Shown(const char* grouped) { return QString::fromUtf8(grouped).replace(u' ', QChar(0x00A0)); }

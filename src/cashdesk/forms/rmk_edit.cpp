@@ -77,7 +77,8 @@ void TFormRMK::OpPrice() {
     SetInputMode(2);
   };
   QString price;
-  if (t.size() >= kMaxNumberText) {
+  // "1 234,50" is a price of seven characters, as people write it.
+  if (TypedNumberLength(t) >= kMaxNumberText) {
     refuse();
   } else if (InputMode == 6) {
     if (row > 0 && PositiveNumber(t, price))

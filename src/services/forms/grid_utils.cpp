@@ -241,19 +241,29 @@ void OnColumnResized(QTableView* grid, QObject* context, const std::function<voi
 
 namespace {
 
-class TMoneyDelegate : public QStyledItemDelegate {
+// Shows a stored text as shown(text) does; editors still get the stored one.
+class TFigureDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QString displayText(const QVariant& value, const QLocale&) const override {
-    return MoneyDisplayText(value.toString());
-  }
+  TFigureDelegate(QString (*shown)(const QString&), QObject* parent) : QStyledItemDelegate(parent), shown_(shown) {}
+  QString displayText(const QVariant& value, const QLocale&) const override { return shown_(value.toString()); }
+
+ private:
+  QString (*shown_)(const QString&);
 };
+
+void ShowFigureColumns(QAbstractItemView* grid, const QList<int>& columns, QString (*shown)(const QString&)) {
+  auto* delegate = new TFigureDelegate(shown, grid);
+  for (int c : columns) grid->setItemDelegateForColumn(c, delegate);
+}
 
 }  // namespace
 
 void ShowMoneyColumns(QAbstractItemView* grid, const QList<int>& columns) {
-  auto* delegate = new TMoneyDelegate(grid);
-  for (int c : columns) grid->setItemDelegateForColumn(c, delegate);
+  ShowFigureColumns(grid, columns, MoneyDisplayText);
+}
+
+void ShowPriceColumns(QAbstractItemView* grid, const QList<int>& columns) {
+  ShowFigureColumns(grid, columns, PriceDisplayText);
 }
 
 namespace {

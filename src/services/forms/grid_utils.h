@@ -66,6 +66,8 @@ void OnColumnResized(QTableView* grid, QObject* context, const std::function<voi
 // Cells of columns holding stored money texts show them as MoneyDisplayText
 // does; an editor opened on such a cell still gets the stored text.
 void ShowMoneyColumns(QAbstractItemView* grid, const QList<int>& columns);
+// Cells of columns holding stored prices show them as PriceDisplayText does.
+void ShowPriceColumns(QAbstractItemView* grid, const QList<int>& columns);
 
 // A list grid's stored columns (named by its model's fields): moves them to
 // their stored positions and gives them their stored widths; later moves and

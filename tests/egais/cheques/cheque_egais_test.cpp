@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTest>
 
@@ -144,6 +145,30 @@ TEST_F(ChequeEgaisForm, BarcodeMarkAndCtrlEnterRegisterAndProposeTheNextCheque) 
   EXPECT_EQ(f->Grid->rowCount(), 0);
   EXPECT_FALSE(f->Modified);
   EXPECT_TRUE(p.ui.boxes.isEmpty()) << p.ui.LastText().toStdString();
+  f->hide();
+}
+
+// The price column shows stored prices as figures, new ones and as older
+// versions kept them; the line keeps the stored text that the cheque sends.
+TEST_F(ChequeEgaisForm, PricesAreShownAsFigures) {
+  const struct {
+    const char* stored;
+    const char* shown;
+  } cases[] = {{"1240.50", "1 240,50"}, {"45", "45,00"}, {"150.5", "150,50"}, {"1 240,50", "1 240,50"}};
+  auto f = Open();
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    dm->ExecSQLFmt("UPDATE goods SET price=%s WHERE id=11", {c.stored}, true);
+    Scan(*f, kBeer, QString());
+    ASSERT_EQ(f->Grid->rowCount(), row + 1);
+    auto* shown = qobject_cast<QStyledItemDelegate*>(f->Grid->itemDelegateForColumn(TFormChequeEgais::gcPrice));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->displayText(f->Grid->item(row, TFormChequeEgais::gcPrice)->data(Qt::DisplayRole), QLocale::c()),
+              Shown(c.shown));
+    EXPECT_EQ(f->Lines().at(row).Price, c.stored);
+    ++row;
+  }
   f->hide();
 }
 

@@ -421,7 +421,7 @@ TEST_F(ShopWriteOff, FillsFromRestsAndDifferences) {
   p.ui.Clear();
   p.ui.answers = {1, 1};
   form.btnAdd1->click();
-  EXPECT_EQ(form.Rows(), (TAcsRows{Line(1, "Пиво Светлое", "261", "0.5000", "5", Code(11), "", "6 172,50"),
+  EXPECT_EQ(form.Rows(), (TAcsRows{Line(1, "Пиво Светлое", "261", "0.5000", "5", Code(11), "", Shown("6 172,50")),
                                    Line(2, "Пиво разливное", "261", "", "2.7", Code(12)),
                                    Line(3, "Сидр яблочный", "261", "0.7500", "3", Code(13)),
                                    Line(4, "Лимонад", "261", "0.3300", "0", Code(15)),

@@ -356,7 +356,7 @@ TEST_F(WaybillForms, DisplaySearchAndProducer) {
   EXPECT_EQ(form->grid->item(0, TFormTTN_egais::colQuantity)->text(), "12");
   EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colQuantity)->text(), "12.0000");
   EXPECT_EQ(form->grid->item(1, TFormTTN_egais::colSum)->text(), "?");
-  EXPECT_EQ(form->stItogo->text(), "4 206,00");
+  EXPECT_EQ(form->stItogo->text(), Shown("4 206,00"));
   EXPECT_EQ(form->windowTitle().left(13), "ТТН № ТН-0042");
   EXPECT_EQ(form->edVid->text(), "Поставка");
   // No check without its state, though the waybill lists marks.

@@ -30,6 +30,7 @@
 #include "egais/cheques/forms/egais_slip.h"
 #include "egais/marks.h"
 #include "services/errorreport.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/scanner_hook.h"
 #include "services/input_value.h"
@@ -136,6 +137,7 @@ TFormChequeEgais::TFormChequeEgais(QWidget* parent) : QDialog(parent) {
   Grid->setColumnWidth(gcName, 466);
   Grid->setColumnWidth(gcBarcode, 140);
   Grid->setColumnWidth(gcPrice, 80);
+  ShowPriceColumns(Grid, {gcPrice, gcOldPrice});  // the cells keep the stored texts the cheque sends
   for (int c : {gcVolume, gcMark, gcId, gcOldPrice}) Grid->setColumnHidden(c, true);
   // Line numbers stand in the vertical header, as column 0 of a string grid.
   middle->addWidget(Grid, 1);

@@ -20,6 +20,7 @@
 #include "core/ref_codes.h"
 #include "egais/marks.h"
 #include "egais/views/rests_view.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/ui_utils.h"
 #include "services/input_value.h"
 #include "utm/utm_int.h"
@@ -52,6 +53,7 @@ TFormRestShop::TFormRestShop(QWidget* parent)
   for (int c = 0; c < pcCount; ++c) PodborGrid->setColumnWidth(c, pickWidths[c]);
   PodborGrid->setColumnHidden(pcAlccode, true);
   PodborGrid->setColumnHidden(pcMark, true);
+  ShowPriceColumns(PodborGrid, {pcPrice});
 }
 
 TFormRestShop::~TFormRestShop() {

@@ -21,6 +21,7 @@
 #include "core/nodes.h"
 #include "core/ref_codes.h"
 #include "egais/views/rests_view.h"
+#include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/ui_utils.h"
 #include "services/input_value.h"
@@ -85,6 +86,7 @@ TFormRestsInfo::TFormRestsInfo(QWidget* parent)
   for (int c = 0; c < pcCount; ++c) PodborGrid->setColumnWidth(c, pickWidths[c]);
   PodborGrid->setColumnHidden(pcAlccode, true);
   PodborGrid->setColumnHidden(pcMark, true);
+  ShowPriceColumns(PodborGrid, {pcPrice});
 }
 
 void TFormRestsInfo::showEvent(QShowEvent* event) {
