@@ -235,9 +235,9 @@ void TEgaisPageModel::RefreshEgaisDataset(TEgaisList list) {
     q.Reopen();
   else
     q.Open();
-  q.First();
+  // One move: the grid and its row handlers go straight to the remembered row.
   const int row = Remembered[list].isEmpty() ? -1 : q.RowOf(QStringLiteral("id"), Remembered[list]);
-  if (row >= 0) q.MoveTo(row);
+  q.MoveTo(row >= 0 ? row : 0);
   FilledFor[list].clear();
   ListRefreshed(list);
 }
