@@ -1,12 +1,20 @@
 #include "cashdesk/rmk_obmen.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "core/datamodule.h"
@@ -198,30 +206,137 @@ bool DeleteBadFile(const TRmkExchange& x, const QString& path, const QString& de
   return false;
 }
 
-// Puts a file that is not to be taken into "bad", so that it is said once
-// and not at every tick. False (said) when it stays where it is: the
-// exchange is then to stop.
+// Moves a file that is not to be taken into "bad", said, so that it is said
+// once and not at every tick. False, with why, when it stays where it is.
+bool MovedAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason, QString& why) {
+  const QString moved = MoveToBadFolder(path, why);
+  if (moved.isEmpty()) return false;
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
+  return true;
+}
+
+// Puts a file aside; false (said) when it stays where it is: the exchange
+// is then to stop.
 bool PutAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason) {
   QString why;
-  const QString moved = MoveToBadFolder(path, why);
-  if (moved.isEmpty()) {
+  if (!MovedAside(x, path, name, reason, why)) {
     x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2").arg(name, reason));
     x.ShowInfo(QStringLiteral("Не удалось переместить файл загрузки %1 в каталог bad: %2! Обмен приостановлен до "
                               "следующего запуска программы!")
                    .arg(name, why));
     return false;
   }
-  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
   return true;
 }
 
-// The goods files left in their folder after a fault of the moment, and how
+// ---- goods files done with that stay in their folder
+
+// A goods file left in the folder that is never to be applied (again): one
+// applied that could not be deleted, or one that could be neither read nor
+// put aside. Known by its name, size and time, so that a file written anew
+// under the name is a new one; kept in the settings, for a restart too.
+struct TDoneFile {
+  QString name;
+  TFileLook look;
+  bool applied = false;  // applied: deleting it is tried again at each tick
+};
+
+QList<TDoneFile> ReadDoneFiles() {
+  QList<TDoneFile> files;
+  const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
+  for (const QJsonValue& v : list) {
+    const QJsonObject o = v.toObject();
+    TDoneFile f;
+    f.name = o.value(QStringLiteral("name")).toString();
+    f.look.size = o.value(QStringLiteral("size")).toString().toLongLong();
+    f.look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
+    f.applied = o.value(QStringLiteral("applied")).toBool();
+    if (!f.name.isEmpty()) files << f;
+  }
+  return files;
+}
+
+void StoreDoneFiles(const QList<TDoneFile>& files) {
+  QJsonArray list;
+  for (const TDoneFile& f : files)
+    list.append(QJsonObject{{QStringLiteral("name"), f.name},
+                            {QStringLiteral("size"), QString::number(f.look.size)},
+                            {QStringLiteral("modified"), QString::number(f.look.modified)},
+                            {QStringLiteral("applied"), f.applied}});
+  const QString text = list.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+  TSettings::SetValue(kSettingRmkObmenDoneFiles, text);
+}
+
+// The same file: the device and the inode are not compared, a share may
+// give them anew at each mount.
+bool IsDone(const QList<TDoneFile>& done, const QString& name, const TFileLook& look) {
+  return std::any_of(done.cbegin(), done.cend(), [&](const TDoneFile& f) {
+    return f.name == name && f.look.size == look.size && f.look.modified == look.modified;
+  });
+}
+
+// Forgets the files gone or written anew; those applied are deleted where
+// that has become possible.
+void TidyDoneFiles(const QDir& dir, QList<TDoneFile>& done) {
+  // A folder out of reach (a share not mounted) tells nothing of its files.
+  if (done.isEmpty() || !dir.exists()) return;
+  const qsizetype before = done.size();
+  done.removeIf([&](const TDoneFile& f) {
+    const QString path = dir.filePath(f.name);
+    TFileLook now;
+    if (!LookAtFile(path, now) || now.size != f.look.size || now.modified != f.look.modified) return true;
+    return f.applied && QFile::remove(path);
+  });
+  if (done.size() != before) StoreDoneFiles(done);
+}
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a file that the reader could not take cannot be read.
+QString WhyUnreadable(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return QStringLiteral("не удалось открыть файл (%1)").arg(ErrnoText(errno));
+  ::close(fd);
+  return QStringLiteral("не удалось прочитать файл");
+}
+
+// A file that cannot be read, or does not stop changing, after its tries:
+// put aside, or, where it cannot be moved, left and never applied. Either
+// way the files written after it go on.
+void GiveUp(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason,
+            QList<TDoneFile>& done) {
+  QString why;
+  if (MovedAside(x, path, name, reason, why)) return;
+  TFileLook look;
+  if (LookAtFile(path, look)) {
+    done << TDoneFile{name, look, false};
+    StoreDoneFiles(done);
+  }
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и загружаться не будет: %2. Переместить его в каталог bad не "
+                              "удалось: %3")
+                   .arg(name, reason, why));
+}
+
+// The goods files left in their folder after a fault that may pass, and how
 // often each was tried, for the run of the program. After so many tries the
-// fault is taken as lasting and the file is put aside.
+// fault is taken as lasting.
 constexpr int kPassingFaultTries = 30;  // five minutes at the default period
 QHash<QString, int>& FileTries() {
   static QHash<QString, int> tries;
   return tries;
+}
+
+// Counts a try of a file held back by a fault that may pass, saying the
+// first one. False when the tries are over: the fault is taken as lasting.
+bool TryAgainLater(const TRmkExchange& x, const QString& path, const QString& name, const QString& why, bool say) {
+  const int tries = ++FileTries()[path];
+  if (tries < kPassingFaultTries) {
+    if (say && tries == 1)
+      x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена").arg(name, why));
+    return true;
+  }
+  FileTries().remove(path);
+  return false;
 }
 
 void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
@@ -235,9 +350,21 @@ void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
   }
 }
 
-// The goods files of the folder in the order they were written: by their
-// time, then, for equal times (a coarse file system, two files of one
-// moment), by their name, whose hex digits begin with the time of writing.
+// The looks at the waiting files, for the run of the program.
+TSettledFiles& GoodsLooks() {
+  static TSettledFiles looks;
+  return looks;
+}
+TSettledFiles& RequestLooks() {
+  static TSettledFiles looks;
+  return looks;
+}
+bool goodsFirstLook = false, requestFirstLook = false;
+
+// The goods files of the folder in the order they were written: a name made
+// by the accounting side of this program carries its place in that order,
+// which no clock can upset; another (an older version's or another
+// program's random name) is placed by its time. Equal places go by name.
 QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
   struct TEntry {
     qint64 time;
@@ -245,8 +372,13 @@ QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
   };
   QList<TEntry> entries;
   for (const QFileInfo& fi : dir.entryInfoList()) {
-    const QDateTime changed = fi.lastModified();
-    entries.append({changed.isValid() ? changed.toMSecsSinceEpoch() : 0, fi.fileName()});
+    quint64 order = 0;
+    qint64 time = 0;
+    if (GoodsFileOrder(fi.fileName(), order))
+      time = qint64(order >> 16);
+    else if (const QDateTime changed = fi.lastModified(); changed.isValid())
+      time = changed.toMSecsSinceEpoch();
+    entries.append({time, fi.fileName()});
   }
   std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
     if (a.time != b.time) return a.time < b.time;
@@ -279,11 +411,10 @@ QList<qint64> SentUntimedRows(qint64 last) {
   return ids;
 }
 
-void StoreSentUntimedRows(QList<qint64> ids) {
+QString SentUntimedText(QList<qint64> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  const QString text = IdsText(ids);
-  if (text != TSettings::GetValue(kSettingRmkObmenSentUntimed)) TSettings::SetValue(kSettingRmkObmenSentUntimed, text);
+  return IdsText(ids);
 }
 
 bool HasNoTime(const QString& time) {
@@ -380,23 +511,53 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& ro
 
 bool ImportExchangeFiles(const TRmkExchange& x) {
   bool suspended = false;
+  goodsFirstLook = false;
   QDir dir(x.DirIn);
   dir.setNameFilters({QStringLiteral("in*.xml")});
   dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
   const QStringList names = GoodsFilesInWrittenOrder(dir);
   ForgetTriesOfGoneFiles(dir, names);
+  QStringList paths;
+  for (const QString& name : names) paths << dir.filePath(name);
+  GoodsLooks().KeepOnly(paths);
+  QList<TDoneFile> done = ReadDoneFiles();
+  TidyDoneFiles(dir, done);
   IAutoCursor cursor;
   if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
   // A file that waits for something to pass holds back every file written
   // after it: taken before it, an older file's goods would overwrite the
-  // newer ones. A file put aside or deleted holds nothing back.
-  for (const QString& name : names) {
+  // newer ones. A file put aside, deleted or done with holds nothing back.
+  qsizetype next = 0;
+  for (; next < names.size(); ++next) {
+    const QString& name = names[next];
     const QString path = dir.filePath(name);
     const QFileInfo fi(path);
     if (!fi.exists() && !fi.isSymLink()) continue;  // a dangling link is refused below
-    if (fi.isFile() && !IsFileSettled(path)) break;  // still being written
+    TFileLook look;
+    const bool regular = LookAtFile(path, look);
+    if (regular && IsDone(done, name, look)) continue;
+    if (regular) {
+      const TSettledFiles::TState state = GoodsLooks().Look(path);
+      if (state == TSettledFiles::FirstLook) {
+        goodsFirstLook = true;
+        break;
+      }
+      if (state == TSettledFiles::Changed) {
+        // Still being written; one that never stops is given up in time.
+        const QString why = QStringLiteral("файл не перестает изменяться");
+        if (TryAgainLater(x, path, name, why, false)) break;
+        GiveUp(x, path, name, why, done);
+        continue;
+      }
+    }
     TParsed parsed = ParseExchangeFile(path, kImpClass);
-    if (parsed.unreadable) break;
+    if (parsed.unreadable) {
+      if (!QFileInfo::exists(path)) continue;  // taken away meanwhile
+      const QString why = WhyUnreadable(path);
+      if (TryAgainLater(x, path, name, why, true)) break;
+      GiveUp(x, path, name, why, done);
+      continue;
+    }
     if (!parsed.refusal.isEmpty()) {
       if (!PutAside(x, path, name, parsed.refusal)) suspended = true;
       continue;
@@ -417,21 +578,21 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
         suspended = true;
       continue;
     }
+    // Known as applied in the same commit as its goods: a file that then
+    // stays (it cannot be deleted, or the program was killed first) is
+    // never applied again, after a newer one least of all.
+    QList<TDoneFile> withThis = done;
+    withThis << TDoneFile{name, look, true};
     try {
       TUnitOfWork unit;
       TGoodsFileImport(x).Run(*parsed.tree);
+      StoreDoneFiles(withThis);
       unit.Commit();
     } catch (const std::exception& e) {
       // Nothing of the file is kept. A fault of the moment leaves the file
       // for a later tick, said once; anything else puts it aside for a look.
       const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-      const int tries = ++FileTries()[path];
-      if (db && db->Passing() && tries < kPassingFaultTries) {
-        if (tries == 1)
-          x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена")
-                           .arg(name, ExceptionMessage(e)));
-        break;
-      }
+      if (db && db->Passing() && TryAgainLater(x, path, name, ExceptionMessage(e), true)) break;
       FileTries().remove(path);
       SendErrorReport(e, QString());
       if (PutAside(x, path, name, ExceptionMessage(e))) continue;
@@ -440,8 +601,16 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
       break;
     }
     FileTries().remove(path);
-    if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+    done = withThis;
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+      const QString why = ErrnoText(errno);
+      x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+      x.AddMessage(QStringLiteral("Файл загрузки %1 загружен, но не удален (%2): больше он загружаться не будет").arg(name, why));
+    }
   }
+  // The files held back are looked at too, so that they are known as
+  // settled once their turn comes.
+  for (++next; next < names.size(); ++next) GoodsLooks().Look(dir.filePath(names[next]));
   return !suspended;
 }
 
@@ -466,10 +635,17 @@ QString AnswerNameRefusal(const QString& name) {
 }  // namespace
 
 bool AnswerDataRequest(const TRmkExchange& x) {
+  requestFirstLook = false;
   const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
+  RequestLooks().KeepOnly({requestPath});
   const QFileInfo fi(requestPath);
   if (!fi.exists() && !fi.isSymLink()) return true;
-  if (fi.isFile() && !IsFileSettled(requestPath)) return true;
+  TFileLook requestLook;
+  if (LookAtFile(requestPath, requestLook)) {
+    const TSettledFiles::TState state = RequestLooks().Look(requestPath);
+    if (state == TSettledFiles::FirstLook) requestFirstLook = true;
+    if (state != TSettledFiles::Settled) return true;
+  }
   TParsed parsed = ParseExchangeFile(requestPath, kRequestExpClass);
   if (parsed.unreadable) return true;
   if (!parsed.refusal.isEmpty() || parsed.notXml) {
@@ -515,11 +691,11 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   if (w.SaveToFile(answerPath)) {
     if (onlyNew && written > last) {
       TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
-      StoreSentUntimedRows(SentUntimedRows(written));
+      TSettings::SetValue(kSettingRmkObmenSentUntimed, SentUntimedText(SentUntimedRows(written)));
     } else if (!onlyNew) {
       for (qint64 id : untimed)
         if (id > last) sentUntimed << id;
-      StoreSentUntimedRows(sentUntimed);
+      TSettings::SetValue(kSettingRmkObmenSentUntimed, SentUntimedText(sentUntimed));
     }
   }
   if (!QFile::remove(requestPath)) {
@@ -528,3 +704,5 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   }
   return true;
 }
+
+bool ExchangeLooksAgainSoon() { return goodsFirstLook || requestFirstLook; }
