@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include <QDate>
 #include <QDir>
@@ -507,6 +508,99 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& ro
   w.Close();
 }
 
+// ---- the answer being put in place
+
+// What an answer records (the mark of new rows, the rows without a time it
+// sent) is stored, with the temporary file it is renamed from and the
+// request it answers, just before the rename that puts it in place. A kill
+// between the answer and its record is then told apart at the next tick:
+// the temporary still there, the answer never went out and nothing is
+// recorded; gone, the answer went out, its record is made, and the request
+// it answered is deleted, never answered again.
+struct TAnswerRecord {
+  QString temp;
+  TFileLook request;
+  QString last, untimed;  // LAST_TRANS and SENT_UNTIMED once it is in place
+};
+
+QJsonObject LookJson(const TFileLook& look) {
+  return {{QStringLiteral("device"), QString::number(quint64(look.device))},
+          {QStringLiteral("inode"), QString::number(quint64(look.inode))},
+          {QStringLiteral("size"), QString::number(look.size)},
+          {QStringLiteral("modified"), QString::number(look.modified)}};
+}
+
+TFileLook JsonLook(const QJsonObject& o) {
+  TFileLook look;
+  look.device = dev_t(o.value(QStringLiteral("device")).toString().toULongLong());
+  look.inode = ino_t(o.value(QStringLiteral("inode")).toString().toULongLong());
+  look.size = o.value(QStringLiteral("size")).toString().toLongLong();
+  look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
+  return look;
+}
+
+std::optional<TAnswerRecord> ReadAnswerRecord() {
+  const QJsonObject o = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenAnswer).toUtf8()).object();
+  if (o.isEmpty()) return std::nullopt;
+  return TAnswerRecord{o.value(QStringLiteral("temp")).toString(), JsonLook(o.value(QStringLiteral("request")).toObject()),
+                       o.value(QStringLiteral("last")).toString(), o.value(QStringLiteral("untimed")).toString()};
+}
+
+// Stores the record (an empty temp: the answer is in place), or clears it.
+void StoreAnswerRecord(const TAnswerRecord* r) {
+  QString text;
+  if (r)
+    text = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("temp"), r->temp},
+                                                       {QStringLiteral("request"), LookJson(r->request)},
+                                                       {QStringLiteral("last"), r->last},
+                                                       {QStringLiteral("untimed"), r->untimed}})
+                                 .toJson(QJsonDocument::Compact));
+  TSettings::SetValue(kSettingRmkObmenAnswer, text);
+}
+
+// The answer is in place: what it records is stored, and the record goes,
+// or, while its request stays, is kept as in place.
+void RecordAnswerPlaced(TAnswerRecord r, bool requestGone) {
+  TSettingsBatch batch;
+  TSettings::SetValue(kSettingRmkObmenLastTrans, r.last);
+  TSettings::SetValue(kSettingRmkObmenSentUntimed, r.untimed);
+  r.temp.clear();
+  StoreAnswerRecord(requestGone ? nullptr : &r);
+  batch.Commit();
+}
+
+bool DeleteRequest(const TRmkExchange& x, const QString& requestPath) {
+  if (QFile::remove(requestPath)) return true;
+  x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
+  return false;
+}
+
+enum class TFinished { Nothing, RequestDone, Stop };
+
+// Finishes an answer whose program was killed on the way (see TAnswerRecord).
+TFinished FinishAnswerOnTheWay(const TRmkExchange& x, const QString& requestPath) {
+  const std::optional<TAnswerRecord> r = ReadAnswerRecord();
+  if (!r) return TFinished::Nothing;
+  if (!r->temp.isEmpty()) {
+    const QFileInfo temp(r->temp);
+    // A folder out of reach (a share not mounted) tells nothing yet.
+    if (!temp.dir().exists()) return TFinished::Nothing;
+    if (temp.exists() || temp.isSymLink()) {
+      StoreAnswerRecord(nullptr);  // it never went out; the writer clears its leftover
+      return TFinished::Nothing;
+    }
+    RecordAnswerPlaced(*r, false);
+  }
+  TFileLook now;
+  if (LookAtFile(requestPath, now) && now == r->request) {
+    if (!DeleteRequest(x, requestPath)) return TFinished::Stop;
+    StoreAnswerRecord(nullptr);
+    return TFinished::RequestDone;
+  }
+  StoreAnswerRecord(nullptr);
+  return TFinished::Nothing;
+}
+
 }  // namespace
 
 bool ImportExchangeFiles(const TRmkExchange& x) {
@@ -637,6 +731,11 @@ QString AnswerNameRefusal(const QString& name) {
 bool AnswerDataRequest(const TRmkExchange& x) {
   requestFirstLook = false;
   const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
+  switch (FinishAnswerOnTheWay(x, requestPath)) {
+    case TFinished::Stop: return false;
+    case TFinished::RequestDone: return true;
+    case TFinished::Nothing: break;
+  }
   RequestLooks().KeepOnly({requestPath});
   const QFileInfo fi(requestPath);
   if (!fi.exists() && !fi.isSymLink()) return true;
@@ -677,7 +776,8 @@ bool AnswerDataRequest(const TRmkExchange& x) {
     return false;
   }
   const QString answerPath = QDir(x.DirOut).filePath(fileName);
-  qint64 last = TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0")).toLongLong();
+  const QString lastText = TSettings::GetValue(kSettingRmkObmenLastTrans);
+  const qint64 last = lastText.toLongLong();
 
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
@@ -688,21 +788,32 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   // Only an answer of new rows moves the mark: a period's rows say nothing of
   // the rows before them, which a later request for new rows must still send.
   // A period's rows without a time are kept instead, to be left out of them.
-  if (w.SaveToFile(answerPath)) {
-    if (onlyNew && written > last) {
-      TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
-      TSettings::SetValue(kSettingRmkObmenSentUntimed, SentUntimedText(SentUntimedRows(written)));
-    } else if (!onlyNew) {
-      for (qint64 id : untimed)
-        if (id > last) sentUntimed << id;
-      TSettings::SetValue(kSettingRmkObmenSentUntimed, SentUntimedText(sentUntimed));
+  TAnswerRecord record{QString(), requestLook, lastText, TSettings::GetValue(kSettingRmkObmenSentUntimed)};
+  if (onlyNew && written > last) {
+    record.last = QString::number(written);
+    record.untimed = SentUntimedText(SentUntimedRows(written));
+  } else if (!onlyNew) {
+    for (qint64 id : untimed)
+      if (id > last) sentUntimed << id;
+    record.untimed = SentUntimedText(sentUntimed);
+  }
+  bool saved = false;
+  try {
+    saved = w.SaveToFile(answerPath, [&record](const QString& temp) {
+      record.temp = temp;
+      StoreAnswerRecord(&record);
+    });
+  } catch (...) {
+    // Not in place: nothing is to be recorded.
+    try {
+      StoreAnswerRecord(nullptr);
+    } catch (...) {
     }
+    throw;
   }
-  if (!QFile::remove(requestPath)) {
-    x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
-    return false;
-  }
-  return true;
+  const bool requestGone = DeleteRequest(x, requestPath);
+  if (saved) RecordAnswerPlaced(record, requestGone);
+  return requestGone;
 }
 
 bool ExchangeLooksAgainSoon() { return goodsFirstLook || requestFirstLook; }

@@ -18,6 +18,8 @@ inline constexpr TSettingKey kSettingRmkObmenSentUntimed{"RMK", "OBMEN", "SENT_U
 // The goods files done with that stay in the inbound folder (applied but
 // not deleted, or neither opened nor put aside), never to be applied again.
 inline constexpr TSettingKey kSettingRmkObmenDoneFiles{"RMK", "OBMEN", "DONE_FILES"};
+// The answer being put in place and what it records, while it is.
+inline constexpr TSettingKey kSettingRmkObmenAnswer{"RMK", "OBMEN", "ANSWER"};
 
 struct TRmkExchange {
   QString DirIn, DirOut;                 // the folders, each ending in "/"

@@ -807,6 +807,11 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
   if (point == "filing") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT die_at(2); END");
   if (point == "commit") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "at");
   if (point == "committed") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "after");
+  // A period's answer: on its way (its record stored, not yet in place), or
+  // in place with nothing recorded yet.
+  if (point == "period on its way")
+    KillAt(wpDb, "AFTER INSERT ON settings WHEN NEW.name='ANSWER' AND NEW.value<>'' BEGIN SELECT mark(); END", "after");
+  if (point == "period answered") KillAt(wpDb, "BEFORE INSERT ON settings WHEN NEW.name='SENT_UNTIMED' BEGIN SELECT die_at(1); END");
   if (point == "random") {
     std::printf("exchanging\n");
     std::fflush(stdout);
@@ -815,7 +820,12 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
       ImportSalesFromRmk(org, folder, "1", TSalesRequest());
     }
   } else {
-    ImportSalesFromRmk(org, folder, "1", TSalesRequest());
+    TSalesRequest request;
+    if (point.startsWith("period")) {
+      request.OnlyNew = false;
+      request.From = request.To = NowLocal().date();
+    }
+    ImportSalesFromRmk(org, folder, "1", request);
     ADD_FAILURE() << "not killed at " << point.toStdString();
   }
   // Not killed in time: the parent sees a normal end.
@@ -833,7 +843,7 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     const char* said;  // in the first of them
   } cases[] = {
       {"asked", 0, ""},
-      {"answer written", 2, "^В документе Продажа № касса 1 от .* пропущено строк, загруженных ранее: 3$"},
+      {"answer written", 0, ""},
       {"last stored", 0, ""},
       {"answered", 0, ""},
       {"taken", 1, "не загруженный прежде"},
@@ -889,6 +899,36 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     EXPECT_EQ(Rest("2"), 10 - bread);
     EXPECT_EQ(AnswerFiles(folder), QStringList());
   }
+}
+
+// A row without a time (sold before rows had one) cannot be told from a new
+// sale by the accounting side: a period's answer killed before what it
+// records is stored, then the imports of new sales, file it once, whether
+// the workplace's timer comes first after the kill or the import does.
+TEST_F(RmkExchange, AKilledPeriodAnswerFilesARowWithoutATimeOnce) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  for (const char* point : {"period answered", "period on its way"})
+    for (const bool tickFirst : {false, true}) {
+      SCOPED_TRACE(QString("%1, the workplace first: %2").arg(point).arg(tickFirst).toStdString());
+      const int cheque = wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
+      Sell(2, "Хлеб", 1, cheque, 0);
+      QProcess child;
+      StartChild(child, point, *wp.db, *acc.db, wp.Folder() + "|" + acc.Folder() + "|" + folder);
+      ASSERT_TRUE(child.waitForFinished(60000));
+      ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+      if (tickFirst) Tick();
+      for (int i = 0; i < 2; ++i) {
+        tickAt = {waits + 1};
+        ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+      }
+      const QStringList sold = Lines(*wp.db);
+      EXPECT_EQ(Lines(*acc.db), sold);
+      EXPECT_EQ(Rest("2"), 10 - sold.filter(QRegularExpression("^2 Хлеб")).size());
+      EXPECT_EQ(AnswerFiles(folder), QStringList());
+      EXPECT_FALSE(QFile::exists(folder + "/request.xml"));
+    }
 }
 
 // The accounting side with its tab "Обмен с кассами", and the workplace's
