@@ -252,7 +252,11 @@ QList<TDoneFile> ReadDoneFiles() {
     f.look.size = o.value(QStringLiteral("size")).toString().toLongLong();
     f.look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
     f.applied = o.value(QStringLiteral("applied")).toBool();
-    if (!f.name.isEmpty()) files << f;
+    // Settings may be written from outside (the control panel): only a
+    // plain name of the folder is taken, never a path out of it.
+    if (!f.name.isEmpty() && !f.name.contains(QLatin1Char('/')) && f.name != QLatin1String(".") &&
+        f.name != QLatin1String(".."))
+      files << f;
   }
   return files;
 }

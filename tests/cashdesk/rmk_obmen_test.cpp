@@ -337,6 +337,26 @@ TEST_F(Exchange, GoodsFilesAreTakenInTheOrderTheyWereWritten) {
     }
 }
 
+// The files done with are kept in the settings, which may be written from
+// outside: an entry that names a path out of the folder deletes nothing.
+TEST_F(Exchange, AFileDoneWithIsNeverAPathOutOfTheFolder) {
+  const QString outside = p.Folder() + "inside.xml";
+  QFile f(outside);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("keep");
+  f.close();
+  TFileLook look;
+  ASSERT_TRUE(LookAtFile(outside, look));
+  TSettings::SetValue(kSettingRmkObmenDoneFiles,
+                      QString("[{\"name\":\"../inside.xml\",\"size\":\"%1\",\"modified\":\"%2\",\"applied\":true}]")
+                          .arg(look.size)
+                          .arg(look.modified));
+  Write("in1.xml", GoodsFile("", "", kBread));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_TRUE(QFile::exists(outside));
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+}
+
 // "bad" is never a way out of the folder: a link (to a folder outside, or
 // dangling), a file or a FIFO under that name is refused, named, and the file
 // stays; the exchange stops.
