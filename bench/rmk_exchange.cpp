@@ -64,7 +64,7 @@ void Fill() {
   OpenBenchProgram();
   static QTemporaryDir dir;  // removed at the end of the run
   folder = dir.path() + "/";
-  SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(5); };
+  SettledFileLooks = 1;  // every file has settled
   ExchangeWaitSecond = [] {};
   TUnitOfWork work;
   dm->ExecSQL(TSqlText("INSERT INTO org (id, name, inn) VALUES (1, 'Магазин', '7701000001'), (2, 'Учет', '7702000002')"), false);

@@ -1,12 +1,21 @@
 #include "cashdesk/rmk_obmen.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <optional>
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "core/datamodule.h"
@@ -198,30 +207,141 @@ bool DeleteBadFile(const TRmkExchange& x, const QString& path, const QString& de
   return false;
 }
 
-// Puts a file that is not to be taken into "bad", so that it is said once
-// and not at every tick. False (said) when it stays where it is: the
-// exchange is then to stop.
+// Moves a file that is not to be taken into "bad", said, so that it is said
+// once and not at every tick. False, with why, when it stays where it is.
+bool MovedAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason, QString& why) {
+  const QString moved = MoveToBadFolder(path, why);
+  if (moved.isEmpty()) return false;
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
+  return true;
+}
+
+// Puts a file aside; false (said) when it stays where it is: the exchange
+// is then to stop.
 bool PutAside(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason) {
   QString why;
-  const QString moved = MoveToBadFolder(path, why);
-  if (moved.isEmpty()) {
+  if (!MovedAside(x, path, name, reason, why)) {
     x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2").arg(name, reason));
     x.ShowInfo(QStringLiteral("Не удалось переместить файл загрузки %1 в каталог bad: %2! Обмен приостановлен до "
                               "следующего запуска программы!")
                    .arg(name, why));
     return false;
   }
-  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и перемещен в %2: %3").arg(name, moved, reason));
   return true;
 }
 
-// The goods files left in their folder after a fault of the moment, and how
+// ---- goods files done with that stay in their folder
+
+// A goods file left in the folder that is never to be applied (again): one
+// applied that could not be deleted, or one that could be neither read nor
+// put aside. Known by its name, size and time, so that a file written anew
+// under the name is a new one; kept in the settings, for a restart too.
+struct TDoneFile {
+  QString name;
+  TFileLook look;
+  bool applied = false;  // applied: deleting it is tried again at each tick
+};
+
+QList<TDoneFile> ReadDoneFiles() {
+  QList<TDoneFile> files;
+  const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
+  for (const QJsonValue& v : list) {
+    const QJsonObject o = v.toObject();
+    TDoneFile f;
+    f.name = o.value(QStringLiteral("name")).toString();
+    f.look.size = o.value(QStringLiteral("size")).toString().toLongLong();
+    f.look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
+    f.applied = o.value(QStringLiteral("applied")).toBool();
+    // Settings may be written from outside (the control panel): only a
+    // plain name of the folder is taken, never a path out of it.
+    if (!f.name.isEmpty() && !f.name.contains(QLatin1Char('/')) && f.name != QLatin1String(".") &&
+        f.name != QLatin1String(".."))
+      files << f;
+  }
+  return files;
+}
+
+void StoreDoneFiles(const QList<TDoneFile>& files) {
+  QJsonArray list;
+  for (const TDoneFile& f : files)
+    list.append(QJsonObject{{QStringLiteral("name"), f.name},
+                            {QStringLiteral("size"), QString::number(f.look.size)},
+                            {QStringLiteral("modified"), QString::number(f.look.modified)},
+                            {QStringLiteral("applied"), f.applied}});
+  const QString text = list.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
+  TSettings::SetValue(kSettingRmkObmenDoneFiles, text);
+}
+
+// The same file: the device and the inode are not compared, a share may
+// give them anew at each mount.
+bool IsDone(const QList<TDoneFile>& done, const QString& name, const TFileLook& look) {
+  return std::any_of(done.cbegin(), done.cend(), [&](const TDoneFile& f) {
+    return f.name == name && f.look.size == look.size && f.look.modified == look.modified;
+  });
+}
+
+// Forgets the files gone or written anew; those applied are deleted where
+// that has become possible.
+void TidyDoneFiles(const QDir& dir, QList<TDoneFile>& done) {
+  // A folder out of reach (a share not mounted) tells nothing of its files.
+  if (done.isEmpty() || !dir.exists()) return;
+  const qsizetype before = done.size();
+  done.removeIf([&](const TDoneFile& f) {
+    const QString path = dir.filePath(f.name);
+    TFileLook now;
+    if (!LookAtFile(path, now) || now.size != f.look.size || now.modified != f.look.modified) return true;
+    return f.applied && QFile::remove(path);
+  });
+  if (done.size() != before) StoreDoneFiles(done);
+}
+
+QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a file that the reader could not take cannot be read.
+QString WhyUnreadable(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return QStringLiteral("не удалось открыть файл (%1)").arg(ErrnoText(errno));
+  ::close(fd);
+  return QStringLiteral("не удалось прочитать файл");
+}
+
+// A file that cannot be read, or does not stop changing, after its tries:
+// put aside, or, where it cannot be moved, left and never applied. Either
+// way the files written after it go on.
+void GiveUp(const TRmkExchange& x, const QString& path, const QString& name, const QString& reason,
+            QList<TDoneFile>& done) {
+  QString why;
+  if (MovedAside(x, path, name, reason, why)) return;
+  TFileLook look;
+  if (LookAtFile(path, look)) {
+    done << TDoneFile{name, look, false};
+    StoreDoneFiles(done);
+  }
+  x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и загружаться не будет: %2. Переместить его в каталог bad не "
+                              "удалось: %3")
+                   .arg(name, reason, why));
+}
+
+// The goods files left in their folder after a fault that may pass, and how
 // often each was tried, for the run of the program. After so many tries the
-// fault is taken as lasting and the file is put aside.
+// fault is taken as lasting.
 constexpr int kPassingFaultTries = 30;  // five minutes at the default period
 QHash<QString, int>& FileTries() {
   static QHash<QString, int> tries;
   return tries;
+}
+
+// Counts a try of a file held back by a fault that may pass, saying the
+// first one. False when the tries are over: the fault is taken as lasting.
+bool TryAgainLater(const TRmkExchange& x, const QString& path, const QString& name, const QString& why, bool say) {
+  const int tries = ++FileTries()[path];
+  if (tries < kPassingFaultTries) {
+    if (say && tries == 1)
+      x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена").arg(name, why));
+    return true;
+  }
+  FileTries().remove(path);
+  return false;
 }
 
 void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
@@ -235,9 +355,21 @@ void ForgetTriesOfGoneFiles(const QDir& dir, const QStringList& names) {
   }
 }
 
-// The goods files of the folder in the order they were written: by their
-// time, then, for equal times (a coarse file system, two files of one
-// moment), by their name, whose hex digits begin with the time of writing.
+// The looks at the waiting files, for the run of the program.
+TSettledFiles& GoodsLooks() {
+  static TSettledFiles looks;
+  return looks;
+}
+TSettledFiles& RequestLooks() {
+  static TSettledFiles looks;
+  return looks;
+}
+bool goodsFirstLook = false, requestFirstLook = false;
+
+// The goods files of the folder in the order they were written: a name made
+// by the accounting side of this program carries its place in that order,
+// which no clock can upset; another (an older version's or another
+// program's random name) is placed by its time. Equal places go by name.
 QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
   struct TEntry {
     qint64 time;
@@ -245,8 +377,13 @@ QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
   };
   QList<TEntry> entries;
   for (const QFileInfo& fi : dir.entryInfoList()) {
-    const QDateTime changed = fi.lastModified();
-    entries.append({changed.isValid() ? changed.toMSecsSinceEpoch() : 0, fi.fileName()});
+    quint64 order = 0;
+    qint64 time = 0;
+    if (GoodsFileOrder(fi.fileName(), order))
+      time = qint64(order >> 16);
+    else if (const QDateTime changed = fi.lastModified(); changed.isValid())
+      time = changed.toMSecsSinceEpoch();
+    entries.append({time, fi.fileName()});
   }
   std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
     if (a.time != b.time) return a.time < b.time;
@@ -279,11 +416,10 @@ QList<qint64> SentUntimedRows(qint64 last) {
   return ids;
 }
 
-void StoreSentUntimedRows(QList<qint64> ids) {
+QString SentUntimedText(QList<qint64> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  const QString text = IdsText(ids);
-  if (text != TSettings::GetValue(kSettingRmkObmenSentUntimed)) TSettings::SetValue(kSettingRmkObmenSentUntimed, text);
+  return IdsText(ids);
 }
 
 bool HasNoTime(const QString& time) {
@@ -376,27 +512,150 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& ro
   w.Close();
 }
 
+// ---- the answer being put in place
+
+// What an answer records (the mark of new rows, the rows without a time it
+// sent) is stored, with the temporary file it is renamed from and the
+// request it answers, just before the rename that puts it in place. A kill
+// between the answer and its record is then told apart at the next tick:
+// the temporary still there, the answer never went out and nothing is
+// recorded; gone, the answer went out, its record is made, and the request
+// it answered is deleted, never answered again.
+struct TAnswerRecord {
+  QString temp;
+  TFileLook request;
+  QString last, untimed;  // LAST_TRANS and SENT_UNTIMED once it is in place
+};
+
+QJsonObject LookJson(const TFileLook& look) {
+  return {{QStringLiteral("device"), QString::number(quint64(look.device))},
+          {QStringLiteral("inode"), QString::number(quint64(look.inode))},
+          {QStringLiteral("size"), QString::number(look.size)},
+          {QStringLiteral("modified"), QString::number(look.modified)}};
+}
+
+TFileLook JsonLook(const QJsonObject& o) {
+  TFileLook look;
+  look.device = dev_t(o.value(QStringLiteral("device")).toString().toULongLong());
+  look.inode = ino_t(o.value(QStringLiteral("inode")).toString().toULongLong());
+  look.size = o.value(QStringLiteral("size")).toString().toLongLong();
+  look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
+  return look;
+}
+
+std::optional<TAnswerRecord> ReadAnswerRecord() {
+  const QJsonObject o = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenAnswer).toUtf8()).object();
+  if (o.isEmpty()) return std::nullopt;
+  return TAnswerRecord{o.value(QStringLiteral("temp")).toString(), JsonLook(o.value(QStringLiteral("request")).toObject()),
+                       o.value(QStringLiteral("last")).toString(), o.value(QStringLiteral("untimed")).toString()};
+}
+
+// Stores the record (an empty temp: the answer is in place), or clears it.
+void StoreAnswerRecord(const TAnswerRecord* r) {
+  QString text;
+  if (r)
+    text = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("temp"), r->temp},
+                                                       {QStringLiteral("request"), LookJson(r->request)},
+                                                       {QStringLiteral("last"), r->last},
+                                                       {QStringLiteral("untimed"), r->untimed}})
+                                 .toJson(QJsonDocument::Compact));
+  TSettings::SetValue(kSettingRmkObmenAnswer, text);
+}
+
+// The answer is in place: what it records is stored, and the record goes,
+// or, while its request stays, is kept as in place.
+void RecordAnswerPlaced(TAnswerRecord r, bool requestGone) {
+  TSettingsBatch batch;
+  TSettings::SetValue(kSettingRmkObmenLastTrans, r.last);
+  TSettings::SetValue(kSettingRmkObmenSentUntimed, r.untimed);
+  r.temp.clear();
+  StoreAnswerRecord(requestGone ? nullptr : &r);
+  batch.Commit();
+}
+
+bool DeleteRequest(const TRmkExchange& x, const QString& requestPath) {
+  if (QFile::remove(requestPath)) return true;
+  x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
+  return false;
+}
+
+enum class TFinished { Nothing, RequestDone, Stop };
+
+// Finishes an answer whose program was killed on the way (see TAnswerRecord).
+TFinished FinishAnswerOnTheWay(const TRmkExchange& x, const QString& requestPath) {
+  const std::optional<TAnswerRecord> r = ReadAnswerRecord();
+  if (!r) return TFinished::Nothing;
+  if (!r->temp.isEmpty()) {
+    const QFileInfo temp(r->temp);
+    // A folder out of reach (a share not mounted) tells nothing yet.
+    if (!temp.dir().exists()) return TFinished::Nothing;
+    if (temp.exists() || temp.isSymLink()) {
+      StoreAnswerRecord(nullptr);  // it never went out; the writer clears its leftover
+      return TFinished::Nothing;
+    }
+    RecordAnswerPlaced(*r, false);
+  }
+  TFileLook now;
+  if (LookAtFile(requestPath, now) && now == r->request) {
+    if (!DeleteRequest(x, requestPath)) return TFinished::Stop;
+    StoreAnswerRecord(nullptr);
+    return TFinished::RequestDone;
+  }
+  StoreAnswerRecord(nullptr);
+  return TFinished::Nothing;
+}
+
 }  // namespace
 
 bool ImportExchangeFiles(const TRmkExchange& x) {
   bool suspended = false;
+  goodsFirstLook = false;
   QDir dir(x.DirIn);
   dir.setNameFilters({QStringLiteral("in*.xml")});
   dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
   const QStringList names = GoodsFilesInWrittenOrder(dir);
   ForgetTriesOfGoneFiles(dir, names);
+  QStringList paths;
+  for (const QString& name : names) paths << dir.filePath(name);
+  GoodsLooks().KeepOnly(paths);
+  QList<TDoneFile> done = ReadDoneFiles();
+  TidyDoneFiles(dir, done);
   IAutoCursor cursor;
   if (!names.isEmpty()) CreateAutoCursor(crHourGlass, cursor);
   // A file that waits for something to pass holds back every file written
   // after it: taken before it, an older file's goods would overwrite the
-  // newer ones. A file put aside or deleted holds nothing back.
-  for (const QString& name : names) {
+  // newer ones. A file put aside, deleted or done with holds nothing back.
+  qsizetype next = 0;
+  for (; next < names.size(); ++next) {
+    const QString& name = names[next];
     const QString path = dir.filePath(name);
     const QFileInfo fi(path);
     if (!fi.exists() && !fi.isSymLink()) continue;  // a dangling link is refused below
-    if (fi.isFile() && !IsFileSettled(path)) break;  // still being written
+    TFileLook look;
+    const bool regular = LookAtFile(path, look);
+    if (regular && IsDone(done, name, look)) continue;
+    if (regular) {
+      const TSettledFiles::TState state = GoodsLooks().Look(path);
+      if (state == TSettledFiles::FirstLook) {
+        goodsFirstLook = true;
+        break;
+      }
+      if (state == TSettledFiles::Changed) {
+        // Still being written; one that never stops is given up in time.
+        const QString why = QStringLiteral("файл не перестает изменяться");
+        if (TryAgainLater(x, path, name, why, false)) break;
+        GiveUp(x, path, name, why, done);
+        continue;
+      }
+    }
     TParsed parsed = ParseExchangeFile(path, kImpClass);
-    if (parsed.unreadable) break;
+    if (parsed.unreadable) {
+      if (!QFileInfo::exists(path)) continue;  // taken away meanwhile
+      const QString why = WhyUnreadable(path);
+      if (TryAgainLater(x, path, name, why, true)) break;
+      GiveUp(x, path, name, why, done);
+      continue;
+    }
     if (!parsed.refusal.isEmpty()) {
       if (!PutAside(x, path, name, parsed.refusal)) suspended = true;
       continue;
@@ -417,21 +676,21 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
         suspended = true;
       continue;
     }
+    // Known as applied in the same commit as its goods: a file that then
+    // stays (it cannot be deleted, or the program was killed first) is
+    // never applied again, after a newer one least of all.
+    QList<TDoneFile> withThis = done;
+    withThis << TDoneFile{name, look, true};
     try {
       TUnitOfWork unit;
       TGoodsFileImport(x).Run(*parsed.tree);
+      StoreDoneFiles(withThis);
       unit.Commit();
     } catch (const std::exception& e) {
       // Nothing of the file is kept. A fault of the moment leaves the file
       // for a later tick, said once; anything else puts it aside for a look.
       const auto* db = dynamic_cast<const EDatabaseError*>(&e);
-      const int tries = ++FileTries()[path];
-      if (db && db->Passing() && tries < kPassingFaultTries) {
-        if (tries == 1)
-          x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен: %2. Загрузка будет повторена")
-                           .arg(name, ExceptionMessage(e)));
-        break;
-      }
+      if (db && db->Passing() && TryAgainLater(x, path, name, ExceptionMessage(e), true)) break;
       FileTries().remove(path);
       SendErrorReport(e, QString());
       if (PutAside(x, path, name, ExceptionMessage(e))) continue;
@@ -440,8 +699,16 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
       break;
     }
     FileTries().remove(path);
-    if (!QFile::remove(path)) x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+    done = withThis;
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+      const QString why = ErrnoText(errno);
+      x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
+      x.AddMessage(QStringLiteral("Файл загрузки %1 загружен, но не удален (%2): больше он загружаться не будет").arg(name, why));
+    }
   }
+  // The files held back are looked at too, so that they are known as
+  // settled once their turn comes.
+  for (++next; next < names.size(); ++next) GoodsLooks().Look(dir.filePath(names[next]));
   return !suspended;
 }
 
@@ -466,10 +733,22 @@ QString AnswerNameRefusal(const QString& name) {
 }  // namespace
 
 bool AnswerDataRequest(const TRmkExchange& x) {
+  requestFirstLook = false;
   const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
+  switch (FinishAnswerOnTheWay(x, requestPath)) {
+    case TFinished::Stop: return false;
+    case TFinished::RequestDone: return true;
+    case TFinished::Nothing: break;
+  }
+  RequestLooks().KeepOnly({requestPath});
   const QFileInfo fi(requestPath);
   if (!fi.exists() && !fi.isSymLink()) return true;
-  if (fi.isFile() && !IsFileSettled(requestPath)) return true;
+  TFileLook requestLook;
+  if (LookAtFile(requestPath, requestLook)) {
+    const TSettledFiles::TState state = RequestLooks().Look(requestPath);
+    if (state == TSettledFiles::FirstLook) requestFirstLook = true;
+    if (state != TSettledFiles::Settled) return true;
+  }
   TParsed parsed = ParseExchangeFile(requestPath, kRequestExpClass);
   if (parsed.unreadable) return true;
   if (!parsed.refusal.isEmpty() || parsed.notXml) {
@@ -501,7 +780,8 @@ bool AnswerDataRequest(const TRmkExchange& x) {
     return false;
   }
   const QString answerPath = QDir(x.DirOut).filePath(fileName);
-  qint64 last = TSettings::GetValue(kSettingRmkObmenLastTrans, QStringLiteral("0")).toLongLong();
+  const QString lastText = TSettings::GetValue(kSettingRmkObmenLastTrans);
+  const qint64 last = lastText.toLongLong();
 
   IAutoCursor cursor;
   CreateAutoCursor(crHourGlass, cursor);
@@ -512,19 +792,32 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   // Only an answer of new rows moves the mark: a period's rows say nothing of
   // the rows before them, which a later request for new rows must still send.
   // A period's rows without a time are kept instead, to be left out of them.
-  if (w.SaveToFile(answerPath)) {
-    if (onlyNew && written > last) {
-      TSettings::SetValue(kSettingRmkObmenLastTrans, QString::number(written));
-      StoreSentUntimedRows(SentUntimedRows(written));
-    } else if (!onlyNew) {
-      for (qint64 id : untimed)
-        if (id > last) sentUntimed << id;
-      StoreSentUntimedRows(sentUntimed);
+  TAnswerRecord record{QString(), requestLook, lastText, TSettings::GetValue(kSettingRmkObmenSentUntimed)};
+  if (onlyNew && written > last) {
+    record.last = QString::number(written);
+    record.untimed = SentUntimedText(SentUntimedRows(written));
+  } else if (!onlyNew) {
+    for (qint64 id : untimed)
+      if (id > last) sentUntimed << id;
+    record.untimed = SentUntimedText(sentUntimed);
+  }
+  bool saved = false;
+  try {
+    saved = w.SaveToFile(answerPath, [&record](const QString& temp) {
+      record.temp = temp;
+      StoreAnswerRecord(&record);
+    });
+  } catch (...) {
+    // Not in place: nothing is to be recorded.
+    try {
+      StoreAnswerRecord(nullptr);
+    } catch (...) {
     }
+    throw;
   }
-  if (!QFile::remove(requestPath)) {
-    x.ShowInfo(QStringLiteral("Не удалось удалить файл запроса данных request.xml! Рекомендуется удалить этот файл"));
-    return false;
-  }
-  return true;
+  const bool requestGone = DeleteRequest(x, requestPath);
+  if (saved) RecordAnswerPlaced(record, requestGone);
+  return requestGone;
 }
+
+bool ExchangeLooksAgainSoon() { return goodsFirstLook || requestFirstLook; }

@@ -15,6 +15,12 @@ inline constexpr TSettingKey kSettingRmkObmenLastTrans{"RMK", "OBMEN", "LAST_TRA
 // period's answer has sent (joined by commas): new rows leave them out.
 inline constexpr TSettingKey kSettingRmkObmenSentUntimed{"RMK", "OBMEN", "SENT_UNTIMED"};
 
+// The goods files done with that stay in the inbound folder (applied but
+// not deleted, or neither opened nor put aside), never to be applied again.
+inline constexpr TSettingKey kSettingRmkObmenDoneFiles{"RMK", "OBMEN", "DONE_FILES"};
+// The answer being put in place and what it records, while it is.
+inline constexpr TSettingKey kSettingRmkObmenAnswer{"RMK", "OBMEN", "ANSWER"};
+
 struct TRmkExchange {
   QString DirIn, DirOut;                 // the folders, each ending in "/"
   QString OrgId, OrgName, OrgInn;        // the workplace's organisation
@@ -25,13 +31,20 @@ struct TRmkExchange {
 };
 
 // Takes every settled goods file of the inbound folder, each as one unit of
-// work, in the order they were written (by time, then by name), and deletes
-// it. One failing in the database for a fault of the moment (a full disk, a
-// busy database) stays for a later tick, and so do the files written after
-// it; one failing for another reason, or too often, is moved into "bad".
-// False when the exchange is to stop until the settings are applied again.
+// work, in the order they were written (by the order their names carry,
+// else by their time, then by name), and deletes it. One held back by a
+// fault that may pass (it cannot be opened, a full disk, a busy database)
+// stays for a later tick, and so do the files written after it; one failing
+// for another reason, or too often, is moved into "bad", or, where it cannot
+// be moved, left and never applied. A file applied that cannot be deleted
+// is never applied again. False when the exchange is to stop until the
+// settings are applied again.
 bool ImportExchangeFiles(const TRmkExchange& x);
 
 // Answers a sales request of the outbound folder. False when the exchange
 // is to stop until the settings are applied again.
 bool AnswerDataRequest(const TRmkExchange& x);
+
+// True when the last tick saw a file for the first time: whether it has
+// settled is told by the next look, which is then due soon.
+bool ExchangeLooksAgainSoon();

@@ -136,9 +136,9 @@ QList<QByteArray> TXMLWrite::Lines() const {
   return out;
 }
 
-bool TXMLWrite::SaveToFile(const QString& fileName) {
+bool TXMLWrite::SaveToFile(const QString& fileName, const TSafeFile::TBeforeRename& beforeRename) {
   CloseAll();
-  return SaveFileSafely(fileName, bytes_);
+  return SaveFileSafely(fileName, bytes_, beforeRename);
 }
 
 void TXMLWrite::SaveToStream(QIODevice& stream) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/containers.h"
+#include "core/safe_file.h"
 
 class QIODevice;
 
@@ -31,8 +32,9 @@ class TXMLWrite {
 
   // Both close whatever is open first; every line ends with CR LF.
   // SaveToFile writes through TSafeFile: false (with the message shown)
-  // when the file cannot be created, an exception when writing it fails.
-  [[nodiscard]] bool SaveToFile(const QString& fileName);
+  // when the file cannot be created, an exception when writing it fails;
+  // beforeRename as TSafeFile::Commit takes it.
+  [[nodiscard]] bool SaveToFile(const QString& fileName, const TSafeFile::TBeforeRename& beforeRename = {});
   void SaveToStream(QIODevice& stream);
 
   const QString& Encoding() const { return encoding_; }

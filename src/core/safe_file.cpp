@@ -235,8 +235,16 @@ void TSafeFile::SyncAndClose(qint64 expectedSize) {
   if (::close(fd) != 0 && errno != EINTR) Fail(ErrnoText(errno));
 }
 
-void TSafeFile::SyncAndRename(qint64 expectedSize) {
+void TSafeFile::SyncAndRename(qint64 expectedSize, const TBeforeRename& beforeRename) {
   SyncAndClose(expectedSize);
+  if (beforeRename) {
+    try {
+      beforeRename(tempPath_);
+    } catch (...) {
+      Cancel();
+      throw;
+    }
+  }
   if (::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(fileName_).constData()) != 0)
     Fail(ErrnoText(errno));
   tempPath_.clear();
@@ -244,10 +252,10 @@ void TSafeFile::SyncAndRename(qint64 expectedSize) {
   SyncFolder(QFileInfo(fileName_).absolutePath());
 }
 
-void TSafeFile::Commit() {
+void TSafeFile::Commit(const TBeforeRename& beforeRename) {
   if (fd_ < 0) throw Exception(QStringLiteral("Файл не открыт для записи: ") + fileName_);
   FlushBuffer();
-  SyncAndRename(written_);
+  SyncAndRename(written_, beforeRename);
 }
 
 bool TSafeFile::CommitNew() {
@@ -306,14 +314,14 @@ void TSafeFile::Cancel() {
   buffer_.clear();
 }
 
-bool SaveFileSafely(const QString& fileName, const QByteArray& bytes) {
+bool SaveFileSafely(const QString& fileName, const QByteArray& bytes, const TSafeFile::TBeforeRename& beforeRename) {
   TSafeFile file(fileName);
   if (!file.Open()) {
     ShowMsg(QStringLiteral("Невозможно создать файл с именем ") + fileName);
     return false;
   }
   file.Write(bytes);
-  file.Commit();
+  file.Commit(beforeRename);
   return true;
 }
 

@@ -56,8 +56,13 @@ class TSafeFile {
   [[nodiscard]] bool Open(int mode = 0666);
   void Write(const char* data, qint64 size);
   void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
-  // Flushes, syncs, compares the size and renames over the name.
-  void Commit();
+  // Flushes, syncs, compares the size and renames over the name. beforeRename,
+  // when given, runs with the temporary's path when all is written, just
+  // before the rename: what it records the caller can later tell done (the
+  // temporary is gone) from undone (it is still there). When it throws, the
+  // temporary goes and nothing is renamed.
+  using TBeforeRename = std::function<void(const QString& tempPath)>;
+  void Commit(const TBeforeRename& beforeRename = {});
   // The same, but only where nothing has the name yet: false (and the
   // temporary removed) when another process made the file meanwhile.
   [[nodiscard]] bool CommitNew();
@@ -78,7 +83,7 @@ class TSafeFile {
   void FlushBuffer();
   void RawWrite(const char* data, qint64 size);
   void SyncAndClose(qint64 expectedSize);
-  void SyncAndRename(qint64 expectedSize);
+  void SyncAndRename(qint64 expectedSize, const TBeforeRename& beforeRename = {});
   [[noreturn]] void Fail(const QString& why);
   bool Faulty(TWriteFault fault) const;
 
@@ -95,7 +100,8 @@ class TSafeFile {
 // The whole file at once. A file that cannot be created shows
 // "Невозможно создать файл с именем " + name and gives false; a write,
 // flush, sync or size that fails after that throws Exception.
-[[nodiscard]] bool SaveFileSafely(const QString& fileName, const QByteArray& bytes);
+[[nodiscard]] bool SaveFileSafely(const QString& fileName, const QByteArray& bytes,
+                                  const TSafeFile::TBeforeRename& beforeRename = {});
 
 // The checks of a rendered file's last bytes, for CommitRendered.
 bool IsWholeZip(const QByteArray& tail);

@@ -12,13 +12,37 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::function<QDateTime()> SettledFileClock = [] { return QDateTime::currentDateTimeUtc(); };
+int SettledFileLooks = 2;
 
-bool IsFileSettled(const QString& path) {
-  const QFileInfo fi(path);
-  if (!fi.exists() || !fi.isFile()) return false;
-  const QDateTime changed = fi.lastModified().toUTC();
-  return changed.isValid() && changed.addSecs(1) <= SettledFileClock().toUTC();
+bool LookAtFile(const QString& path, TFileLook& look) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  look.device = st.st_dev;
+  look.inode = st.st_ino;
+  look.size = qint64(st.st_size);
+  look.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+TSettledFiles::TState TSettledFiles::Look(const QString& path) {
+  TFileLook now;
+  if (!LookAtFile(path, now)) {
+    looks_.remove(path);
+    return NoFile;
+  }
+  const auto it = looks_.constFind(path);
+  const TState state = SettledFileLooks <= 1 ? Settled : it == looks_.cend() ? FirstLook : *it == now ? Settled : Changed;
+  looks_.insert(path, now);
+  return state;
+}
+
+void TSettledFiles::KeepOnly(const QStringList& paths) {
+  for (auto it = looks_.begin(); it != looks_.end();) {
+    if (paths.contains(it.key()))
+      ++it;
+    else
+      it = looks_.erase(it);
+  }
 }
 
 namespace {

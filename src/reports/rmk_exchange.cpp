@@ -1,8 +1,8 @@
 #include "reports/rmk_exchange.h"
 
-#include <atomic>
-
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -291,7 +291,10 @@ QString TakeAnswer(const QString& folder, bool justFound) {
   int waited = 0;
   if (justFound)
     for (int i = 0; i < 5; ++i) ExchangeWaitSecond();
-  while (!IsFileSettled(answer))
+  // Looked at each second: settled when two looks agree, whatever the
+  // workplace's clock says of its time.
+  TSettledFiles looks;
+  while (!looks.IsFileSettled(answer))
     if (!WaitSeconds(waited, QStringLiteral("Не удалось открыть файл ") + answer + QStringLiteral(". Попробовтаь еще раз?")))
       return QString();
   const QString taken = QDir(folder).filePath(QStringLiteral("sales_") + dm->NewUuidHex() + QStringLiteral(".xml"));
@@ -540,20 +543,42 @@ QStringList GoodsOfGroups(const QStringList& groupIds) {
   return ids;
 }
 
-QString NewGoodsFileName() {
-  // Waiting goods files are applied by their time and then by their name, so
-  // the name runs with the time of writing: 12 hex digits of the millisecond
-  // and 4 of a count within it, kept rising here even when the clock stands
-  // still or steps back; then 16 random ones, which part the names of two
-  // programs writing in the same millisecond.
-  static std::atomic<quint64> last{0};
-  const quint64 now = quint64(QDateTime::currentMSecsSinceEpoch()) << 16;
-  quint64 before = last.load();
-  quint64 next;
-  do next = std::max(now, before + 1);
-  while (!last.compare_exchange_weak(before, next));
-  return QStringLiteral("in") + QString::number(next, 16).rightJustified(16, QLatin1Char('0')).toUpper() +
-         dm->NewUuidHex().left(16) + QStringLiteral(".xml");
+namespace {
+
+// The 8 check digits of a goods file name's first 24.
+QString GoodsFileNameCheck(const QString& digits) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(digits.toLatin1(), QCryptographicHash::Sha1).left(4).toHex().toUpper());
+}
+
+}  // namespace
+
+std::function<qint64()> GoodsFileNameClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+
+bool GoodsFileOrder(const QString& fileName, quint64& order) {
+  static const QRegularExpression kName(QStringLiteral("^in([0-9A-F]{16})([0-9A-F]{8})([0-9A-F]{8})\\.xml$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = kName.match(fileName);
+  if (!m.hasMatch()) return false;
+  const QString digits = (m.captured(1) + m.captured(2)).toUpper();
+  if (GoodsFileNameCheck(digits) != m.captured(3).toUpper()) return false;
+  bool ok = false;
+  order = m.captured(1).toULongLong(&ok, 16);
+  return ok;
+}
+
+QString NewGoodsFileName(const QString& folder) {
+  // The workplace applies waiting goods files in the order of their names:
+  // a new name goes after every name still waiting there, also when this
+  // clock stepped back (or another's ran ahead) since they were made.
+  quint64 next = quint64(std::max<qint64>(GoodsFileNameClock(), 0)) << 16;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("in*.xml")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    quint64 order = 0;
+    if (GoodsFileOrder(name, order) && order >= next) next = order + 1;
+  }
+  const QString digits =
+      QString::number(next, 16).rightJustified(16, QLatin1Char('0')).toUpper() + dm->NewUuidHex().left(8).toUpper();
+  return QStringLiteral("in") + digits + GoodsFileNameCheck(digits) + QStringLiteral(".xml");
 }
 
 bool ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStringList& folders) {
@@ -562,7 +587,7 @@ bool ExportGoodsToRmk(const TOrg& org, const QStringList& goodsIds, const QStrin
   WriteGoodsFile(w, org, goodsIds);
   bool all = true;
   for (const QString& folder : folders) {
-    const QString path = QDir(folder).filePath(NewGoodsFileName());
+    const QString path = QDir(folder).filePath(NewGoodsFileName(folder));
     bool saved = false;
     try {
       saved = w.SaveToFile(path);

@@ -73,10 +73,18 @@ QStringList PurchasedGoodsIds(const QDate& from, const QDate& to);
 // The goods of the groups and of all groups below them.
 QStringList GoodsOfGroups(const QStringList& groupIds);
 
-// A new name for a goods file: "in" + 32 hex digits + ".xml", the first of
-// them the time of writing, so that names sort in the order they were made
-// (strictly, within this program).
-QString NewGoodsFileName();
+// A new name for a goods file of folder: "in" + 32 hex digits + ".xml". The
+// first 16 are its place in the order of writing (12 of the millisecond, 4 of
+// a count within it), above every goods file named so that still waits in
+// the folder, whatever the clock did since they were named; then 8 random
+// ones, and 8 that check the others, by which such a name is told from the
+// random names of older versions and of other programs.
+QString NewGoodsFileName(const QString& folder);
+// The place in the order of writing of a file named by NewGoodsFileName;
+// false for any other name.
+bool GoodsFileOrder(const QString& fileName, quint64& order);
+// The clock of the names (milliseconds since the epoch); tests replace it.
+extern std::function<qint64()> GoodsFileNameClock;
 // Writes one goods file of the goods (every goods when goodsIds is empty)
 // and saves it under a new name into each folder; a folder that cannot be
 // written gets its line in the message log. True when every folder got it.

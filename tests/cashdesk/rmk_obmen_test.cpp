@@ -13,6 +13,8 @@
 #include "core/misc_dates.h"
 #include "core/settings.h"
 #include "core/settled_file.h"
+#include "reports/rmk_exchange.h"
+#include "support/hostile_files.h"
 #include "support/test_env.h"
 
 namespace {
@@ -42,7 +44,7 @@ struct Exchange : ::testing::Test {
   QString folder;
   QStringList shown, logged;
   TRmkExchange x;
-  std::function<QDateTime()> clock = SettledFileClock;
+  int looks = SettledFileLooks;
 
   void SetUp() override {
     p.db->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, \"Ромашка\", \"7701000001\")", true);
@@ -55,10 +57,9 @@ struct Exchange : ::testing::Test {
     x.Label = "касса 1";
     x.ShowInfo = [this](const QString& t) { shown << t; };
     x.AddMessage = [this](const QString& t) { logged << t; };
-    // Every file has settled.
-    SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(5); };
+    SettledFileLooks = 1;  // every file has settled
   }
-  void TearDown() override { SettledFileClock = clock; }
+  void TearDown() override { SettledFileLooks = looks; }
 
   void Write(const QString& name, const QString& text) {
     QFile f(folder + name);
@@ -214,60 +215,146 @@ TEST_F(Exchange, AFileMeetingAPassingFaultIsTakenWhenItIsGone) {
 }
 
 // Goods files that waited (the till off) are taken in the order they were
-// written, by their time, then by their name, whoever named them; each gives
-// the bread its price, so the price left is that of the file taken last. A
-// passing fault on the oldest file holds back the newer ones until it is
-// taken; one that lasts puts it aside and lets them go.
+// written, each once; each gives the bread its price, so the price left is
+// that of the file taken last. A file named by the accounting side carries
+// its place in that order, whatever either clock did; others go by their
+// time, then by their name. A passing fault on the oldest file (the
+// database's, or a file the user may not read) holds back the newer ones
+// until it is taken; one that lasts puts it aside, or, where it cannot be
+// moved, leaves it never to be applied, and lets them go. A file applied
+// that cannot be deleted is never applied again.
 TEST_F(Exchange, GoodsFilesAreTakenInTheOrderTheyWereWritten) {
+  enum { kNone, kOnce, kLasting };
   struct File {
-    const char* name;
-    int age;  // seconds since it was written
+    const char* name;  // null: named by the accounting side, its clock ahead by named seconds
+    int age;           // seconds since it was written by the workplace's clock (below 0: ahead of it)
     const char* price;
+    int named = 0;
+    bool unreadable = false;
   };
   const struct {
     const char* what;
-    QList<File> files;  // oldest first
+    QList<File> files;  // in the order written
+    QList<int> faults = {kNone, kOnce, kLasting};
+    bool readOnly = false;  // the folder: nothing in it can be deleted or moved
   } cases[] = {
       {"names in order", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}},
       {"names against the times", {{"in2.xml", 20, "100"}, {"in1.xml", 10, "120"}}},
       {"equal times: the name, hex in either case", {{"in0a.xml", 10, "100"}, {"in0B.xml", 10, "120"}}},
       {"three out of order", {{"inC.xml", 30, "100"}, {"inA.xml", 20, "110"}, {"inB.xml", 10, "120"}}},
       {"three, two of one time", {{"in9.xml", 30, "100"}, {"in1.xml", 10, "110"}, {"in2.xml", 10, "120"}}},
+      {"the accounting clock stepped back between them", {{nullptr, 10, "100"}, {nullptr, 3600, "120", -3600}}},
+      {"the older one's time ahead of the workplace's clock", {{nullptr, -3600, "100", 3600}, {nullptr, 10, "120"}}},
+      {"an unreadable file before a newer one", {{"in1.xml", 20, "100", 0, true}, {"in2.xml", 10, "120"}}, {kNone}},
+      {"files that cannot be deleted", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}, {kNone}, true},
+      {"an unreadable file that cannot be moved", {{"in1.xml", 20, "100", 0, true}, {"in2.xml", 10, "120"}}, {kNone}, true},
   };
   sqlite3_create_function(p.db->Handle(), "fault", 0, SQLITE_UTF8, nullptr, FaultInSql, nullptr, nullptr);
-  // The oldest file's price meets the fault, whether it makes the row or finds it.
-  for (const char* event : {"INSERT", "UPDATE"})
+  // The prices the files gave, in the order they were applied.
+  p.db->ExecSQL("CREATE TEMP TABLE applied (price TEXT)", true);
+  for (const char* event : {"INSERT", "UPDATE"}) {
+    // The oldest file's price meets the fault, whether it makes the row or finds it.
     p.db->ExecSQL(QString("CREATE TEMP TRIGGER fault_%1 BEFORE %1 ON goods WHEN NEW.price='100' BEGIN SELECT fault(); END")
                       .arg(event),
                   true);
-  enum { kNone, kOnce, kLasting };
+    p.db->ExecSQL(QString("CREATE TEMP TRIGGER log_%1 AFTER %1 ON goods BEGIN INSERT INTO applied VALUES (NEW.price); END")
+                      .arg(event),
+                  true);
+  }
+  SettledFileLooks = 2;  // as the program runs: two looks at a file that has settled
+  const auto nameClock = GoodsFileNameClock;
   for (const auto& c : cases)
-    for (const int fault : {kNone, kOnce, kLasting}) {
+    for (const int fault : c.faults) {
       SCOPED_TRACE(QString("%1, fault %2").arg(c.what).arg(fault).toStdString());
       p.db->ExecSQL("DELETE FROM goods", true);
+      p.db->ExecSQL("DELETE FROM applied", true);
       QDir(folder + "bad").removeRecursively();
+      logged.clear();
       const QDateTime now = QDateTime::currentDateTimeUtc();
+      QStringList names, unreadable;
       for (const File& f : c.files) {
-        Write(f.name, GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", QString("Цена=\"%1\"").arg(f.price))));
-        QFile file(folder + f.name);
+        GoodsFileNameClock = [&] { return now.addSecs(f.named).toMSecsSinceEpoch(); };
+        const QString name = f.name ? QString(f.name) : NewGoodsFileName(folder);
+        names << name;
+        Write(name, GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", QString("Цена=\"%1\"").arg(f.price))));
+        QFile file(folder + name);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
+        if (f.unreadable) {
+          ASSERT_TRUE(file.setPermissions({}));
+          unreadable << name;
+        }
       }
+      GoodsFileNameClock = nameClock;
       auto left = [&] { return QDir(folder).entryList({"in*.xml"}, QDir::Files); };
+      auto applied = [&] { return dm->GetFirstValue("SELECT group_concat(price, ' ') FROM applied", ""); };
       faultCode = fault == kNone ? 0 : SQLITE_BUSY;
       faultsLeft = fault == kOnce ? 1 : -1;
-      if (fault != kNone) {
-        EXPECT_TRUE(ImportExchangeFiles(x));
-        EXPECT_EQ(left().size(), c.files.size());
-        EXPECT_EQ(Value("SELECT count(*) FROM goods"), "0");
+      {
+        TNoRootPowers asAUser;
+        if (c.readOnly) {
+          ASSERT_TRUE(QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        for (int tick = 0; tick < 40 && !left().isEmpty(); ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+        faultCode = 0;
+        faultsLeft = -1;
+        if (c.readOnly) {
+          ASSERT_TRUE(QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
       }
-      for (int tick = 0; tick < 40 && !left().isEmpty(); ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
-      faultCode = 0;
-      faultsLeft = -1;
-      EXPECT_EQ(left(), QStringList());
+      // Each file applied once, in the order written, but those that were
+      // put aside, or could not be read.
+      QStringList want;
+      for (int i = 0; i < c.files.size(); ++i)
+        if (!c.files[i].unreadable && !(i == 0 && fault == kLasting)) want << c.files[i].price;
+      EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
       EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\"").toStdString(), c.files.last().price);
-      EXPECT_EQ(QFileInfo::exists(folder + "bad/" + c.files.first().name), fault == kLasting);
+      const bool aside = !c.readOnly && (fault == kLasting || c.files.first().unreadable);
+      EXPECT_EQ(QFileInfo::exists(folder + "bad/" + names.first()), aside);
+      QStringList stay = c.readOnly ? names : QStringList();
+      stay.sort(Qt::CaseInsensitive);
+      EXPECT_EQ(left(), stay);
+      for (const QString& name : unreadable) {
+        const QStringList lines = logged.filter(name);
+        ASSERT_EQ(lines.size(), 2) << logged.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith("Файл загрузки " + name + " не загружен: не удалось открыть файл ("))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].endsWith(". Загрузка будет повторена")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(c.readOnly ? "Файл загрузки " + name + " не загружен и загружаться не будет: "
+                                                   : "Файл загрузки " + name + " не загружен и перемещен в "))
+            << lines[1].toStdString();
+      }
+      if (c.readOnly && unreadable.isEmpty()) {
+        EXPECT_EQ(logged.count("Не удалось удалить файл загрузки!"), c.files.size());
+      }
+      // Readable and deletable again: the files applied go, the one never
+      // applied stays, and nothing is applied twice, after a restart too.
+      for (const QString& name : unreadable) QFile(folder + name).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+      for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+      EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
+      EXPECT_EQ(left(), c.readOnly ? unreadable : QStringList());
+      for (const QString& name : left()) QFile::remove(folder + name);
     }
+}
+
+// The files done with are kept in the settings, which may be written from
+// outside: an entry that names a path out of the folder deletes nothing.
+TEST_F(Exchange, AFileDoneWithIsNeverAPathOutOfTheFolder) {
+  const QString outside = p.Folder() + "inside.xml";
+  QFile f(outside);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("keep");
+  f.close();
+  TFileLook look;
+  ASSERT_TRUE(LookAtFile(outside, look));
+  TSettings::SetValue(kSettingRmkObmenDoneFiles,
+                      QString("[{\"name\":\"../inside.xml\",\"size\":\"%1\",\"modified\":\"%2\",\"applied\":true}]")
+                          .arg(look.size)
+                          .arg(look.modified));
+  Write("in1.xml", GoodsFile("", "", kBread));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_TRUE(QFile::exists(outside));
+  EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
 }
 
 // "bad" is never a way out of the folder: a link (to a folder outside, or
@@ -308,14 +395,48 @@ TEST_F(Exchange, ABadThatIsNoFolderIsRefused) {
   }
 }
 
-TEST_F(Exchange, AFileStillBeingWrittenWaits) {
-  SettledFileClock = [] { return QDateTime::currentDateTimeUtc(); };
+// A file is taken once two looks a tick apart agree, whatever its time:
+// one still growing waits, and so does one whose time is ahead of this
+// clock no longer than that. One that never stops changing is put aside in
+// time, said, and lets the newer files go.
+TEST_F(Exchange, AFileIsTakenWhenItHasStoppedChanging) {
+  SettledFileLooks = 2;
   Write("in1.xml", GoodsFile("", "", kBread));
+  QFile file(folder + "in1.xml");
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(3600), QFileDevice::FileModificationTime));
+  file.close();
   EXPECT_TRUE(ImportExchangeFiles(x));
   EXPECT_TRUE(QFile::exists(folder + "in1.xml"));
-  SettledFileClock = [] { return QDateTime::currentDateTimeUtc().addSecs(2); };
+  EXPECT_TRUE(ExchangeLooksAgainSoon());
   EXPECT_TRUE(ImportExchangeFiles(x));
   EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+  EXPECT_FALSE(ExchangeLooksAgainSoon());
+  EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\""), "40");
+  EXPECT_TRUE(logged.isEmpty()) << logged.join('\n').toStdString();
+
+  // One still growing holds back the newer one; one that never stops is
+  // given up after its tries.
+  Write("in2.xml", GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", "Цена=\"50\"")));
+  Write("in3.xml", GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", "Цена=\"60\"")));
+  QFile in3(folder + "in3.xml");
+  ASSERT_TRUE(in3.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(in3.setFileTime(QDateTime::currentDateTimeUtc().addSecs(10), QFileDevice::FileModificationTime));
+  in3.close();
+  int ticks = 0;
+  for (QFile in2(folder + "in2.xml"); in2.exists() && ticks < 100; ++ticks) {
+    ASSERT_TRUE(in2.open(QIODevice::Append));
+    in2.write(" ");
+    in2.close();
+    EXPECT_TRUE(ImportExchangeFiles(x));
+  }
+  EXPECT_EQ(ticks, 31);
+  EXPECT_TRUE(QFile::exists(folder + "bad/in2.xml"));
+  EXPECT_EQ(logged, QStringList{"Файл загрузки in2.xml не загружен и перемещен в " + folder +
+                                "bad/in2.xml: файл не перестает изменяться"});
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_FALSE(QFile::exists(folder + "in3.xml"));
+  EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\""), "60");
 }
 
 // ---- requests

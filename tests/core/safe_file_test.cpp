@@ -71,6 +71,36 @@ TEST(SafeFile, ReplacesTheFileWholeAndKeepsItsPermissions) {
   EXPECT_EQ(ReadPlainFile(p.Folder() + "stream.bin"), data);
 }
 
+// What is to happen just before the rename sees the whole file under its
+// temporary name and the old one still in place; when it fails, nothing is
+// renamed and the temporary goes. A full disk fails before it is run.
+TEST(SafeFile, WhatComesBeforeTheRenameSeesTheWholeFile) {
+  TTestProgram p(false);
+  const QString target = p.Folder() + "out.xml";
+  WritePlainFile(target, "old");
+  QString seen;
+  ASSERT_TRUE(SmallXml().SaveToFile(target, [&](const QString& temp) {
+    seen = temp;
+    EXPECT_EQ(QFileInfo(temp).path() + "/", p.Folder());
+    EXPECT_TRUE(ReadPlainFile(temp).contains("значение"));
+    EXPECT_EQ(ReadPlainFile(target), "old");
+  }));
+  EXPECT_FALSE(seen.isEmpty());
+  EXPECT_FALSE(QFile::exists(seen));
+  EXPECT_TRUE(ReadPlainFile(target).contains("значение"));
+
+  WritePlainFile(target, "old");
+  EXPECT_THROW((void)SaveFileSafely(target, "new", [](const QString&) { throw Exception("не записано"); }), Exception);
+  EXPECT_EQ(ReadPlainFile(target), "old");
+  EXPECT_EQ(Entries(p.Folder()), QStringList{"out.xml"});
+  for (TWriteFault fault : kFullDiskFaults) {
+    TWriteFaultScope scope(fault);
+    bool ran = false;
+    EXPECT_THROW((void)SaveFileSafely(target, "new", [&](const QString&) { ran = true; }), Exception);
+    EXPECT_FALSE(ran) << FaultName(fault);
+  }
+}
+
 // Each fault of a full disk leaves the old file and no temporary, and is
 // raised with the writer's text; the XML writer and the unpacker say so the
 // same way.

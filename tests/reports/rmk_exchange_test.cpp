@@ -130,10 +130,9 @@ struct RmkExchange : ::testing::Test {
   TOrg org;
   TRmkExchange x;
   QStringList wpShown, wpLogged;
-  int offset = 5;          // seconds the settling clock is ahead
   int waits = 0;           // the seam's waits so far
   QList<int> tickAt;       // the waits at which the workplace's timer fires
-  std::function<QDateTime()> clock = SettledFileClock;
+  int looks = SettledFileLooks;
   std::function<void()> wait = ExchangeWaitSecond;
 
   void SetUp() override {
@@ -148,16 +147,15 @@ struct RmkExchange : ::testing::Test {
     x = WorkplaceOf(folder);
     x.ShowInfo = [this](const QString& t) { wpShown << t; };
     x.AddMessage = [this](const QString& t) { wpLogged << t; };
-    SettledFileClock = [this] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
+    SettledFileLooks = 1;  // every file has settled
     ExchangeWaitSecond = [this] {
       ++waits;
-      ++offset;
       if (tickAt.contains(waits)) Tick();
     };
     ClearMessages();
   }
   void TearDown() override {
-    SettledFileClock = clock;
+    SettledFileLooks = looks;
     ExchangeWaitSecond = wait;
     dm = acc.db;
   }
@@ -496,15 +494,49 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
 }
 
 // Goods file names rise in the order they are made, strictly, even many in
-// one millisecond; their first digits are the time, so the names of a later
-// start of the program come after them too.
+// one millisecond, and above every goods file named so that waits in the
+// folder: a clock stepped back (or a start of the program after it) never
+// puts a new file before an older one. Other names carry no order.
 TEST_F(RmkExchange, GoodsFileNamesRiseInTheOrderTheyAreMade) {
+  const auto nameClock = GoodsFileNameClock;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  qint64 clock = now;
+  GoodsFileNameClock = [&] { return clock; };
   QStringList names;
-  for (int i = 0; i < 1000; ++i) names << NewGoodsFileName();
-  for (const QString& name : names)
+  auto make = [&] {
+    names << NewGoodsFileName(folder);
+    QFile f(folder + "/" + names.last());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  };
+  for (int i = 0; i < 300; ++i) make();
+  clock = now + 3600000;  // ahead
+  make();
+  clock = now - 3600000;  // stepped back
+  make();
+  GoodsFileNameClock = nameClock;
+  quint64 before = 0;
+  for (const QString& name : names) {
     ASSERT_TRUE(name.contains(QRegularExpression("^in[0-9A-F]{32}\\.xml$"))) << name.toStdString();
-  for (int i = 1; i < names.size(); ++i) ASSERT_LT(names[i - 1], names[i]) << i;
-  EXPECT_LT(qAbs(names.last().mid(2, 12).toLongLong(nullptr, 16) - QDateTime::currentMSecsSinceEpoch()), 60000);
+    quint64 order = 0;
+    ASSERT_TRUE(GoodsFileOrder(name, order)) << name.toStdString();
+    ASSERT_LT(before, order) << name.toStdString();
+    before = order;
+  }
+  EXPECT_EQ(names.first().mid(2, 12).toLongLong(nullptr, 16), now);
+  EXPECT_EQ(names.last().mid(2, 12).toLongLong(nullptr, 16), now + 3600000);
+  // Gone from the folder, they hold the clock no longer.
+  for (const QString& name : names) QFile::remove(folder + "/" + name);
+  clock = now;
+  GoodsFileNameClock = [&] { return clock; };
+  EXPECT_EQ(NewGoodsFileName(folder).mid(2, 16), QString::number(quint64(now) << 16, 16).rightJustified(16, '0').toUpper());
+  GoodsFileNameClock = nameClock;
+
+  quint64 order = 0;
+  QString changed = names.first();
+  changed[20] = changed[20] == QChar('0') ? QChar('1') : QChar('0');
+  for (const QString& other : {QString("in") + dm->NewUuidHex() + ".xml", changed, QString("in1.xml"),
+                               names.first().chopped(4) + ".txt"})
+    EXPECT_FALSE(GoodsFileOrder(other, order)) << other.toStdString();
 }
 
 // The till's database fails once, with a passing fault, while armed.
@@ -728,6 +760,17 @@ void SellCheque(Tdm& db) {
   for (const char* name : {"Водка Пшеничная", "Водка Пшеничная", "Хлеб"}) SellOn(db, 2, name, 1, cheque, 1000 + cheque);
 }
 
+// Starts ChildExchangesUntilKilled on the fixture's folders.
+void StartChild(QProcess& child, const char* point, Tdm& wp, Tdm& acc, const QString& folders) {
+  wp.Commit();  // nothing of ours holds a file while the child writes
+  acc.Commit();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kKillFolders, folders);
+  env.insert(kKillPoint, point);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RmkExchangeKill.ChildExchangesUntilKilled"});
+}
+
 // Run only as the child of KilledAtAnyPointEachSaleIsFiledOnce.
 TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
   const QStringList folders = qEnvironmentVariable(kKillFolders).split('|');
@@ -745,12 +788,9 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
   dm->GetOrg("1", org);
   const QString folder = folders[2];
   const TRmkExchange x = WorkplaceOf(folder);
-  int offset = 5;
-  const auto clock = SettledFileClock;
   const auto wait = ExchangeWaitSecond;
-  SettledFileClock = [&] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
+  SettledFileLooks = 1;
   ExchangeWaitSecond = [&] {
-    ++offset;
     if (point == "asked") std::raise(SIGKILL);
     if (point == "answered" && QFile::exists(folder + "/sales.xml")) std::raise(SIGKILL);
     dm = &wpDb;
@@ -767,6 +807,11 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
   if (point == "filing") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT die_at(2); END");
   if (point == "commit") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "at");
   if (point == "committed") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "after");
+  // A period's answer: on its way (its record stored, not yet in place), or
+  // in place with nothing recorded yet.
+  if (point == "period on its way")
+    KillAt(wpDb, "AFTER INSERT ON settings WHEN NEW.name='ANSWER' AND NEW.value<>'' BEGIN SELECT mark(); END", "after");
+  if (point == "period answered") KillAt(wpDb, "BEFORE INSERT ON settings WHEN NEW.name='SENT_UNTIMED' BEGIN SELECT die_at(1); END");
   if (point == "random") {
     std::printf("exchanging\n");
     std::fflush(stdout);
@@ -775,11 +820,15 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
       ImportSalesFromRmk(org, folder, "1", TSalesRequest());
     }
   } else {
-    ImportSalesFromRmk(org, folder, "1", TSalesRequest());
+    TSalesRequest request;
+    if (point.startsWith("period")) {
+      request.OnlyNew = false;
+      request.From = request.To = NowLocal().date();
+    }
+    ImportSalesFromRmk(org, folder, "1", request);
     ADD_FAILURE() << "not killed at " << point.toStdString();
   }
   // Not killed in time: the parent sees a normal end.
-  SettledFileClock = clock;
   ExchangeWaitSecond = wait;
   dm = nullptr;
 }
@@ -794,7 +843,7 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     const char* said;  // in the first of them
   } cases[] = {
       {"asked", 0, ""},
-      {"answer written", 2, "^В документе Продажа № касса 1 от .* пропущено строк, загруженных ранее: 3$"},
+      {"answer written", 0, ""},
       {"last stored", 0, ""},
       {"answered", 0, ""},
       {"taken", 1, "не загруженный прежде"},
@@ -817,14 +866,8 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     Sell(2, "Хлеб", 1, cheque, 1000 + cheque);
     Sell(3, "Хлеб", 1, cheque, 1000 + cheque);
     for (int kill = 0; kill < (randomKills ? 8 : 1); ++kill) {
-      wp.db->Commit();  // nothing of ours holds a file while the child writes
-      acc.db->Commit();
       QProcess child;
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(kKillFolders, wp.Folder() + "|" + acc.Folder() + "|" + folder);
-      env.insert(kKillPoint, c.point);
-      child.setProcessEnvironment(env);
-      child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=RmkExchangeKill.ChildExchangesUntilKilled"});
+      StartChild(child, c.point, *wp.db, *acc.db, wp.Folder() + "|" + acc.Folder() + "|" + folder);
       if (randomKills) {
         // Killed a random time into its rounds of selling and importing.
         QByteArray out;
@@ -858,6 +901,36 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
   }
 }
 
+// A row without a time (sold before rows had one) cannot be told from a new
+// sale by the accounting side: a period's answer killed before what it
+// records is stored, then the imports of new sales, file it once, whether
+// the workplace's timer comes first after the kill or the import does.
+TEST_F(RmkExchange, AKilledPeriodAnswerFilesARowWithoutATimeOnce) {
+  Goods();
+  ExportGoodsToRmk(org, {}, {folder});
+  Tick();
+  for (const char* point : {"period answered", "period on its way"})
+    for (const bool tickFirst : {false, true}) {
+      SCOPED_TRACE(QString("%1, the workplace first: %2").arg(point).arg(tickFirst).toStdString());
+      const int cheque = wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
+      Sell(2, "Хлеб", 1, cheque, 0);
+      QProcess child;
+      StartChild(child, point, *wp.db, *acc.db, wp.Folder() + "|" + acc.Folder() + "|" + folder);
+      ASSERT_TRUE(child.waitForFinished(60000));
+      ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+      if (tickFirst) Tick();
+      for (int i = 0; i < 2; ++i) {
+        tickAt = {waits + 1};
+        ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+      }
+      const QStringList sold = Lines(*wp.db);
+      EXPECT_EQ(Lines(*acc.db), sold);
+      EXPECT_EQ(Rest("2"), 10 - sold.filter(QRegularExpression("^2 Хлеб")).size());
+      EXPECT_EQ(AnswerFiles(folder), QStringList());
+      EXPECT_FALSE(QFile::exists(folder + "/request.xml"));
+    }
+}
+
 // The accounting side with its tab "Обмен с кассами", and the workplace's
 // window selling on the demo register, its exchange timer at each second
 // of the import's waits.
@@ -876,8 +949,7 @@ struct RmkExchangeByHand : ::testing::Test {
   TTestEgaisContext context;
   TNamedStringList exchangeGoods{QStringList{"id", "goods_id", "group_id", "name"}};
   std::unique_ptr<TRmkExchangeTab> tab;
-  int offset = 5;  // seconds the settling clock is ahead
-  std::function<QDateTime()> clock = SettledFileClock;
+  int looks = SettledFileLooks;
   std::function<void()> wait = ExchangeWaitSecond;
 
   void SetUp() override {
@@ -888,14 +960,11 @@ struct RmkExchangeByHand : ::testing::Test {
     dm->GetOrg("1", context.org);
     context.podrs.Load("1");
     tab = std::make_unique<TRmkExchangeTab>(context, exchangeGoods);
-    SettledFileClock = [this] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
-    ExchangeWaitSecond = [this] {
-      ++offset;
-      Tick();
-    };
+    SettledFileLooks = 1;  // every file has settled
+    ExchangeWaitSecond = [this] { Tick(); };
   }
   void TearDown() override {
-    SettledFileClock = clock;
+    SettledFileLooks = looks;
     ExchangeWaitSecond = wait;
     dm = acc.db;
   }

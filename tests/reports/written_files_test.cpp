@@ -36,9 +36,8 @@ struct WrittenFiles : ::testing::Test {
   TOrg org;
   TRmkExchange x;
   QStringList wpShown, wpLogged;
-  int offset = 5;
   QList<std::function<void()>> atWait;  // what happens at each second waited
-  std::function<QDateTime()> clock = SettledFileClock;
+  int looks = SettledFileLooks;
   std::function<void()> wait = ExchangeWaitSecond;
 
   void SetUp() override {
@@ -61,15 +60,14 @@ struct WrittenFiles : ::testing::Test {
     x.Label = "касса 1";
     x.ShowInfo = [this](const QString& t) { wpShown << t; };
     x.AddMessage = [this](const QString& t) { wpLogged << t; };
-    SettledFileClock = [this] { return QDateTime::currentDateTimeUtc().addSecs(offset); };
+    SettledFileLooks = 1;  // every file has settled
     ExchangeWaitSecond = [this] {
-      ++offset;
       if (!atWait.isEmpty()) atWait.takeFirst()();
     };
     ClearMessages();
   }
   void TearDown() override {
-    SettledFileClock = clock;
+    SettledFileLooks = looks;
     ExchangeWaitSecond = wait;
     dm = acc.db;
   }

@@ -9,6 +9,12 @@
 #include "cashdesk/rmk_obmen.h"
 #include "core/forms/misc_forms.h"
 
+namespace {
+// The exchange timer's second look at a file just seen.
+const QString kLookTimer = QStringLiteral("TimerObmenLook");
+constexpr int kSettleLookMs = 1000;
+}  // namespace
+
 void TFormRMK::TimerObmenTimer() {
   // A cheque being filled is never interrupted: the next tick tries again.
   if (InputMode != 0 && InputMode != 1) return;
@@ -25,7 +31,23 @@ void TFormRMK::TimerObmenTimer() {
   x.AddMessage = [this](const QString& text) { AddExchangeMessage(text); };
   bool goOn = ImportExchangeFiles(x);
   if (goOn) goOn = AnswerDataRequest(x);
-  if (goOn) TimerObmen->start();
+  if (!goOn) return;
+  TimerObmen->start();
+  // A file seen for the first time is looked at again soon, not a whole
+  // period later: the accounting side may be waiting for the answer.
+  if (ExchangeLooksAgainSoon()) {
+    auto* look = findChild<QTimer*>(kLookTimer, Qt::FindDirectChildrenOnly);
+    if (!look) {
+      look = new QTimer(this);
+      look->setObjectName(kLookTimer);
+      look->setSingleShot(true);
+      look->setInterval(kSettleLookMs);
+      connect(look, &QTimer::timeout, this, [this] {
+        if (TimerObmen->isActive()) TimerObmenTimer();
+      });
+    }
+    look->start();
+  }
 }
 
 void TFormRMK::AddExchangeMessage(const QString& text) {
