@@ -42,6 +42,13 @@ struct TUtmCaption {
   const char* Caption;
 };
 
+// A query we post to opt/in/<Type>, and the module's type of its answer in
+// opt/out (none for a query answered at once or by a document of its own).
+struct TUtmQueryKind {
+  const char* Type;
+  const char* ReplyType;
+};
+
 // The utm_doc kind of the register's ticket about a document we sent of
 // type DocType (lower case).
 struct TUtmTicketKind {
@@ -63,10 +70,9 @@ struct TUtmDocFamily {
   // Captions of queries and their replies, looked up before Captions; the
   // first key found wins.
   std::vector<TUtmCaption> QueryCaptions;
-  // The URL parts of the queries we send and of the register's replies:
-  // what TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
-  std::vector<const char*> QueryKinds;
-  std::vector<const char*> ReplyKinds;
+  // The queries the family posts, with their replies: what
+  // TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
+  std::vector<TUtmQueryKind> Queries;
   // What TUTM::GetTicketVid gives for the family's documents.
   std::vector<TUtmTicketKind> TicketKinds;
 };
