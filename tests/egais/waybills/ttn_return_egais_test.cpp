@@ -45,7 +45,7 @@ class TtnReturnForm : public ::testing::Test {
     fake.SetFsrarId("030000194005");
     utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
     dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, 'Магазин у дома', '5001000002')", true);
-    utm.Org = {"1", "ООО \"Магазин у дома\"", "5001000002", "500101001", "", "", "", "", ""};
+    utm.Org = {"1", "ООО \"Магазин у дома\"", "5001000002", "500101001", "", "141400,50,,Химки,,Лесная,5,,,", "", "", ""};
     fake.AddOutDocument("WayBill_v4", Fixture("waybill_v4.xml"));
     fake.AddOutDocument("FORM2REGINFO", Fixture("form2reginfo.xml"));
     utm.ProcessIncoming(true);
@@ -76,12 +76,14 @@ class TtnReturnForm : public ::testing::Test {
     return form;
   }
   // A new format-4 document with the rests reply of the fixture at hand and
-  // a consignee with its FSRAR id.
+  // a consignee with its FSRAR id and region.
   std::unique_ptr<F> OpenNew() {
     p.ui.answers = {1};
     auto form = Open(QString(), QString());
     form->RestsReply = BuildUtmTree(TNodeClass("TN_RESTS"), Fixture("reply_rests_v2.xml"));
-    GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->SetValue("ClientRegId", "010000000101");
+    TNode* consignee = GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
+    consignee->SetValue("ClientRegId", "010000000101");
+    consignee->FindNode("address")->SetValue("RegionCode", "77");
     form->edNum->setText("В-1");
     p.ui.Clear();
     return form;
@@ -231,6 +233,12 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
       {"no consignee", [](F& f) {
          GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->SetValue("ClientRegId", "");
        }, "Не указан получатель!", 0},
+      {"no shipper's region", [](F& f) {
+         GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Shipper"))->FindNode("address")->SetValue("RegionCode", "");
+       }, "Не указан код региона отправителя!", 0},
+      {"no consignee's region", [](F& f) {
+         GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->FindNode("address")->SetValueOrDelete("RegionCode", "", true);
+       }, "Не указан код региона получателя!", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
