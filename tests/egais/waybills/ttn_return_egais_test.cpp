@@ -291,6 +291,39 @@ TEST_F(TtnReturnForm, MarksDeletionsAndSearch) {
   EXPECT_EQ(form->Marks.GetMarks(first), nullptr);
 }
 
+// A question names the line by its "№", which the other lines keep when one
+// is deleted, not by its place in the grid.
+TEST_F(TtnReturnForm, QuestionsNameTheLineByItsNumber) {
+  const struct {
+    const char* name;
+    void (F::*click)();
+    QString question;
+    QStringList left;  // the lines' form-2 ids after the answer
+  } cases[] = {
+      {"delete", &F::btnDeleteClick, "Удалить строку № 3?", {"FB-2"}},
+      {"keep", &F::btnDel1Click, "Удалить все строки кроме строки № 3?", {"FB-3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = OpenNew();
+    picks = {{"Водка \"Пшеничная\"", "0.5", "FA-1", "FB-1", "1", "300", kVodka, ""},
+             {"Пиво светлое", "", "FA-2", "FB-2", "2", "50", kBeer, ""},
+             {"Пиво светлое", "", "FA-2", "FB-3", "1", "50", kBeer, ""}};
+    form->btnAddClick();
+    ASSERT_EQ(Column(*form, F::colNo), (QStringList{"1", "2", "3"}));
+    form->SetCurrentLine(1);
+    p.ui.answers = {1};
+    form->btnDeleteClick();
+    ASSERT_EQ(Column(*form, F::colNo), (QStringList{"2", "3"}));
+    form->SetCurrentLine(2);
+    p.ui.Clear();
+    p.ui.answers = {1};
+    ((*form).*c.click)();
+    EXPECT_EQ(p.ui.Texts(), QStringList{c.question});
+    EXPECT_EQ(Column(*form, F::colF2), c.left);
+  }
+}
+
 TEST_F(TtnReturnForm, FillingFromTheRests) {
   auto form = OpenNew();
   GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->SetValue("ClientRegId", "");
