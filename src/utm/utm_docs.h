@@ -42,6 +42,25 @@ struct TUtmCaption {
   const char* Caption;
 };
 
+// A query we post to opt/in/<Type>, and the module's type of its answer in
+// opt/out (none for a query answered at once or by a document of its own).
+struct TUtmQueryKind {
+  const char* Type;
+  const char* ReplyType;
+};
+
+// A document we post that carries our own organisation: the node class it
+// is read with, the element that holds the organisation, and the words that
+// tell the user which party that is and which field of the document's form
+// opens its card.
+struct TUtmOwnOrg {
+  const char* DocType;    // as posted: opt/in/<DocType>
+  const char* NodeClass;  // "TN_TTN_V4"
+  const char* Path;       // from the root: "Document/WayBill_v4/Header/Shipper"
+  const char* Party;      // "отправителя"
+  const char* Field;      // "Отправитель:"
+};
+
 // The utm_doc kind of the register's ticket about a document we sent of
 // type DocType (lower case).
 struct TUtmTicketKind {
@@ -63,12 +82,14 @@ struct TUtmDocFamily {
   // Captions of queries and their replies, looked up before Captions; the
   // first key found wins.
   std::vector<TUtmCaption> QueryCaptions;
-  // The URL parts of the queries we send and of the register's replies:
-  // what TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
-  std::vector<const char*> QueryKinds;
-  std::vector<const char*> ReplyKinds;
+  // The queries the family posts, with their replies: what
+  // TUTM::DeleteQueryDocuments clears from opt/in and opt/out.
+  std::vector<TUtmQueryKind> Queries;
   // What TUTM::GetTicketVid gives for the family's documents.
   std::vector<TUtmTicketKind> TicketKinds;
+  // The family's documents that carry our own organisation: checked before
+  // they are posted (OwnOrgProblems).
+  std::vector<TUtmOwnOrg> OwnOrgs;
 };
 
 // Every family, in the order the exchange loads them (whatever refers to a
@@ -79,6 +100,14 @@ const std::vector<const TUtmDocFamily*>& UtmDocFamilies();
 void RegisterUtmDocNodes();
 // Every family's list queries.
 void RegisterUtmDocLists();
+
+// What a document of docType (as posted, in any letter case) leaves empty of
+// our own organisation although the register's schema requires it, as lines
+// for the message log that say what is missing and where to fill it in;
+// empty when nothing is missing or the document carries no organisation of
+// ours. The requirements are those of the node schema the document is read
+// with.
+QStringList OwnOrgProblems(const QString& docType, const QByteArray& document);
 
 // Runs write as one unit of work, committed (released into an outer one);
 // a failure is logged as failure followed by the error text, reported, and

@@ -15,6 +15,7 @@
 #include "core/xml_cp1251.h"
 #include "services/show_messages.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
 #include "utm/utm_marks.h"
 
 namespace {
@@ -260,6 +261,13 @@ bool TUTM::PostXml(const QByteArray& stream, const QString& url, std::unique_ptr
 }
 
 bool TUTM::SendXml(const QByteArray& stream, const QString& url, QString& replyId, const QString& fileName) const {
+  // A document whose own organisation the register's schema refuses would
+  // only come back later as a refusing ticket: it does not go, and the user
+  // learns what to fill in.
+  if (const QStringList problems = OwnOrgProblems(url.section(QLatin1Char('/'), -1), stream); !problems.isEmpty()) {
+    for (const QString& line : problems) AddMessage(line);
+    return false;
+  }
   std::unique_ptr<TNode> receipt;
   if (!PostXml(stream, url, receipt, fileName)) return false;
   replyId = receipt->GetValue(QStringLiteral("url"));

@@ -20,11 +20,15 @@ QString Caption(std::vector<TUtmCaption> TUtmDocFamily::*table, const QString& u
   return QString();
 }
 
-bool ContainsAny(const QString& url, std::vector<const char*> TUtmDocFamily::*kinds) {
+// Whether the URL is of a query the families post (reply false) or of the
+// reply to one (reply true).
+bool IsQueryDocument(const QString& url, bool reply) {
   const QString lower = UtmLower(url);
   for (const TUtmDocFamily* family : UtmDocFamilies())
-    for (const char* k : family->*kinds)
-      if (lower.contains(QLatin1String(k))) return true;
+    for (const TUtmQueryKind& k : family->Queries) {
+      const char* type = reply ? k.ReplyType : k.Type;
+      if (type && lower.contains(UtmLower(QString::fromLatin1(type)))) return true;
+    }
   return false;
 }
 
@@ -74,8 +78,8 @@ bool TUTM::DeleteAllDocuments() const {
 bool TUTM::DeleteQueryDocuments() const {
   bool ok = true;
   std::unique_ptr<TNode> list;
-  if (GetInList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, &TUtmDocFamily::QueryKinds); }) && ok;
-  if (GetOutList(list)) ok = DeleteListed(list, [](const TNode& url) { return ContainsAny(url.Text, &TUtmDocFamily::ReplyKinds); }) && ok;
+  if (GetInList(list)) ok = DeleteListed(list, [](const TNode& url) { return IsQueryDocument(url.Text, false); }) && ok;
+  if (GetOutList(list)) ok = DeleteListed(list, [](const TNode& url) { return IsQueryDocument(url.Text, true); }) && ok;
   return ok;
 }
 

@@ -204,6 +204,59 @@ TEST_F(UtmOutgoingWayBills, KeyWithoutPositionRaisesAndStoresNothing) {
   EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM utm_ttn", ""), "0");
 }
 
+// Our own organisation in a document we post has what the register's schema
+// requires of it, or the document does not go: the log says what is missing
+// and where to fill it in. Documents without our organisation go as before.
+TEST_F(UtmOutgoingWayBills, OwnOrganisationIsCheckedBeforePosting) {
+  const QString complete = "141400,50,,Химки,,Лесная,5,,,";
+  const struct {
+    const char* name;
+    int version, kind;
+    QString address;  // the organisation's
+    QString missing, cardFields;  // what the log names; empty: posted
+  } cases[] = {
+      {"v4 return without a region", 4, 0, "141400,,,Химки,,Лесная,5,,,", "код региона", "«Регион»"},
+      {"v3 shipment without a region", 3, 1, "141400,,,Химки,,Лесная,5,,,", "код региона", "«Регион»"},
+      {"v2 return without an address", 2, 0, "", "код региона, адрес", "«Регион», «Адрес»"},
+      {"v4 shipment", 4, 1, complete, "", ""},
+      {"v3 return", 3, 0, complete, "", ""},
+      {"v2 return", 2, 0, complete, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessages();
+    fake.ClearRequests();
+    utm.Org.ADDRESS = c.address;
+    std::unique_ptr<TNode> tree = Template(c.version, Ul10());
+    TMarksList marks;
+    const TUtmGridRows grid{{"1", "", "", "", "1", "10", "10", "FA-1", "FB-2", "", "K1"}};
+    QString id;
+    ASSERT_TRUE(utm.SaveWayBill(id, QString(), c.version, marks, grid, c.kind, QDateTime(QDate(2024, 5, 6), QTime()),
+                                "1", *tree));
+    const bool sent = utm.SendStoredWayBill(id);
+    EXPECT_EQ(sent, c.missing.isEmpty()) << MessageList().join("\n").toStdString();
+    int posts = 0;
+    for (const TFakeUtmRequest& r : fake.Requests()) posts += r.Method == "POST";
+    EXPECT_EQ(posts, sent ? 1 : 0);
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {id}, ""), sent ? "10" : "0");
+    if (sent) continue;
+    EXPECT_EQ(MessageList(),
+              (QStringList{"Документ не отправлен: у отправителя (вашей организации) не заполнено: " + c.missing +
+                               ". ЕГАИС не примет документ без этого.",
+                           "Откройте документ, нажмите кнопку «…» у поля «Отправитель:» и заполните " + c.cardFields +
+                               ".",
+                           "Чтобы новые документы получали эти данные, заполните их в реквизитах организации "
+                           "(«Изменить реквизиты», поле «Адрес»: регион выбирается в редакторе адреса) или в "
+                           "карточке подразделения."}));
+  }
+  utm.Org.ADDRESS.clear();
+  for (const char* type : {"TransferToShop", "WayBillAct_v4", "ActWriteOff_v3", "QueryRests_v2"}) {
+    SCOPED_TRACE(type);
+    QString replyId;
+    EXPECT_TRUE(utm.SendXml("<x/>", utm.GetURL(QString("opt/in/") + type), replyId, "x.xml"));
+  }
+}
+
 TEST_F(UtmOutgoingWayBills, PostingStoredWayBills) {
   const struct {
     const char* suffix;

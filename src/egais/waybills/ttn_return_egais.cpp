@@ -375,6 +375,15 @@ QString TReturnWayBill::PartiesError() const {
   const TNode* consignee = OrgOf("Consignee");
   if (!consignee || consignee->GetValue(QStringLiteral("ClientRegId")).isEmpty())
     return QStringLiteral("Не указан получатель!");
+  // The register's schema of the later formats requires both regions.
+  if (DocVersion >= 2) {
+    const auto region = [](const TNode* org) {
+      const TNode* address = org->FindNode(QStringLiteral("address"));
+      return address ? address->GetValue(QStringLiteral("RegionCode")).trimmed() : QString();
+    };
+    if (region(shipper).isEmpty()) return QStringLiteral("Не указан код региона отправителя!");
+    if (region(consignee).isEmpty()) return QStringLiteral("Не указан код региона получателя!");
+  }
   return QString();
 }
 

@@ -3,6 +3,7 @@
 // the query of marks is answered at once. The family also names what the
 // document lists show and clear of them.
 #include <QSet>
+#include <iterator>
 
 #include "core/datamodule.h"
 #include "core/myxmlwrite.h"
@@ -15,6 +16,58 @@
 #include "utm/utm_int.h"
 
 namespace {
+
+// Every query we post, declared once: each post below takes its type from
+// here, and the descriptor hands the same table to TUTM::DeleteQueryDocuments,
+// so what the queries tab sends and what its "Удалить все" clears cannot part.
+enum TSentQuery {
+  qkAP,
+  qkAP_v2,
+  qkClients,
+  qkRests,
+  qkRestsShop,
+  qkFormF1,
+  qkFormF2,
+  qkForm2History,
+  qkNATTN,
+  qkBarcode,
+  qkHistoryRestShop,
+  qkRestBCode,
+  qkWriteOffCheque,
+  qkFilter,
+  qkResendDoc,
+  qkCount
+};
+
+constexpr TUtmQueryKind kSentQueries[] = {
+    {"QueryAP", "ReplyAP"},
+    {"QueryAP_v2", "ReplyAP_v2"},
+    {"QueryClients_v2", "ReplyClient_v2"},
+    {"QueryRests_v2", "ReplyRests_v2"},
+    {"QueryRestsShop_v2", "ReplyRestsShop_v2"},
+    {"QueryFormF1", "ReplyForm1"},
+    {"QueryFormF2", "ReplyForm2"},
+    {"QueryForm2History", "ReplyHistForm2"},
+    {"QueryNATTN", "ReplyNATTN"},
+    {"QueryBarcode", "ReplyBarcode"},
+    {"QueryHistoryRestShop", "ReplyHistoryShop"},
+    {"QueryRestBCode", "ReplyRestBCode"},
+    {"QueryWriteOffCheque", "ReplyWriteOffCheque"},
+    // Answered at once, in the receipt.
+    {"QueryFilter", nullptr},
+    // Answered by the waybill itself, which is no reply to delete.
+    {"QueryResendDoc", nullptr},
+};
+static_assert(std::size(kSentQueries) == qkCount);
+
+// Queries of earlier versions, whose replies may still wait in the module.
+constexpr TUtmQueryKind kEarlierQueries[] = {
+    {"QueryPartner", "ReplyPartner"},
+    {"QueryFormA", "ReplyFormA"},
+    {"QueryFormB", "ReplyFormB"},
+};
+
+QString TypeOf(TSentQuery kind) { return QString::fromLatin1(kSentQueries[kind].Type); }
 
 struct TQueryParam {
   QString Name, Value;
@@ -53,14 +106,19 @@ QByteArray FormQuery(const QString& type, const QString& fsrarId, const QString&
 }
 
 // Posted to opt/in/<type>; the file name is the type's own unless given.
-bool Send(TUTM& utm, const QString& type, const QByteArray& doc, QString& replyId, const QString& fileName = QString()) {
+bool Send(TUTM& utm, TSentQuery kind, const QByteArray& doc, QString& replyId, const QString& fileName = QString()) {
+  const QString type = TypeOf(kind);
   return utm.SendXml(doc, utm.GetURL(QStringLiteral("opt/in/") + type), replyId,
                      fileName.isEmpty() ? type + QStringLiteral(".xml") : fileName);
 }
 
-bool SendParams(TUTM& utm, const QString& type, const QList<TQueryParam>& params, QString& replyId,
+bool SendParams(TUTM& utm, TSentQuery kind, const QList<TQueryParam>& params, QString& replyId,
                 const QString& fileName = QString()) {
-  return Send(utm, type, ParamsQuery(type, utm.GetFsrarId(), params), replyId, fileName);
+  return Send(utm, kind, ParamsQuery(TypeOf(kind), utm.GetFsrarId(), params), replyId, fileName);
+}
+
+bool SendForm(TUTM& utm, TSentQuery kind, const QString& regId, QString& replyId) {
+  return Send(utm, kind, FormQuery(TypeOf(kind), utm.GetFsrarId(), regId), replyId);
 }
 
 QList<TQueryParam> MonthParams(const QString& alcCode, const QDate& date) {
@@ -73,7 +131,7 @@ QList<TQueryParam> MonthParams(const QString& alcCode, const QDate& date) {
 // with result first): one bc per non-empty mark, "-" before those named.
 QByteArray FilterDocument(const QString& fsrarId, const QStringList& marks, bool reply, const QSet<QString>& named) {
   TXMLWrite xml(QStringLiteral("utf-8"));
-  OpenUtmEnvelope(xml, QStringLiteral("QueryFilter"), fsrarId);
+  OpenUtmEnvelope(xml, TypeOf(qkFilter), fsrarId);
   xml.OpenNode(reply ? QStringLiteral("ns:ReplyFilter") : QStringLiteral("ns:QueryFilter"));
   if (reply) xml.WriteEmptyNode(QStringLiteral("result"), {}, {});
   for (const QString& mark : marks)
@@ -100,61 +158,55 @@ void RegisterQueryLists() {
 }  // namespace
 
 bool TUTM::SendQueryAPByInn(const QString& inn, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryAP_v2"), {{QStringLiteral("ИНН"), inn}}, replyId);
+  return SendParams(*this, qkAP_v2, {{QStringLiteral("ИНН"), inn}}, replyId);
 }
 
 bool TUTM::SendQueryAPByCode(const QString& alcCode, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryAP_v2"), {{QStringLiteral("КОД"), alcCode}}, replyId);
+  return SendParams(*this, qkAP_v2, {{QStringLiteral("КОД"), alcCode}}, replyId);
 }
 
 bool TUTM::SendQueryAP(const QString& alcCode, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryAP"), {{QStringLiteral("КОД"), alcCode}}, replyId,
+  return SendParams(*this, qkAP, {{QStringLiteral("КОД"), alcCode}}, replyId,
                     QStringLiteral("QueryAPSingle.xml"));
 }
 
-bool TUTM::SendQueryRests(QString& replyId) { return SendParams(*this, QStringLiteral("QueryRests_v2"), {}, replyId); }
+bool TUTM::SendQueryRests(QString& replyId) { return SendParams(*this, qkRests, {}, replyId); }
 
 bool TUTM::SendQueryRestsShop(QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryRestsShop_v2"), {}, replyId, QStringLiteral("QueryParameters.xml"));
+  return SendParams(*this, qkRestsShop, {}, replyId, QStringLiteral("QueryParameters.xml"));
 }
 
-bool TUTM::SendQueryFormF1(const QString& regId, QString& replyId) {
-  const QString type = QStringLiteral("QueryFormF1");
-  return Send(*this, type, FormQuery(type, GetFsrarId(), regId), replyId);
-}
+bool TUTM::SendQueryFormF1(const QString& regId, QString& replyId) { return SendForm(*this, qkFormF1, regId, replyId); }
 
-bool TUTM::SendQueryFormF2(const QString& regId, QString& replyId) {
-  const QString type = QStringLiteral("QueryFormF2");
-  return Send(*this, type, FormQuery(type, GetFsrarId(), regId), replyId);
-}
+bool TUTM::SendQueryFormF2(const QString& regId, QString& replyId) { return SendForm(*this, qkFormF2, regId, replyId); }
 
 bool TUTM::SendQueryForm2History(const QString& f2RegId, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryForm2History"), {{QStringLiteral("RFB"), f2RegId}}, replyId);
+  return SendParams(*this, qkForm2History, {{QStringLiteral("RFB"), f2RegId}}, replyId);
 }
 
 bool TUTM::SendQueryClients(const QString& name, const QString& value, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryClients_v2"),
+  return SendParams(*this, qkClients,
                     {{name, value}, {QStringLiteral("ДАТА"), FormatUtmDate(Now())}}, replyId);
 }
 
 bool TUTM::SendQueryWriteOffCheque(const QString& alcCode, QString& replyId, const QDate& date) {
-  return SendParams(*this, QStringLiteral("QueryWriteOffCheque"), MonthParams(alcCode, date), replyId);
+  return SendParams(*this, qkWriteOffCheque, MonthParams(alcCode, date), replyId);
 }
 
 bool TUTM::SendQueryHistoryRestShop(const QString& alcCode, QString& replyId, const QDate& date) {
-  return SendParams(*this, QStringLiteral("QueryHistoryRestShop"), MonthParams(alcCode, date), replyId);
+  return SendParams(*this, qkHistoryRestShop, MonthParams(alcCode, date), replyId);
 }
 
 bool TUTM::SendQueryRestBCode(const QString& f2RegId, QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryRestBCode"), {{QStringLiteral("ФОРМА2"), f2RegId}}, replyId);
+  return SendParams(*this, qkRestBCode, {{QStringLiteral("ФОРМА2"), f2RegId}}, replyId);
 }
 
 bool TUTM::SendQueryNATTN(QString& replyId) {
-  return SendParams(*this, QStringLiteral("QueryNATTN"), {{QStringLiteral("КОД"), GetFsrarId()}}, replyId);
+  return SendParams(*this, qkNATTN, {{QStringLiteral("КОД"), GetFsrarId()}}, replyId);
 }
 
 bool TUTM::SendQueryResendDoc(const QString& wbRegId) {
-  const QString type = QStringLiteral("QueryResendDoc");
+  const QString type = TypeOf(qkResendDoc);
   const QByteArray doc = ParamsQuery(type, GetFsrarId(), {{QStringLiteral("WBREGID"), wbRegId}});
   // The answer is the waybill itself, later: only whether the module took it counts.
   return PostPart(GetURL(QStringLiteral("opt/in/") + type), type + QStringLiteral(".xml"), doc).Success();
@@ -162,7 +214,7 @@ bool TUTM::SendQueryResendDoc(const QString& wbRegId) {
 
 bool TUTM::SendQueryBarcode(const QStringList& marks, QString& replyId) {
   const int number = TSettings::GetInt(kSettingQueryBarcodeNum, 0) + 1;
-  const QString type = QStringLiteral("QueryBarcode");
+  const QString type = TypeOf(qkBarcode);
   TXMLWrite xml(QStringLiteral("utf-8"));
   OpenUtmEnvelope(xml, type, GetFsrarId());
   xml.OpenNode(QStringLiteral("ns:QueryBarcode"));
@@ -181,7 +233,7 @@ bool TUTM::SendQueryBarcode(const QStringList& marks, QString& replyId) {
     xml.Close(QStringLiteral("bk:Mark"));
   }
   xml.Close(QStringLiteral("ns:Documents"));
-  if (!Send(*this, type, xml.Bytes(), replyId)) return false;
+  if (!Send(*this, qkBarcode, xml.Bytes(), replyId)) return false;
   TSettings::SetInt(kSettingQueryBarcodeNum, number);
   return true;
 }
@@ -194,7 +246,8 @@ bool TUTM::SendQueryBarcodeMark(const QString& mark) {
 bool TUTM::SendQueryFilter(const QStringList& marks, QString& errorText, std::unique_ptr<TNode>& reply) {
   reply.reset();
   const QByteArray doc = FilterDocument(GetFsrarId(), marks, false, {});
-  const THttpResponse r = PostPart(GetURL(QStringLiteral("opt/in/QueryFilter")), QStringLiteral("QueryFilter.xml"), doc);
+  const QString type = TypeOf(qkFilter);
+  const THttpResponse r = PostPart(GetURL(QStringLiteral("opt/in/") + type), type + QStringLiteral(".xml"), doc);
   if (!r.Error.isEmpty()) {
     errorText = QStringLiteral("Ошибка запроса к УТМ ЕГАИС: ") + r.Error;
     return false;
@@ -309,12 +362,11 @@ const TUtmDocFamily& QueryDocs() {
           {"queryrestbcode", "Остатки марок"},
           {"querywriteoffcheque", "Статистика чеков"},
       },
-      .QueryKinds =
-          {
-            "queryrests_v2", "queryrestsshop_v2", "queryap", "queryap_v2", "querypartner", "queryforma",
-            "queryformb", "queryform1", "queryform2", "queryform2history", "querynattn", "querybarcode",
-            "queryclients_v2", "queryhistoryrestshop", "queryrestbcode", "querywriteoffcheque",
-          },
+      .Queries = [] {
+        std::vector<TUtmQueryKind> kinds(std::begin(kSentQueries), std::end(kSentQueries));
+        kinds.insert(kinds.end(), std::begin(kEarlierQueries), std::end(kEarlierQueries));
+        return kinds;
+      }(),
   };
   return family;
 }

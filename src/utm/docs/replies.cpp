@@ -180,12 +180,6 @@ const TUtmDocFamily& ReplyDocs() {
           {"replyrestbcode", "Остатки марок"},
           {"replywriteoffcheque", "Статистика чеков"},
       },
-      .ReplyKinds =
-          {
-            "replyrests_v2", "replyrestsshop_v2", "replyap", "replyap_v2", "replypartner", "replyforma",
-            "replyformb", "replyform1", "replyform2", "replyhistform2", "replynattn", "replybarcode",
-            "replyclient_v2", "replyhistoryshop", "replyrestbcode", "replywriteoffcheque",
-          },
   };
   return family;
 }

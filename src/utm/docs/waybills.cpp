@@ -771,6 +771,10 @@ const TUtmDocFamily& WayBillDocs() {
                       {"waybill_v3", vidTtnTicket},
                       {"waybill_v2", vidTtnTicket},
                       {"waybill", vidTtnTicket}},
+      // Our own waybills, returns and shipments alike, ship from us.
+      .OwnOrgs = {{"WayBill_v4", "TN_TTN_V4", "Document/WayBill_v4/Header/Shipper", "отправителя", "Отправитель:"},
+                  {"WayBill_v3", "TN_TTN_V3", "Document/WayBill_v3/Header/Shipper", "отправителя", "Отправитель:"},
+                  {"WayBill_v2", "TN_TTN_V2", "Document/WayBill_v2/Header/Shipper", "отправителя", "Отправитель:"}},
   };
   return family;
 }

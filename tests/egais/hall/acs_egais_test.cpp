@@ -352,13 +352,14 @@ TEST_F(TradeHallForms, RegradingStoresAndReopensItsPair) {
                                  {"3", Code(4), Code(5), "3.0000", Code(4), Code(5)}}));
   EXPECT_EQ(ps.edNum->text(), "PS12");
   EXPECT_FALSE(ps.ReadOnly());
-  // Keeping one line.
+  // The questions name a line by its "№", kept from the saved identities.
   ps.grid->setCurrentCell(1, psName1);
   p.ui.Clear();
-  p.ui.answers = {1};
+  p.ui.answers = {2, 1};
+  ps.btnDelete->click();
   ps.btnDel1->click();
   EXPECT_EQ(ps.Rows(), (TAcsRows{{"1", Code(4), Code(5), "3.0000", Code(4), Code(5)}}));
-  EXPECT_EQ(p.ui.Texts(), QStringList{"Удалить все строки кроме строки № 2?"});
+  EXPECT_EQ(p.ui.Texts(), (QStringList{"Удалить строку № 3?", "Удалить все строки кроме строки № 3?"}));
   p.ui.Clear();
   p.ui.answers = {2};  // close without saving
   ps.Button4->click();

@@ -390,6 +390,86 @@ TEST_F(EgaisQueries, TheKindsSendOrSayWhy) {
   EXPECT_EQ(p.ui.LastText(), "Не удалось определить Alccode из марки!");
 }
 
+// "Удалить все" clears from the module every kind of query the page sends,
+// with the replies to them, and nothing else.
+TEST_F(EgaisQueries, DeleteAllLeavesNoQueryOfAnyKindSent) {
+  TTestPage& pg = Page();
+  const QVariant alccode("0000000000012345"), month(QDate(2026, 3, 1));
+  const struct {
+    int kind;
+    QList<QVariant> values;
+    QList<int> answers;
+  } sends[] = {
+      {0, {alccode}, {}},
+      {1, {QVariant("7701000001")}, {}},
+      {2, {QVariant("7701000001")}, {}},
+      {4, {}, {1}},
+      {5, {}, {1}},
+      {6, {}, {1}},
+      {8, {QVariant("FA-000000012345678")}, {}},
+      {9, {QVariant("FB-000000012345678")}, {}},
+      {10, {QVariant("FB-000000012345678")}, {}},
+      {11, {alccode, month}, {}},
+      {12, {QVariant("FB-000000012345678")}, {}},
+      {14, {alccode, month}, {}},
+  };
+  for (const auto& c : sends) {
+    p.ui.values = c.values;
+    p.ui.answers = c.answers;
+    pg.cbEgaisQueryType->setCurrentIndex(c.kind);
+    pg.btnSendQueryClick();
+  }
+  // The query of unreadable marks goes from its own window, and the queue on
+  // this tab asks for a waybill again.
+  QString replyId;
+  ASSERT_TRUE(ctx.utm.SendQueryBarcode({"100-123123456789"}, replyId));
+  ASSERT_TRUE(ctx.utm.SendQueryResendDoc("TTN-0000000001"));
+
+  // The module answers each under its own type.
+  const QHash<QString, QString> replyType = {
+      {"QueryAP", "ReplyAP"},
+      {"QueryAP_v2", "ReplyAP_v2"},
+      {"QueryClients_v2", "ReplyClient_v2"},
+      {"QueryRests_v2", "ReplyRests_v2"},
+      {"QueryRestsShop_v2", "ReplyRestsShop_v2"},
+      {"QueryNATTN", "ReplyNATTN"},
+      {"QueryFormF1", "ReplyForm1"},
+      {"QueryFormF2", "ReplyForm2"},
+      {"QueryForm2History", "ReplyHistForm2"},
+      {"QueryHistoryRestShop", "ReplyHistoryShop"},
+      {"QueryRestBCode", "ReplyRestBCode"},
+      {"QueryWriteOffCheque", "ReplyWriteOffCheque"},
+      {"QueryBarcode", "ReplyBarcode"},
+      {"QueryResendDoc", ""},  // answered by the waybill itself
+  };
+  QStringList sent;
+  for (const TFakeUtmDocument& d : fake.Documents("in")) {
+    sent << d.Type;
+    if (!replyType.value(d.Type).isEmpty()) fake.AddOutDocument(replyType.value(d.Type), "<A/>", d.ReplyId);
+  }
+  sent.sort();
+  QStringList kinds = replyType.keys();
+  kinds.sort();
+  ASSERT_EQ(sent, kinds) << p.ui.Texts().join("\n").toStdString();
+  // What is no query stays.
+  fake.AddInDocument("WayBill_v4", "<A/>", "ours");
+  fake.AddOutDocument("WayBill_v4", "<A/>");
+  fake.AddOutDocument("Ticket", Fixture("ticket.xml"), "theirs");
+
+  pg.TabQueriesShow();
+  p.ui.answers = {1};
+  pg.btnDeleteAllQueriesClick();
+  auto types = [&](const char* folder) {
+    QStringList out;
+    for (const TFakeUtmDocument& d : fake.Documents(folder)) out << d.Type;
+    return out;
+  };
+  EXPECT_EQ(types("in"), QStringList{"WayBill_v4"});
+  EXPECT_EQ(types("out"), QStringList({"WayBill_v4", "Ticket"}));
+  EXPECT_EQ(Value("SELECT count(*) FROM utm_queries"), "0");
+  EXPECT_EQ(pg.QueriesGrid->rowCount(), 0);
+}
+
 TEST_F(EgaisQueries, RepliesOpenTheirCardsOrSayTheyAreEmpty) {
   TTestPage& pg = Page();
   struct {

@@ -676,6 +676,30 @@ TEST_F(OutgoingTab, ReturnIsSentAfterTheHallQuestions) {
   EXPECT_EQ(calls, QStringList{"send " + ret});
 }
 
+// A return whose shipper, our organisation, has no region code is not posted:
+// the log under the failure says what to fill in and where.
+TEST_F(OutgoingTab, AReturnWithoutARegionCodeIsRefusedBeforeSending) {
+  QByteArray data = Value("SELECT data FROM utm_ttn WHERE id=" + ret).toUtf8();
+  const qsizetype shipper = data.indexOf("<wb:Shipper>");
+  ASSERT_GE(shipper, 0);
+  const QByteArray region = "<oref:RegionCode>77</oref:RegionCode>";
+  data.replace(data.indexOf(region, shipper), region.size(), "<oref:RegionCode/>");
+  dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s WHERE id=%s", {SqlArg::Blob(data), ret}, true);
+  SetStatus(0);
+  fake.ClearRequests();
+  p.ui.answers = {1, 1};
+  Button("btnSendTTN1")->click();
+  EXPECT_EQ(calls, QStringList{"send " + ret});
+  EXPECT_FALSE(Requests().contains("POST /opt/in/WayBill_v4"));
+  ASSERT_EQ(p.ui.logs.size(), 1);
+  EXPECT_EQ(p.ui.logs[0].header, "Не удалось отправить ТТН в ЕГАИС!");
+  const QStringList lines = p.ui.logs[0].lines;
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains("не заполнено: код региона.")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("«Отправитель:»") && lines[1].contains("«Регион»")) << lines[1].toStdString();
+  EXPECT_EQ(Value("SELECT status FROM utm_ttn WHERE id=" + ret), "0");
+}
+
 TEST_F(OutgoingTab, AnswersToTheBuyer) {
   const QString act = "Подтвердить акт расхождений для ТТН № В-1 от 12.03.2024?";
   SetStatus(14);

@@ -45,7 +45,7 @@ class TtnReturnForm : public ::testing::Test {
     fake.SetFsrarId("030000194005");
     utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
     dm->ExecSQL("INSERT INTO org (id, name, inn) VALUES (1, 'Магазин у дома', '5001000002')", true);
-    utm.Org = {"1", "ООО \"Магазин у дома\"", "5001000002", "500101001", "", "", "", "", ""};
+    utm.Org = {"1", "ООО \"Магазин у дома\"", "5001000002", "500101001", "", "141400,50,,Химки,,Лесная,5,,,", "", "", ""};
     fake.AddOutDocument("WayBill_v4", Fixture("waybill_v4.xml"));
     fake.AddOutDocument("FORM2REGINFO", Fixture("form2reginfo.xml"));
     utm.ProcessIncoming(true);
@@ -76,12 +76,14 @@ class TtnReturnForm : public ::testing::Test {
     return form;
   }
   // A new format-4 document with the rests reply of the fixture at hand and
-  // a consignee with its FSRAR id.
+  // a consignee with its FSRAR id and region.
   std::unique_ptr<F> OpenNew() {
     p.ui.answers = {1};
     auto form = Open(QString(), QString());
     form->RestsReply = BuildUtmTree(TNodeClass("TN_RESTS"), Fixture("reply_rests_v2.xml"));
-    GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->SetValue("ClientRegId", "010000000101");
+    TNode* consignee = GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
+    consignee->SetValue("ClientRegId", "010000000101");
+    consignee->FindNode("address")->SetValue("RegionCode", "77");
     form->edNum->setText("В-1");
     p.ui.Clear();
     return form;
@@ -231,6 +233,12 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
       {"no consignee", [](F& f) {
          GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->SetValue("ClientRegId", "");
        }, "Не указан получатель!", 0},
+      {"no shipper's region", [](F& f) {
+         GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Shipper"))->FindNode("address")->SetValue("RegionCode", "");
+       }, "Не указан код региона отправителя!", 0},
+      {"no consignee's region", [](F& f) {
+         GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->FindNode("address")->SetValueOrDelete("RegionCode", "", true);
+       }, "Не указан код региона получателя!", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,6 +289,39 @@ TEST_F(TtnReturnForm, MarksDeletionsAndSearch) {
   EXPECT_EQ(Column(*form, F::colName), QStringList{"Пиво светлое"});
   EXPECT_EQ(form->Cell(1, F::colNo), "2");
   EXPECT_EQ(form->Marks.GetMarks(first), nullptr);
+}
+
+// A question names the line by its "№", which the other lines keep when one
+// is deleted, not by its place in the grid.
+TEST_F(TtnReturnForm, QuestionsNameTheLineByItsNumber) {
+  const struct {
+    const char* name;
+    void (F::*click)();
+    QString question;
+    QStringList left;  // the lines' form-2 ids after the answer
+  } cases[] = {
+      {"delete", &F::btnDeleteClick, "Удалить строку № 3?", {"FB-2"}},
+      {"keep", &F::btnDel1Click, "Удалить все строки кроме строки № 3?", {"FB-3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form = OpenNew();
+    picks = {{"Водка \"Пшеничная\"", "0.5", "FA-1", "FB-1", "1", "300", kVodka, ""},
+             {"Пиво светлое", "", "FA-2", "FB-2", "2", "50", kBeer, ""},
+             {"Пиво светлое", "", "FA-2", "FB-3", "1", "50", kBeer, ""}};
+    form->btnAddClick();
+    ASSERT_EQ(Column(*form, F::colNo), (QStringList{"1", "2", "3"}));
+    form->SetCurrentLine(1);
+    p.ui.answers = {1};
+    form->btnDeleteClick();
+    ASSERT_EQ(Column(*form, F::colNo), (QStringList{"2", "3"}));
+    form->SetCurrentLine(2);
+    p.ui.Clear();
+    p.ui.answers = {1};
+    ((*form).*c.click)();
+    EXPECT_EQ(p.ui.Texts(), QStringList{c.question});
+    EXPECT_EQ(Column(*form, F::colF2), c.left);
+  }
 }
 
 TEST_F(TtnReturnForm, FillingFromTheRests) {

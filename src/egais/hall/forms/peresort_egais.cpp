@@ -183,8 +183,11 @@ void TFormPeresort_egais::AddCode(const QString& code) {
 
 void TFormPeresort_egais::btnDeleteClick() {
   const int r = grid->currentRow();
-  if (r < 0 || r >= grid->rowCount() || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
-  // The other lines keep their numbers, which become the identities.
+  // The other lines keep their numbers, which become the identities: a line
+  // is named by its own.
+  if (r < 0 || r >= grid->rowCount() ||
+      !AskYesNoFmt(QStringLiteral("Удалить строку № %s?"), CellOf(grid, r, psNum)))
+    return;
   grid->removeRow(r);
   gridChanged_ = true;
 }
@@ -192,7 +195,7 @@ void TFormPeresort_egais::btnDeleteClick() {
 void TFormPeresort_egais::btnDel1Click() {
   const int r = grid->currentRow();
   if (grid->rowCount() < 2 || r < 0 ||
-      !AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %d?"), r + 1))
+      !AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %s?"), CellOf(grid, r, psNum)))
     return;
   QStringList keep = Rows().value(r);
   keep[psNum] = QStringLiteral("1");

@@ -421,7 +421,8 @@ void TFormTTN_return_egais::btnTransportClick() {
 
 void TFormTTN_return_egais::btnDeleteClick() {
   const int line = CurrentLine();
-  if (line < 1 || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), line)) return;
+  // Named by its "№", which the remaining lines keep after a deletion.
+  if (line < 1 || !AskYesNoFmt(QStringLiteral("Удалить строку № %s?"), Cell(line, colNo))) return;
   Marks.DeleteKey(Cell(line, colKey));
   grid->removeRow(line - 1);
   gridChanged_ = true;
@@ -430,7 +431,8 @@ void TFormTTN_return_egais::btnDeleteClick() {
 
 void TFormTTN_return_egais::btnDel1Click() {
   const int line = CurrentLine();
-  if (LineCount() < 2 || line < 1 || !AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %d?"), line))
+  if (LineCount() < 2 || line < 1 ||
+      !AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %s?"), Cell(line, colNo)))
     return;
   for (int l = LineCount(); l >= 1; --l) {
     if (l == line) continue;
