@@ -96,9 +96,6 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   DBGridGoods->horizontalHeader()->setSectionsClickable(true);
   DBGridGoods->installEventFilter(this);
   Model = new TQueryModel(dm->ListQuery(ListName::sqGoods1), this);
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "samount"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Остаток"});
   BindQueryView(DBGridGoods, Model);
@@ -375,9 +372,10 @@ void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
 void TFormGoodsChoice::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column);
   if (field.isEmpty()) return;
-  dm->ListQuery(ListName::sqGoods1).Close();
-  Tdm::SetMacros(dm->ListQuery(ListName::sqGoods1), {QStringLiteral("order")},
-                 {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  TListQuery& list = dm->ListQuery(ListName::sqGoods1);
+  list.Close();
+  Tdm::SetMacros(list, {QStringLiteral("order")},
+                 {ListOrderValue(list, SortOrderWithId(field, QStringLiteral("goods.id")))});
   ApplyGoodsFilter();
   if (!dm->ListQuery(ListName::sqGoods1).Active()) dm->ListQuery(ListName::sqGoods1).Open();
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(true);
