@@ -17,7 +17,7 @@ int TypedNumberLength(const QString& text) {
   const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
   int length = 0;
   for (qsizetype k = 0; k < text.size(); ++k) {
-    const bool blank = text[k] == QLatin1Char(' ') || text[k] == QChar(0x00A0);
+    const bool blank = IsDigitGroupBlank(text[k]);
     if (!(blank && k > 0 && k + 1 < text.size() && isDigit(text[k - 1]) && isDigit(text[k + 1]))) ++length;
   }
   return length;

@@ -14,6 +14,7 @@
 #include "core/collation_ru.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
+#include "core/misc_numbers.h"
 
 Tdm* dm = nullptr;
 
@@ -45,6 +46,8 @@ SqlArg NullIfEmpty(const QString& id) {
 SqlArg NullIfEmptyLower(const QString& value) {
   return value.isEmpty() ? SqlArg::NullValue() : SqlArg(value);
 }
+
+QString SqlNumberValue(const QString& expr) { return QStringLiteral("number_value(%1)").arg(expr); }
 
 QString CommaToLines(const QString& text) {
   QString out = text;
@@ -537,6 +540,17 @@ void SqlLower(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text(ctx, lowered.constData(), lowered.size(), SQLITE_TRANSIENT);
 }
 
+// number_value(x): a text the number parser reads becomes its number.
+void SqlNumberValueFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double value = 0;
+  if (sqlite3_value_type(argv[0]) == SQLITE_TEXT &&
+      TryTextToFloat(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                       sqlite3_value_bytes(argv[0])),
+                     value))
+    sqlite3_result_double(ctx, value);
+  else
+    sqlite3_result_value(ctx, argv[0]);
+}
 
 void BindParams(sqlite3_stmt* st, const QList<QVariant>& params) {
   int count = sqlite3_bind_parameter_count(st);
@@ -713,6 +727,8 @@ void Tdm::OpenDatabaseFile(const QString& path) {
 void Tdm::RegisterFunctions() {
   sqlite3_create_collation_v2(db_, "RU", SQLITE_UTF8, nullptr, CompareRU, nullptr);
   sqlite3_create_function_v2(db_, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlLower,
+                             nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db_, "number_value", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SqlNumberValueFunction,
                              nullptr, nullptr, nullptr);
   RegisterDocKindFunctions(db_);
   sqlite3_set_authorizer(db_, &Tdm::Authorize, this);

@@ -191,7 +191,7 @@ class Tdm {
   void OpenDatabaseFile(const QString& path);
 
   // The schema version this program writes into a new database and reads.
-  static constexpr int SchemaVersion = 51;
+  static constexpr int SchemaVersion = 52;
 
   bool NewDatabase = false;
   bool PendingCommit = false;
@@ -411,6 +411,13 @@ struct TIndexText {
   const char* sql;
 };
 QList<TIndexText> TableIndexTexts();
+
+// The SQL of expr's number: the connection's function number_value gives a
+// text that the number parser reads ("1 240,50", "95.00") as that number and
+// any other value as it is, so an order by it puts numbers by value, before
+// the texts that are none. Never part of the schema: other programs open
+// the file without it.
+QString SqlNumberValue(const QString& expr);
 
 // Every comma of text replaced by CR LF.
 QString CommaToLines(const QString& text);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/datamodule.h"
+#include "core/misc_numbers.h"
 #include "core/nodes.h"
 #include "core/settings.h"
 
@@ -288,9 +289,12 @@ void Step35() {
   };
   std::vector<Fix> fixes;
   {
-    TPreparedSQL q(*dm, QStringLiteral(
-                            "SELECT doc.id AS id, dt.sum AS itogo FROM doc INNER JOIN (SELECT doc, sum(sum) AS sum "
-                            "FROM doc_table GROUP BY doc) AS dt ON doc.id=dt.doc WHERE doc.itogo-dt.sum>0.001"));
+    // Line sums as typed ("3 500,00") are the figures they show, not the
+    // figure before their first blank.
+    TPreparedSQL q(*dm, QStringLiteral("SELECT doc.id AS id, dt.sum AS itogo FROM doc INNER JOIN (SELECT doc, "
+                                       "sum(%1) AS sum FROM doc_table GROUP BY doc) AS dt ON doc.id=dt.doc "
+                                       "WHERE doc.itogo-dt.sum>0.001")
+                            .arg(SqlNumberValue(QStringLiteral("sum"))));
     q.Open();
     while (q.Next()) fixes.push_back({q.Value(0).toLongLong(), q.Value(1).toDouble()});
   }
@@ -434,6 +438,34 @@ void Step48() { AddColumn("goods", "nds", "ALTER TABLE goods ADD COLUMN nds VARC
 void Step49() { AddColumn("utm_formbr", "alccode", "ALTER TABLE utm_formbr ADD COLUMN alccode VARCHAR(50)"); }
 void Step50() { AddColumn("goods", "taxs", "ALTER TABLE goods ADD COLUMN taxs VARCHAR(10)"); }
 
+// Prices and sums of document lines stored as typed, with blanks between
+// digit groups or a decimal comma ("1 234,00"), become plain number texts:
+// SQL reads the others as the figure before the first blank (or comma).
+// Texts that are no number stay as they are.
+void Step51() {
+  TPreparedSQL rows(*dm, QStringLiteral("SELECT id, price, sum FROM doc_table WHERE "
+                                        "instr(price, ?1) OR instr(price, ?2) OR instr(price, ?3) OR "
+                                        "instr(price, ?4) OR instr(price, ?5) OR instr(sum, ?1) OR instr(sum, ?2) OR "
+                                        "instr(sum, ?3) OR instr(sum, ?4) OR instr(sum, ?5)"));
+  rows.Open({QStringLiteral(" "), QStringLiteral(","), QString(QChar(0x00A0)), QString(QChar(0x2009)),
+             QString(QChar(0x202F))});
+  struct TLine {
+    qint64 id;
+    QVariant price, sum;
+  };
+  // Read whole before the rows under it change.
+  std::vector<TLine> lines;
+  const auto plain = [](const QVariant& v) {
+    return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
+  };
+  while (rows.Next()) {
+    const QVariant price = plain(rows.Value(1)), sum = plain(rows.Value(2));
+    if (price != rows.Value(1) || sum != rows.Value(2)) lines.push_back({rows.Int64(0), price, sum});
+  }
+  TPreparedSQL fix(*dm, QStringLiteral("UPDATE doc_table SET price=?, sum=? WHERE id=?"));
+  for (const TLine& l : lines) fix.Exec({l.price, l.sum, l.id});
+}
+
 void Nothing() {}
 
 // clang-format off
@@ -478,6 +510,7 @@ const TStep kSteps[] = {
   {"48", 49, false, Step48},
   {"49", 50, false, Step49},
   {"50", 51, false, Step50},
+  {"51", 52, false, Step51},
 };
 // clang-format on
 

@@ -84,13 +84,7 @@ TDecimal TDecimal::FromUnits(qint64 units, int scale) {
 std::optional<TDecimal> TDecimal::Parse(const QString& text) {
   // Blanks and control characters around it go, as do blanks between digit
   // groups (a field of a file may end in "\r").
-  int b = 0, e = int(text.size());
-  while (b < e && text[b].unicode() <= 32) ++b;
-  while (e > b && text[e - 1].unicode() <= 32) --e;
-  QString s;
-  s.reserve(e - b);
-  for (int k = b; k < e; ++k)
-    if (text[k] != QLatin1Char(' ') && text[k] != QChar(0x00A0)) s += text[k];
+  const QString s = RemoveSpaces(text);
   int i = 0;
   bool negative = false;
   if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) negative = s[i++] == QLatin1Char('-');

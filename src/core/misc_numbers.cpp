@@ -309,6 +309,11 @@ bool NormalizeDecimalPoint(const QString& text, QString& result) {
   return NormalizeDecimalPointVar(result);
 }
 
+bool IsDigitGroupBlank(QChar c) {
+  // Office programs and other locales group with the thin ones.
+  return c == QLatin1Char(' ') || c == kNoBreakSpace || c == QChar(0x2009) || c == QChar(0x202F);
+}
+
 QString RemoveSpaces(const QString& text) {
   int b = 0, e = int(text.size());
   while (b < e && text[b].unicode() <= 32) ++b;
@@ -316,7 +321,7 @@ QString RemoveSpaces(const QString& text) {
   QString s;
   s.reserve(e - b);
   for (int k = b; k < e; ++k)
-    if (text[k] != QLatin1Char(' ') && text[k] != kNoBreakSpace) s += text[k];
+    if (!IsDigitGroupBlank(text[k])) s += text[k];
   return s;
 }
 

@@ -80,7 +80,13 @@ bool NormalizeDecimalPointVar(QString& text);
 bool NormalizeDecimalPoint(const QString& text, QString& result);
 bool ReplaceFirstWithDot(QString& text, const QString& part);
 
+// A blank people and programs put between digit groups: a space, a
+// no-break space, a thin space or a narrow no-break space ("1 234,00").
+bool IsDigitGroupBlank(QChar c);
+
 // Texts.
+// Trimmed (characters up to code 32 at both ends), then without the digit
+// group blanks inside (IsDigitGroupBlank).
 QString RemoveSpaces(const QString& text);
 QString DoubleQuotes(const QString& text);
 QString StripQuotes(const QString& text);

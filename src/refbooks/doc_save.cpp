@@ -4,6 +4,7 @@
 
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
+#include "core/misc_numbers.h"
 #include "refbooks/doc_settings.h"
 #include "refbooks/rests.h"
 
@@ -18,9 +19,11 @@ void WriteLines(const TDocRecord& d, TRestList& newL) {
   int pos = 0;
   for (const TDocLine& l : d.lines) {
     ++pos;
+    // A number however typed or loaded ("1 234,50") is stored plain: SQL
+    // reads the other as the figure before its first blank.
     ins.Exec({doc, l.num.isEmpty() ? QVariant(pos) : QVariant(l.num), l.goods,
-              l.amountBuh ? QVariant(l.amountBuh->ToDouble()) : QVariant(), l.amount.ToDouble(), l.price.text,
-              l.sum.text, l.gtd});
+              l.amountBuh ? QVariant(l.amountBuh->ToDouble()) : QVariant(), l.amount.ToDouble(),
+              StoredNumberText(l.price.text), StoredNumberText(l.sum.text), l.gtd});
     newL.AddAmount(QString::number(l.goods), l.amount.ToDouble());
   }
 }

@@ -10,9 +10,10 @@
 
 struct TDocSettings;
 
-// A price or a sum of a line: its text, stored byte for byte as given (a
-// typed cell or an import may hold any text, "?" included), and its value
-// when the text reads as a number.
+// A price or a sum of a line: its text (an import may hold any text, "?"
+// included), stored as given unless it is a number, which is stored as the
+// program stores numbers (StoredNumberText), and its value when the text
+// reads as a number.
 struct TDocAmount {
   TDocAmount() = default;
   TDocAmount(const QString& text) : text(text), value(TDecimal::Parse(text)) {}

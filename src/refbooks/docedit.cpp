@@ -25,16 +25,23 @@ std::optional<TDecimal> DocCellNumber(const QString& text) { return TDecimal::Pa
 
 QString DocMoneyText(const TDecimal& value) { return value.Rounded(TDecimal::kMoneyScale).ToString(); }
 
-void EnterDocCell(TDocRow& row, int col, const QString& entered) {
+QString EnterDocCell(TDocRow& row, int col, const QString& entered) {
   QString text = entered;
   if (col != dcAmount && col != dcPrice && col != dcSum) {
     row[col] = text;
-    return;
+    return QString();
   }
   NormalizeDecimalPointVar(text);
+  // Stored as typed, "1 234.00" would be read by SQL as 1.
+  if (RemoveSpaces(text).isEmpty())
+    text.clear();
+  else if (DocCellNumber(text))
+    text = StoredNumberText(text);
+  else
+    return QStringLiteral("Неверное значение в колонке \"%1\"!").arg(DocColumnTitles()[col]);
   row[col] = text;
   const auto amount = DocCellNumber(row[dcAmount]);
-  if (!amount) return;
+  if (!amount) return QString();
   if (col == dcAmount || col == dcPrice) {
     if (const auto price = DocCellNumber(row[dcPrice]))
       row[dcSum] = DocMoneyText(price->Mul(*amount, TDecimal::kMoneyScale));
@@ -42,6 +49,7 @@ void EnterDocCell(TDocRow& row, int col, const QString& entered) {
     const auto price = sum->Div(*amount, TDecimal::kMoneyScale);
     row[dcPrice] = price ? DocMoneyText(*price) : QString();
   }
+  return QString();
 }
 
 TDecimal DocLinesTotal(const TDocRows& rows) {

@@ -44,7 +44,7 @@ void ApplyGoodsChoiceFilter(TListQuery& list, const TGoodsChoiceFilter& filter) 
   if (!cond.Sql.isEmpty() && !filter.RestsMode &&
       goodsColumns.contains(order.section(QLatin1Char(','), 0, 0).trimmed(), Qt::CaseInsensitive))
     order.prepend(QLatin1String("+goods."));
-  const TMacroValue orderValue{SqlArg::Trusted(order)};
+  const TMacroValue orderValue = ListOrderValue(list, order);
   if (filter.RestsMode) {
     const TMacroValue all(filter.OnlyRests ? 0 : 1);
     const TMacroValue org{SqlArg(filter.RestsOrgId.toLongLong())};

@@ -2,6 +2,7 @@
 
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
+#include "refbooks/search.h"
 
 #include <algorithm>
 
@@ -161,8 +162,13 @@ void AddLists(Tdm& db) {
   db.AddListQuery(ListName::sqPostav, "dsPostav", "");
   AddLicenceTexts(db.AddListQuery(ListName::sqPostavLic, "dsPostavLic", "SELECT * FROM POSTAV_LIC WHERE POSTAV=:postav"),
                   false);
-  db.AddListQuery(ListName::sqGoods, "dsGoods", "");
-  db.AddListQuery(ListName::sqGoods1, "dsGoods1", "");
+  // Figures, shown as such and sorted by number (ListSortsByNumber).
+  for (const auto& [name, source] : {std::pair{ListName::sqGoods, "dsGoods"}, std::pair{ListName::sqGoods1, "dsGoods1"}}) {
+    TListQuery& goods = db.AddListQuery(name, source, "");
+    goods.DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
+    goods.DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
+    goods.DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
+  }
   TListQuery& doc = db.AddListQuery(ListName::sqDoc, "dsDoc", "");
   doc.CalcFieldNames = QStringList{QStringLiteral("tip_name"), QStringLiteral("date_p")};
   doc.OnGetText.insert(QStringLiteral("tip_name"), sqDoctip_nameGetText);
@@ -186,7 +192,7 @@ bool SetListOrder(TListQuery& q, const QString& text) {
   const QList<TOrderField>* fields = OrderFields(q.Name());
   QString sql, shown;
   if (!fields || !BuildOrder(*fields, text, sql, shown)) return false;
-  TMacroValue value{TSqlText(sql, {})};
+  TMacroValue value = ListOrderValue(q, sql);
   value.Shown = shown;
   Tdm::SetMacros(q, {QStringLiteral("order")}, {value});
   return true;

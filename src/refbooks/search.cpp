@@ -83,6 +83,25 @@ TSqlText BuildDaySearchCondition(const QString& expr, const QDate& day) {
 
 QString SortOrderWithId(const QString& field, const QString& idExpr) { return field + QStringLiteral(", ") + idExpr; }
 
+bool ListSortsByNumber(const TListQuery& list, const QString& field) {
+  return !field.isEmpty() && list.DisplayFormats.contains(field.toLower());
+}
+
+TMacroValue ListOrderValue(const TListQuery& list, const QString& order) {
+  QStringList terms = order.split(QLatin1Char(','));
+  for (QString& term : terms) {
+    term = term.trimmed();
+    QString column = term.section(QLatin1Char(' '), 0, 0);
+    const QString direction = term.mid(column.size());
+    // "+" only keeps an index out, and no index serves a number of a text.
+    if (column.startsWith(QLatin1Char('+'))) column.remove(0, 1);
+    if (ListSortsByNumber(list, column.section(QLatin1Char('.'), -1))) term = SqlNumberValue(column) + direction;
+  }
+  TMacroValue value{SqlArg::Trusted(terms.join(QStringLiteral(", ")))};
+  value.Shown = order;
+  return value;
+}
+
 // ---------------------------------------------------------------------------
 // The dialog, reached through the user interface until the window is installed
 
@@ -134,6 +153,8 @@ struct TCursor {
 QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSqlText& cond, bool nullZone,
                                              const TCursor& from, bool up, int limit) {
   const QString s = src.SortExpr, id = src.IdExpr;
+  // The cursor holds the field's value as the list read it.
+  const QString v = src.SortByNumber ? SqlNumberValue(QStringLiteral("?")) : QStringLiteral("?");
   const QString dir = up ? QStringLiteral("") : QStringLiteral(" DESC");
   TSqlText q = src.Sql;
   if (!cond.Sql.isEmpty()) {
@@ -160,7 +181,7 @@ QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSq
     q.Sql += QStringLiteral(" AND %1 IS NOT NULL").arg(s);
     if (from.Set) {
       // The first term lets an index on the sort column serve the range.
-      q.Sql += QStringLiteral(" AND %1 %3 ? AND (%1 %4 ? OR %2 %4 ?)").arg(s, id, ge, gt);
+      q.Sql += QStringLiteral(" AND %1 %3 %5 AND (%1 %4 %5 OR %2 %4 ?)").arg(s, id, ge, gt, v);
       q.Params << from.Value << from.Value << from.Id;
     }
     order = s + dir + QStringLiteral(", ") + id + dir;
@@ -278,6 +299,14 @@ QString ListSortField(const TListQuery& list, const QStringList& allowed) {
 
 namespace {
 
+// The candidates of c walk the list's order by its sort field.
+void SortBy(TSearchSource& src, const TListQuery& list, const QString& sort) {
+  src.SortField = sort;
+  src.SortByNumber = ListSortsByNumber(list, sort);
+  const QString column = QStringLiteral("c.") + sort;
+  src.SortExpr = sort.isEmpty() ? QString() : src.SortByNumber ? SqlNumberValue(column) : column;
+}
+
 bool NotFound() {
   ShowMsg(QStringLiteral("Значение не найдено!"));
   return false;
@@ -360,8 +389,7 @@ bool SearchGoods(TListQuery& list, const QString& text) {
                        {});
   }
   src.IdExpr = QStringLiteral("c.id");
-  src.SortField = sort;
-  src.SortExpr = sort.isEmpty() ? QString() : QStringLiteral("c.") + sort;
+  SortBy(src, list, sort);
   return LocateSearchCandidate(list, src, cond, direction) || NotFound();
 }
 
@@ -380,8 +408,7 @@ bool SearchKontrTable(const QString& table, TListQuery& list, const QString& tex
   const QString s = sort.isEmpty() ? QStringLiteral("id") : sort;
   src.Sql = TSqlText(QStringLiteral("SELECT c.id, c.%1 FROM %2 c WHERE 1").arg(s, t), {});
   src.IdExpr = QStringLiteral("c.id");
-  src.SortField = sort;
-  src.SortExpr = sort.isEmpty() ? QString() : QStringLiteral("c.") + sort;
+  SortBy(src, list, sort);
   return LocateSearchCandidate(list, src, cond, direction) || NotFound();
 }
 

@@ -61,6 +61,13 @@ TSqlText JoinSql(const QList<TSqlText>& parts, const QString& joiner);
 // "<field>, <id>": the order a searchable list is given so the search walks
 // it row by row (the goods lists name their id "goods.id").
 QString SortOrderWithId(const QString& field, const QString& idExpr = QStringLiteral("id"));
+// A field the list shows as a figure (it has a display format) sorts by its
+// number: "95,00" before "900,00", whatever text it is stored as.
+bool ListSortsByNumber(const TListQuery& list, const QString& field);
+// The value of a list's "order" macro for an order as shown ("price,
+// goods.id", "+goods.price DESC, goods.id"): the SQL sorts the figures of
+// ListSortsByNumber by number, GetMacro still tells the order as given.
+TMacroValue ListOrderValue(const TListQuery& list, const QString& order);
 
 // What the dialog answers.
 struct TSearchAnswer {
@@ -93,6 +100,7 @@ struct TSearchSource {
   QString IdExpr;       // "c.id"
   QString SortExpr;     // empty: the id alone orders
   QString SortField;    // the list's field holding the sort value
+  bool SortByNumber = false;  // SortExpr is a number (SqlNumberValue) of the field
   bool Descending = false;  // the list's own order runs down
 };
 

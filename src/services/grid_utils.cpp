@@ -2,24 +2,15 @@
 
 #include <QDate>
 #include <QIODevice>
-#include <QLocale>
 #include <algorithm>
 
 #include "core/dbase.h"
+#include "core/misc_numbers.h"
 
 namespace {
 
 bool AllDigits(const QString& s) {
   return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-}
-
-bool ToNumber(const QString& s, double& value) {
-  QString t = s.trimmed();
-  if (t.isEmpty()) return false;
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  bool ok = false;
-  value = QLocale::c().toDouble(t, &ok);
-  return ok;
 }
 
 }  // namespace
@@ -47,7 +38,8 @@ int FindCodeRow(const TGridCell& cell, int rowCount, int from, const QString& co
 
 int CompareGridCells(const QString& a, const QString& b) {
   double x = 0, y = 0;
-  const bool nx = ToNumber(a, x), ny = ToNumber(b, y);
+  // Figures as grids show them ("1 234,50") are numbers too.
+  const bool nx = TryTextToFloat(a, x), ny = TryTextToFloat(b, y);
   if (nx && ny) return x < y ? -1 : (x > y ? 1 : 0);
   if (nx != ny) return nx ? -1 : 1;
   const QDate da = QDate::fromString(a.trimmed(), QStringLiteral("dd.MM.yyyy")),

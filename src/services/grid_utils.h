@@ -23,8 +23,9 @@ using TGridCell = std::function<QString(int row, int col)>;
 int FindCodeRow(const TGridCell& cell, int rowCount, int from, const QString& code, const QString& alccode,
                 const QList<int>& textColumns, const QList<int>& alccodeColumns);
 
-// Orders two cells for a sort: numbers by value ("." or "," as the decimal
-// separator), dates dd.MM.yyyy by date, other texts case-insensitively;
+// Orders two cells for a sort: numbers by value, read as the program reads
+// numbers ("." or "," as the decimal separator, blanks between digit groups:
+// "1 234,50"), dates dd.MM.yyyy by date, other texts case-insensitively;
 // numbers come before texts.
 int CompareGridCells(const QString& a, const QString& b);
 // The row indexes in sorted order (stable: equal keys keep their order).

@@ -11,6 +11,7 @@
 #include "core/db_upgrade.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
+#include "core/misc_numbers.h"
 #include "core/settings.h"
 #include "core/xml_cp1251.h"
 #include "services/show_messages.h"
@@ -373,8 +374,7 @@ QString FormatChequeDateTime(const QDateTime& date) {
 
 QString FormatUtmNumber(const QString& text, int decimals) {
   QString s = text;
-  s.remove(QLatin1Char(' '));
-  s.remove(QChar(0x00A0));
+  s.removeIf(IsDigitGroupBlank);
   qsizetype point = s.indexOf(QLatin1Char('.'));
   if (point < 0) point = s.indexOf(QLatin1Char(','));
   QString whole = point < 0 ? s : s.left(point);

@@ -128,6 +128,8 @@ TEST(RmkEdit, QuantityPriceAndDiscount) {
       {"then its price", {}, {"scan:" + kBread, "type:45.5", "op:13"}, {}, "1|45.5||45,50", 2, ""},
       // Blanks between digit groups are not counted and not kept.
       {"a price typed in groups", {}, {"scan:" + kBread, "type:1 234,50", "op:13"}, {}, "1|1234.50||1 234,50", 2, ""},
+      {"a price typed in thin groups", {}, {"scan:" + kBread, "type:1\u2009234,50", "op:13"}, {}, "1|1234.50||1 234,50",
+       2, ""},
       {"a price in groups still too long", {}, {"scan:" + kBread, "type:12 345 678", "op:13"}, {}, "1|||", 6,
        "Неверное значение цены!"},
       {"a quantity typed in groups",

@@ -159,6 +159,14 @@ TEST(Rmk, DepositAndPayout) {
   f.form.CashIncome();
   EXPECT_EQ(f.fr->calls, QStringList{"CashIncome 100.5"});
   EXPECT_EQ(f.form.Edit1->text(), "");
+  // Digit groups parted by a thin or a narrow no-break space are one figure.
+  for (const char* typed : {"1\u2009000,5", "1\u202f000,5"}) {
+    f.fr->calls.clear();
+    f.form.Edit1->setText(QString::fromUtf8(typed));
+    f.form.CashIncome();
+    EXPECT_EQ(f.fr->calls, QStringList{"CashIncome 1000.5"}) << typed;
+  }
+  f.fr->calls = {"CashIncome 100.5"};
 
   f.form.Edit1->setText("сто");
   f.form.CashIncome();

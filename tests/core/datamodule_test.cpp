@@ -48,7 +48,7 @@ TEST(Datamodule, ExistingFolderIsNotNewAndMissingTablesAreAdded) {
   EXPECT_FALSE(second.NewDatabase);
   EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
   EXPECT_EQ(second.GetFirstValue("SELECT name FROM org", ""), "Первая");
-  EXPECT_EQ(VersionRows(second), QStringList{"51"});  // no second version row
+  EXPECT_EQ(VersionRows(second), QStringList{QString::number(Tdm::SchemaVersion)});  // no second version row
   dm = p.db;
 }
 
@@ -98,12 +98,12 @@ QStringList VersionRows(Tdm& db) {
 
 TEST(Datamodule, NewDatabaseGetsItsVersionRowWithItsTables) {
   TTestProgram p;
-  EXPECT_EQ(VersionRows(*dm), QStringList{"51"});
+  EXPECT_EQ(VersionRows(*dm), QStringList{QString::number(Tdm::SchemaVersion)});
   EXPECT_FALSE(dm->PendingCommit);
   // Tables, indexes and the version row are committed: a second connection sees them.
   Tdm other;
   other.OpenDatabaseFile(dm->DatabasePath());
-  EXPECT_EQ(VersionRows(other), QStringList{"51"});
+  EXPECT_EQ(VersionRows(other), QStringList{QString::number(Tdm::SchemaVersion)});
   EXPECT_EQ(other.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'ix_%'", ""),
             "36");
 }
@@ -124,7 +124,7 @@ TEST(Datamodule, FileWithoutTablesIsNewAndItsCreationIsAllOrNothing) {
     ASSERT_TRUE(t.DataModuleCreate());
     EXPECT_TRUE(t.NewDatabase);
     EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
-    EXPECT_EQ(VersionRows(t), QStringList{"51"});
+    EXPECT_EQ(VersionRows(t), QStringList{QString::number(Tdm::SchemaVersion)});
     dm = nullptr;
   }
   // A view named upd (the 49th name of the list) makes the creation fail
@@ -169,9 +169,9 @@ TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
       {"newer version",
        "CREATE TABLE settings(id INTEGER PRIMARY KEY, section VARCHAR(100), subsection VARCHAR(100), "
        "name VARCHAR(100), value VARCHAR(100)); "
-       "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '52')",
-       "База данных создана более новой версией программы (версия базы 52, эта версия программы работает с "
-       "версией 51). Обновите программу. Файл оставлен без изменений."},
+       "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '53')",
+       "База данных создана более новой версией программы (версия базы 53, эта версия программы работает с "
+       "версией 52). Обновите программу. Файл оставлен без изменений."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 // current database is not touched, and a failing step leaves the file as it
 // found it and is taken up again at the next start.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -124,7 +125,7 @@ class DbUpgrade : public ::testing::Test {
 
   // What must hold after a complete upgrade.
   void ExpectCurrent(const QSet<QString>& leftovers) {
-    EXPECT_EQ(Version(*db), "51");
+    EXPECT_EQ(Version(*db), QString::number(Tdm::SchemaVersion));
     EXPECT_EQ(Value(*db, "SELECT COUNT(*) FROM settings WHERE section='DATAMODULE' AND name='VER'"), "1");
     const QStringList names = GetNames();
     EXPECT_EQ(names.size(), 57);
@@ -253,7 +254,10 @@ TEST_F(DbUpgrade, MarksAreRebuiltFromTheStoredChequesUnderDoubleControl) {
 
 TEST_F(DbUpgrade, ACurrentDatabaseIsNotWritten) {
   db->CreateTables();
-  RunSqlScript(*db, "INSERT INTO settings (section, subsection, name, value) VALUES ('DATAMODULE', '', 'VER', '51')");
+  RunSqlScript(*db, QStringLiteral("INSERT INTO settings (section, subsection, name, value) VALUES ('DATAMODULE', '', "
+                                    "'VER', '%1')")
+                        .arg(Tdm::SchemaVersion)
+                        .toUtf8());
   db.reset();
   dm = nullptr;
   const QByteArray hash = FileHash(path);
@@ -262,6 +266,51 @@ TEST_F(DbUpgrade, ACurrentDatabaseIsNotWritten) {
   db.reset();
   dm = nullptr;
   EXPECT_EQ(FileHash(path), hash);
+}
+
+// Prices and sums of document lines that an older version stored as typed,
+// with blanks between digit groups or a decimal comma, come out of the
+// upgrade as the numbers they show: SQL sums them as a person would. Texts
+// that are no number, NULLs and numbers stay as they were.
+TEST_F(DbUpgrade, LineFiguresStoredAsTypedBecomeNumbers) {
+  db->CreateTables();
+  RunSqlScript(*db, QStringLiteral(
+                        "INSERT INTO settings (section, subsection, name, value) VALUES ('DATAMODULE', '', 'VER', '51');"
+                        "INSERT INTO goods (id, name) VALUES (1, 'Хлеб');"
+                        "INSERT INTO doc_table (id, doc, goods, amount, price, sum) VALUES "
+                        "(1, 1, 1, 2, '617.00', '1 234.00'), (2, 1, 1, 1, '5\u00a0600,00', '5\u00a0600,00'), "
+                        "(3, 1, 1, 1, '1\u2009000', '1\u2009000'), (4, 1, 1, 1, '2\u202f500.5', '2\u202f500.5'), "
+                        "(5, 1, 1, 1, 'свободная', NULL), (6, 1, 1, 1, 12.5, '12,5'), (7, 1, 1, 1, '3', '3')")
+                        .toUtf8());
+  ASSERT_TRUE(UpgradeDatabase());
+  EXPECT_EQ(Version(*db), "52");
+  EXPECT_EQ(Column(*db, "SELECT id || ':' || price || '|' || IFNULL(sum, 'NULL') FROM doc_table ORDER BY id"),
+            (QStringList{"1:617.00|1234.00", "2:5600.00|5600.00", "3:1000|1000", "4:2500.5|2500.5",
+                         "5:свободная|NULL", "6:12.5|12.5", "7:3|3"}));
+  EXPECT_EQ(Value(*db, "SELECT TOTAL(sum) FROM doc_table"), "10350");
+  // Nothing of the file needs the program's own SQL functions: any SQLite
+  // client sums the same.
+  EXPECT_EQ(Value(*db, "SELECT COUNT(*) FROM sqlite_master WHERE sql LIKE '%number_value%'"), "0");
+  db->Commit();
+  sqlite3* bare = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &bare, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* total = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(bare, "SELECT TOTAL(sum) FROM doc_table", -1, &total, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(total), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_double(total, 0), 10350);
+  sqlite3_finalize(total);
+  sqlite3_close(bare);
+}
+
+// An older database's document total is checked against its lines before
+// the figures are made plain: a line sum typed "3 500,00" counts 3 500 there
+// too, and the total stays.
+TEST_F(DbUpgrade, TotalsOfOldDocumentsCountTypedLineSumsWhole) {
+  LoadUpgradeFixture(*db, "v30");
+  RunSqlScript(*db, "UPDATE doc_table SET sum='3 500,00' WHERE id=1");
+  ASSERT_TRUE(UpgradeDatabase());
+  EXPECT_EQ(Value(*db, "SELECT itogo FROM doc WHERE id=1"), "4400");  // 3 500 + 900, not 3 + 900
+  EXPECT_EQ(Value(*db, "SELECT sum FROM doc_table WHERE id=1"), "3500.00");
 }
 
 TEST_F(DbUpgrade, NewDatabaseIsLeftAlone) {

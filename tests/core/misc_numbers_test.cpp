@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/decimal.h"
 #include "core/misc_numbers.h"
 #include "support/test_env.h"
 
@@ -177,6 +178,27 @@ TEST(Numbers, StoredNumberTexts) {
                {"свободная", "свободная"}, {"1,2,3", "1,2,3"}};
   for (const auto& c : cases)
     EXPECT_EQ(StoredNumberText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+}
+
+// Whatever blank parts the digit groups (a space, a no-break space, a thin
+// space, a narrow no-break space, as office programs and other locales put
+// them), every reader of typed numbers takes the figure whole.
+TEST(Numbers, EveryDigitGroupBlankIsReadThrough) {
+  for (const QChar blank : {QChar(u' '), QChar(0x00A0), QChar(0x2009), QChar(0x202F)}) {
+    const QString typed = QStringList{"1", "234", "567,25"}.join(blank);
+    const std::string at = "U+" + QString::number(blank.unicode(), 16).toStdString();
+    double value = 0;
+    EXPECT_TRUE(TryTextToFloat(typed, value)) << at;
+    EXPECT_EQ(value, 1234567.25) << at;
+    const auto exact = TDecimal::Parse(typed);
+    EXPECT_EQ(exact ? exact->ToString() : QString(), "1234567.25") << at;
+    EXPECT_EQ(StoredNumberText(typed), "1234567.25") << at;
+    EXPECT_EQ(RemoveSpaces(typed), "1234567,25") << at;
+    EXPECT_TRUE(IsDigitGroupBlank(blank)) << at;
+  }
+  // Other characters are no group blanks: the text is no number.
+  for (const char16_t other : {u'_', u'\'', u'\u2002'})
+    EXPECT_FALSE(TDecimal::Parse(QStringList{"1", "234"}.join(QChar(other)))) << int(other);
 }
 
 TEST(Numbers, TruncToInt64KeepsToTheRange) {

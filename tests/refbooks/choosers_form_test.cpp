@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QTableView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
+#include "core/settings.h"
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
@@ -81,6 +83,31 @@ TEST_F(ChoosersFormTest, TheChoosersLayoutIsStoredWhenItClosesNotOnlyWhenDestroy
   const int again = restarted.Model->ColumnOf("name");
   EXPECT_EQ(restarted.DBGridGoods->columnWidth(again), 333);
   EXPECT_EQ(restarted.DBGridGoods->horizontalHeader()->logicalIndex(0), again);
+}
+
+// The till's F4 shows every price whole ("25 990,50", not "25 99…"), also
+// over a layout stored with the old narrow price column; a click on "Цена"
+// sorts the prices by number.
+TEST_F(ChoosersFormTest, GoodsChooserShowsPricesWholeAndSortsThemByNumber) {
+  dm->ExecSQL("UPDATE goods SET price=CASE id WHEN 1 THEN '25990.50' WHEN 2 THEN '95,00' ELSE '1 099,00' END", true);
+  for (const bool storedNarrow : {false, true}) {
+    if (storedNarrow) TSettings::SetValue("FormGoodsChoice", "GRID_GOODS_COL_WIDTH", "price", "60");
+    TFormGoodsChoice f;
+    ASSERT_EQ(f.objectName(), "FormGoodsChoice");
+    f.show();
+    const int price = f.Model->ColumnOf("price");
+    const int margin = f.DBGridGoods->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, f.DBGridGoods) + 1;
+    for (const QString shown : {"25 990,50", "999 999,99"})
+      EXPECT_LE(f.DBGridGoods->fontMetrics().horizontalAdvance(QString(shown).replace(u' ', QChar(0x00A0))) + 2 * margin,
+                f.DBGridGoods->columnWidth(price))
+          << storedNarrow;
+    f.DBGridGoodsTitleClick(price);
+    QStringList shownPrices;
+    for (int r = 0; r < f.Model->rowCount(); ++r)
+      shownPrices << f.Model->data(f.Model->index(r, price)).toString().replace(QChar(0x00A0), u' ');
+    EXPECT_EQ(shownPrices, (QStringList{"95,00", "1 099,00", "25 990,50"})) << storedNarrow;
+    f.reject();
+  }
 }
 
 TEST_F(ChoosersFormTest, GoodsChooserFastFilterRunsOnEnter) {

@@ -20,6 +20,7 @@
 #include "core/forms/query_model.h"
 #include "core/misc_codes.h"
 #include "core/misc_dates.h"
+#include "core/misc_numbers.h"
 #include "core/settings.h"
 #include "refbooks/doc_journal.h"
 #include "refbooks/doc_save.h"
@@ -32,6 +33,7 @@
 #include "refbooks/forms/page_docs.h"
 #include "refbooks/forms/tipchoice.h"
 #include "refbooks/rests.h"
+#include "reports/vedomost.h"
 #include "services/forms/sheet_export_forms.h"
 #include "shell/forms/main.h"
 #include "services/forms/scanner_hook.h"
@@ -60,6 +62,7 @@ TEST(DocLines, ArithmeticOnEntry) {
     int col;
     QString text;
     QString wantAmount, wantPrice, wantSum;
+    QString refusal;
   } cases[] = {
       {"3", "10", "", dcAmount, "4", "4", "10", "40"},
       {"3", "", "", dcPrice, "2,5", "3", "2.5", "7.5"},
@@ -71,13 +74,26 @@ TEST(DocLines, ArithmeticOnEntry) {
       // fraction the double of 1.015 would have been.
       {"1", "", "", dcPrice, "1.015", "1", "1.015", "1.02"},
       {"3", "0.1", "", dcAmount, "3", "3", "0.1", "0.3"},
+      // A figure typed as the grid shows it is kept as numbers are stored,
+      // whatever blank parts its digit groups.
+      {"3", "", "", dcPrice, "1 234,00", "3", "1234.00", "3702"},
+      {"", "2", "", dcAmount, "1\u00a0000", "1000", "2", "2000"},
+      {"2", "", "", dcSum, "1\u2009234,00", "2", "617", "1234.00"},
+      {"1", "", "", dcPrice, "12\u202f345,5", "1", "12345.5", "12345.5"},
+      {"1", "", "", dcPrice, "5ю5", "1", "5.5", "5.5"},
+      // Empty (or blank) is taken; text that is no number is refused with
+      // its column named, the line unchanged.
+      {"3", "10", "30", dcPrice, " ", "3", "", "30"},
+      {"3", "10", "30", dcAmount, "три", "3", "10", "30", "Неверное значение в колонке \"Количество\"!"},
+      {"3", "10", "30", dcPrice, "12а", "3", "10", "30", "Неверное значение в колонке \"Цена\"!"},
+      {"3", "10", "30", dcSum, "1 234,00 руб", "3", "10", "30", "Неверное значение в колонке \"Сумма\"!"},
   };
   for (const Case& c : cases) {
     TDocRow r = EmptyDocRow();
     r[dcAmount] = c.amount;
     r[dcPrice] = c.price;
     r[dcSum] = c.sum;
-    EnterDocCell(r, c.col, c.text);
+    EXPECT_EQ(EnterDocCell(r, c.col, c.text), c.refusal) << c.text.toStdString();
     EXPECT_EQ(r[dcAmount], c.wantAmount) << c.text.toStdString();
     EXPECT_EQ(r[dcPrice], c.wantPrice) << c.text.toStdString();
     EXPECT_EQ(r[dcSum], c.wantSum) << c.text.toStdString();
@@ -244,6 +260,15 @@ class DocEditTest : public ::testing::Test {
     return d.result();
   }
   int Count(const char* table) { return Val(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
+  // The editor shown for a new document of that kind.
+  TFormDocEdit* NewDocument(int tip) {
+    TFormDocEdit* e = FormDocEdit();
+    e->DocId.clear();
+    e->Tip = tip;
+    e->Org = org;
+    e->show();
+    return e;
+  }
   TTestProgram p;
   TOrg org;
 };
@@ -458,6 +483,106 @@ TEST_F(DocEditTest, CtrlEnterKeepsTheValueTypedIntoAnOpenCell) {
   EXPECT_EQ(restarted.size(), QSize(760, 520));
 }
 
+// A figure typed as the grid shows it ("1 234,00"), whatever blank parts its
+// digit groups, is stored as that number: the sales report and the
+// turnover sheet come to the sums by hand.
+TEST_F(DocEditTest, FiguresTypedInDigitGroupsReachTheReportsWhole) {
+  dm->ExecSQL("INSERT INTO goods (id, name, barcode, price) VALUES (3, 'Хлеб', '4600000000031', '40')", true);
+  const QDate day(2024, 6, 5);
+  TFormDocEdit* e = NewDocument(DocSale);
+  e->cbPodr->setCurrentIndex(e->cbPodr->findText("Склад КПП 770101001"));
+  e->edDate->setDate(day);
+  const QString barcodes[] = {kBar, "4600000000024", "4600000000031"};
+  const QChar blanks[] = {QChar(u' '), QChar(0x00A0), QChar(0x2009)};
+  for (int i = 0; i < 3; ++i) {
+    e->AddByScan(barcodes[i]);
+    e->grid->item(i, dcAmount)->setText(QStringList{"1", "000"}.join(blanks[i]));
+    e->grid->item(i, dcSum)->setText(QStringList{"1", "234,00"}.join(blanks[i]));
+  }
+  EXPECT_EQ(e->stItogo->text(), FormatNumberGrouped(2, 3702));
+  e->accept();
+  EXPECT_EQ(p.ui.Texts(), QStringList());
+  EXPECT_FALSE(e->isVisible());
+  EXPECT_EQ(Val("SELECT group_concat(amount || '|' || price || '|' || sum, ' ') FROM "
+                "(SELECT * FROM doc_table ORDER BY num)"),
+            "1000.0|1.23|1234.00 1000.0|1.23|1234.00 1000.0|1.23|1234.00");
+  EXPECT_EQ(Val("SELECT itogo FROM doc"), "3702");  // the journal's total
+
+  // By hand: 1 000 of each goods sold, for 1 234,00 each; issued at the
+  // current prices 100, 50 and 40.
+  TVedomostOptions o;
+  o.From = o.To = day;
+  o.OrgId = "1";
+  PrepareVedomost(o.OrgId, {"", "1", "2"}, DateToUnix(day), DateToUnix(day), QString(), true);
+  auto lines = [&](TVedomostOptions::Report kind) {
+    o.Kind = kind;
+    QMap<QString, QStringList> out;  // goods id (or "Итого") → its figures from column 4
+    MakeVedomost(*dm, o, [&](const TVedomostLine& l) {
+      const QStringList cells(std::begin(l.Cells) + 4, std::end(l.Cells));
+      if (l.kind == TVedomostLine::Goods) out.insert(l.Cells[0].mid(1), cells);
+      if (l.kind == TVedomostLine::Total) out.insert("Итого", cells);
+    });
+    return out;
+  };
+  const auto sales = lines(TVedomostOptions::Sales);
+  for (const QString& goods : {"1", "2", "3", "Итого"}) {
+    const bool total = goods == u"Итого";
+    // The sales: quantity, litres, sum.
+    EXPECT_EQ(sales.value(goods).value(9), total ? "3000" : "1000") << goods.toStdString();
+    EXPECT_EQ(sales.value(goods).value(11), total ? "3702" : "1234") << goods.toStdString();
+  }
+  const auto turnover = lines(TVedomostOptions::Turnover);
+  const QMap<QString, QString> issued = {{"1", "100000"}, {"2", "50000"}, {"3", "40000"}, {"Итого", "190000"}};
+  for (auto it = issued.begin(); it != issued.end(); ++it) {
+    // The issues: quantity, litres, money.
+    EXPECT_EQ(turnover.value(it.key()).value(6), it.key() == u"Итого" ? "3000" : "1000") << it.key().toStdString();
+    EXPECT_EQ(turnover.value(it.key()).value(8), it.value()) << it.key().toStdString();
+  }
+}
+
+// Text that is no number is refused where it is typed, its column named;
+// the cell keeps what it held, and Ctrl+Enter over it stays in the editor.
+TEST_F(DocEditTest, ATypedCellThatIsNoNumberIsRefused) {
+  TFormDocEdit* e = NewDocument(DocSale);
+  e->AddByScan(kBar);
+  auto line = [&] {
+    return QStringList{e->grid->item(0, dcAmount)->text(), e->grid->item(0, dcPrice)->text(),
+                       e->grid->item(0, dcSum)->text()};
+  };
+  ASSERT_EQ(line(), (QStringList{"1", "100", "100"}));
+  const struct {
+    int col;
+    const char* typed;
+    const char* message;
+  } cases[] = {{dcAmount, "два", "Неверное значение в колонке \"Количество\"!"},
+               {dcPrice, "12а", "Неверное значение в колонке \"Цена\"!"},
+               {dcSum, "1 234,00 руб", "Неверное значение в колонке \"Сумма\"!"}};
+  for (const auto& c : cases) {
+    p.ui.Clear();
+    e->grid->item(0, c.col)->setText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(p.ui.Texts(), QStringList{QString::fromUtf8(c.message)}) << c.typed;
+    EXPECT_EQ(line(), (QStringList{"1", "100", "100"})) << c.typed;
+  }
+
+  p.ui.Clear();
+  e->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+  e->grid->setFocus();
+  e->grid->setCurrentCell(0, dcAmount);
+  QTest::keyClick(e->grid, Qt::Key_X);  // typing over the quantity opens its editor
+  QTest::qWait(150);                    // once the scanner has let the key go
+  QWidget* editor = QApplication::focusWidget();
+  ASSERT_TRUE(e->grid->isAncestorOf(editor));
+  QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_TRUE(e->isVisible());
+  EXPECT_EQ(p.ui.Texts(), QStringList{"Неверное значение в колонке \"Количество\"!"});
+  EXPECT_EQ(line(), (QStringList{"1", "100", "100"}));
+  EXPECT_EQ(Count("doc"), 0);
+  p.ui.answers = {2};  // closed without saving
+  e->reject();
+  EXPECT_FALSE(e->isVisible());
+}
+
 TEST_F(DocEditTest, TransferMovesStockAndCopyIsDatedToday) {
   TDocRecord in;
   in.tip = DocPurchase;
@@ -466,11 +591,7 @@ TEST_F(DocEditTest, TransferMovesStockAndCopyIsDatedToday) {
   in.lines = {{1, 5}};
   ASSERT_TRUE(SaveDocument(in, nullptr));
 
-  TFormDocEdit* e = FormDocEdit();
-  e->DocId.clear();
-  e->Tip = DocTransfer;
-  e->Org = org;
-  e->show();
+  TFormDocEdit* e = NewDocument(DocTransfer);
   EXPECT_FALSE(e->cbPodrPol->isHidden());
   EXPECT_TRUE(e->edPostav->isHidden());
   EXPECT_EQ(e->cbPodr->itemText(0), "ООО Ромашка КПП ");
@@ -557,11 +678,7 @@ TEST_F(DocEditTest, AFailureHalfwayLeavesTheDatabaseAsItWas) {
   };
   const QString before = snapshot();
 
-  TFormDocEdit* e = FormDocEdit();
-  e->DocId.clear();
-  e->Tip = DocSale;
-  e->Org = org;
-  e->show();
+  TFormDocEdit* e = NewDocument(DocSale);
   e->AddByScan(kBar);
   e->AddByScan("4600000000024");
   e->AddByScan(kBar);
@@ -587,11 +704,7 @@ TEST_F(DocEditTest, AFailureHalfwayLeavesTheDatabaseAsItWas) {
 }
 
 TEST_F(DocEditTest, FindAndDeleteLines) {
-  TFormDocEdit* e = FormDocEdit();
-  e->DocId.clear();
-  e->Tip = DocSale;
-  e->Org = org;
-  e->show();
+  TFormDocEdit* e = NewDocument(DocSale);
   e->AddByScan(kBar);
   e->AddByScan("4600000000024");
   EXPECT_EQ(e->grid->item(1, dcPrice)->text(), "50");

@@ -333,6 +333,31 @@ TEST_F(DocFillTest, ImportTakesGoodLinesAndLogsBadOnes) {
   EXPECT_EQ(Docs(), 0);
 }
 
+// Figures of an imported file stand in the lines as the file wrote them
+// ("1 234,50"); the saved document holds them as numbers, so that SQL reads
+// them whole, and a text that is no number as it stands.
+TEST_F(DocFillTest, ImportedFiguresAreStoredAsNumbers) {
+  QTemporaryDir dir;
+  TDocImportSettings s;
+  s.bar = 1;
+  s.kol = 2;
+  s.price = 3;
+  s.sum = 4;
+  TDocRows rows;
+  ASSERT_TRUE(ImportDocLines(WriteFile(dir, "4600000000017;2;1 234,50;2\xC2\xA0" "469,00\n4600000000024;1;?;\n"), s,
+                             rows));
+  EXPECT_EQ(rows[0][dcPrice], "1 234,50");
+  TDocRecord d;
+  d.tip = DocSale;
+  d.podr = "1";
+  d.date = Day(0);
+  d.num = "1";
+  d.lines = DocLinesFromRows(rows, 2);
+  ASSERT_TRUE(SaveDocument(d, nullptr));
+  EXPECT_EQ(Val("SELECT group_concat(price || '|' || sum, ' ') FROM (SELECT * FROM doc_table ORDER BY num)"),
+            "1234.50|2469.00 ?|");
+}
+
 TEST_F(DocFillTest, EditorImportsAndFillsButStoresOnlyOnSave) {
   SmallLedger();
   const int docs = Docs();

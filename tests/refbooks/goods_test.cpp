@@ -454,7 +454,7 @@ TEST_F(GoodsCardTest, APriceIsStoredAsANumberHoweverTyped) {
     const char* typed;
     const char* stored;
   } cases[] = {{"12 345,67", "12345.67"}, {"12345,67", "12345.67"}, {"1\u00a0450", "1450"},
-               {"свободная", "свободная"}, {"", ""}};
+               {"1\u2009450,50", "1450.50"}, {"12\u202f345", "12345"}, {"свободная", "свободная"}, {"", ""}};
   for (const auto& c : cases) {
     card.Price = QString::fromUtf8(c.typed);
     TGoods goods;

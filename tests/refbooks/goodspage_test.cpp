@@ -27,6 +27,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/page_goods.h"
 #include "refbooks/goods_groups.h"
+#include "refbooks/goodschoice.h"
 #include "refbooks/lists.h"
 #include "shell/forms/main.h"
 #include "shell/forms/main_layout.h"
@@ -440,6 +441,55 @@ TEST_F(GoodsPageTest, ColumnLayoutSurvivesARestart) {
   const int r = int(Names().indexOf("Спички"));
   EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("volume"))).toString(), "0,5");
   EXPECT_EQ(page->Model->data(page->Model->index(r, page->Model->ColumnOf("price"))).toString(), "120,50");
+}
+
+// A click on "Цена" sorts the goods by the number of their price (95,00
+// before 900,00, "1 240,50" of an older version as that figure, a word
+// last), and so does every list that follows the page's order: the goods
+// chooser in each of its variants, and the order stored for the next start.
+TEST_F(GoodsPageTest, PricesSortByNumberInEveryGoodsList) {
+  const struct {
+    const char* name;
+    const char* price;
+  } prices[] = {{"Вино столовое", "900.00"}, {"Каберне", "95,00"}, {"Жигулёвское", "1 240,50"}, {"Спички", "свободная"}};
+  for (const auto& c : prices)
+    dm->ExecSQL(TSqlText("UPDATE goods SET price=? WHERE name=?", {QString::fromUtf8(c.price), QString::fromUtf8(c.name)}),
+                true);
+  const QStringList byPrice = {"Каберне", "Вино столовое", "Жигулёвское", "Спички"};
+  main->SetPageIndex(int(TMainForm::PageNames().indexOf("tpGoods")));
+  page->Refresh();
+  page->DBGridGoodsTitleClick(page->Model->ColumnOf("price"));
+  EXPECT_EQ(Names(), byPrice);
+
+  auto names = [](TListQuery& l) {
+    QStringList out;
+    for (int r = 0; r < l.RecordCount(); ++r) out << l.ValueAt(r, l.FieldIndex("name")).toString();
+    return out;
+  };
+  TGoodsChoiceFilter filtered;
+  filtered.FastText = "е";  // all but "Спички"
+  TGoodsChoiceFilter rests;
+  rests.RestsMode = true;
+  rests.RestsOrgId = "1";
+  const struct {
+    const char* what;
+    TGoodsChoiceFilter filter;
+    QStringList expected;
+  } variants[] = {{"all", {}, byPrice}, {"filtered", filtered, byPrice.mid(0, 3)}, {"rests", rests, byPrice}};
+  TListQuery& chooser = dm->ListQuery(ListName::sqGoods1);
+  for (const auto& v : variants) {
+    ApplyGoodsChoiceFilter(chooser, v.filter);
+    chooser.Open();
+    EXPECT_EQ(names(chooser), v.expected) << v.what;
+  }
+
+  SaveListOrders(*dm);
+  EXPECT_EQ(TSettings::GetValue(kSettingGoodsOrder), "price");
+  TListQuery& goods = dm->ListQuery(ListName::sqGoods);
+  Tdm::SetMacros(goods, {"order"}, {SqlArg::Trusted("name")});
+  LoadListOrders(*dm);
+  goods.Open();
+  EXPECT_EQ(names(goods), byPrice);
 }
 
 }  // namespace

@@ -39,8 +39,22 @@ class SearchTest : public ::testing::Test {
     OpenList("name");
   }
   void OpenList(const QString& field) {
-    Tdm::SetSqlVariantMacros(list, "--main--", {"order"}, {SqlArg::Trusted(SortOrderWithId(field, "goods.id"))});
+    Tdm::SetSqlVariantMacros(list, "--main--", {"order"}, {ListOrderValue(list, SortOrderWithId(field, "goods.id"))});
     list.Open();
+  }
+  // "ниже" from the first row and "выше" from the last visit every row of
+  // the list's order once.
+  void ExpectWalksInOrder(const std::string& what) {
+    const QStringList order = ListIds();
+    list.First();
+    QStringList down{Current()};
+    down += Walk(sdBelow);
+    EXPECT_EQ(down, order) << what;
+    list.MoveTo(list.RecordCount() - 1);
+    QStringList up{Current()};
+    up += Walk(sdAbove);
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(up, order) << what;
   }
   QString Current() const { return list.FieldByName("id").AsString(); }
   // Every row the repeated search visits from the list's current row.
@@ -116,16 +130,47 @@ TEST_F(SearchTest, FastSearchFindsFromTheTop) {
 TEST_F(SearchTest, BelowAndAboveVisitEveryRowOnceWithEqualSortValues) {
   for (const QString field : {"name", "code"}) {  // code: NULL sort values too
     OpenList(field);
-    const QStringList order = ListIds();
-    list.First();
-    QStringList down{Current()};
-    down += Walk(sdBelow);
-    EXPECT_EQ(down, order) << field.toStdString();
-    list.MoveTo(list.RecordCount() - 1);
-    QStringList up{Current()};
-    up += Walk(sdAbove);
-    std::reverse(up.begin(), up.end());
-    EXPECT_EQ(up, order) << field.toStdString();
+    ExpectWalksInOrder(field.toStdString());
+  }
+}
+
+// A column of figures sorts by number, whatever text holds it ("1 240,50"
+// stored by an older version): no price first, then the figures by value
+// (equal ones by id), then words. The search walks it in that order.
+TEST_F(SearchTest, AFigureColumnSortsAndIsWalkedByNumber) {
+  const struct {
+    const QString* id;
+    const char* price;
+  } prices[] = {{&quote, "900.00"}, {&apos, "95,00"}, {&pct, "1 240,50"},
+                {&col, "95"},       {&beer2, "свободная"}, {&beer3, "1\u2009000"}};  // beer1: none
+  for (const auto& p : prices)
+    dm->ExecSQL(TSqlText("UPDATE goods SET price=? WHERE id=?", {QString::fromUtf8(p.price), p.id->toLongLong()}),
+                true);
+  OpenList("price");
+  EXPECT_EQ(ListIds(), (QStringList{beer1, apos, col, quote, beer3, pct, beer2}));
+  ExpectWalksInOrder("price");
+  // The order is told as given; only its SQL reads the number.
+  EXPECT_EQ(Tdm::GetMacro(list, "order"), "price, goods.id");
+  EXPECT_EQ(ListSortField(list, {"name", "price"}), "price");
+}
+
+// Every list sorts the columns it shows as figures by number, and only those.
+TEST_F(SearchTest, ListsSortTheirFigureColumnsByNumber) {
+  const struct {
+    const char* list;
+    const char* field;
+    bool number;
+  } cases[] = {{"sqGoods", "price", true},     {"sqGoods", "volume", true},    {"sqGoods", "name", false},
+               {"sqGoods", "code", false},     {"sqGoods1", "price", true},    {"sqGoods1", "volume", true},
+               {"sqGoods1", "samount", true},  {"sqGoods1", "barcode", false}, {"sqPostav", "inn", false},
+               {"sqProizv", "kpp", false}};
+  for (const auto& c : cases) {
+    const TListQuery& l = dm->ListQuery(QString::fromLatin1(c.list));
+    EXPECT_EQ(ListSortsByNumber(l, c.field), c.number) << c.list << " " << c.field;
+    const TMacroValue v = ListOrderValue(l, QStringLiteral("+goods.%1 DESC, goods.id").arg(c.field));
+    EXPECT_EQ(v.Sql, c.number ? QStringLiteral("number_value(goods.%1) DESC, goods.id").arg(c.field)
+                              : QStringLiteral("+goods.%1 DESC, goods.id").arg(c.field))
+        << c.list << " " << c.field;
   }
 }
 

@@ -73,7 +73,10 @@ TEST(GridUtils, CellsCompareAsNumbersDatesOrTexts) {
     QString a, b;
     int sign;
   } cases[] = {{"9", "10", -1},         {"2,5", "2.4", 1},      {"01.02.2024", "15.01.2024", 1},
-               {"яблоко", "Арбуз", 1},  {"abc", "ABC", 0},      {"5", "текст", -1}};
+               {"яблоко", "Арбуз", 1},  {"abc", "ABC", 0},      {"5", "текст", -1},
+               // Figures as grids show them, whatever blank parts the groups.
+               {"95,00", "1 234,00", -1}, {"1\u00a0234,50", "999,99", 1}, {"1\u2009000", "950", 1},
+               {"1\u202f000,00", "1 000", 0}};
   for (const auto& c : cases) {
     const int r = CompareGridCells(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a.toStdString() << " " << c.b.toStdString();

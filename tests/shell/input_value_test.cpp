@@ -214,6 +214,33 @@ TEST(InputValueDialog, DatePickerKeepsItsDateAlsoAfterACancel) {
   EXPECT_EQ(shown, QDate(2024, 5, 6));
 }
 
+// Every value dialog has a title of its own, never the program's file name.
+TEST(InputValueDialog, EveryValueDialogHasATitle) {
+  TQtValuesUI ui;
+  const struct {
+    const char* what;
+    std::function<void()> ask;
+    std::function<QDialog*()> form;
+    const char* title;
+  } cases[] = {{"a value", [] { (void)InputText("Текст", ""); }, [] { return FormInputValue(); }, "Ввод значения"},
+               {"a quantity and a price",
+                [] {
+                  QString quantity, price;
+                  (void)InputQuantityPrice(quantity, price);
+                },
+                [] { return FormPodbor(); }, "Ввод количества и цены"}};
+  for (const auto& c : cases) {
+    QString title;
+    QTimer::singleShot(0, [&] {
+      QDialog* d = c.form();
+      title = d->isVisible() ? d->windowTitle() : QStringLiteral("<not shown>");
+      d->reject();
+    });
+    c.ask();
+    EXPECT_EQ(title, c.title) << c.what;
+  }
+}
+
 TEST(InputValueDialog, QuantityPriceStaysOpenOnABadNumber) {
   TQtValuesUI ui;
   QString quantity = "2", price = "x";

@@ -110,7 +110,8 @@ TEST(Startup, FirstLaunchAsksModeStoresItAndRestarts) {
   });
   EXPECT_EQ(run.rc, 0);
   const QString db = p.Folder() + "DB/zorny.sqlite";
-  EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='DATAMODULE' AND name='VER'"), "51");
+  EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='DATAMODULE' AND name='VER'"),
+            QString::number(Tdm::SchemaVersion));
   EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='SYSTEM' AND name='MODE'"), "1");
   EXPECT_EQ(Setting(db, "SELECT count(*) FROM sqlite_master WHERE type='table'"), "59");  // the scheme's 57 and the ledger's 2
   ASSERT_EQ(run.launches.size(), 1);

@@ -44,6 +44,8 @@
 namespace {
 
 const QString kPanelWidth = QStringLiteral("PANELWIDTH");
+// A cell's text as last taken, beside the text being typed over it.
+constexpr int kTakenRole = Qt::UserRole + 1;
 
 QLabel* Caption(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
 
@@ -241,11 +243,13 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
     connect(sc, &QShortcut::activated, this, [this] {
       QWidget* editor = QApplication::focusWidget();
       // Focus inside the grid but not on it: a cell's editor.
+      entryRefused_ = false;
       if (editor && editor != grid && grid->viewport()->isAncestorOf(editor)) {
         Q_EMIT grid->itemDelegate()->commitData(editor);
         Q_EMIT grid->itemDelegate()->closeEditor(editor);
       }
-      accept();
+      // A refused cell is shown to be typed again, not saved as it was.
+      if (!entryRefused_) accept();
     });
   }
   resize(1000, 640);
@@ -455,6 +459,8 @@ void TFormDocEdit::SetRow(int r, const TDocRow& cells) {
       grid->setItem(r, c, it);
     }
     if (it->text() != cells.value(c)) it->setText(cells.value(c));
+    // What a refused entry gives the cell back.
+    if (c == dcAmount || c == dcPrice || c == dcSum) it->setData(kTakenRole, cells.value(c));
   }
   filling_ = was;
 }
@@ -473,9 +479,19 @@ void TFormDocEdit::SelectLine(int row, int col) {
 
 void TFormDocEdit::CellChanged(int row, int col) {
   if (filling_) return;
-  GridModified = true;
   TDocRows rows = Rows();
-  EnterDocCell(rows[row], col, rows[row][col]);  // gridValidateEntry
+  const QString refusal = EnterDocCell(rows[row], col, rows[row][col]);  // gridValidateEntry
+  if (!refusal.isEmpty()) {
+    QTableWidgetItem* it = grid->item(row, col);
+    filling_ = true;
+    it->setText(it->data(kTakenRole).toString());
+    filling_ = false;
+    entryRefused_ = true;
+    ShowMsg(refusal);
+    SelectLine(row, col);
+    return;
+  }
+  GridModified = true;
   SetRow(row, rows[row]);
   ShowTotal();  // gridEditingDone
 }

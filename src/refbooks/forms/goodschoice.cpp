@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +20,7 @@
 #include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
+#include "core/misc_numbers.h"
 #include "core/settings.h"
 #include "egais/marks.h"
 #include "fiscal/fr_int.h"
@@ -38,6 +40,12 @@ namespace {
 
 const QString kColName = QStringLiteral("GRID_GOODS_COL_NAME");
 const QString kColWidth = QStringLiteral("GRID_GOODS_COL_WIDTH");
+
+// The width that shows a price up to 999 999,99 whole, in the grid's font.
+int PriceColumnWidth(const QTableView* grid) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return grid->fontMetrics().horizontalAdvance(FormatNumberGrouped(2, 999999.99)) + 2 * margin + 2;
+}
 
 QString GridVariant() { return TSettings::GetValue("SYSTEM", "", "GOODS_GRID_VARIANT", "0"); }
 
@@ -96,14 +104,13 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
   DBGridGoods->horizontalHeader()->setSectionsClickable(true);
   DBGridGoods->installEventFilter(this);
   Model = new TQueryModel(dm->ListQuery(ListName::sqGoods1), this);
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("samount"), QStringLiteral("0.###"));
-  dm->ListQuery(ListName::sqGoods1).DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "samount"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Остаток"});
   BindQueryView(DBGridGoods, Model);
   const int widths[] = {40, 85, 30, 152, 60, 60, 60};
   for (int i = 0; i < 7; ++i) DBGridGoods->setColumnWidth(i, widths[i]);
+  const int price = Model->ColumnOf(QStringLiteral("price"));
+  DBGridGoods->setColumnWidth(price, qMax(widths[price], PriceColumnWidth(DBGridGoods)));
   FitGridColumns(DBGridGoods, Model->ColumnOf(QStringLiteral("name")));
   rl->addWidget(DBGridGoods, 1);
 
@@ -186,6 +193,10 @@ TFormGoodsChoice::TFormGoodsChoice(QWidget* parent) : QDialog(parent) {
     const QString w = TSettings::GetValue(objectName(), kColWidth, Model->Columns()[c], QString());
     if (!w.isEmpty()) SetStoredColumnWidth(DBGridGoods, c, qMax(1, w.toInt()));
   }
+  // Layouts stored with the old narrow price column cut every price from
+  // 1 000 up ("1 099,…"); a price is shown whole.
+  if (DBGridGoods->columnWidth(price) < PriceColumnWidth(DBGridGoods))
+    SetStoredColumnWidth(DBGridGoods, price, PriceColumnWidth(DBGridGoods));
   ColumnsMoved = WidthsChanged = false;
   ChosenGoods.ID.clear();
   cbOnlyRest->blockSignals(true);
@@ -375,9 +386,10 @@ void TFormGoodsChoice::GoodsChoiceScan(const QString& code) {
 void TFormGoodsChoice::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column);
   if (field.isEmpty()) return;
-  dm->ListQuery(ListName::sqGoods1).Close();
-  Tdm::SetMacros(dm->ListQuery(ListName::sqGoods1), {QStringLiteral("order")},
-                 {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  TListQuery& list = dm->ListQuery(ListName::sqGoods1);
+  list.Close();
+  Tdm::SetMacros(list, {QStringLiteral("order")},
+                 {ListOrderValue(list, SortOrderWithId(field, QStringLiteral("goods.id")))});
   ApplyGoodsFilter();
   if (!dm->ListQuery(ListName::sqGoods1).Active()) dm->ListQuery(ListName::sqGoods1).Open();
   DBGridGoods->horizontalHeader()->setSortIndicatorShown(true);

@@ -28,7 +28,8 @@ TFormKontrChoice::TFormKontrChoice(const QString& table, TListQuery& mainList, Q
   QString order = Tdm::GetMacro(mainList, QStringLiteral("order")).trimmed();
   const QString field = ListSortField(mainList, {"name", "full_name", "inn", "kpp", "fsrar_id"});
   order = SortOrderWithId(field.isEmpty() ? QStringLiteral("name") : field);
-  Tdm::SetSqlVariantMacros(*Query, QStringLiteral("--main--"), {QStringLiteral("order")}, {SqlArg::Trusted(order)});
+  Tdm::SetSqlVariantMacros(*Query, QStringLiteral("--main--"), {QStringLiteral("order")},
+                           {ListOrderValue(*Query, order)});
 
   auto* root = new QVBoxLayout(this);
   gbFilter = new QGroupBox(QStringLiteral("Отбор"), this);
@@ -156,7 +157,7 @@ void TFormKontrChoice::btnFindClick() { Search(QString()); }
 void TFormKontrChoice::DBGrid1TitleClick(int column) {
   const QString field = Model->Columns().value(column).toLower();
   if (field.isEmpty()) return;
-  Tdm::SetMacros(*Query, {QStringLiteral("order")}, {SqlArg::Trusted(SortOrderWithId(field))});
+  Tdm::SetMacros(*Query, {QStringLiteral("order")}, {ListOrderValue(*Query, SortOrderWithId(field))});
   if (!Query->Active()) Query->Open();
   DBGrid1->horizontalHeader()->setSortIndicatorShown(true);
   DBGrid1->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);

@@ -146,8 +146,6 @@ TPageGoods::TPageGoods(TPageContext& context) : TMainPage(context, QStringLitera
   l->addLayout(row);
   DBGridGoods = new QTableView(right);
   DBGridGoods->setObjectName(QStringLiteral("DBGridGoods"));
-  dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("volume"), QStringLiteral("0.###"));
-  dm->ListQuery(ListName::sqGoods).DisplayFormats.insert(QStringLiteral("price"), QStringLiteral("0.00"));
   Model = new TQueryModel(dm->ListQuery(ListName::sqGoods), this);
   Model->SetColumns({"code", "barcode", "vid", "name", "volume", "price", "proizv_name"},
                     {"Код", "Штрихкод", "Вид", "Наименование", "Объем", "Цена", "Производитель"});
@@ -319,9 +317,11 @@ void TPageGoods::DBGridGoodsTitleClick(int column) {
   const QString field = Model->Columns().value(column).toLower();
   if (field.isEmpty()) return;
   // The goods chooser follows the page's order.
-  for (const char* name : {ListName::sqGoods, ListName::sqGoods1})
-    Tdm::SetMacros(dm->ListQuery(QString::fromLatin1(name)), {QStringLiteral("order")},
-                   {SqlArg::Trusted(SortOrderWithId(field, QStringLiteral("goods.id")))});
+  for (const char* name : {ListName::sqGoods, ListName::sqGoods1}) {
+    TListQuery& list = dm->ListQuery(QString::fromLatin1(name));
+    Tdm::SetMacros(list, {QStringLiteral("order")},
+                   {ListOrderValue(list, SortOrderWithId(field, QStringLiteral("goods.id")))});
+  }
   dm->ListQuery(ListName::sqGoods).Open();
   MarkDBGridSortColumn(DBGridGoods, field);
 }

@@ -196,7 +196,7 @@ void TPageRefList::GridTitleClick(int column) {
   const QString field = Model->Columns().value(column).toLower();
   if (field.isEmpty()) return;
   // Ties go by id so that the searches walk the list in its order.
-  Tdm::SetMacros(List, {QStringLiteral("order")}, {SqlArg::Trusted(SortOrderWithId(field))});
+  Tdm::SetMacros(List, {QStringLiteral("order")}, {ListOrderValue(List, SortOrderWithId(field))});
   List.Open();
   MarkDBGridSortColumn(Grid, field);
 }

@@ -12,7 +12,7 @@
 
 TFormPodbor::TFormPodbor(QWidget* parent) : QDialog(parent) {
   setObjectName("FormPodbor");
-  setWindowTitle(QString());
+  setWindowTitle(QStringLiteral("Ввод количества и цены"));
   Label1 = new QLabel(QStringLiteral("Количество"), this);
   Label1->setObjectName("Label1");
   Edit1 = new QLineEdit(this);
