@@ -193,4 +193,4 @@ BENCHMARK(BM_StepRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_WriteForm11", "BM_WriteSameXml"}}); }
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_WriteForm11", "BM_WriteSameXml", 2}}); }
