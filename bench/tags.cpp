@@ -2,7 +2,9 @@
 // every tag evaluated (the goods read, the layout loaded, each text
 // expanded), against one bare SQL join reading the same values.
 // Baseline: a floor (one join reading the values, nothing expanded; the
-// price as stored, where the tag shows it as a figure).
+// price as stored, where the tag shows it as a figure). Both run on the heap
+// as the program settles it at start (SettleHeap, through benchmain::Run):
+// with the C library's own trimming the pair moved with the heap's layout.
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <time.h>
 
+#include "core/large_memory.h"
+
 namespace benchmain {
 
 namespace {
@@ -65,6 +67,7 @@ double ThreadCpuSeconds() {
 }
 
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
+  SettleHeap();
   // A program that needs widgets has made its QApplication already.
   int qargc = 1;
   std::optional<QCoreApplication> app;

@@ -5,6 +5,8 @@
 // median times, their ratio and the pair's goal. A benchmark that measures
 // nothing fails: the program exits non-zero when a case stopped with an
 // error (its check failed) or a pair has no figure.
+// The heap is settled as the program's main settles it (SettleHeap) before
+// any case runs, so the cases measure what the program does.
 #include <string>
 #include <vector>
 
