@@ -36,8 +36,26 @@ int CountTables(sqlite3* db) {
   return n;
 }
 
+// How many of the scheme's tables the file holds, by name: the ledger's
+// own tables beside them come and go with its versions.
+int SchemeTablesIn(sqlite3* db, const QStringList& scheme) {
+  int n = 0;
+  for (const QString& name : scheme) {
+    const QByteArray utf8 = name.trimmed().toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      ++n;
+    sqlite3_finalize(st);
+  }
+  return n;
+}
+
 void BM_CreateDatabase_Tdm(benchmark::State& state) {
   InstallModelHooks();  // the indexes are part of a new database
+  const QStringList scheme = TableCreateSQL("scheme").split(',');
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<QTemporaryDir>();
@@ -52,8 +70,7 @@ void BM_CreateDatabase_Tdm(benchmark::State& state) {
       dm = &t;
       const bool made = t.DataModuleCreate();
       state.PauseTiming();
-      // The scheme's tables and the ledger's marks.
-      const bool whole = made && CountTables(t.Handle()) == 58;
+      const bool whole = made && SchemeTablesIn(t.Handle(), scheme) == scheme.size();
       dm = nullptr;
       if (!whole) {  // timing stays paused: a skipped run must not resume it
         state.SkipWithError(made ? "tables missing" : "DataModuleCreate failed");

@@ -214,7 +214,7 @@ BENCHMARK(BM_BareAggregate8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_MakeForm11Mode1", "BM_BareAggregate"},
+                        {{"BM_MakeForm11Mode1", "BM_BareAggregate", 1.2},
                          {"BM_MakeForm11Mode2", "BM_BareMode2"},
                          {"BM_MakeForm8Mode1", "BM_BareAggregate8"}});
 }

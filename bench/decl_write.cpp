@@ -4,7 +4,10 @@
 // program's file) through TXMLWrite alone; and, for scale, stepping the same
 // rows (section 1 by code and producer, section 2 grouped as the file shows
 // it) through TPreparedSQL.
-// Baseline: a floor (the same XML written, nothing read or checked).
+// Baseline: a floor (the same XML written, nothing read or checked). Both run
+// on the heap as the program settles it at start (SettleHeap, through
+// benchmain::Run): with the C library's own trimming the program's side
+// faulted its pages in anew on every write, as the heap's layout chanced.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
@@ -193,4 +196,4 @@ BENCHMARK(BM_StepRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_WriteForm11", "BM_WriteSameXml"}}); }
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_WriteForm11", "BM_WriteSameXml", 2}}); }

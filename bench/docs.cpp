@@ -193,5 +193,5 @@ int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_OpenDocsPage100k_First", "BM_DocsFirstRowBareSQL100k"},
                          {"BM_OpenDocsPage100k_Refresh", "BM_DocsFirstRowBareSQL100k"},
-                         {"BM_DocsFirstScreen100k", "BM_DocsFirstRowBareSQL100k"}});
+                         {"BM_DocsFirstScreen100k", "BM_DocsFirstRowBareSQL100k", 1.3}});
 }

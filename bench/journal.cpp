@@ -1,5 +1,5 @@
 // The alcohol retail journal of a year in sales mode, over 100,000 sales
-// documents of 10 lines each (5,000 goods, 40 % of them alcohol or beer),
+// documents of 10 lines each (50,000 goods, 40 % of them alcohol or beer),
 // made up to a filled grid (the day's sums by kind and by name with it),
 // against the one statement of its detail rows, every row stepped.
 // Baseline: a floor (the rows read, no sums and no grid).
@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kDocs = 100000;
 constexpr int kLinesPerDoc = 10;
-constexpr int kGoods = 5000;
+constexpr int kGoods = 50000;
 const QDate kFrom(2024, 1, 1), kTo(2024, 12, 31);
 
 void Setup() {
@@ -97,5 +97,5 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qargc = 1;
   QApplication app(qargc, argv);  // the report grid is a widget
-  return benchmain::Run(argc, argv, {{"BM_JournalYearToGrid", "BM_JournalYearBareSQL"}});
+  return benchmain::Run(argc, argv, {{"BM_JournalYearToGrid", "BM_JournalYearBareSQL", 1.3}});
 }

@@ -75,6 +75,6 @@ BENCHMARK(BM_Waybill10kMarks_TN_TTN_V4)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
-                        {{"BM_Waybill10kMarks_TN_TTN_V4", "BM_Waybill10kMarks_XmlReadMemory"},
+                        {{"BM_Waybill10kMarks_TN_TTN_V4", "BM_Waybill10kMarks_XmlReadMemory", 1.5},
                          {"BM_Waybill10kMarks_ReadXmlDocument", "BM_Waybill10kMarks_XmlReadMemory"}});
 }

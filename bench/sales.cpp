@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   int qargc = 1;
   QApplication app(qargc, argv);  // the report grid is a widget
   return benchmain::Run(argc, argv,
-                        {{"BM_SalesJune/0", "BM_SalesJuneBareSQL/0"},
+                        {{"BM_SalesJune/0", "BM_SalesJuneBareSQL/0", 2},
                          {"BM_SalesJuneFirstMake/0", "BM_SalesJuneBareSQL/0"},
-                         {"BM_SalesJune/1", "BM_SalesJuneBareSQL/1"},
+                         {"BM_SalesJune/1", "BM_SalesJuneBareSQL/1", 2},
                          {"BM_SalesJuneFirstMake/1", "BM_SalesJuneBareSQL/1"}});
 }

@@ -1,11 +1,15 @@
-// The price-tag rows of 5,000 goods on "ценник 40*60", every variable of
+// The price-tag rows of 50,000 goods on "ценник 40*60", every variable of
 // every tag evaluated (the goods read, the layout loaded, each text
 // expanded), against one bare SQL join reading the same values.
-// Baseline: a floor (one join reading the values, nothing expanded).
+// Baseline: a floor (one join reading the values, nothing expanded; the
+// price as stored, where the tag shows it as a figure). Both run on the heap
+// as the program settles it at start (SettleHeap, through benchmain::Run):
+// with the C library's own trimming the pair moved with the heap's layout.
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
 
 #include "core/datamodule.h"
+#include "core/misc_numbers.h"
 #include "refbooks/tags.h"
 #include "services/current_org.h"
 #include "support/bench_main.h"
@@ -13,7 +17,7 @@
 
 namespace {
 
-constexpr int kGoods = 5000;
+constexpr int kGoods = 50000;
 
 // Every value a tag of the layout shows, by one join; the organisation is
 // bound as the program holds it in memory.
@@ -24,7 +28,8 @@ const char* const kBareSql =
 const QStringList kVariables = {"Организация", "Наименование", "Цена", "Штрихкод", "Код", "Страна"};
 
 // Both sides read the same values: the layout holds just these variables and
-// the program's value of each is the join's, row by row.
+// the program's value of each is the join's, row by row (the price in the
+// form the tag shows it).
 bool SameValues() {
   TTags::ClearGoods();
   TTags::AddAllGoods();
@@ -41,8 +46,10 @@ bool SameValues() {
   q.Open({CurrentOrgName});
   for (TTags::First(); q.Next(); TTags::Next()) {
     if (TTags::CheckEOF()) return false;
-    for (int c = 0; c < kVariables.size(); ++c)
-      if (q.Text(c) != TTags::GetValue(kVariables[c])) return false;
+    for (int c = 0; c < kVariables.size(); ++c) {
+      const QString joined = kVariables[c] == QStringLiteral("Цена") ? PriceDisplayText(q.Text(c)) : q.Text(c);
+      if (joined != TTags::GetValue(kVariables[c])) return false;
+    }
   }
   return TTags::Count() == kGoods && TTags::CheckEOF();
 }
@@ -106,4 +113,4 @@ BENCHMARK(BM_TagRowsBareSql)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_TagRows", "BM_TagRowsBareSql"}}); }
+int main(int argc, char** argv) { return benchmain::Run(argc, argv, {{"BM_TagRows", "BM_TagRowsBareSql", 3}}); }

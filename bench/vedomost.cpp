@@ -169,12 +169,12 @@ int main(int argc, char** argv) {
   int qargc = 1;
   QApplication app(qargc, argv);  // the report grid is a widget
   return benchmain::Run(argc, argv,
-                        {{"BM_VedomostJune/0/0", "BM_VedomostJuneBareSQL/0/0"},
+                        {{"BM_VedomostJune/0/0", "BM_VedomostJuneBareSQL/0/0", 2},
                          {"BM_VedomostFirstMake/0/0", "BM_VedomostJuneBareSQL/0/0"},
-                         {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0"},
-                         {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1"},
+                         {"BM_VedomostJune/1/0", "BM_VedomostJuneBareSQL/1/0", 2},
+                         {"BM_VedomostJune/1/1", "BM_VedomostJuneBareSQL/1/1", 2},
                          {"BM_VedomostFirstMake/1/1", "BM_VedomostJuneBareSQL/1/1"},
-                         {"BM_VedomostYear50k", "BM_VedomostYear50kBareSQL"},
-                         {"BM_VedomostJune50k/0", "BM_VedomostJune50kOwnSQL/0"},
-                         {"BM_VedomostJune50k/1", "BM_VedomostJune50kOwnSQL/1"}});
+                         {"BM_VedomostYear50k", "BM_VedomostYear50kBareSQL", 2},
+                         {"BM_VedomostJune50k/0", "BM_VedomostJune50kOwnSQL/0", 2},
+                         {"BM_VedomostJune50k/1", "BM_VedomostJune50kOwnSQL/1", 2}});
 }

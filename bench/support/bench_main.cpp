@@ -10,6 +10,8 @@
 #include <optional>
 #include <time.h>
 
+#include "core/large_memory.h"
+
 namespace benchmain {
 
 namespace {
@@ -19,9 +21,13 @@ class TCollector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.error_occurred) continue;
+      if (r.run_type != Run::RT_Iteration) continue;
       std::string name = r.run_name.function_name;
       if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+      if (r.error_occurred) {
+        errors.emplace(name, r.error_message);
+        continue;
+      }
       const double toMs =
           benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) / benchmark::GetTimeUnitMultiplier(r.time_unit);
       times[name].push_back(r.GetAdjustedRealTime() * toMs);
@@ -36,6 +42,8 @@ class TCollector : public benchmark::ConsoleReporter {
   }
   std::map<std::string, std::vector<double>> times, cpuTimes;
   std::map<std::string, std::vector<double>> ratios, cpuRatios;
+  // The cases that stopped with an error, with its text.
+  std::map<std::string, std::string> errors;
 };
 
 double Median(std::vector<double> v) {
@@ -59,6 +67,7 @@ double ThreadCpuSeconds() {
 }
 
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions) {
+  SettleHeap();
   // A program that needs widgets has made its QApplication already.
   int qargc = 1;
   std::optional<QCoreApplication> app;
@@ -74,17 +83,27 @@ int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions)
   TCollector report;
   benchmark::RunSpecifiedBenchmarks(&report);
   // Wall time is what the user waits for; CPU time leaves out the disk and
-  // the other processes of a shared machine.
+  // the other processes of a shared machine, so the goal is held against it.
+  const bool filtered = HasFlag(argc, argv, "--benchmark_filter");
+  bool failed = !report.errors.empty();
   if (!pairs.empty() || !report.ratios.empty())
-    std::printf("\n%-64s %11s %11s %7s %11s %11s %7s\n", "pair (program / baseline), medians", "program ms",
-                "baseline ms", "ratio", "program cpu", "base cpu", "ratio");
+    std::printf("\n%-64s %11s %11s %7s %11s %11s %7s  %s\n", "pair (program / baseline), medians", "program ms",
+                "baseline ms", "ratio", "program cpu", "base cpu", "ratio", "goal");
   for (const TPair& p : pairs) {
+    const std::string name = p.program + " / " + p.baseline;
     const auto a = report.times.find(p.program), b = report.times.find(p.baseline);
-    if (a == report.times.end() || b == report.times.end()) continue;
+    if (a == report.times.end() || b == report.times.end()) {
+      // A filter may leave a pair out on purpose; otherwise it measured nothing.
+      if (filtered && a == report.times.end() && b == report.times.end()) continue;
+      if (!filtered) failed = true;
+      std::printf("%-64s %s\n", name.c_str(), "NOT MEASURED");
+      continue;
+    }
     const double ma = Median(a->second), mb = Median(b->second);
     const double ca = Median(report.cpuTimes[p.program]), cb = Median(report.cpuTimes[p.baseline]);
-    std::printf("%-64s %11.2f %11.2f %6.2fx %11.2f %11.2f %6.2fx\n", (p.program + " / " + p.baseline).c_str(), ma,
-                mb, ma / mb, ca, cb, ca / cb);
+    std::printf("%-64s %11.2f %11.2f %6.2fx %11.2f %11.2f %6.2fx", name.c_str(), ma, mb, ma / mb, ca, cb, ca / cb);
+    if (p.goal > 0) std::printf("  %.2fx%s", p.goal, ca / cb > p.goal ? " over" : "");
+    std::printf("\n");
   }
   for (const auto& [name, values] : report.ratios) {
     std::printf("%-64s %11s %11s %6.2fx", (name + " (in one run)").c_str(), "", "", Median(values));
@@ -92,9 +111,11 @@ int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions)
     if (cpu != report.cpuRatios.end()) std::printf(" %11s %11s %6.2fx", "", "", Median(cpu->second));
     std::printf("\n");
   }
+  for (const auto& [name, message] : report.errors)
+    std::fprintf(stderr, "FAILED %s: %s\n", name.c_str(), message.c_str());
   std::fflush(stdout);
   benchmark::Shutdown();
-  return 0;
+  return failed ? 1 : 0;
 }
 
 }  // namespace benchmain

@@ -1,6 +1,7 @@
 // The program entry.
 #include "core/forms/sound_qt.h"
 #include "core/forms/ui_qt.h"
+#include "core/large_memory.h"
 #include "core/misc.h"
 #include "platform/driver_plugins.h"
 #include "shell/forms/application.h"
@@ -8,6 +9,7 @@
 #include "shell/translate_strings.h"
 
 int main(int argc, char** argv) {
+  SettleHeap();
   // A driver library tried before the program loads it (see LoadDriverPlugins):
   // no window, no database, nothing but the library.
   if (argc == 3 && qstrcmp(argv[1], kDriverProbeArgument) == 0) return RunDriverProbe(argc, argv);

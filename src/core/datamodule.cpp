@@ -980,10 +980,20 @@ QString CountedBody(const QString& sql) {
 }  // namespace
 
 int Tdm::CountRows(const TSqlText& sql) {
-  QString body = sql.Sql.trimmed();
-  while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
-  body = WithoutFinalOrder(body);
-  const QString counted = CountedBody(body);
+  // A list is counted at every open and refresh, and the regular
+  // expressions that find its droppable joins cost more than a count of a
+  // screenful: a text is made into its count once (the tables' layout they
+  // read is the program's own).
+  thread_local QHash<QString, std::pair<QString, QString>> countBodies;  // text: body, count's body
+  auto made = countBodies.constFind(sql.Sql);
+  if (made == countBodies.cend()) {
+    if (countBodies.size() >= 256) countBodies.clear();  // texts built with their values
+    QString body = sql.Sql.trimmed();
+    while (body.endsWith(QLatin1Char(';'))) body = body.chopped(1).trimmed();
+    body = WithoutFinalOrder(body);
+    made = countBodies.insert(sql.Sql, {body, CountedBody(body)});
+  }
+  const QString body = made->first, counted = made->second;
   TQuery count;
   const auto run = [&](const QString& what) {
     RunStatement(TSqlText(QStringLiteral("SELECT count(*) FROM (\n") + what + QStringLiteral("\n)"), sql.Params),

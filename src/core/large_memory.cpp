@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdint>
 
 namespace {
@@ -11,6 +15,19 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 std::size_t Rounded(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 }  // namespace
+
+void SettleHeap() {
+#if defined(__GLIBC__)
+  // Up to 1 GiB free at the top is kept rather than trimmed, and the heap
+  // grows 256 MiB of address space at a time (pages are taken only when
+  // touched), so a burst's large blocks come from the heap and are used again
+  // instead of being mapped and faulted in anew. Fixed values also end the
+  // library's moving thresholds, which made the cost of the same work differ
+  // with the order of earlier frees.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_TOP_PAD, 256 << 20);
+#endif
+}
 
 void* AllocateLarge(std::size_t bytes) {
   const std::size_t size = Rounded(bytes);

@@ -6,6 +6,16 @@
 #include <cstddef>
 #include <new>
 
+// How the heap keeps what is freed, set once at start (main) before anything
+// large is taken. The program works in bursts over large sets (50,000 tags,
+// a declaration, a year's journal) that free hundreds of megabytes and soon
+// take them again: the C library's own settings give the heap's top back to
+// the system after every burst and fault every page in anew on the next,
+// and when depends on which blocks happened to be freed first. Here freed
+// memory stays the process's (a load that knows it is done gives it back:
+// ReturnMemory of the exchange load).
+void SettleHeap();
+
 // Requests of at least this many bytes are taken as large.
 constexpr std::size_t kLargeMemory = std::size_t(1) << 20;
 

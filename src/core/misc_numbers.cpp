@@ -185,25 +185,75 @@ QString IntToStrZeroPad(qint64 value, qint64 width) {
 
 QString FloatToStr2(double value) { return FloatToStrG(RoundHalfEven(value * 100) / 100); }
 
+namespace {
+
+// |value| to `decimals` places as the integer its digits read without the
+// point, where that needs no rounding of the binary value: the nearest double
+// to a decimal of no more places, small enough (under 2^51 in last places)
+// that its binary error stays far below half a last place. The general
+// formatting gives these same digits; this takes no allocation.
+bool ExactScaledDigits(double value, int decimals, quint64& scaled) {
+  qint64 units = 0;
+  int places = 0;
+  if (decimals > 15 || !ShortDecimal(value, units, places) || places > decimals) return false;
+  constexpr quint64 kLimit = quint64(1) << 51;
+  quint64 u = units < 0 ? 0 - quint64(units) : quint64(units);
+  for (int k = places; k < decimals; ++k) {
+    if (u >= kLimit / 10) return false;
+    u *= 10;
+  }
+  if (u >= kLimit) return false;
+  scaled = u;
+  return true;
+}
+
+// The figure's text built in one allocation: the whole digits grouped by
+// three, then the decimal comma and the fraction's digits.
+QString GroupedText(bool negative, QStringView whole, QStringView fraction) {
+  const qsizetype size = (negative ? 1 : 0) + whole.size() + (whole.size() - 1) / 3 +
+                         (fraction.isEmpty() ? 0 : 1 + fraction.size());
+  QString text(size, Qt::Uninitialized);
+  QChar* out = text.data();
+  if (negative) *out++ = QLatin1Char('-');
+  for (qsizetype k = 0; k < whole.size(); ++k) {
+    if (k > 0 && (whole.size() - k) % 3 == 0) *out++ = kNoBreakSpace;
+    *out++ = whole[k];
+  }
+  if (!fraction.isEmpty()) {
+    *out++ = QLatin1Char(',');
+    std::copy(fraction.begin(), fraction.end(), out);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Grids, tags and the till show a figure per cell: most are short decimals,
+// written here from their integer digits; others (more places than shown,
+// beyond 2^51) are rounded by the general formatting.
 QString FormatNumberGrouped(int decimals, double value) {
   if (!std::isfinite(value)) return QString::number(value);
+  decimals = qMax(decimals, 0);
+  if (quint64 scaled = 0; ExactScaledDigits(value, decimals, scaled)) {
+    // At least one whole digit: 0.5 to two places is "0,50".
+    char16_t digits[24];
+    qsizetype at = 24;
+    do {
+      digits[--at] = char16_t(u'0' + scaled % 10);
+      scaled /= 10;
+    } while (scaled != 0 || 24 - at <= decimals);
+    const QStringView all(digits + at, 24 - at);
+    return GroupedText(value < 0, all.first(all.size() - decimals), all.last(decimals));
+  }
   // From the decimal text: a total beyond any integer type still shows right.
-  QString digits = QString::number(std::fabs(value), 'f', qMax(decimals, 0));
-  QString fraction;
-  if (const qsizetype dot = digits.indexOf(QLatin1Char('.')); dot >= 0) {
-    fraction = digits.mid(dot + 1);
-    digits.truncate(dot);
-  }
-  QString grouped;
+  const QString digits = QString::number(std::fabs(value), 'f', decimals);
+  const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+  const QStringView whole = dot < 0 ? QStringView(digits) : QStringView(digits).first(dot);
+  const QStringView fraction = dot < 0 ? QStringView() : QStringView(digits).sliced(dot + 1);
   const auto nonZero = [](QChar c) { return c != QLatin1Char('0'); };
-  if (value < 0 && (std::any_of(digits.begin(), digits.end(), nonZero) ||
-                    std::any_of(fraction.begin(), fraction.end(), nonZero)))
-    grouped += QLatin1Char('-');  // no "-0,00"
-  for (qsizetype k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) grouped += kNoBreakSpace;
-    grouped += digits[k];
-  }
-  return fraction.isEmpty() ? grouped : grouped + QLatin1Char(',') + fraction;
+  const bool negative = value < 0 && (std::any_of(whole.begin(), whole.end(), nonZero) ||
+                                      std::any_of(fraction.begin(), fraction.end(), nonZero));  // no "-0,00"
+  return GroupedText(negative, whole, fraction);
 }
 
 QString FormatDisplayNumber(const QString& format, double value) {

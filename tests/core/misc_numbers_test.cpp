@@ -130,6 +130,13 @@ TEST(Numbers, FormatNumberGrouped) {
   EXPECT_EQ(FormatNumberGrouped(2, 1e20), Shown("100 000 000 000 000 000 000,00"));
   EXPECT_EQ(FormatNumberGrouped(2, -1234.5), Shown("-1 234,50"));
   EXPECT_EQ(FormatNumberGrouped(2, -0.001), Shown("0,00"));
+  // More places than the value has; the last exact figure of two places;
+  // past it the binary value is what is rounded, as for any other figure.
+  EXPECT_EQ(FormatNumberGrouped(4, 1.5), Shown("1,5000"));
+  EXPECT_EQ(FormatNumberGrouped(0, 1234), Shown("1 234"));
+  EXPECT_EQ(FormatNumberGrouped(2, -0.5), Shown("-0,50"));
+  EXPECT_EQ(FormatNumberGrouped(2, 22517998136852.47), Shown("22 517 998 136 852,47"));
+  EXPECT_EQ(FormatNumberGrouped(2, 90000000000000.1), Shown("90 000 000 000 000,09"));
 }
 
 // Grids and totals show numbers one way: grouped, with a decimal comma.
