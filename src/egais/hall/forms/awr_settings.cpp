@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "egais/hall/awr_settings.h"
@@ -36,7 +37,7 @@ void ShowAwrSettings(TUTM* utm, int mode) {
   TFormAwr_settings* form = FormAwr_settings();
   form->Utm = utm;
   form->OpenMode = mode;
-  form->exec();
+  ExecDialog(*form);
 }
 
 namespace {
