@@ -17,6 +17,7 @@
 
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -195,6 +196,7 @@ TFormAwr_settings::TFormAwr_settings(QWidget* parent) : QDialog(parent) {
     BottlesGrid->verticalHeader()->hide();
     BottlesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     BottlesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepCurrentRowHighlighted(BottlesGrid);
     BottlesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A date with its time and a whole mark of 68 characters fit at the default size.
     const QFontMetrics fm(BottlesGrid->font());
