@@ -118,8 +118,8 @@ void KeepCurrentRowHighlighted(QAbstractItemView* view) {
   QItemSelectionModel* selection = view->selectionModel();
   if (!selection) return;
   QObject::connect(selection, &QItemSelectionModel::selectionChanged, view, [view, selection] {
-    const QModelIndex current = selection->currentIndex();
     if (view->selectionMode() == QAbstractItemView::NoSelection) return;
+    const QModelIndex current = selection->currentIndex();
     if (!current.isValid() || selection->isSelected(current)) return;
     QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
     if (view->selectionBehavior() == QAbstractItemView::SelectRows) flags |= QItemSelectionModel::Rows;

@@ -1,6 +1,5 @@
 #include "services/forms/input_value.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
