@@ -316,6 +316,29 @@ TEST(RmkCheque, ChequeTabs) {
   EXPECT_EQ(ParkedCount(), 2);
 }
 
+// The operations act on the grid's current position, so it stays the one
+// shown highlighted: a click under the positions or Ctrl+click on the
+// highlighted one takes nothing away.
+TEST(RmkCheque, TheCurrentPositionStaysHighlighted) {
+  Workplace w;
+  NormalPage n;
+  OpenedForm f;
+  LargeWindow(f.form);
+  AddPosition(f.form, "Сок", "1", "120");
+  AddPosition(f.form, "Хлеб", "1", "45");
+  QTableView* grid = f.form.ActiveGrid;
+  QWidget* area = grid->viewport();
+  const QPoint first(5, grid->rowViewportPosition(0) + grid->rowHeight(0) / 2);
+  ASSERT_LT(grid->rowAt(area->height() - 5), 0);  // room under the positions
+  for (bool ctrl : {false, true}) {
+    QTest::mouseClick(area, Qt::LeftButton, {}, first);
+    QTest::mouseClick(area, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                      ctrl ? first : QPoint(5, area->height() - 5));
+    EXPECT_EQ(grid->currentIndex().row(), 0) << ctrl;
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {})) << ctrl;
+  }
+}
+
 TEST(RmkCheque, OperationDispatch) {
   Workplace w;
   NormalPage n;

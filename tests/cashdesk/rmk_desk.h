@@ -1,12 +1,15 @@
 #pragma once
 // A cash workplace selling through its window on one register: the demo one,
 // or a recording fake (K1, and in list mode K2 for marked alcohol).
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <functional>
 #include <optional>
 
 #include "fiscal/demo_fr.h"
 #include "rmk_fixture.h"
+#include "services/forms/scanner_hook.h"
 
 namespace {
 
@@ -60,6 +63,27 @@ struct RmkDesk {
     form().RunOperation(op);
   }
   void Scan(const QString& code) { form().AddScannedCode(code); }
+  // The text typed key by key on the input line with the scanner on, gap ms
+  // apart by the scanner's clock, then Enter, then a pause that ends any
+  // burst of keys.
+  void Keys(const QString& text, int gap) {
+    quint32 now = 1000;
+    SetTickSource([&now] { return now; });
+    form().activateWindow();
+    if (!QTest::qWaitForWindowActive(&form())) ADD_FAILURE() << "the workplace's window never became active";
+    form().ActiveEdit->setFocus();
+    auto target = [this] { return QApplication::focusWidget() ? QApplication::focusWidget() : form().ActiveEdit; };
+    for (QChar c : text) {
+      now += gap;
+      QTest::keyClick(target(), c.toLatin1());
+    }
+    now += gap;
+    QTest::keyClick(target(), Qt::Key_Return);
+    now += 60;
+    form().Scanner->TimerTick();
+    QCoreApplication::sendPostedEvents();
+    SetTickSource({});
+  }
   QString Texts() { return w.p.ui.Texts().join("|"); }
 };
 

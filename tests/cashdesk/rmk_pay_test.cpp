@@ -674,13 +674,15 @@ TEST(RmkPay, TheNextChequeStartsWithoutThePreviousTotals) {
 }
 
 // A paid cheque stays on the screen to be read; whatever adds the next
-// position, that position starts a new cheque alone.
+// position, that position starts a new cheque alone. A cheque parked on
+// another tab is no paid one: a position added there joins its rows.
 TEST(RmkPay, APaidChequeIsNeverSoldAgain) {
   const struct {
     const char* what;
     std::function<void()> settings;
-    QStringList steps;  // "scan:", "type:" (then Enter), "esc", "card"
-    QString sold;       // the goods of the second cheque's line
+    QStringList steps;  // "scan:", "type:" (then Enter), "keys:" (typed, then Enter), "tab:", "esc", "card"
+    QString sold;       // the goods of the second cheque's lines
+    QStringList before = {};  // the steps before the first cheque
   } cases[] = {
       {"an unknown barcode named and priced", {}, {"scan:4611111111118", "type:Чай чёрный", "type:120"}, "Чай чёрный"},
       {"the same with another tax system",
@@ -695,6 +697,9 @@ TEST(RmkPay, APaidChequeIsNeverSoldAgain) {
       {"naming given up", {}, {"scan:4611111111118", "esc", "card", "type:12345"}, "Хлеб Бородинский"},
       {"a new name, its quick code and price", {}, {"type:Пельмени домашние", "type:777", "type:150"}, "Пельмени домашние"},
       {"a quick code", {}, {"type:12345"}, "Хлеб Бородинский"},
+      // Typed by hand nearly as fast as a scanner: the keys held as a burst go
+      // on to the line, the Enter to the till's own keys, which add the position.
+      {"a quick code and Enter typed 20 ms a key with the scanner on", {}, {"keys:12345"}, "Хлеб Бородинский"},
       {"the paid goods' barcode typed", {}, {"type:4600000000015"}, "Хлеб Бородинский"},
       {"a weight barcode",
        [] {
@@ -704,33 +709,48 @@ TEST(RmkPay, APaidChequeIsNeverSoldAgain) {
        },
        {"scan:2200123004505"},
        "Сыр весовой"},
+      {"a scan on the tab of a cheque parked before the payment",
+       [] { TSettings::SetInt(kSettingRmkCheqNum, 2); },
+       {"tab:2", "scan:4600000000015"},
+       "Пиво Жигулёвское 0,5 л;Хлеб Бородинский",
+       {"tab:2", "scan:4600000000046", "tab:1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Desk d(frShtrih, c.settings);
+    auto run = [&](const QStringList& steps) {
+      for (const QString& step : steps) {
+        if (step.startsWith("scan:"))
+          d.Scan(step.mid(5));
+        else if (step.startsWith("type:"))
+          d.Type(step.mid(5));
+        else if (step.startsWith("keys:"))
+          d.Keys(step.mid(5), 20);
+        else if (step.startsWith("tab:"))
+          d.form().ActiveChequeTabs->setCurrentIndex(step.mid(4).toInt() - 1);
+        else
+          d.form().RunOperation(step == "esc" ? 11 : 9);
+      }
+    };
+    run(c.before);
     d.Scan("4600000000015");
     d.Type("", 9);
     ASSERT_EQ(d.form().InputMode, 1);
     d.w.p.ui.answers = {1};  // the new goods' price is kept
-    for (const QString& step : c.steps) {
-      if (step.startsWith("scan:"))
-        d.Scan(step.mid(5));
-      else if (step.startsWith("type:"))
-        d.Type(step.mid(5));
-      else
-        d.form().RunOperation(step == "esc" ? 11 : 9);
-    }
-    // The new position alone on the screen, then paid.
-    EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), 2);
+    run(c.steps);
+    // The new cheque's positions alone on the screen, then paid.
+    const QStringList sold = c.sold.split(';');
+    EXPECT_EQ(d.form().ActiveCheque->GridRowCount(), sold.size() + 1);
     d.Type("", 9);
     EXPECT_EQ(d.form().InputMode, 1);
-    EXPECT_EQ(d.k1->printedItems, (QList<int>{1, 1}));
+    EXPECT_EQ(d.k1->printedItems, (QList<int>{1, int(sold.size())}));
     EXPECT_EQ(Val("SELECT group_concat(g.name, ';') FROM (SELECT goods FROM doc_table ORDER BY num) t "
                   "JOIN goods g ON g.id=t.goods")
                   .toStdString(),
               ("Хлеб Бородинский;" + c.sold).toStdString());
-    EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=2 AND date=0"), c.sold == u"Хлеб Бородинский" ? "-2" : "-1");
-    EXPECT_EQ(Val("SELECT count(*) FROM goods WHERE name='" + c.sold + "'"), "1");
+    EXPECT_EQ(Val("SELECT amount FROM rests WHERE goods=2 AND date=0"),
+              QString::number(-1 - sold.count("Хлеб Бородинский")));
+    for (const QString& name : sold) EXPECT_EQ(Val("SELECT count(*) FROM goods WHERE name='" + name + "'"), "1");
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QTableView>
+#include <QTest>
 
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
@@ -20,6 +21,12 @@ QString AddOrg(const QString& name) {
 
 // The row the view highlights; -1 when none.
 int ViewRow(const QTableView& view) { return view.currentIndex().isValid() ? view.currentIndex().row() : -1; }
+
+// The row shown highlighted (selected); -1 when none, -2 when several.
+int SelectedRow(const QTableView& view) {
+  const QModelIndexList rows = view.selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.size() > 1 ? -2 : rows.first().row();
+}
 
 }  // namespace
 
@@ -178,4 +185,49 @@ TEST(QueryModel, AMoveFarDownALongListBeingCountedIsShown) {
   QCoreApplication::processEvents();  // the count queued at the opening finds it done
   EXPECT_EQ(model.rowCount(), 3000);
   EXPECT_EQ(ViewRow(view), 2500);
+}
+
+// Buttons act on the current row, so it is the row shown highlighted: the
+// ways a user can take the highlight away leave it on the current row.
+TEST(QueryModel, TheCurrentRowStaysHighlighted) {
+  TTestProgram p;
+  for (const char* name : {"А", "Б", "В"}) AddOrg(name);
+  TListQuery& q = dm->ListQuery("sqOrg");
+  TQueryModel model(q);
+  QTableView view;
+  view.setSelectionBehavior(QAbstractItemView::SelectRows);
+  view.setSelectionMode(QAbstractItemView::SingleSelection);
+  BindQueryView(&view, &model);
+  model.Open();
+  view.resize(400, 300);  // room under the rows
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  QWidget* area = view.viewport();
+  auto rowCentre = [&](int row) { return view.visualRect(model.index(row, 1)).center(); };
+  ASSERT_LT(view.visualRect(model.index(2, 1)).bottom() + 20, area->height());
+  const struct {
+    const char* what;
+    std::function<void()> clear;
+  } gestures[] = {
+      {"a click under the last row", [&] { QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(10, area->height() - 5)); }},
+      {"Ctrl+click on the highlighted row",
+       [&] { QTest::mouseClick(area, Qt::LeftButton, Qt::ControlModifier, rowCentre(1)); }},
+      {"Ctrl+Space", [&] { QTest::keyClick(&view, Qt::Key_Space, Qt::ControlModifier); }},
+  };
+  for (const auto& g : gestures) {
+    QTest::mouseClick(area, Qt::LeftButton, {}, rowCentre(1));
+    ASSERT_EQ(SelectedRow(view), 1) << g.what;
+    g.clear();
+    EXPECT_EQ(SelectedRow(view), 1) << g.what;
+    EXPECT_EQ(ViewRow(view), 1) << g.what;
+    EXPECT_EQ(q.RecNo(), 1) << g.what;
+  }
+  // Another row clicked takes the highlight with it; past the last row
+  // nothing is current and nothing is highlighted.
+  QTest::mouseClick(area, Qt::LeftButton, {}, rowCentre(2));
+  EXPECT_EQ(SelectedRow(view), 2);
+  EXPECT_EQ(q.RecNo(), 2);
+  q.MoveTo(q.RecordCount());
+  EXPECT_EQ(SelectedRow(view), -1);
+  EXPECT_EQ(ViewRow(view), -1);
 }

@@ -1,12 +1,18 @@
-// The real Qt message boxes: results of buttons, Esc and the frame's close button.
+// The real Qt message boxes: results of buttons, Esc and the frame's close
+// button; the window each box and dialog belongs to.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
+#include <memory>
 
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -93,6 +99,78 @@ TEST(QtMessageBoxTest, ABoxWithoutAWindowOfOursStaysOnTop) {
   ui.MessageBox(TMsgKind::Plain, "Зорный", "Готово", {"OK"});
   EXPECT_FALSE(onTop);
   EXPECT_EQ(owner, &main);
+}
+
+// What a shown box or dialog was given as its owner.
+struct TOwned {
+  QWidget* parent = nullptr;
+  QWindow* transientParent = nullptr;
+  bool visible = false;
+  bool onTop = false;
+};
+TOwned OwnerOf(QWidget* w) {
+  return {w->parentWidget(), w->windowHandle() ? w->windowHandle()->transientParent() : nullptr, w->isVisible(),
+          bool(w->windowFlags() & Qt::WindowStaysOnTopHint)};
+}
+
+// A card asks twice in a row ("Не выбран вид постащика!", then "Не удалось
+// записать данные!"). Right after the first box closes no window is active
+// yet, and the user clicks the card instead of the second box: the second
+// box, and a dialog made without a parent, still belong to the card, so the
+// window manager keeps them over it.
+TEST(QtMessageBoxTest, ABoxOrDialogRightAfterABoxBelongsToTheWindowThatAsks) {
+  TQtUserInterface ui;
+  QMainWindow main;
+  main.show();
+  QDialog card(&main);
+  card.resize(300, 200);
+  TOwned second, dialogOwner, dialogAfter;
+  QTimer::singleShot(0, &card, [&] {
+    WhenBoxShown([](QMessageBox* b) { b->buttons().first()->click(); });
+    ui.MessageBox(TMsgKind::Warning, "Зорный", "Не выбран вид постащика!", {"OK"});
+    QApplication::setActiveWindow(nullptr);
+    WhenBoxShown([&](QMessageBox* b) {
+      QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(10, 10));  // a click beside the box
+      second = OwnerOf(b);
+      b->buttons().first()->click();
+    });
+    ui.MessageBox(TMsgKind::Error, "Зорный", "Не удалось записать данные!", {"OK"});
+    QApplication::setActiveWindow(nullptr);
+    auto dialog = std::make_unique<QDialog>();  // a form made once, without a parent
+    QTimer::singleShot(0, dialog.get(), [&] {
+      dialogOwner = OwnerOf(dialog.get());
+      dialog->reject();
+    });
+    ExecDialog(*dialog);
+    dialogAfter = OwnerOf(dialog.get());
+    card.accept();
+  });
+  ExecDialog(card);
+  EXPECT_TRUE(second.visible);
+  EXPECT_EQ(second.parent, &card);
+  EXPECT_FALSE(second.onTop);
+  EXPECT_EQ(dialogOwner.transientParent, card.windowHandle());
+  EXPECT_TRUE(dialogOwner.visible);
+  // Lent for the run only: the form is nobody's child, and belongs to no
+  // window once closed.
+  EXPECT_EQ(dialogOwner.parent, nullptr);
+  EXPECT_EQ(dialogAfter.transientParent, nullptr);
+}
+
+// With no window active and no dialog open, a box belongs to the main window.
+TEST(QtMessageBoxTest, ABoxWithNoActiveWindowBelongsToTheMainWindow) {
+  TQtUserInterface ui;
+  QMainWindow main;
+  main.show();
+  QApplication::setActiveWindow(nullptr);
+  TOwned box;
+  WhenBoxShown([&](QMessageBox* b) {
+    box = OwnerOf(b);
+    b->buttons().first()->click();
+  });
+  ui.MessageBox(TMsgKind::Information, "Зорный", "Готово", {"OK"});
+  EXPECT_EQ(box.parent, &main);
+  EXPECT_FALSE(box.onTop);
 }
 
 TEST(QtMessageBoxTest, ResultsOfButtonsEscAndFrame) {

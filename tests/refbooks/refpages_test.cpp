@@ -6,12 +6,15 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "core/datamodule.h"
 #include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/settings.h"
+#include "decl/forms/main_decl.h"
+#include "decl/lists.h"
 #include "refbooks/forms/docedit.h"
 #include "refbooks/forms/goods_groups.h"
 #include "refbooks/forms/goodsedit.h"
@@ -93,10 +96,10 @@ TEST(RefPages, SupplierPageListsDeletesAndSorts) {
   EXPECT_EQ(page->Model->rowCount(), 1);
 }
 
-// The id of the row a grid highlights; empty when none is.
+// The id of the row a grid shows highlighted; empty when none is.
 QString Highlighted(const QTableView* grid, const TQueryModel* model) {
-  const QModelIndex i = grid->currentIndex();
-  return i.isValid() ? model->IdAt(i.row()) : QString();
+  const QModelIndexList rows = grid->selectionModel()->selectedRows();
+  return rows.size() == 1 ? model->IdAt(rows.first().row()) : QString();
 }
 
 // One list page in the main window: its grid, the table its rows come from,
@@ -132,6 +135,25 @@ void CheckStepsActOnTheHighlightedRow(TTestProgram& p, const TListPage& page, co
     EXPECT_EQ(Val(QString("SELECT group_concat(id) FROM (SELECT id FROM %1 ORDER BY id)").arg(page.table)), others)
         << step.what;
   }
+}
+
+// The last row clicked, then its highlight taken away as a user can: by a
+// click on the empty part of the grid under the rows, or by Ctrl+click on
+// the highlighted row.
+QList<TListStep> HighlightCleared(QTableView* grid, TQueryModel* model) {
+  auto step = [grid, model](bool ctrl) {
+    grid->window()->show();
+    const int row = model->rowCount() - 1;
+    QWidget* area = grid->viewport();
+    const QPoint at(5, grid->rowViewportPosition(row) + grid->rowHeight(row) / 2);
+    const QPoint under(5, area->height() - 3);
+    if (grid->rowAt(under.y()) >= 0) ADD_FAILURE() << "no room under the rows";
+    QTest::mouseClick(area, Qt::LeftButton, {}, at);
+    QTest::mouseClick(area, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier, ctrl ? at : under);
+    return model->IdAt(row);
+  };
+  return {{"highlight cleared by a click under the rows", [=] { return step(false); }},
+          {"highlight cleared by Ctrl+click", [=] { return step(true); }}};
 }
 
 class ListPages : public ::testing::Test {
@@ -173,6 +195,7 @@ TEST_F(ListPages, GoodsPageActsOnTheHighlightedGoods) {
   const QString matches = NewRow("INSERT INTO goods (name, not_alco) VALUES ('Спички', 1)");
   NewRow(QString("INSERT INTO goods (name, not_alco, parent) VALUES ('Пиво светлое', 1, %1)").arg(beer));
   NewRow("INSERT INTO goods (name, not_alco) VALUES ('Вода', 1)");
+  for (const char* name : {"Соль", "Сахар"}) NewRow(QString("INSERT INTO goods (name, not_alco) VALUES ('%1', 1)").arg(name));
   auto* page = main->Page<TPageGoods>();
   ShowPage("tpGoods");
   QString named;  // the name the card gives a new goods item
@@ -208,13 +231,13 @@ TEST_F(ListPages, GoodsPageActsOnTheHighlightedGoods) {
   };
   CheckStepsActOnTheHighlightedRow(
       p, {page->DBGridGoods, page->Model, "goods", [&] { page->btnDeleteGoodsClick(); }, "Удалить товар?"},
-      {
+      QList<TListStep>{
           {"added", [&] { add("Аааа"); return add("Бббб"); }},
           {"edited", [&] { return edit(matches); }},
           {"edited, back on the page", [&] { edit(Val("SELECT id FROM goods WHERE name='Вода'")); return back(); }},
           {"edited, its group and all goods clicked",
            [&] { edit(Val("SELECT id FROM goods WHERE name='Пиво светлое'")); return group(beer); }},
-      });
+      } + HighlightCleared(page->DBGridGoods, page->Model));
 }
 
 TEST_F(ListPages, EachDocumentsListActsOnTheHighlightedDocument) {
@@ -248,7 +271,7 @@ TEST_F(ListPages, EachDocumentsListActsOnTheHighlightedDocument) {
     auto click = [&](const QString& id) { Click(page->DBGridDoc, page->Model, id); };
     CheckStepsActOnTheHighlightedRow(
         p, {page->DBGridDoc, page->Model, "doc", [&] { page->btnDeleteDocClick(); }, "Удалить документ?"},
-        {
+        QList<TListStep>{
             {"added", [&] { page->btnAddDocClick(); return Val("SELECT max(id) FROM doc"); }},
             {"edited", [&] { click(older); page->btnEditDocClick(); return older; }},
             {"copied",
@@ -260,7 +283,7 @@ TEST_F(ListPages, EachDocumentsListActsOnTheHighlightedDocument) {
                page->btnCopyDocClick();
                return Val("SELECT max(id) FROM doc");
              }},
-        });
+        } + HighlightCleared(page->DBGridDoc, page->Model));
     // The rows of the deleted documents went with them.
     EXPECT_EQ(Val("SELECT count(*) FROM doc_table WHERE doc NOT IN (SELECT id FROM doc)"), "0");
     Exec("DELETE FROM doc_table");
@@ -296,10 +319,10 @@ TEST_F(ListPages, SupplierAndProducerPagesActOnTheHighlightedRow) {
         p,
         {page->Grid, page->Model, table, [&] { page->btnDeleteClick(); },
          postav ? "Удалить поставщика?" : "Удалить производителя?"},
-        {
+        QList<TListStep>{
             {"added", [&] { page->btnAddClick(); return Val("SELECT max(id) FROM " + table); }},
             {"edited", [&] { Click(page->Grid, page->Model, beta); page->btnEditClick(); return beta; }},
-        });
+        } + HighlightCleared(page->Grid, page->Model));
     card = nullptr;
   }
 }
@@ -313,10 +336,32 @@ TEST_F(ListPages, OrganisationChooserActsOnTheHighlightedRow) {
   auto* model = chooser.findChild<TQueryModel*>();
   ASSERT_TRUE(model);
   CheckStepsActOnTheHighlightedRow(p, {chooser.dbgOrg, model, "org", [&] { chooser.btnDeleteClick(); }, "Удалить организацию?"},
-                                   {{"shown on the preset organisation", [&] {
-                                       chooser.show();
-                                       return QString("3");
-                                     }}});
+                                   QList<TListStep>{{"shown on the preset organisation", [&] {
+                                                       chooser.show();
+                                                       return QString("3");
+                                                     }}} + HighlightCleared(chooser.dbgOrg, model));
+}
+
+TEST_F(ListPages, DeclarationsPageActsOnTheHighlightedDeclaration) {
+  auto decl = [](int period) {
+    return NewRow(QString("INSERT INTO decl (org, tip, period, korr, readonly) VALUES (1, 3, %1, 0, 0)").arg(period));
+  };
+  for (int period : {20211, 20212, 20213, 20214}) decl(period);
+  auto* page = main->Page<TPageDecls>();
+  ShowPage("tpDecls");
+  CheckStepsActOnTheHighlightedRow(
+      p,
+      {page->DBGridDecl, page->Model, "decl", [&] { page->btnDeleteDeclClick(); },
+       "Удалить декларацию без возможности восстановления?"},
+      QList<TListStep>{{"returned to",
+                        [&] {
+                          const QString id = decl(20221);
+                          page->DeclLocateId = id;
+                          dm->ListQuery(ListName::sqDecl).Close();
+                          page->Refresh();
+                          return id;
+                        }}} +
+          HighlightCleared(page->DBGridDecl, page->Model));
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTest>
+#include <functional>
 #include <memory>
 
 #include "core/datamodule.h"
 #include "core/errors.h"
+#include "services/forms/edit_grid.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/kgrid_print.h"
 #include "services/forms/ui_utils.h"
@@ -32,6 +35,34 @@ QStringList Column(const QTableWidget& grid, int col) {
   QStringList out;
   for (int r = 0; r < grid.rowCount(); ++r) out << (grid.item(r, col) ? grid.item(r, col)->text() : QString());
   return out;
+}
+
+// The string and edit grids act on their current row: a click under the rows
+// or Ctrl+click on the highlighted row leaves it highlighted.
+TEST(GridUtils, TheMadeGridsKeepTheCurrentRowHighlighted) {
+  const struct {
+    const char* what;
+    std::function<QTableWidget*()> make;
+  } grids[] = {
+      {"string grid", [] { return MakeStringGrid(nullptr, "Grid", {"А", "Б"}); }},
+      {"edit grid", [] { return MakeEditGrid(nullptr, "Grid", {"А", "Б"}); }},
+  };
+  for (const auto& g : grids) {
+    std::unique_ptr<QTableWidget> grid(g.make());
+    Fill(*grid, {{"1", "а"}, {"2", "б"}, {"3", "в"}});
+    grid->resize(300, 300);
+    grid->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get())) << g.what;
+    QWidget* area = grid->viewport();
+    const QPoint row1 = grid->visualItemRect(grid->item(1, 1)).center();
+    for (const auto& [how, ctrl] : {std::pair{"under the rows", false}, std::pair{"Ctrl+click", true}}) {
+      QTest::mouseClick(area, Qt::LeftButton, {}, row1);
+      QTest::mouseClick(area, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                        ctrl ? row1 : QPoint(5, area->height() - 5));
+      EXPECT_EQ(grid->currentRow(), 1) << g.what << ", " << how;
+      EXPECT_TRUE(grid->item(1, 1)->isSelected()) << g.what << ", " << how;
+    }
+  }
 }
 
 // Text columns 1 and 5, alccode column 6, as the EGAIS document windows have them.

@@ -19,6 +19,7 @@
 #include "cashdesk/keysettings.h"
 #include "cashdesk/workplace.h"
 #include "core/datamodule.h"
+#include "core/forms/query_model.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ QTableView* TFormRMK::ChequeGrid(QWidget* parent, const char* name, TChequeModel
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   g->setWordWrap(true);

@@ -16,6 +16,7 @@
 #include "cashdesk/workplace.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/misc.h"
 #include "egais/cheques/forms/egais_slip.h"
 #include "fiscal/forms/atol_half.h"
@@ -90,6 +91,7 @@ QWidget* TFormRMK_settings::BuildFRPage() {
   GridFR->verticalHeader()->hide();
   GridFR->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridFR->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(GridFR);
   GridFR->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridFR->horizontalHeader()->setStretchLastSection(true);
   GridFR->setColumnWidth(0, 70);

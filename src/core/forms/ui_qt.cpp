@@ -4,12 +4,24 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
+
+QWidget* DialogOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  // A minimised window would take its boxes down with it.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(top) && top->isVisible() && !top->isMinimized()) return top;
+  return nullptr;
+}
 
 int TQtUserInterface::MessageBox(TMsgKind kind, const QString& caption, const QString& text,
                                  const QStringList& buttons) {
-  QWidget* owner = QApplication::activeWindow();
+  QWidget* owner = DialogOwner();
   QMessageBox box(owner);
   // A box of no window of ours (at the start, or from a second copy of the
   // program) would open behind the windows that are there: it stays on top.
@@ -60,4 +72,39 @@ bool TQtUserInterface::AskValue(const TValueRequest& request, QVariant& value) {
 
 std::function<int(QDialog&)> DialogExec = [](QDialog& dialog) { return dialog.exec(); };
 
-int ExecDialog(QDialog& dialog) { return DialogExec ? DialogExec(dialog) : dialog.exec(); }
+namespace {
+
+// Makes a dialog without a parent the owner's for one run, as the window
+// system sees it (its transient parent), not as a child widget: a form made
+// once and reused must not be deleted with a window it was once shown over.
+class TDialogOwnerScope {
+ public:
+  explicit TDialogOwnerScope(QDialog& dialog) {
+    if (dialog.parentWidget()) return;
+    QWidget* owner = DialogOwner();
+    if (!owner || owner->window() == &dialog) return;
+    QWindow* ownerWindow = owner->window()->windowHandle();
+    if (!ownerWindow) return;
+    dialog.winId();  // the dialog's own window, to hang on the owner's
+    window_ = dialog.windowHandle();
+    if (!window_) return;
+    previous_ = window_->transientParent();
+    window_->setTransientParent(ownerWindow);
+  }
+  ~TDialogOwnerScope() {
+    if (window_) window_->setTransientParent(previous_);
+  }
+  TDialogOwnerScope(const TDialogOwnerScope&) = delete;
+  TDialogOwnerScope& operator=(const TDialogOwnerScope&) = delete;
+
+ private:
+  QPointer<QWindow> window_;
+  QPointer<QWindow> previous_;
+};
+
+}  // namespace
+
+int ExecDialog(QDialog& dialog) {
+  TDialogOwnerScope owner(dialog);
+  return DialogExec ? DialogExec(dialog) : dialog.exec();
+}

@@ -5,6 +5,7 @@
 #include "core/ui.h"
 
 class QDialog;
+class QWidget;
 
 class TQtUserInterface : public TUserInterface {
  public:
@@ -18,7 +19,16 @@ class TQtUserInterface : public TUserInterface {
   static inline TValueDialog ValueDialog;
 };
 
+// The window a box or dialog about to open belongs to: the active window,
+// else the top modal dialog (right after a box closes no window is active
+// yet), else the main window. A box or dialog with no owner may open behind
+// our windows, or be hidden by the window manager while the program waits
+// on it. Null only while no window of ours is shown.
+QWidget* DialogOwner();
+
 // Every modal window of the program runs through ExecDialog; tests replace
-// DialogExec to answer a window as its user would instead of waiting.
+// DialogExec to answer a window as its user would instead of waiting. A
+// dialog made without a parent (the forms made once and reused) belongs to
+// DialogOwner() while it runs.
 extern std::function<int(QDialog&)> DialogExec;
 int ExecDialog(QDialog& dialog);

@@ -14,6 +14,7 @@
 #include <QTableWidget>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "decl/decl.h"
 #include "decl/forms/decl_11_12_form.h"
 #include "services/forms/grid_utils.h"
@@ -42,6 +43,7 @@ inline QTableWidget* MakeListGrid(QWidget* parent, const char* name, const QStri
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return g;
 }

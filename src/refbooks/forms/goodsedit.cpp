@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/forms/query_model.h"
 #include "refbooks/forms/tags.h"
 #include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
@@ -139,6 +140,7 @@ TFormGoodsEdit::TFormGoodsEdit(QWidget* parent) : QDialog(parent) {
   RekvGrid->setColumnWidth(1, 585);
   RekvGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   RekvGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(RekvGrid);
   connect(RekvGrid, &QTableWidget::itemChanged, this, [this] { RekvModified = true; });
   rekvLayout->addWidget(RekvGrid, 1);
   auto* rekvButtons = new QVBoxLayout;

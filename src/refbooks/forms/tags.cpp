@@ -9,6 +9,7 @@
 #include <QProgressDialog>
 
 #include "core/forms/print_file.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 
 void TTags::PrintGoodsTag(const TGoods& goods, const QString& layoutName) {
@@ -61,7 +62,7 @@ void TTags::ShowReport() {
       std::unique_ptr<QProgressDialog> progress;
       if (Count() > 100) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("Подготовка ценников..."),
-                                                     QStringLiteral("Отмена"), 0, Count());
+                                                     QStringLiteral("Отмена"), 0, Count(), DialogOwner());
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(0);
         ProgressShown = true;
@@ -74,5 +75,5 @@ void TTags::ShowReport() {
     });
   });
   if (PreviewExec) PreviewExec(preview);
-  else preview.exec();
+  else ExecDialog(preview);
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/datamodule.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/imported_file.h"
 #include "core/misc.h"
@@ -108,6 +109,7 @@ TFormTags::TFormTags(QWidget* parent) : QDialog(parent) {
   GridMaket->verticalHeader()->hide();
   GridMaket->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridMaket->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(GridMaket);
   GridMaket->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t2->addWidget(GridMaket, 1);
   auto* layoutButtons = new QVBoxLayout;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "services/forms/sheet_export_forms.h"
 #include "services/mouse_cursor.h"
@@ -763,7 +764,7 @@ void SearchKGrid(TReportGrid* grid, const QString& text, int& direction, bool on
 void FindInKGrid(TReportGrid* grid) {
   TFormInputSearchGridInfo* dialog = FormInputSearchGridInfo();
   dialog->SetHasSelection(true);
-  if (dialog->exec() != QDialog::Accepted) return;
+  if (ExecDialog(*dialog) != QDialog::Accepted) return;
   int direction = dialog->GridSearchPosition;
   SearchKGrid(grid, dialog->GridSearchText, direction, dialog->OnlySelectedColumns);
   dialog->SetPosition(direction);

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "core/forms/query_model.h"
 #include "services/forms/grid_utils.h"
 
 QTableWidget* MakeEditGrid(QWidget* parent, const char* name, const QStringList& titles) {
@@ -12,6 +13,7 @@ QTableWidget* MakeEditGrid(QWidget* parent, const char* name, const QStringList&
   g->verticalHeader()->setDefaultSectionSize(22);
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(g);
   FitGridColumns(g);
   return g;
 }

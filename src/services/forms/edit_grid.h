@@ -8,7 +8,7 @@ class QTableWidget;
 class QWidget;
 
 // An editable grid of the settings windows: the titles as its header row,
-// single cell selection, rows one line high.
+// single cell selection that stays on the current cell, rows one line high.
 QTableWidget* MakeEditGrid(QWidget* parent, const char* name, const QStringList& titles);
 // The cells of every row as text (missing cells empty), and back; columns
 // from rightAlignedFrom on are aligned right.

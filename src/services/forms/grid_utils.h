@@ -18,6 +18,7 @@ class QTableWidget;
 
 // A read-only string grid of whole-row single selection with a title row,
 // rows one line high; widths set from column 0 on, a width of 0 hides its column.
+// Its current row stays highlighted (KeepCurrentRowHighlighted).
 QTableWidget* MakeStringGrid(QWidget* parent, const char* name, const QStringList& titles,
                              const QList<int>& widths = {});
 

@@ -1,6 +1,5 @@
 #include "services/forms/input_value.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileDialog>
@@ -12,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "services/forms/date_edit.h"
 #include "services/forms/podbor.h"
 #include "services/forms/show_messages.h"
@@ -126,7 +126,7 @@ TFormInputValue* FormInputValue() {
 }
 
 void CentreOverActiveWindow(QWidget* dialog) {
-  QWidget* owner = QApplication::activeWindow();
+  QWidget* owner = DialogOwner();
   if (owner == dialog) owner = nullptr;
   QRect area = owner ? owner->frameGeometry()
                      : (dialog->screen() ? dialog->screen()->availableGeometry() : QRect());
@@ -139,17 +139,17 @@ bool AskValueQt(const TValueRequest& request, QVariant& value) {
     return true;
   }
   if (request.Kind == u"SelectFolder") {
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.Caption);
+    const QString folder = QFileDialog::getExistingDirectory(DialogOwner(), request.Caption);
     if (folder.isEmpty()) return false;
     value = folder;
     return true;
   }
   if (request.Kind == u"OpenFile" || request.Kind == u"NewFile") {
-    QFileDialog dialog(QApplication::activeWindow(), request.Caption, QString(),
+    QFileDialog dialog(DialogOwner(), request.Caption, QString(),
                        request.Params.value(QStringLiteral("Filter")).toString());
     dialog.setFileMode(request.Kind == u"NewFile" ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    if (ExecDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     value = dialog.selectedFiles().first();
     return true;
   }

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "services/show_messages.h"
 
@@ -85,5 +86,5 @@ void ShowMessagesWindow(const QString& header, const QStringList& lines) {
   if (form->isVisible()) form->hide();
   if (QScreen* screen = form->screen())
     form->move(screen->availableGeometry().center() - form->rect().center());
-  form->exec();
+  ExecDialog(*form);
 }

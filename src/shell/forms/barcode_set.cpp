@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/ui_qt.h"
 #include "core/keys.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -184,5 +185,5 @@ bool ShowScannerSetup(bool autoSave, bool showKeyboardMode) {
   form->ShowKeyboardMode = showKeyboardMode;
   if (QScreen* screen = form->screen())
     form->move(screen->availableGeometry().center() - form->rect().center());
-  return form->exec() == QDialog::Accepted;
+  return ExecDialog(*form) == QDialog::Accepted;
 }

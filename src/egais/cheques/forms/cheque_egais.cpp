@@ -17,6 +17,7 @@
 #include "core/dbase.h"
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -134,6 +135,7 @@ TFormChequeEgais::TFormChequeEgais(QWidget* parent) : QDialog(parent) {
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(Grid);
   Grid->setColumnWidth(gcName, 466);
   Grid->setColumnWidth(gcBarcode, 140);
   Grid->setColumnWidth(gcPrice, 80);

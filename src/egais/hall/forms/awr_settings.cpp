@@ -17,7 +17,9 @@
 
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
 #include "egais/hall/awr_settings.h"
@@ -36,7 +38,7 @@ void ShowAwrSettings(TUTM* utm, int mode) {
   TFormAwr_settings* form = FormAwr_settings();
   form->Utm = utm;
   form->OpenMode = mode;
-  form->exec();
+  ExecDialog(*form);
 }
 
 namespace {
@@ -194,6 +196,7 @@ TFormAwr_settings::TFormAwr_settings(QWidget* parent) : QDialog(parent) {
     BottlesGrid->verticalHeader()->hide();
     BottlesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     BottlesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    KeepCurrentRowHighlighted(BottlesGrid);
     BottlesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A date with its time and a whole mark of 68 characters fit at the default size.
     const QFontMetrics fm(BottlesGrid->font());

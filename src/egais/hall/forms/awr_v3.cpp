@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -71,6 +72,7 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : TTradeHallForm(parent) {
   grid->setColumnHidden(awKey, true);
   ShowMarkPictures(grid, awPic, awKey);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   root->addWidget(grid, 1);
   SetFind(grid, {awName}, {awAlccode}, awName);
   PanelInfo = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6});

@@ -13,6 +13,7 @@
 
 #include "core/datamodule_records.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -66,6 +67,7 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : TTradeHallForm(parent) {
   Grid->verticalHeader()->hide();
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(Grid);
   Grid->setWordWrap(false);
   middle->addWidget(Grid, 1);
   root->addLayout(middle, 1);

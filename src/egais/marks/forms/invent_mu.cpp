@@ -24,6 +24,7 @@
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/imported_file.h"
@@ -283,6 +284,7 @@ QTableWidget* TFormInventMU::MakeMarksGrid(QWidget* page, const char* name, cons
                                    QStringLiteral("Объем"), QStringLiteral("Количество"), QString(), alccodeTitle});
   grid->verticalHeader()->hide();
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setColumnHidden(icAlccode, true);

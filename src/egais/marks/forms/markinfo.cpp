@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -41,6 +42,7 @@ QTableWidget* MarksTable(QWidget* parent, int columns) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   // A mark is read whole.
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setTextElideMode(Qt::ElideNone);

@@ -10,6 +10,7 @@
 
 #include "core/containers.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -44,6 +45,7 @@ TFormMarksList::TFormMarksList(QWidget* parent) : QDialog(parent) {
   Grid->horizontalHeader()->hide();  // the table has no title row
   Grid->verticalHeader()->hide();
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(Grid);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setColumnHidden(colHidden, true);
   Grid->setColumnWidth(colNo, 50);

@@ -14,6 +14,7 @@
 
 #include "core/forms/misc_forms.h"
 #include "core/forms/print_file.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/nodes.h"
@@ -101,6 +102,7 @@ TFormPrintMark::TFormPrintMark(QWidget* parent) : QDialog(parent) {
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(Grid);
   Grid->verticalHeader()->hide();
   Grid->setWordWrap(false);
   root->addWidget(Grid, 1);

@@ -13,6 +13,7 @@
 #include "core/datamodule.h"
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -60,6 +61,7 @@ TFormQueryFilter::TFormQueryFilter(TUTM& utm, QWidget* parent) : QDialog(parent)
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(Grid);
   Grid->setColumnWidth(colPic, 30);
   Grid->setColumnHidden(colMinus, true);
   Grid->horizontalHeader()->setSectionResizeMode(colMark, QHeaderView::Stretch);

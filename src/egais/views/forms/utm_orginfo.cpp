@@ -14,6 +14,7 @@
 
 #include "core/datamodule_records.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/nodes.h"
@@ -82,6 +83,7 @@ TFormOrgInfo::TFormOrgInfo(QWidget* parent) : QDialog(parent) {
   PodrGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PodrGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   PodrGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(PodrGrid);
   PodrGrid->verticalHeader()->hide();
   PodrGrid->horizontalHeader()->setStretchLastSection(true);
   PodrGrid->setColumnWidth(0, 160);

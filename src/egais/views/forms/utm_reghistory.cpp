@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -36,6 +37,7 @@ QTableWidget* ListGrid(QWidget* parent, const char* name, const QStringList& tit
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(g);
   for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
   return g;
 }

@@ -16,6 +16,7 @@
 
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
@@ -50,6 +51,7 @@ TFormRest::TFormRest(TUTM& utm, QWidget* parent) : QDialog(parent), utm_(utm) {
   GoodsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GoodsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   GoodsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(GoodsGrid);
   GoodsGrid->setColumnHidden(rcBarcode, true);
   GoodsGrid->setWordWrap(false);
   const int widths[rcCount] = {200, 165, 40, 60, 230, 95, 100, 60, 95, 0};

@@ -19,6 +19,7 @@
 
 #include "core/datamodule.h"
 #include "core/forms/misc_forms.h"
+#include "core/forms/query_model.h"
 #include "egais/views/forms/product_card.h"
 #include "core/forms/settings_forms.h"
 #include "core/forms/ui_qt.h"
@@ -108,6 +109,7 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : TTradeHallForm(pare
                                    QStringLiteral("Справка 2"), QStringLiteral("Title")});
   grid->verticalHeader()->hide();
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   grid->setColumnHidden(colHasMarks, true);
   grid->setItemDelegate(new TActGridDelegate(this));
   const int widths[colCount] = {36, 28, 380, 60, 110, 80, 170, 0};

@@ -19,6 +19,7 @@
 #include <cmath>
 
 #include "core/datamodule.h"
+#include "core/forms/query_model.h"
 #include "core/imported_file.h"
 #include "core/dbase.h"
 #include "core/forms/misc_forms.h"
@@ -63,6 +64,7 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
   g->setHorizontalHeaderLabels(titles);
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return g;
 }
