@@ -525,7 +525,7 @@ TEST_F(DocEditTest, FiguresTypedInDigitGroupsReachTheReportsWhole) {
     return out;
   };
   const auto sales = lines(TVedomostOptions::Sales);
-  for (const QString& goods : {"1", "2", "3", "Итого"}) {
+  for (const QString goods : {"1", "2", "3", "Итого"}) {
     const bool total = goods == u"Итого";
     // The sales: quantity, litres, sum.
     EXPECT_EQ(sales.value(goods).value(9), total ? "3000" : "1000") << goods.toStdString();
@@ -738,6 +738,32 @@ TEST_F(DocEditTest, FindAndDeleteLines) {
   EXPECT_EQ(e->stItogo->text(), "50,00");
   p.ui.answers = {2};
   e->reject();
+}
+
+// The lines' buttons act on the current line, so it stays the line shown
+// highlighted: a click under the lines or Ctrl+click on it keeps it so.
+TEST_F(DocEditTest, TheLineDeletedIsTheLineHighlighted) {
+  for (const bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "Ctrl+click" : "a click under the lines");
+    TFormDocEdit* e = NewDocument(DocSale);
+    e->AddByScan(kBar);
+    e->AddByScan("4600000000024");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    QWidget* area = e->grid->viewport();
+    const QPoint first = e->grid->visualItemRect(e->grid->item(0, dcName)).center();
+    ASSERT_LT(e->grid->visualItemRect(e->grid->item(1, dcName)).bottom() + 10, area->height());
+    QTest::mouseClick(area, Qt::LeftButton, {}, first);
+    QTest::mouseClick(area, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                      ctrl ? first : QPoint(5, area->height() - 5));
+    EXPECT_TRUE(e->grid->item(0, dcName)->isSelected());
+    p.ui.answers = {1};
+    e->Button2Click();
+    EXPECT_EQ(p.ui.LastText(), "Удалить строку № 1?");
+    ASSERT_EQ(e->grid->rowCount(), 1);
+    EXPECT_EQ(e->grid->item(0, dcPrice)->text(), "50");
+    p.ui.answers = {2};
+    e->reject();
+  }
 }
 
 TEST_F(DocEditTest, KindChooser) {

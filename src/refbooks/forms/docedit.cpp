@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/forms/settings_forms.h"
@@ -174,6 +175,7 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   FitGridColumns(grid, dcName);
   ShowMoneyColumns(grid, {dcPrice, dcSum});
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   grid->installEventFilter(this);

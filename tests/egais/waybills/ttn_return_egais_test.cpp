@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QVariant>
 #include <functional>
 
@@ -67,19 +68,25 @@ class TtnReturnForm : public ::testing::Test {
     ClearMessages();
   }
 
-  std::unique_ptr<F> Open(const QString& id, const QString& sourceId) {
+  // shown: opened on the screen, as the user sees it (showing runs FormShow).
+  std::unique_ptr<F> Open(const QString& id, const QString& sourceId, bool shown = false) {
     auto form = std::make_unique<F>();
     form->Utm = &utm;
     form->Id = id;
     form->SourceId = sourceId;
-    form->FormShow();
+    if (shown) {
+      form->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    } else {
+      form->FormShow();
+    }
     return form;
   }
   // A new format-4 document with the rests reply of the fixture at hand and
   // a consignee with its FSRAR id and region.
-  std::unique_ptr<F> OpenNew() {
+  std::unique_ptr<F> OpenNew(bool shown = false) {
     p.ui.answers = {1};
-    auto form = Open(QString(), QString());
+    auto form = Open(QString(), QString(), shown);
     form->RestsReply = BuildUtmTree(TNodeClass("TN_RESTS"), Fixture("reply_rests_v2.xml"));
     TNode* consignee = GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
     consignee->SetValue("ClientRegId", "010000000101");
@@ -321,6 +328,31 @@ TEST_F(TtnReturnForm, QuestionsNameTheLineByItsNumber) {
     ((*form).*c.click)();
     EXPECT_EQ(p.ui.Texts(), QStringList{c.question});
     EXPECT_EQ(Column(*form, F::colF2), c.left);
+  }
+}
+
+// "Удалить" acts on the current line, so it stays the line shown
+// highlighted: a click under the lines or Ctrl+click on it keeps it so.
+TEST_F(TtnReturnForm, TheLineDeletedIsTheLineHighlighted) {
+  for (const bool ctrl : {false, true}) {
+    SCOPED_TRACE(ctrl ? "Ctrl+click" : "a click under the lines");
+    auto form = OpenNew(true);
+    picks = {{"Водка \"Пшеничная\"", "0.5", "FA-1", "FB-1", "1", "300", kVodka, ""},
+             {"Пиво светлое", "", "FA-2", "FB-2", "2", "50", kBeer, ""}};
+    form->btnAddClick();
+    ASSERT_EQ(Column(*form, F::colF2), (QStringList{"FB-1", "FB-2"}));
+    QWidget* area = form->grid->viewport();
+    const QPoint first = form->grid->visualItemRect(form->grid->item(0, F::colF2)).center();
+    ASSERT_LT(form->grid->visualItemRect(form->grid->item(1, F::colF2)).bottom() + 10, area->height());
+    QTest::mouseClick(area, Qt::LeftButton, {}, first);
+    QTest::mouseClick(area, Qt::LeftButton, ctrl ? Qt::ControlModifier : Qt::NoModifier,
+                      ctrl ? first : QPoint(5, area->height() - 5));
+    EXPECT_TRUE(form->grid->item(0, F::colF2)->isSelected());
+    p.ui.Clear();
+    p.ui.answers = {1};
+    form->btnDeleteClick();
+    EXPECT_EQ(p.ui.Texts(), QStringList{"Удалить строку № 1?"});
+    EXPECT_EQ(Column(*form, F::colF2), QStringList{"FB-2"});
   }
 }
 

@@ -22,6 +22,7 @@
 #include "core/errors.h"
 #include "core/forms/misc_forms.h"
 #include "core/forms/settings_forms.h"
+#include "core/forms/query_model.h"
 #include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "core/misc_codes.h"
@@ -192,6 +193,7 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : TTradeHallForm(p
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  KeepCurrentRowHighlighted(grid);
   grid->setWordWrap(false);
   grid->setItemDelegate(new TReturnGridDelegate(this));
   root->addWidget(grid, 1);
