@@ -1,5 +1,6 @@
-// A year of one cash workplace (500 cheques of three rows a day), three
-// pairs in one run, each against a floor that does less than the program:
+// A year of one cash workplace (500 cheques of three rows a day), four
+// pairs in one run, the first three against a floor that does less than the
+// program:
 // - the workplace answering a request for new sales covering its last month,
 //   against reading the same rows with one statement and writing each
 //   document and row as a line of plain text (no request read, no producers
@@ -9,7 +10,9 @@
 //   per document (no tree, no goods or producers looked up, no checks, no
 //   messages);
 // - filing it again, every row found filed and skipped, against the same
-//   floor, which inserts every row again.
+//   floor, which inserts every row again;
+// - and, the fourth, filing the answer against the same filing with the six
+//   triggers that mark places stale dropped.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -28,6 +31,7 @@
 #include "reports/rmk_exchange.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
+#include "support/bench_stale_triggers.h"
 
 namespace {
 
@@ -132,7 +136,7 @@ void BM_ReadNewSalesBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNewSalesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FileAnswer(benchmark::State& state) {
+void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
   Fill();
   TOrg org;
   dm->GetOrg("2", org);
@@ -144,6 +148,7 @@ void BM_FileAnswer(benchmark::State& state) {
     f.write(answer);
     f.close();
     TUnitOfWork undo;  // each round files into the same database
+    if (withoutTriggers && DropStaleMarkTriggers(dm->Handle()) == 0) state.SkipWithError("no triggers");
     state.ResumeTiming();
     ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
     state.PauseTiming();
@@ -151,7 +156,14 @@ void BM_FileAnswer(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_FileAnswer(benchmark::State& state) { FileAnswerRounds(state, false); }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same filing with the six triggers that mark places stale dropped (the
+// round's undo brings them back): what they cost the program's filing.
+void BM_FileAnswerNoTriggers(benchmark::State& state) { FileAnswerRounds(state, true); }
+BENCHMARK(BM_FileAnswerNoTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same answer filed a second time, as after a register stopped between
 // writing it and noting what it sent: every row is found filed and skipped.
@@ -267,5 +279,6 @@ BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"},
-                                     {"BM_FileAnswerAgain", "BM_FileRowsBare"}});
+                                     {"BM_FileAnswerAgain", "BM_FileRowsBare"},
+                                     {"BM_FileAnswer", "BM_FileAnswerNoTriggers"}});
 }
