@@ -865,7 +865,14 @@ void ClearOwnWrites(Tdm& db) {
 void RefreshBeforeReading(Tdm& db) {
   if (&db != dm || ownDocWrites > 0) return;
   if (db.Prepared(QStringLiteral("SELECT 1 FROM rests_stale LIMIT 1")).FirstValue().isEmpty()) return;
-  RefreshStaleRests();
+  try {
+    RefreshStaleRests();
+  } catch (const EDatabaseError& e) {
+    // Another program is writing the file: the places stay marked for the
+    // next reader, and this one reads the rows as they stand.
+    const int code = e.Code() & 0xff;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED) throw;
+  }
 }
 
 // The places whose rests a write to the documents left stale, each from the

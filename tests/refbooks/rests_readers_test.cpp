@@ -4,6 +4,7 @@
 // rests a rebuild from the documents gives; with nothing marked a reader
 // writes nothing.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -98,6 +99,23 @@ TEST(RestsReaders, EachSeesTheRestsARebuildGives) {
     RebuildAllRests();
     EXPECT_EQ(seen, r.read().toStdString());
   }
+}
+
+// While another program holds the file for its writing, a reader is not
+// stopped: it reads the rows as they stand, and the next one, once the file
+// is free, takes the marked places again.
+TEST(RestsReaders, AnotherProgramWritingLeavesTheRefreshToTheNextReader) {
+  TTestProgram p;
+  Fill();
+  dm->ExecSQL("UPDATE doc_table SET amount=80 WHERE goods=1", true);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dm->DatabasePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(GetGoodsRest("1", "1", "1"), 40);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(GetGoodsRest("1", "1", "1"), 80);
 }
 
 // The search in a list sorted by rest walks the rests the ledger holds
