@@ -254,7 +254,9 @@ void BM_FileRowsBare(benchmark::State& state) {
     state.ResumeTiming();
     TUnitOfWork undo;
     // The same answer file read and parsed as it is read (no tree), its
-    // documents and rows inserted as they come.
+    // documents and rows inserted as they come; the ledger is moved by hand,
+    // as the program's filing moves it, so both leave no stale marks.
+    TOwnDocWrites own;
     QFile f(folder + "sales.xml");
     if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
     const QByteArray bytes = f.readAll();
