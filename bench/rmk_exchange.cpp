@@ -141,6 +141,12 @@ void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
   TOrg org;
   dm->GetOrg("2", org);
   org.INN = "7701000001";  // the answer is the current organisation's
+  // Dropped for the whole case and put back after it: a schema change
+  // inside each round's undo would make its rollback read the schema anew.
+  if (withoutTriggers) {
+    dm->Commit();
+    if (DropStaleMarkTriggers(dm->Handle()) == 0) state.SkipWithError("no triggers");
+  }
   for (auto _ : state) {
     state.PauseTiming();
     QFile f(folder + "sales.xml");
@@ -148,20 +154,23 @@ void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
     f.write(answer);
     f.close();
     TUnitOfWork undo;  // each round files into the same database
-    if (withoutTriggers && DropStaleMarkTriggers(dm->Handle()) == 0) state.SkipWithError("no triggers");
     state.ResumeTiming();
     ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
     state.PauseTiming();
     QFile::remove(folder + "request.xml");
     state.ResumeTiming();
   }
+  if (withoutTriggers) {
+    CreateRestsIndexes(*dm);
+    dm->Commit();
+  }
 }
 
 void BM_FileAnswer(benchmark::State& state) { FileAnswerRounds(state, false); }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same filing with the six triggers that mark places stale dropped (the
-// round's undo brings them back): what they cost the program's filing.
+// The same filing with the six triggers that mark places stale dropped:
+// what they cost the program's filing.
 void BM_FileAnswerNoTriggers(benchmark::State& state) { FileAnswerRounds(state, true); }
 BENCHMARK(BM_FileAnswerNoTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
