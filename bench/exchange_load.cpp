@@ -215,6 +215,9 @@ bool BareLoad(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return false;
   TXmlDoc doc = ReadXmlDocument(f.readAll());
   TUnitOfWork work;
+  // The rests are rebuilt at the end, as the program's load rebuilds them:
+  // both write their documents unmarked.
+  TOwnDocWrites own;
   TPreparedSQL proizv(*dm, "INSERT INTO proizv (inn, kpp, name, full_name, inostr) VALUES (?, ?, ?, ?, ?)");
   TPreparedSQL postav(*dm, "INSERT INTO postav (inn, kpp, name, full_name, inostr, vid) VALUES (?, ?, ?, ?, ?, 0)");
   TPreparedSQL lic(*dm, "INSERT INTO postav_lic (postav, ser, vidano, begin, end) VALUES (?, ?, ?, ?, ?)");

@@ -1,14 +1,21 @@
-// The rests ledger against the single SQL statement that computes the same
-// figures: (a) a document of 1,000 lines moved through the ledger, (b) the
-// full rebuild over 1,000,000 document lines of 10,000 goods in 5
-// subdivisions with corrections.
-// Baseline: a floor (the same figures by one statement).
+// The rests ledger over 1,000,000 document lines of 10,000 goods in 5
+// subdivisions with corrections:
+// (a) a document of 1,000 lines moved through the ledger and (b) the full
+// rebuild, each against a floor: the single SQL statement that computes the
+// same figures;
+// (c) the program's save of a 10,000-line purchase and (d) another program's
+// bulk insert of 100,000 lines, each against the same writes with the six
+// triggers that mark places stale dropped: what the marks cost a writer.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "core/datamodule.h"
+#include "core/datamodule_records.h"
+#include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
+#include "support/bench_stale_triggers.h"
 
 namespace {
 
@@ -125,10 +132,86 @@ void BM_RecalcAllRests_SingleSQL(benchmark::State& state) {
 }
 BENCHMARK(BM_RecalcAllRests_SingleSQL)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// (c) SaveDocument of a new purchase of 10,000 lines (each goods once) into
+// subdivision 3 near the end of the history above, committed; the document
+// is deleted after each round, untimed.
+// Baseline: the same save with the six stale-mark triggers dropped (put
+// back after the round, untimed).
+void SaveRounds(benchmark::State& state, bool withoutTriggers) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (withoutTriggers) DropStaleMarkTriggers(dm->Handle());
+    dm->Commit();
+    TDocRecord d;
+    d.tip = DocPurchase;
+    d.org = "1";
+    d.podr = "3";
+    d.date = kBase + 86400 * 700;
+    d.lines.reserve(kGoods);
+    for (int g = 1; g <= kGoods; ++g) d.lines.append(TDocLine(g, 1.5));
+    state.ResumeTiming();
+    if (!SaveDocument(d, nullptr)) state.SkipWithError("not saved");
+    state.PauseTiming();
+    DeleteDocument(d.id);
+    if (withoutTriggers) CreateRestsIndexes(*dm);
+    dm->Commit();
+    state.ResumeTiming();
+  }
+}
+void BM_SaveDocument10000Lines(benchmark::State& state) { SaveRounds(state, false); }
+BENCHMARK(BM_SaveDocument10000Lines)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_SaveDocument10000Lines_NoTriggers(benchmark::State& state) { SaveRounds(state, true); }
+BENCHMARK(BM_SaveDocument10000Lines_NoTriggers)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// (d) Another program on the same file (a connection of its own, none of
+// the program's functions) inserts 100 purchases of 1,000 lines each, dated
+// day after day in the 5 subdivisions, by one statement per table in one
+// transaction, rolled back after each round, untimed.
+// Baseline: the same insert with the six stale-mark triggers dropped in
+// that transaction.
+void OutsideRounds(benchmark::State& state, bool withoutTriggers) {
+  Setup();
+  dm->Commit();  // the program holds no lock in the other's way
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(dm->DatabasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    state.SkipWithError("not opened");
+    sqlite3_close(db);
+    return;
+  }
+  // The whole insert stays in memory until the rollback.
+  sqlite3_exec(db, "PRAGMA cache_size=-524288", nullptr, nullptr, nullptr);
+  const std::string docs = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<99) "
+                           "INSERT INTO doc (id, tip, org, podr, date) SELECT 1000000+i, 0, 1, 1+i%5, " +
+                           std::to_string(kBase) + "+86400*(600+i) FROM n";
+  const char* lines = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<99999) "
+                      "INSERT INTO doc_table (doc, num, goods, amount) SELECT 1000000+i/1000, 1+i%1000, "
+                      "1+(i*7)%10000, 1+i%10 FROM n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (withoutTriggers && DropStaleMarkTriggers(db) == 0) state.SkipWithError("no triggers");
+    state.ResumeTiming();
+    if (sqlite3_exec(db, docs.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, lines, nullptr, nullptr, nullptr) != SQLITE_OK)
+      state.SkipWithError(sqlite3_errmsg(db));
+    state.PauseTiming();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+  sqlite3_close(db);
+}
+void BM_OutsideInsert100000Lines(benchmark::State& state) { OutsideRounds(state, false); }
+BENCHMARK(BM_OutsideInsert100000Lines)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_OutsideInsert100000Lines_NoTriggers(benchmark::State& state) { OutsideRounds(state, true); }
+BENCHMARK(BM_OutsideInsert100000Lines_NoTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
-                         {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"}});
+                         {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"},
+                         {"BM_SaveDocument10000Lines", "BM_SaveDocument10000Lines_NoTriggers"},
+                         {"BM_OutsideInsert100000Lines", "BM_OutsideInsert100000Lines_NoTriggers"}});
 }

@@ -1,5 +1,6 @@
-// A year of one cash workplace (500 cheques of three rows a day), three
-// pairs in one run, each against a floor that does less than the program:
+// A year of one cash workplace (500 cheques of three rows a day), four
+// pairs in one run, the first three against a floor that does less than the
+// program:
 // - the workplace answering a request for new sales covering its last month,
 //   against reading the same rows with one statement and writing each
 //   document and row as a line of plain text (no request read, no producers
@@ -9,7 +10,9 @@
 //   per document (no tree, no goods or producers looked up, no checks, no
 //   messages);
 // - filing it again, every row found filed and skipped, against the same
-//   floor, which inserts every row again.
+//   floor, which inserts every row again;
+// - and, the fourth, filing the answer against the same filing with the six
+//   triggers that mark places stale dropped.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -28,6 +31,7 @@
 #include "reports/rmk_exchange.h"
 #include "support/bench_main.h"
 #include "support/bench_program.h"
+#include "support/bench_stale_triggers.h"
 
 namespace {
 
@@ -132,11 +136,17 @@ void BM_ReadNewSalesBare(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadNewSalesBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_FileAnswer(benchmark::State& state) {
+void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
   Fill();
   TOrg org;
   dm->GetOrg("2", org);
   org.INN = "7701000001";  // the answer is the current organisation's
+  // Dropped for the whole case and put back after it: a schema change
+  // inside each round's undo would make its rollback read the schema anew.
+  if (withoutTriggers) {
+    dm->Commit();
+    if (DropStaleMarkTriggers(dm->Handle()) == 0) state.SkipWithError("no triggers");
+  }
   for (auto _ : state) {
     state.PauseTiming();
     QFile f(folder + "sales.xml");
@@ -150,8 +160,19 @@ void BM_FileAnswer(benchmark::State& state) {
     QFile::remove(folder + "request.xml");
     state.ResumeTiming();
   }
+  if (withoutTriggers) {
+    CreateRestsIndexes(*dm);
+    dm->Commit();
+  }
 }
+
+void BM_FileAnswer(benchmark::State& state) { FileAnswerRounds(state, false); }
 BENCHMARK(BM_FileAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same filing with the six triggers that mark places stale dropped:
+// what they cost the program's filing.
+void BM_FileAnswerNoTriggers(benchmark::State& state) { FileAnswerRounds(state, true); }
+BENCHMARK(BM_FileAnswerNoTriggers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same answer filed a second time, as after a register stopped between
 // writing it and noting what it sent: every row is found filed and skipped.
@@ -242,7 +263,9 @@ void BM_FileRowsBare(benchmark::State& state) {
     state.ResumeTiming();
     TUnitOfWork undo;
     // The same answer file read and parsed as it is read (no tree), its
-    // documents and rows inserted as they come.
+    // documents and rows inserted as they come; the ledger is moved by hand,
+    // as the program's filing moves it, so both leave no stale marks.
+    TOwnDocWrites own;
     QFile f(folder + "sales.xml");
     if (!f.open(QIODevice::ReadOnly)) state.SkipWithError("not read");
     const QByteArray bytes = f.readAll();
@@ -267,5 +290,6 @@ BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"},
-                                     {"BM_FileAnswerAgain", "BM_FileRowsBare"}});
+                                     {"BM_FileAnswerAgain", "BM_FileRowsBare"},
+                                     {"BM_FileAnswer", "BM_FileAnswerNoTriggers"}});
 }

@@ -767,6 +767,7 @@ void Tdm::RunStatement(const TSqlText& sql, TQuery* into) {
     cur = tail ? tail : end;
     if (!st.get()) continue;  // whitespace or a comment
     ++statementsRun_;
+    if (!readHooks_.isEmpty() && sqlite3_stmt_readonly(st.get())) RunReadHooks(st.touched);
     if (first) {
       BindParams(st.get(), sql.Params);
       first = false;
@@ -824,6 +825,25 @@ int Tdm::Authorize(void* self, int action, const char* a1, const char*, const ch
     default: t->All = true;  // schema, pragmas, attachments: anything may change
   }
   return SQLITE_OK;
+}
+
+void Tdm::SetReadHook(const QString& table, std::function<void(Tdm&)> hook) {
+  readHooks_.insert(table.toLower(), std::move(hook));
+}
+
+void Tdm::SetCommitHook(const QString& name, std::function<void(Tdm&)> hook) {
+  commitHooks_.insert(name, std::move(hook));
+}
+
+void Tdm::RunReadHooks(const TTouched& touched) {
+  if (inReadHooks_) return;
+  inReadHooks_ = true;
+  struct TDone {
+    bool& running;
+    ~TDone() { running = false; }
+  } done{inReadHooks_};
+  for (auto it = readHooks_.cbegin(); it != readHooks_.cend(); ++it)
+    if (touched.Read.contains(it.key())) it.value()(*this);
 }
 
 void Tdm::FinishReading(const TTouched* change) {
@@ -1212,6 +1232,7 @@ bool Tdm::ExecDelete(const TSqlText& sql, QString& message, bool commit) {
 void Tdm::Commit() {
   if (!db_) throw EDatabaseError(QStringLiteral("База данных не открыта"));
   if (!sqlite3_get_autocommit(db_)) {
+    for (const auto& hook : std::as_const(commitHooks_)) hook(*this);
     char* err = nullptr;
     int rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
@@ -1273,6 +1294,7 @@ void TPreparedSQL::Open(const QList<QVariant>& params) {
   db_.EnsureTransaction();
   if (changesData_) db_.FinishReading(&touched_);
   sqlite3_reset(stmt_);
+  if (!changesData_ && !db_.readHooks_.isEmpty()) db_.RunReadHooks(touched_);
   sqlite3_clear_bindings(stmt_);
   BindParams(stmt_, params);
 }

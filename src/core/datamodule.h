@@ -308,6 +308,13 @@ class Tdm {
   static void AddTablesHook(std::function<void(Tdm&)> hook);
   // Reports a failed query (the shell's error report); nothing when unset.
   static inline std::function<void(const std::exception& e, const QString& message)> ErrorReportHook;
+  // Hooks of the higher folders on this connection, set with their tables;
+  // setting one again under the same key replaces it. A read hook runs
+  // before a statement that only reads runs, when the statement reads its
+  // table (the statements the hook runs start no hook). A commit hook runs
+  // before every commit of the transaction.
+  void SetReadHook(const QString& table, std::function<void(Tdm&)> hook);
+  void SetCommitHook(const QString& name, std::function<void(Tdm&)> hook);
 
  private:
   friend class TUnitOfWork;
@@ -327,8 +334,11 @@ class Tdm {
   void CreateLookupIndexes();
   void CreateListQueries();
   void ReportError(const std::exception& e, const QString& message);
+  void RunReadHooks(const TTouched& touched);
 
   QList<std::shared_ptr<TListQuery>> listQueries_;
+  QHash<QString, std::function<void(Tdm&)>> readHooks_, commitHooks_;
+  bool inReadHooks_ = false;
   QList<const TQuery*> reading_;  // results opened with FetchOnDemand, not read to their end
   TTouched* touched_ = nullptr;    // filled by Authorize while a statement is prepared
   sqlite3* db_ = nullptr;

@@ -106,34 +106,6 @@ void MergeCorrectionLines(const QVariant& oldId, const QVariant& newId) {
   }
 }
 
-// The duplicate's rests rows join the kept goods' row of the same
-// organisation, subdivision and date, or become the kept goods' rows.
-void MergeRestsRows(const QVariant& oldId, const QVariant& newId) {
-  TQueryPtr keys =
-      Open(QStringLiteral("SELECT DISTINCT org, podr, date FROM rests WHERE goods=? ORDER BY org, podr, date"), {oldId});
-  for (keys->First(); !keys->Eof(); keys->Next()) {
-    const QVariant org = keys->Field(0).Value(), podr = keys->Field(1).Value(), date = keys->Field(2).Value();
-    TQueryPtr kept = Open(QStringLiteral("SELECT id, amount FROM rests WHERE goods=? AND org IS ? AND podr IS ? "
-                                         "AND date IS ? ORDER BY id LIMIT 1"),
-                          {newId, org, podr, date});
-    if (kept->IsEmpty()) {
-      Exec(QStringLiteral("UPDATE rests SET goods=? WHERE goods=? AND org IS ? AND podr IS ? AND date IS ?"),
-           {newId, oldId, org, podr, date});
-      continue;
-    }
-    kept->First();
-    const double total = Open(QStringLiteral("SELECT TOTAL(amount) FROM rests WHERE goods=? AND org IS ? "
-                                             "AND podr IS ? AND date IS ?"),
-                              {oldId, org, podr, date})
-                             ->Field(0)
-                             .AsFloat();
-    Exec(QStringLiteral("UPDATE rests SET amount=? WHERE id=?"),
-         {Round5(kept->Field(1).AsFloat() + total), kept->Field(0).Value()});
-    Exec(QStringLiteral("DELETE FROM rests WHERE goods=? AND org IS ? AND podr IS ? AND date IS ?"),
-         {oldId, org, podr, date});
-  }
-}
-
 // The duplicate's requisites go to the kept goods where it has none of that
 // name; the others go with the duplicate.
 void MergeRequisites(const QVariant& oldId, const QVariant& newId) {
@@ -188,7 +160,7 @@ void MergeGoodsRows(const QString& oldText, const QString& newText) {
   CheckIds(oldText, newText, false);
   const QVariant oldId = IdValue(oldText), newId = IdValue(newText);
   TUnitOfWork uow;
-  // The ledger's rows follow the lines (MergeRestsRows).
+  // The ledger is taken again below for the lines that changed hands.
   TOwnDocWrites own;
   // The kept goods takes the first barcode, alcohol code and price found,
   // the older row first.
@@ -205,7 +177,12 @@ void MergeGoodsRows(const QString& oldText, const QString& newText) {
                       "(SELECT 1 FROM doc WHERE doc.id=doc_table.doc AND doc.tip=?)"),
        {newId, oldId, int(DocCorrection)});
   MergeCorrectionLines(oldId, newId);
-  MergeRestsRows(oldId, newId);
+  // The kept goods' ledger is made from the documents, which now hold both
+  // goods' lines under its id: a correction of either absorbs the other's
+  // earlier movements, as a rebuild has it, where the two ledgers added up
+  // would keep them. The duplicate's rows go with it.
+  Exec(QStringLiteral("DELETE FROM rests WHERE goods=?"), {oldId});
+  RetakeGoodsRests(newText);
   MergeRequisites(oldId, newId);
   // The cash workplace's cancellation log keeps the goods id as text.
   Exec(QStringLiteral("UPDATE storno SET goods_id=? WHERE goods_id=?"), {newText, oldText});

@@ -565,13 +565,37 @@ bool WriteSnapshots(const QVariant& orgId, const std::vector<QVariant>& podrIds,
   return any;
 }
 
+int ownDocWrites = 0;  // TOwnDocWrites standing
+
+// A place's rows of the goods (every goods when ids is empty) from the day of
+// date on, taken again from the documents: its checkpoints and snapshots
+// from that day go, the checkpoints come back from the corrections, and the
+// current rows are made after them; before that day nothing has moved.
+// Snapshots are made again when next asked for.
+void RetakeRests(const QVariant& org, const QVariant& podr, qint64 date, const QString& ids) {
+  const qint64 from = std::max<qint64>(DayStart(date), 1);
+  dm->ExecSQL(TSqlText(QStringLiteral("DELETE FROM rests WHERE org IS ? AND podr IS ? AND date>=? AND ") +
+                           GoodsCondText(QStringLiteral("goods"), ids),
+                       {org, podr, from}),
+              false);
+  dm->ExecSQL(TSqlText(QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount, doc) "
+                                      "SELECT d.org, d.podr, d.date, t.goods, ROUND(IFNULL(t.amount,0),5), d.id "
+                                      "FROM doc d CROSS JOIN doc_table t ON t.doc=d.id "
+                                      "WHERE d.org IS ? AND d.podr IS ? AND d.date>=? AND d.tip=? AND ") +
+                           GoodsCondText(QStringLiteral("t.goods"), ids),
+                       {org, podr, from, int(DocCorrection)}),
+              false);
+  RecalcRests(org.toString(), podr.toString(), 0, ids);
+}
+
 // Documents changed by a writer that did not move the ledger (the SQL
 // console, another program) leave their places marked from the earliest date
-// the change reaches (triggers, see CreateRestsIndexes). From that day on, a
-// marked place's snapshots and checkpoints are taken from the documents
-// again, and its current rows after them; before that day nothing has moved.
-// True when a place was marked.
+// the change reaches (triggers, see CreateRestsIndexes); those places are
+// taken again from that day. While the program moves the ledger itself the
+// marks wait: its documents and its rows are out of step until the move is
+// done. True when a place was marked.
 bool RefreshStaleRests() {
+  if (ownDocWrites > 0) return false;
   TPreparedSQL& stale =
       dm->Prepared(QStringLiteral("SELECT org, podr, MIN(date) FROM rests_stale GROUP BY org, podr"));
   std::vector<std::array<QVariant, 3>> places;
@@ -579,17 +603,7 @@ bool RefreshStaleRests() {
   while (stale.Next()) places.push_back({stale.Value(0), stale.Value(1), stale.Value(2)});
   if (places.empty()) return false;
   TUnitOfWork uow;
-  for (const auto& [org, podr, date] : places) {
-    const QVariant from = std::max<qint64>(DayStart(date.toLongLong()), 1);
-    dm->Prepared(QStringLiteral("DELETE FROM rests WHERE org IS ?1 AND podr IS ?2 AND date>=?3"))
-        .Exec({org, podr, from});
-    dm->Prepared(QStringLiteral("INSERT INTO rests (org, podr, date, goods, amount, doc) "
-                                "SELECT d.org, d.podr, d.date, t.goods, ROUND(IFNULL(t.amount,0),5), d.id "
-                                "FROM doc d CROSS JOIN doc_table t ON t.doc=d.id "
-                                "WHERE d.org IS ?1 AND d.podr IS ?2 AND d.date>=?3 AND d.tip=?4"))
-        .Exec({org, podr, from, int(DocCorrection)});
-    RecalcRests(org.toString(), podr.toString(), 0, QString());
-  }
+  for (const auto& [org, podr, date] : places) RetakeRests(org, podr, date.toLongLong(), QString());
   dm->Prepared(QStringLiteral("DELETE FROM rests_stale")).Exec();
   uow.Release();
   return true;
@@ -724,6 +738,26 @@ void RecalcAllRests() {
   dm->Commit();
 }
 
+// Each place from the first day the goods moved there: the documents' places
+// (a transfer's receiver too), and those where only rows of the ledger stand
+// (taken from the start: no document moves the goods there).
+void RetakeGoodsRests(const QString& goodsId) {
+  const qint64 goods = IdValue(goodsId);
+  TUnitOfWork uow;
+  TPreparedSQL places(*dm, QStringLiteral(
+      "SELECT org, podr, MIN(day) FROM (SELECT d.org AS org, d.podr AS podr, d.date AS day "
+      "FROM doc_table t JOIN doc d ON d.id=t.doc WHERE t.goods=?1 "
+      "UNION ALL SELECT d.org, d.podr_pol, d.date FROM doc_table t JOIN doc d ON d.id=t.doc "
+      "WHERE t.goods=?1 AND d.tip=?2 "
+      "UNION ALL SELECT org, podr, NULL FROM rests WHERE goods=?1) GROUP BY org, podr"));
+  std::vector<std::array<QVariant, 3>> found;
+  places.Open({goods, int(DocTransfer)});
+  while (places.Next()) found.push_back({places.Value(0), places.Value(1), places.Value(2)});
+  for (const auto& [org, podr, day] : found)
+    RetakeRests(org, podr, day.isNull() ? 1 : day.toLongLong(), QString::number(goods));
+  uow.Release();
+}
+
 void ReverseDocRests(const QString& docId) {
   TQueryPtr d = dm->OpenSQLFmt("SELECT * FROM DOC WHERE ID=%s", {IdCond(docId)});
   if (d->IsEmpty()) return;
@@ -778,12 +812,6 @@ double GetGoodsRest(const QString& org, const QString& podr, const QString& key)
 
 namespace {
 
-int ownDocWrites = 0;  // TOwnDocWrites standing
-
-void OwnDocWritesFunction(sqlite3_context* ctx, int, sqlite3_value**) {
-  sqlite3_result_int(ctx, *static_cast<const int*>(sqlite3_user_data(ctx)) > 0);
-}
-
 // True when the triggers whose names start with prefix are all there.
 bool TriggersStand(Tdm& db, const QString& prefix, int count) {
   TPreparedSQL q(db, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE ?1 "
@@ -817,19 +845,60 @@ void CreateCheckedMarks(Tdm& db) {
   db.ExecSQL(TSqlText("DELETE FROM rests_checked"), false);
 }
 
+// The row that stands while the program writes documents itself
+// (TOwnDocWrites): it lives only inside the program's own transaction, so no
+// other connection ever sees it, and it goes before every commit.
+bool HasOwnWritesTable(Tdm& db) {
+  return db.Handle() && sqlite3_table_column_metadata(db.Handle(), "main", "rests_own_writes", nullptr, nullptr,
+                                                      nullptr, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void ClearOwnWrites(Tdm& db) {
+  // Without changes held the row is not there, and a delete would begin a
+  // write transaction for nothing.
+  if (db.HoldsChanges()) db.Prepared(QStringLiteral("DELETE FROM rests_own_writes")).Exec();
+}
+
+// Readers of current rests (the goods lists and chooser, the till, the EGAIS
+// views) see the stale places taken again first; one look-up when none is
+// marked. The refresh waits for the program's own moves to end.
+void RefreshBeforeReading(Tdm& db) {
+  if (&db != dm || ownDocWrites > 0) return;
+  if (db.Prepared(QStringLiteral("SELECT 1 FROM rests_stale LIMIT 1")).FirstValue().isEmpty()) return;
+  try {
+    RefreshStaleRests();
+  } catch (const EDatabaseError& e) {
+    // Another program is writing the file: the places stay marked for the
+    // next reader, and this one reads the rows as they stand.
+    const int code = e.Code() & 0xff;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED) throw;
+  }
+}
+
 // The places whose rests a write to the documents left stale, each from the
 // earliest date it reaches: the old and the new date, place and lines of a
 // document (a transfer's receiving place too), whoever wrote it. A place
 // already marked from that date or earlier gets no second row. The
-// program's own writes, which move the ledger themselves, are let through
-// unmarked on its own connection (TOwnDocWrites).
+// program's own writes, which move the ledger themselves, pass unmarked and
+// at the cost of one look-up per line: the triggers stay quiet while the row
+// of rests_own_writes stands. Another writer's line costs one look-up too
+// once its document is noted in rests_stale_docs (its places are marked from
+// its date or earlier, as it stands): a bulk insert marks once per
+// document. A note goes when its document is written or deleted, and all go
+// with any mark. The triggers call no function of the program's, so any
+// SQLite client can write the file.
 void CreateStaleMarks(Tdm& db) {
   db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_stale(org INTEGER, podr INTEGER, date INTEGER)"), false);
-  sqlite3_create_function_v2(db.Handle(), "rests_own_doc_write", 0, SQLITE_UTF8, &ownDocWrites,
-                             OwnDocWritesFunction, nullptr, nullptr, nullptr);
-  db.ExecSQL(TSqlText("CREATE TEMP TRIGGER IF NOT EXISTS rests_stale_own BEFORE INSERT ON main.rests_stale "
-                      "WHEN rests_own_doc_write() BEGIN SELECT RAISE(IGNORE); END"),
-             false);
+  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_stale_docs(doc INTEGER PRIMARY KEY)"), false);
+  db.ExecSQL(TSqlText("CREATE TABLE IF NOT EXISTS rests_own_writes(writing INTEGER)"), false);
+  // Nothing may stand there outside the program's transaction; the notes
+  // only spare work, and one left by an earlier form of the triggers is not
+  // trusted.
+  db.ExecSQL(TSqlText("DELETE FROM rests_own_writes"), false);
+  db.ExecSQL(TSqlText("DELETE FROM rests_stale_docs"), false);
+  db.SetCommitHook(QStringLiteral("rests_own_writes"), ClearOwnWrites);
+  db.SetReadHook(QStringLiteral("rests"), RefreshBeforeReading);
+  const QString others = QStringLiteral("NOT EXISTS (SELECT 1 FROM rests_own_writes)");
   // The rows a document stands for: its own (a NEW or OLD row) or a line's.
   auto own = [](const char* row) {
     return QStringLiteral("SELECT %1.org AS org, %1.podr AS podr, %1.podr_pol AS podr_pol, %1.tip AS tip, "
@@ -840,14 +909,26 @@ void CreateStaleMarks(Tdm& db) {
     return QStringLiteral("SELECT org, podr, podr_pol, tip, IFNULL(date,0) AS day FROM doc WHERE id=%1.doc")
         .arg(QLatin1String(row));
   };
-  auto mark = [](const QString& doc) {
+  auto mark = [&](const QString& doc) {
     return QStringLiteral("INSERT INTO rests_stale (org, podr, date) SELECT org, place, day FROM "
                           "(SELECT org, podr AS place, day FROM (%1) "
                           "UNION ALL SELECT org, podr_pol, day FROM (%1) WHERE tip=%2) s "
-                          "WHERE NOT EXISTS (SELECT 1 FROM rests_stale t WHERE t.org IS s.org "
+                          "WHERE %3 AND NOT EXISTS (SELECT 1 FROM rests_stale t WHERE t.org IS s.org "
                           "AND t.podr IS s.place AND t.date<=s.day); ")
         .arg(doc)
-        .arg(int(DocTransfer));
+        .arg(int(DocTransfer))
+        .arg(others);
+  };
+  // A line's document noted, or not to be noted again.
+  auto noted = [](const char* row) {
+    return QStringLiteral("EXISTS (SELECT 1 FROM rests_stale_docs WHERE doc=%1.doc)").arg(QLatin1String(row));
+  };
+  auto note = [](const char* row) {
+    return QStringLiteral("INSERT OR IGNORE INTO rests_stale_docs (doc) SELECT id FROM doc WHERE id=%1.doc; ")
+        .arg(QLatin1String(row));
+  };
+  auto forget = [](const char* id) {
+    return QStringLiteral("DELETE FROM rests_stale_docs WHERE doc=%1; ").arg(QLatin1String(id));
   };
   // The triggers on doc do not look at its lines: the upgrade renames and
   // drops doc_table, and a trigger naming it would be left naming the
@@ -855,42 +936,69 @@ void CreateStaleMarks(Tdm& db) {
   const struct {
     const char* name;
     QString when, body;
+    bool watchesDocuments = true;
   } kTriggers[] = {
-      {"doc_insert", QStringLiteral("AFTER INSERT ON doc"), mark(own("NEW"))},
+      {"doc_insert", QStringLiteral("AFTER INSERT ON doc"), forget("NEW.id") + mark(own("NEW"))},
       {"doc_update",
        QStringLiteral("AFTER UPDATE OF id, org, podr, podr_pol, tip, date ON doc WHEN OLD.id IS NOT NEW.id "
                       "OR OLD.org IS NOT NEW.org OR OLD.podr IS NOT NEW.podr OR OLD.podr_pol IS NOT NEW.podr_pol "
                       "OR OLD.tip IS NOT NEW.tip OR OLD.date IS NOT NEW.date"),
-       mark(own("OLD")) + mark(own("NEW"))},
-      {"doc_delete", QStringLiteral("AFTER DELETE ON doc"), mark(own("OLD"))},
-      {"doc_table_insert", QStringLiteral("AFTER INSERT ON doc_table"), mark(lineDoc("NEW"))},
+       forget("OLD.id") + forget("NEW.id") + mark(own("OLD")) + mark(own("NEW"))},
+      {"doc_delete", QStringLiteral("AFTER DELETE ON doc"), forget("OLD.id") + mark(own("OLD"))},
+      {"doc_table_insert", QStringLiteral("AFTER INSERT ON doc_table WHEN %1 AND NOT %2").arg(others, noted("NEW")),
+       mark(lineDoc("NEW")) + note("NEW")},
       {"doc_table_update",
-       QStringLiteral("AFTER UPDATE OF doc, goods, amount ON doc_table WHEN OLD.doc IS NOT NEW.doc "
-                      "OR OLD.goods IS NOT NEW.goods OR OLD.amount IS NOT NEW.amount"),
-       mark(lineDoc("OLD")) + mark(lineDoc("NEW"))},
-      {"doc_table_delete", QStringLiteral("AFTER DELETE ON doc_table"), mark(lineDoc("OLD"))},
+       QStringLiteral("AFTER UPDATE OF doc, goods, amount ON doc_table WHEN (OLD.doc IS NOT NEW.doc "
+                      "OR OLD.goods IS NOT NEW.goods OR OLD.amount IS NOT NEW.amount) AND %1 AND NOT (%2 AND %3)")
+           .arg(others, noted("OLD"), noted("NEW")),
+       mark(lineDoc("OLD")) + mark(lineDoc("NEW")) + note("OLD") + note("NEW")},
+      {"doc_table_delete", QStringLiteral("AFTER DELETE ON doc_table WHEN %1 AND NOT %2").arg(others, noted("OLD")),
+       mark(lineDoc("OLD")) + note("OLD")},
+      {"cleared", QStringLiteral("AFTER DELETE ON rests_stale WHEN EXISTS (SELECT 1 FROM rests_stale_docs)"),
+       QStringLiteral("DELETE FROM rests_stale_docs; "), false},
   };
-  if (TriggersStand(db, QStringLiteral("rests_stale_"), int(std::size(kTriggers)))) return;
   // An older layout lacks columns they name, and a trigger naming a missing
   // column fails every write to its table: they come once the upgrade is done.
   TPreparedSQL columns(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM pragma_table_info('doc') WHERE name IN "
                                           "('id', 'org', 'podr', 'podr_pol', 'tip', 'date')) + (SELECT COUNT(*) FROM "
                                           "pragma_table_info('doc_table') WHERE name IN ('doc', 'goods', 'amount'))"));
   if (columns.FirstValue().toInt() != 9) return;
-  for (const auto& t : kTriggers)
-    db.ExecSQL(TSqlText(QStringLiteral("CREATE TRIGGER IF NOT EXISTS rests_stale_%1 %2 BEGIN %3END")
-                            .arg(QLatin1String(t.name), t.when, t.body)),
-               false);
+  // A trigger of an earlier form (a file written by an earlier version) is
+  // put in this form; one that is missing comes anew.
+  TPreparedSQL stored(db, QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type='trigger' AND name=?1"));
+  bool missed = false;
+  for (const auto& t : kTriggers) {
+    const QString name = QStringLiteral("rests_stale_") + QLatin1String(t.name);
+    const QString sql = QStringLiteral("CREATE TRIGGER %1 %2 BEGIN %3END").arg(name, t.when, t.body);
+    const QString was = stored.FirstValue({name});
+    if (was == sql) continue;
+    if (was.isEmpty())
+      missed = missed || t.watchesDocuments;
+    else
+      db.ExecSQL(TSqlText(QStringLiteral("DROP TRIGGER ") + name), false);
+    db.ExecSQL(TSqlText(sql), false);
+  }
   // Changes made while a trigger was missing are not known: the snapshots
   // are made anew when next asked for.
-  db.ExecSQL(TSqlText("DELETE FROM rests WHERE doc IS NULL AND date>0"), false);
+  if (missed) db.ExecSQL(TSqlText("DELETE FROM rests WHERE doc IS NULL AND date>0"), false);
 }
 
 }  // namespace
 
-TOwnDocWrites::TOwnDocWrites() { ++ownDocWrites; }
+TOwnDocWrites::TOwnDocWrites() {
+  if (ownDocWrites == 0 && dm && HasOwnWritesTable(*dm))
+    dm->Prepared(QStringLiteral("INSERT INTO rests_own_writes (writing) VALUES (1)")).Exec();
+  ++ownDocWrites;
+}
 
-TOwnDocWrites::~TOwnDocWrites() { --ownDocWrites; }
+TOwnDocWrites::~TOwnDocWrites() {
+  if (--ownDocWrites > 0 || !dm || !HasOwnWritesTable(*dm)) return;
+  try {
+    ClearOwnWrites(*dm);
+  } catch (const std::exception&) {
+    // The commit hook takes the row before any commit all the same.
+  }
+}
 
 void CreateRestsIndexes(Tdm& db) {
   static const char* const kIndexes[] = {

@@ -87,6 +87,11 @@ void RecalcAllRests();
 void RebuildAllRests();
 // Takes a stored document's effect out of the rests before it is deleted.
 void ReverseDocRests(const QString& docId);
+// The goods' rows in every place where it moved or has rows, taken again
+// from the documents from the first day it moved there, as a rebuild makes
+// them: its checkpoints and current rows (its snapshots are made again when
+// asked for). For a goods whose lines changed hands (a merge of duplicates).
+void RetakeGoodsRests(const QString& goodsId);
 // Current rest of a goods given by id, alcohol code (19 characters) or barcode.
 double GetGoodsRest(const QString& org, const QString& podr, const QString& key);
 
@@ -94,8 +99,10 @@ double GetGoodsRest(const QString& org, const QString& podr, const QString& key)
 // leave no mark of stale rests: the caller moves the ledger itself by the
 // operations above, as every document the program saves does. A write made
 // otherwise (the SQL console, another program on the same file) marks the
-// places it touches, and the next snapshots asked for are taken from the
-// documents again from the earliest day it reaches. Guards nest.
+// places it touches, and the next reader of the rests (current rests or
+// snapshots) has them taken from the documents again from the earliest day
+// it reaches. Guards nest. Writes after a commit made while one stands are
+// marked like any other.
 class TOwnDocWrites {
  public:
   TOwnDocWrites();
@@ -106,7 +113,9 @@ class TOwnDocWrites {
 
 // The secondary indexes the ledger's queries need, the table of the
 // snapshots' marks with the triggers that clear it, and the table of the
-// places made stale with the triggers that fill it; called by the database
-// module after its tables exist (at every start), without a commit of its own.
+// places made stale with the triggers that fill it (an earlier form of them
+// replaced), and the connection's hooks that keep them; called by the
+// database module after its tables exist (at every start and after an
+// upgrade), without a commit of its own.
 class Tdm;
 void CreateRestsIndexes(Tdm& db);

@@ -158,7 +158,9 @@ QList<QPair<qint64, QVariant>> CandidatePage(const TSearchSource& src, const TSq
   const QString dir = up ? QStringLiteral("") : QStringLiteral(" DESC");
   TSqlText q = src.Sql;
   if (!cond.Sql.isEmpty()) {
-    q.Sql += QStringLiteral(" AND ") + cond.Sql;
+    // A condition of several fields joins them by OR: the zone and the
+    // range below must hold for all of it.
+    q.Sql += QStringLiteral(" AND (") + cond.Sql + QLatin1Char(')');
     q.Params += cond.Params;
   }
   const QString gt = up ? QStringLiteral(">") : QStringLiteral("<");

@@ -430,6 +430,9 @@ void TExchangeLoader::Run(std::unique_ptr<TNode>& tree, const QByteArray& bytes)
   };
   const bool marksWait = at(QStringLiteral("НесписанныеМарки")) < at(QStringLiteral("Документы"));
   tree.reset();
+  // The documents written below leave no mark of stale rests: the ledger is
+  // rebuilt whole at the end.
+  TOwnDocWrites own;
   bool docsChanged = false;
   if (o_.DocMode == 3) {
     EraseDocuments();

@@ -30,7 +30,7 @@ TEST(Datamodule, NewFolderGetsEveryTable) {
   EXPECT_TRUE(QFile::exists(p.Folder() + "DB/zorny.sqlite"));
   const QStringList names = Tdm::GetTableSQL("scheme").split(',');
   ASSERT_EQ(names.size(), 57);
-  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
+  EXPECT_EQ(dm->GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "61");  // the scheme's 57 and the ledger's 4
   for (const QString& n : names)
     EXPECT_EQ(dm->GetFirstValueFmt("SELECT count(*) FROM sqlite_master WHERE type=\"table\" AND name=\"%s\"", {n}, ""),
               "1")
@@ -46,7 +46,7 @@ TEST(Datamodule, ExistingFolderIsNotNewAndMissingTablesAreAdded) {
   dm = &second;  // the module being created is the program's one
   ASSERT_TRUE(second.DataModuleCreate());
   EXPECT_FALSE(second.NewDatabase);
-  EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
+  EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "61");  // the scheme's 57 and the ledger's 4
   EXPECT_EQ(second.GetFirstValue("SELECT name FROM org", ""), "Первая");
   EXPECT_EQ(VersionRows(second), QStringList{QString::number(Tdm::SchemaVersion)});  // no second version row
   dm = p.db;
@@ -65,7 +65,7 @@ TEST(Datamodule, DeletedFolderIsMadeAgain) {
   dm = &second;
   ASSERT_TRUE(second.DataModuleCreate());
   EXPECT_TRUE(second.NewDatabase);
-  EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
+  EXPECT_EQ(second.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "61");  // the scheme's 57 and the ledger's 4
   dm = nullptr;
 }
 
@@ -123,7 +123,7 @@ TEST(Datamodule, FileWithoutTablesIsNewAndItsCreationIsAllOrNothing) {
     dm = &t;
     ASSERT_TRUE(t.DataModuleCreate());
     EXPECT_TRUE(t.NewDatabase);
-    EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
+    EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "61");  // the scheme's 57 and the ledger's 4
     EXPECT_EQ(VersionRows(t), QStringList{QString::number(Tdm::SchemaVersion)});
     dm = nullptr;
   }
@@ -213,7 +213,7 @@ TEST(Datamodule, OlderLayoutOfOurTablesStillOpens) {
   ASSERT_TRUE(t.DataModuleCreate());
   EXPECT_FALSE(t.NewDatabase);
   EXPECT_EQ(VersionRows(t), QStringList{"13"});
-  EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "59");  // the scheme's 57 and the ledger's 2
+  EXPECT_EQ(t.GetFirstValue("SELECT count(*) FROM sqlite_master WHERE type='table'", ""), "61");  // the scheme's 57 and the ledger's 4
   EXPECT_EQ(t.GetFirstValue("SELECT name FROM goods", ""), "old");
   // The alcohol code's index waits until the column exists.
   EXPECT_EQ(t.GetFirstValue("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master "

@@ -133,6 +133,8 @@ class DbUpgrade : public ::testing::Test {
     expected.unite(leftovers);
     expected.insert("rests_checked");  // the rests ledger's own, with its indexes
     expected.insert("rests_stale");
+    expected.insert("rests_stale_docs");
+    expected.insert("rests_own_writes");
     EXPECT_EQ(Tables(*db), expected);
     // The ledger's marks go with any write to the tables they watch: the
     // triggers are on the upgraded file, rebuilt tables included.

@@ -103,6 +103,8 @@ TEST_F(GoodsChoiceTest, DeleteLeavesNoOrphansAndRefusesUsedGoods) {
   dm->ExecSQL(TSqlText("INSERT INTO goods_rekv (goods, name, value) VALUES (?, 'Цвет', 'x')", {b}), true);
   dm->ExecSQL("INSERT INTO doc (id, tip, date) VALUES (1, 0, 0)", true);
   dm->ExecSQL(TSqlText("INSERT INTO doc_table (doc, goods, amount) VALUES (1, ?, 1)", {b}), true);
+  // The fixture wrote its rests by hand: no reader is to take them again.
+  dm->ExecSQL("DELETE FROM rests_stale", true);
   EXPECT_FALSE(DeleteGoodsRow(b));
   EXPECT_EQ(p.ui.LastText(), "Существуют документы с этим товаром. Удаление невозможно!");
   EXPECT_EQ(dm->GetFirstValue(TSqlText("SELECT count(*) FROM goods_rekv WHERE goods=?", {b.toLongLong()}), ""), "1");

@@ -15,6 +15,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/merge.h"
 #include "refbooks/rests.h"
+#include "support/ledger_rows.h"
 #include "support/test_env.h"
 
 namespace {
@@ -78,10 +79,11 @@ class MergeTest : public ::testing::Test {
                 true);
   }
 
-  QString Doc(int tip, const QString& podr, int day, QVector<TDocLine> lines) {
+  QString Doc(int tip, const QString& podr, int day, QVector<TDocLine> lines, const QString& podrPol = QString()) {
     TDocRecord d;
     d.tip = tip;
     d.podr = podr;
+    d.podrPol = podrPol;
     d.date = Day(day);
     d.lines = std::move(lines);
     EXPECT_TRUE(SaveDocument(d, nullptr));
@@ -134,6 +136,63 @@ TEST_F(MergeTest, GoodsMergeSumsRestsAndMovesEveryReference) {
   EXPECT_EQ(First("SELECT COUNT(*) FROM goods_rekv WHERE goods=1"), "0");
   EXPECT_EQ(First("SELECT goods_id FROM storno"), "2");
   EXPECT_TRUE(ForeignKeyViolations().isEmpty());
+}
+
+// After a goods merge the kept goods' rests, checkpoints and snapshots are
+// those a rebuild from the documents makes, whichever goods had a
+// correction: a correction absorbs the movements before it of both goods.
+TEST_F(MergeTest, GoodsMergeLeavesTheRestsARebuildMakes) {
+  const struct {
+    const char* what;
+    std::function<void()> docs;  // goods 2 merges into goods 1
+  } kCases[] = {
+      {"the kept goods counted, the duplicate moved before",
+       [this] {
+         Doc(DocPurchase, "1", 1, {{2, 20}});
+         Doc(DocSale, "1", 3, {{2, 6}});
+         Doc(DocCorrection, "1", 5, {{1, 30}});
+         Doc(DocPurchase, "1", 7, {{1, 10}, {2, 4}});
+       }},
+      {"the duplicate counted, the kept goods moved before",
+       [this] {
+         Doc(DocPurchase, "1", 1, {{1, 12}});
+         Doc(DocCorrection, "1", 4, {{2, 3}});
+         Doc(DocSale, "1", 6, {{1, 2}, {2, 1}});
+       }},
+      {"both counted on other days",
+       [this] {
+         Doc(DocPurchase, "1", 1, {{1, 5}, {2, 9}});
+         Doc(DocCorrection, "1", 3, {{1, 4}});
+         Doc(DocCorrection, "1", 6, {{2, 8}});
+         Doc(DocSale, "1", 7, {{1, 1}});
+       }},
+      {"a transfer into a place where the kept goods is counted",
+       [this] {
+         Doc(DocPurchase, "2", 1, {{2, 15}});
+         Doc(DocTransfer, "2", 2, {{2, 5}}, "1");
+         Doc(DocCorrection, "1", 4, {{1, 7}});
+         Doc(DocPurchase, "", 5, {{1, 2}, {2, 3}});
+       }},
+  };
+  const QStringList places = {"", "1", "2"};
+  const std::vector<qint64> dates = {Day(2), Day(4), Day(5), Day(8)};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TTestProgram fresh;
+    SetUp();
+    c.docs();
+    // Snapshots of a report before the merge.
+    RecalcSnapshots("1", places, dates, "");
+    dm->Commit();
+    MergeGoodsRows("2", "1");
+    dm->Commit();
+    RecalcSnapshots("1", places, dates, "");
+    const QString merged = LedgerAsOf(dates);
+    RebuildAllRests();
+    RecalcSnapshots("1", places, dates, "");
+    EXPECT_EQ(merged.toStdString(), LedgerAsOf(dates).toStdString());
+    EXPECT_EQ(First("SELECT COUNT(*) FROM rests WHERE goods=2"), "0");
+  }
 }
 
 // A subdivision (the organisation itself when the new id is empty) takes

@@ -64,6 +64,8 @@ TEST(RefPages, DeletingGoodsTakesItsRestsAndRequisitesOrNothing) {
   }
   Exec("INSERT INTO doc (id, tip, org) VALUES (1, 0, 1)");
   Exec("INSERT INTO doc_table (doc, goods, amount) VALUES (1, 1, 1)");
+  // The fixture wrote its rests by hand: no reader is to take them again.
+  Exec("DELETE FROM rests_stale");
   EXPECT_FALSE(DeleteGoods("1"));
   EXPECT_EQ(p.ui.LastText(), "Существуют документы с этим товаром. Удаление невозможно!");
   EXPECT_EQ(Val("SELECT count(*) FROM rests"), "2");

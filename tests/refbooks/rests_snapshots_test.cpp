@@ -15,6 +15,7 @@
 #include "core/datamodule_records.h"
 #include "refbooks/doc_save.h"
 #include "refbooks/rests.h"
+#include "support/ledger_rows.h"
 #include "support/test_env.h"
 
 namespace {
@@ -126,24 +127,6 @@ TEST(RestsSnapshots, FoundWholeTheyAreNotLookedAtAgain) {
 
 constexpr qint64 kBase = 1704067200;  // 01.01.2024
 qint64 Day(int k) { return kBase + 86400LL * k; }
-
-// The ledger as of the dates, without row ids: the current rests that are not
-// naught, the checkpoints and the snapshots of the dates.
-QString LedgerAsOf(const std::vector<qint64>& dates) {
-  QStringList in;
-  for (qint64 d : dates) in << QString::number(d);
-  QStringList out;
-  TQueryPtr q = dm->OpenSQL(
-      "SELECT org, IFNULL(podr,-1), goods, date, IFNULL(doc,-1), printf('%.5f', amount) FROM rests "
-      "WHERE (date=0 AND ROUND(amount,5)<>0) OR doc IS NOT NULL OR (doc IS NULL AND date IN (" + in.join(',') +
-      ")) ORDER BY 1, 2, 3, 4, 5, 6");
-  for (q->First(); !q->Eof(); q->Next()) {
-    QStringList r;
-    for (int c = 0; c < 6; ++c) r << q->Field(c).AsString();
-    out << r.join(QLatin1Char('|'));
-  }
-  return out.join(QLatin1Char('\n'));
-}
 
 QString Value(const char* sql) { return dm->GetFirstValue(sql, "<none>"); }
 
@@ -285,6 +268,96 @@ TEST_F(RestsStale, OwnSavesRebuildNothing) {
   }
   dm->ExecSQLFmt("UPDATE doc SET date=date+86400*40 WHERE id=%s", {dm->GetFirstValue(kTransfer, "")}, false);
   EXPECT_NE(Value("SELECT COUNT(*) FROM rests_stale"), "0");
+}
+
+// Another program on the same file, a plain SQLite connection without any
+// of this program's functions, writes documents and lines of every kind;
+// while the program's own write is open it cannot write, and the row that
+// keeps the program's own writes unmarked is not to be seen; after the
+// program committed with its guard still standing (as a save does), the
+// other program's writes are marked, and the readers then see the rests a
+// rebuild gives.
+TEST_F(RestsStale, AnotherProgramsWritesAreMarkedAroundTheProgramsOwn) {
+  dm->Commit();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(dm->DatabasePath().toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
+  auto run = [&](const QString& sql) { return sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr); };
+  auto ownRowsSeen = [&] {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(other, "SELECT COUNT(*) FROM rests_own_writes", -1, &q, nullptr);
+    const int n = sqlite3_step(q) == SQLITE_ROW ? sqlite3_column_int(q, 0) : -1;
+    sqlite3_finalize(q);
+    return n;
+  };
+  {
+    TOwnDocWrites own;
+    dm->ExecSQLFmt("INSERT INTO doc (id, tip, org, podr, date) VALUES (901, 0, 1, 2, %d)", {Day(20)}, false);
+    dm->ExecSQL("INSERT INTO doc_table (doc, num, goods, amount) VALUES (901, 1, 3, 4)", false);
+    TRestList lines;
+    lines.Add(3, 4);
+    AddDocRests("1", "2", Day(20), lines);
+    EXPECT_EQ(ownRowsSeen(), 0);
+    EXPECT_EQ(run("INSERT INTO doc_table (doc, num, goods, amount) VALUES (901, 2, 4, 1)"), SQLITE_BUSY);
+    dm->Commit();
+    EXPECT_EQ(ownRowsSeen(), 0);
+    // Every kind of write, from a client that has none of the program's functions.
+    const QString kWrites[] = {
+        QStringLiteral("INSERT INTO doc (id, tip, org, podr, date) VALUES (902, 0, 1, 1, %1)").arg(Day(25)),
+        "INSERT INTO doc_table (doc, num, goods, amount) VALUES (902, 1, 4, 6)",
+        "UPDATE doc_table SET amount=amount+1 WHERE doc=901",
+        QStringLiteral("UPDATE doc SET date=%1 WHERE id=901").arg(Day(21)),
+        "DELETE FROM doc_table WHERE doc=902",
+        "DELETE FROM doc WHERE id=902",
+    };
+    for (const QString& w : kWrites) EXPECT_EQ(run(w), SQLITE_OK) << w.toStdString() << ": " << sqlite3_errmsg(other);
+  }
+  sqlite3_close(other);
+  EXPECT_EQ(Rows("SELECT org, IFNULL(podr,-1), date FROM rests_stale ORDER BY 2"),
+            (QStringList{QStringLiteral("1|1|%1").arg(Day(25)), QStringLiteral("1|2|%1").arg(Day(20))}));
+  const double seen = GetGoodsRest("1", "2", "3");
+  RecalcSnapshots("1", kPlaces, kDates, "");
+  const QString made = LedgerAsOf(kDates);
+  EXPECT_EQ(made.toStdString(), Rebuilt().toStdString());
+  EXPECT_EQ(seen, GetGoodsRest("1", "2", "3"));
+}
+
+// A file whose triggers are of an earlier form (without their conditions:
+// the whole body ran for the program's own writes too) gets the present
+// form when the program opens it; its snapshots stay, as no write went
+// unmarked.
+TEST_F(RestsStale, TriggersOfAnEarlierFormAreReplacedOnOpening) {
+  const QString kTriggers = "SELECT name, sql FROM sqlite_master WHERE type='trigger' AND name LIKE 'rests\\_stale\\_%' "
+                            "ESCAPE '\\' ORDER BY name";
+  const QStringList present = Rows(kTriggers);
+  ASSERT_EQ(present.size(), 7);
+  for (const QString& row : present) {
+    const QString name = row.section('|', 0, 0);
+    QString sql = row.section('|', 1);
+    const int when = sql.indexOf(" WHEN "), begin = sql.indexOf(" BEGIN ");
+    if (when > 0) sql.remove(when, begin - when);
+    dm->ExecSQL(TSqlText("DROP TRIGGER " + name), false);
+    dm->ExecSQL(TSqlText(sql), false);
+  }
+  dm->Commit();
+  ASSERT_NE(Rows(kTriggers), present);
+  const QString snapshots = Value("SELECT COUNT(*) FROM rests WHERE doc IS NULL AND date>0");
+  ASSERT_NE(snapshots, "0");
+  dm->Commit();  // the first module holds no lock in the second one's way
+  Tdm second;
+  dm = &second;  // the module being created is the program's one
+  ASSERT_TRUE(second.DataModuleCreate());
+  EXPECT_EQ(Rows(kTriggers), present);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM rests WHERE doc IS NULL AND date>0"), snapshots);
+  {
+    TOwnDocWrites own;
+    dm->ExecSQL("UPDATE doc_table SET amount=amount+1 WHERE id=(SELECT MIN(id) FROM doc_table)", false);
+    EXPECT_EQ(Value("SELECT COUNT(*) FROM rests_stale"), "0");
+  }
+  dm->ExecSQL("UPDATE doc_table SET amount=amount+1 WHERE id=(SELECT MIN(id) FROM doc_table)", false);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM rests_stale"), "1");
+  dm->Rollback();
+  dm = p.db;
 }
 
 }  // namespace

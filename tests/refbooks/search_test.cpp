@@ -127,6 +127,14 @@ TEST_F(SearchTest, FastSearchFindsFromTheTop) {
   EXPECT_TRUE(p.ui.asked.isEmpty());  // no dialog
 }
 
+// The fast search looks in several fields at once: its first find is the
+// first match in the list's order, the empty sort values first.
+TEST_F(SearchTest, FastSearchInSeveralFieldsKeepsTheListsOrder) {
+  OpenList("code");
+  EXPECT_TRUE(SearchGoods(list, "о"));  // Вино, Сок and the three Пиво
+  EXPECT_EQ(Current(), beer1);
+}
+
 TEST_F(SearchTest, BelowAndAboveVisitEveryRowOnceWithEqualSortValues) {
   for (const QString field : {"name", "code"}) {  // code: NULL sort values too
     OpenList(field);

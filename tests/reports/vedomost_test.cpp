@@ -157,6 +157,11 @@ TEST_F(VedomostTest, AChangeAfterAMakeIsSeenByTheNext) {
          dm->ExecSQLFmt("UPDATE doc_table SET amount=amount+5 WHERE doc=(SELECT id FROM doc WHERE tip=0 AND date=%d)",
                         {DateToUnix(D(6, 1))}, false);
        }},
+      {"a correction of the sheet's first day changed by SQL",
+       [] {
+         const QString id = Save({DocCorrection, "1", "", D(6, 1), {{kStol, 9}}});
+         dm->ExecSQLFmt("UPDATE doc_table SET amount=amount+4 WHERE doc=%s", {id}, false);
+       }},
       {"an exchange load",
        [] {
          TExchangeLoadRequest r;

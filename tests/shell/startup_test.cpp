@@ -113,7 +113,7 @@ TEST(Startup, FirstLaunchAsksModeStoresItAndRestarts) {
   EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='DATAMODULE' AND name='VER'"),
             QString::number(Tdm::SchemaVersion));
   EXPECT_EQ(Setting(db, "SELECT value FROM settings WHERE section='SYSTEM' AND name='MODE'"), "1");
-  EXPECT_EQ(Setting(db, "SELECT count(*) FROM sqlite_master WHERE type='table'"), "59");  // the scheme's 57 and the ledger's 2
+  EXPECT_EQ(Setting(db, "SELECT count(*) FROM sqlite_master WHERE type='table'"), "61");  // the scheme's 57 and the ledger's 4
   ASSERT_EQ(run.launches.size(), 1);
   EXPECT_EQ(run.launches[0].program, "sh");
   // The pause and the path are arguments of a fixed script, never part of it.
