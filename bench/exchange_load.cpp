@@ -310,8 +310,9 @@ bool ResetPeak() {
   return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-// The busy shop's year, once, kept in the database.
-void LoadBusyYear() {
+// The busy shop's year, once, kept in the database. False when it was not
+// loaded: a figure for nothing loaded must fail the run.
+bool LoadBusyYear() {
   Setup();
   const QString path = WriteYear(Folder().filePath(QStringLiteral("busy.xml")), kBusyYearDocs);
   const double fileMiB = double(QFile(path).size()) / (1 << 20);
@@ -326,6 +327,8 @@ void LoadBusyYear() {
               kBusyYearDocs, Count("doc_table"), fileMiB, done ? "loaded" : "NOT loaded", static_cast<long long>(ms),
               StatusMiB("VmHWM"), reset ? "" : " (of the whole run)", StatusMiB("VmRSS"), before);
   QFile::remove(path);
+  if (!done) std::fprintf(stderr, "FAILED the busy shop's year: not loaded\n");
+  return done;
 }
 
 }  // namespace
@@ -333,6 +336,8 @@ void LoadBusyYear() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int rc = benchmain::Run(argc, argv, {{"BM_LoadYear", "BM_BareLoadYear"}});
-  if (qEnvironmentVariable("ZORNY_BENCH_BUSY_YEAR") != QLatin1String("0")) LoadBusyYear();
+  if (qEnvironmentVariable("ZORNY_BENCH_BUSY_YEAR") != QLatin1String("0") && !benchmain::Listing(argc, argv) &&
+      !LoadBusyYear())
+    return 1;
   return rc;
 }

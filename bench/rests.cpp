@@ -212,6 +212,6 @@ int main(int argc, char** argv) {
   return benchmain::Run(argc, argv,
                         {{"BM_SaveDocument1000Lines", "BM_SaveDocument1000Lines_SingleSQL"},
                          {"BM_RecalcAllRests", "BM_RecalcAllRests_SingleSQL"},
-                         {"BM_SaveDocument10000Lines", "BM_SaveDocument10000Lines_NoTriggers"},
-                         {"BM_OutsideInsert100000Lines", "BM_OutsideInsert100000Lines_NoTriggers"}});
+                         {"BM_SaveDocument10000Lines", "BM_SaveDocument10000Lines_NoTriggers", 1.05},
+                         {"BM_OutsideInsert100000Lines", "BM_OutsideInsert100000Lines_NoTriggers", 1.3}});
 }

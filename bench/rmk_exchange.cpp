@@ -289,7 +289,7 @@ BENCHMARK(BM_FileRowsBare)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare"}, {"BM_FileAnswer", "BM_FileRowsBare"},
+  return benchmain::Run(argc, argv, {{"BM_AnswerNewSales", "BM_ReadNewSalesBare", 2}, {"BM_FileAnswer", "BM_FileRowsBare"},
                                      {"BM_FileAnswerAgain", "BM_FileRowsBare"},
-                                     {"BM_FileAnswer", "BM_FileAnswerNoTriggers"}});
+                                     {"BM_FileAnswer", "BM_FileAnswerNoTriggers", 1.05}});
 }

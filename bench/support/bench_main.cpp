@@ -60,6 +60,8 @@ bool HasFlag(int argc, char** argv, const char* flag) {
 
 }  // namespace
 
+bool Listing(int argc, char** argv) { return HasFlag(argc, argv, "--benchmark_list_tests"); }
+
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -82,6 +84,11 @@ int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions)
   benchmark::Initialize(&n, args.data());
   TCollector report;
   benchmark::RunSpecifiedBenchmarks(&report);
+  // Listing the cases measures none: no pair to report.
+  if (Listing(argc, argv)) {
+    benchmark::Shutdown();
+    return 0;
+  }
   // Wall time is what the user waits for; CPU time leaves out the disk and
   // the other processes of a shared machine, so the goal is held against it.
   const bool filtered = HasFlag(argc, argv, "--benchmark_filter");

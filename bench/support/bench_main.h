@@ -26,6 +26,9 @@ struct TPair {
 // when a pair lacks a side without a --benchmark_filter that left it out.
 int Run(int argc, char** argv, const std::vector<TPair>& pairs, int repetitions = 5);
 
+// True when the command line only lists the cases (--benchmark_list_tests).
+bool Listing(int argc, char** argv);
+
 // The calling thread's CPU time: a pair timed by hand within one case
 // compares this as well as the wall clock.
 double ThreadCpuSeconds();

@@ -946,14 +946,19 @@ void CreateStaleMarks(Tdm& db) {
        forget("OLD.id") + forget("NEW.id") + mark(own("OLD")) + mark(own("NEW"))},
       {"doc_delete", QStringLiteral("AFTER DELETE ON doc"), forget("OLD.id") + mark(own("OLD"))},
       {"doc_table_insert", QStringLiteral("AFTER INSERT ON doc_table WHEN %1 AND NOT %2").arg(others, noted("NEW")),
-       mark(lineDoc("NEW")) + note("NEW")},
+       note("NEW")},
       {"doc_table_update",
        QStringLiteral("AFTER UPDATE OF doc, goods, amount ON doc_table WHEN (OLD.doc IS NOT NEW.doc "
                       "OR OLD.goods IS NOT NEW.goods OR OLD.amount IS NOT NEW.amount) AND %1 AND NOT (%2 AND %3)")
            .arg(others, noted("OLD"), noted("NEW")),
-       mark(lineDoc("OLD")) + mark(lineDoc("NEW")) + note("OLD") + note("NEW")},
+       note("OLD") + note("NEW")},
       {"doc_table_delete", QStringLiteral("AFTER DELETE ON doc_table WHEN %1 AND NOT %2").arg(others, noted("OLD")),
-       mark(lineDoc("OLD")) + note("OLD")},
+       note("OLD")},
+      // A document noted has its places marked. Apart from the lines'
+      // triggers, whose body then stays one short statement: SQLite sets up
+      // a trigger's whole body for every row it fires on, its condition
+      // false or not, and the program's own lines pay that.
+      {"noted", QStringLiteral("AFTER INSERT ON rests_stale_docs"), mark(lineDoc("NEW")), false},
       {"cleared", QStringLiteral("AFTER DELETE ON rests_stale WHEN EXISTS (SELECT 1 FROM rests_stale_docs)"),
        QStringLiteral("DELETE FROM rests_stale_docs; "), false},
   };

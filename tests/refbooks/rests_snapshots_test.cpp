@@ -330,7 +330,7 @@ TEST_F(RestsStale, TriggersOfAnEarlierFormAreReplacedOnOpening) {
   const QString kTriggers = "SELECT name, sql FROM sqlite_master WHERE type='trigger' AND name LIKE 'rests\\_stale\\_%' "
                             "ESCAPE '\\' ORDER BY name";
   const QStringList present = Rows(kTriggers);
-  ASSERT_EQ(present.size(), 7);
+  ASSERT_EQ(present.size(), 8);
   for (const QString& row : present) {
     const QString name = row.section('|', 0, 0);
     QString sql = row.section('|', 1);
