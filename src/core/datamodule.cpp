@@ -1312,6 +1312,8 @@ QVariant TPreparedSQL::Value(int col) const { return ColumnValue(stmt_, col); }
 
 bool TPreparedSQL::IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
 
+int TPreparedSQL::ColumnType(int col) const { return sqlite3_column_type(stmt_, col); }
+
 qint64 TPreparedSQL::Int64(int col) const { return sqlite3_column_int64(stmt_, col); }
 
 double TPreparedSQL::Double(int col) const { return sqlite3_column_double(stmt_, col); }

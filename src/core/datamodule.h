@@ -399,6 +399,8 @@ class TPreparedSQL {
   // The same without a QVariant, for loops over many rows: NULL reads as 0
   // or the empty text.
   bool IsNull(int col) const;
+  // SQLite's type code of the column's value (SQLITE_INTEGER, ...).
+  int ColumnType(int col) const;
   qint64 Int64(int col) const;
   double Double(int col) const;
   QString Text(int col) const;

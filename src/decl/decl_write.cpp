@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "core/misc_dates.h"
@@ -64,15 +66,51 @@ struct TGroupKey {
   }
 };
 
+// A column's value as SQLite gives it, read without a QVariant: the lines
+// are many, and each is read whole to be ordered and summed.
+struct TCell {
+  int type = SQLITE_NULL;
+  qint64 i = 0;
+  double r = 0;
+  QString s;     // a text; a real's or a blob's text as SQLite gives it
+  QByteArray b;  // a blob
+
+  void Read(const TPreparedSQL& q, int col) {
+    type = q.ColumnType(col);
+    switch (type) {
+      case SQLITE_INTEGER: i = q.Int64(col); break;
+      case SQLITE_FLOAT:
+        r = q.Double(col);
+        s = q.Text(col);
+        break;
+      case SQLITE_TEXT: s = q.Text(col); break;
+      case SQLITE_BLOB:
+        b = q.Value(col).toByteArray();
+        s = q.Text(col);
+        break;
+      default: break;
+    }
+  }
+  bool IsNull() const { return type == SQLITE_NULL; }
+  // The text the file shows.
+  QString Text() const {
+    switch (type) {
+      case SQLITE_NULL: return QString();
+      case SQLITE_INTEGER: return QString::number(i);
+      default: return s;
+    }
+  }
+};
+
 // Two values as SQLite orders them by the binary collation: NULL, then
 // numbers by value, texts by their UTF-8 bytes (code points), blobs by bytes.
-int SqlCompare(const QVariant& a, const QVariant& b) {
-  const auto rank = [](const QVariant& v) {
-    switch (v.typeId()) {
-      case QMetaType::UnknownType: return 0;
-      case QMetaType::LongLong:
-      case QMetaType::Double: return 1;
-      case QMetaType::QString: return 2;
+int SqlCompare(const TCell& a, const TCell& b) {
+  const auto rank = [](const TCell& v) {
+    switch (v.type) {
+      case SQLITE_NULL: return 0;
+      case SQLITE_INTEGER:
+      case SQLITE_FLOAT: return 1;
+      case SQLITE_TEXT: return 2;
       default: return 3;
     }
   };
@@ -82,12 +120,12 @@ int SqlCompare(const QVariant& a, const QVariant& b) {
   switch (ra) {
     case 0: return 0;
     case 1: {
-      const bool ia = a.typeId() == QMetaType::LongLong, ib = b.typeId() == QMetaType::LongLong;
-      if (ia && ib) return sign(a.toLongLong(), b.toLongLong());
-      if (!ia && !ib) return sign(a.toDouble(), b.toDouble());
+      const bool ia = a.type == SQLITE_INTEGER, ib = b.type == SQLITE_INTEGER;
+      if (ia && ib) return sign(a.i, b.i);
+      if (!ia && !ib) return sign(a.r, b.r);
       // An integer against a real, exactly.
-      const qint64 i = ia ? a.toLongLong() : b.toLongLong();
-      const double r = ia ? b.toDouble() : a.toDouble();
+      const qint64 i = ia ? a.i : b.i;
+      const double r = ia ? b.r : a.r;
       int c;
       if (r < -9223372036854775808.0)
         c = 1;
@@ -101,7 +139,7 @@ int SqlCompare(const QVariant& a, const QVariant& b) {
     }
     case 2: {
       // UTF-16 units put in code point order: surrogates after the rest.
-      const QString x = a.toString(), y = b.toString();
+      const QString &x = a.s, &y = b.s;
       const auto order = [](char16_t u) { return u >= 0xD800 ? (u >= 0xE000 ? u - 0x800 : u + 0x2000) : int(u); };
       const qsizetype n = std::min(x.size(), y.size());
       for (qsizetype k = 0; k < n; ++k)
@@ -109,7 +147,7 @@ int SqlCompare(const QVariant& a, const QVariant& b) {
       return sign(x.size(), y.size());
     }
     default: {
-      const QByteArray x = a.toByteArray(), y = b.toByteArray();
+      const QByteArray &x = a.b, &y = b.b;
       const int c = std::memcmp(x.constData(), y.constData(), size_t(std::min(x.size(), y.size())));
       return c != 0 ? sign(c, 0) : sign(x.size(), y.size());
     }
@@ -130,26 +168,26 @@ class TSupplyLines {
   bool Next() {
     if (at_ == n_ && !ReadGroup()) return false;
     const TRow& first = rows_[order_[at_]];
-    key.codeNull = !first.values[0].isValid();
-    key.code = first.texts[0];
-    key.proizvNull = !first.values[1].isValid();
+    key.codeNull = first.values[0].IsNull();
+    key.code = first.values[0].Text();
+    key.proizvNull = first.values[1].IsNull();
     key.proizv = first.proizv;
     date = first.date;
-    text_ = first.texts;
+    for (int c : {2, 3, 5, 6}) text_[c] = first.values[c].Text();
     bool any = false, approx = false;
     qint64 sum = 0;
     double real = 0;
     const size_t from = at_;
     for (; at_ < n_ && (at_ == from || CompareLine(first, rows_[order_[at_]]) == 0); ++at_) {
-      const TRow& r = rows_[order_[at_]];
-      if (!r.volume.isValid()) continue;  // NULL
+      const TCell& v = rows_[order_[at_]].volume;
+      if (v.IsNull()) continue;
       any = true;
-      if (r.volume.typeId() == QMetaType::LongLong) {
-        sum += r.volume.toLongLong();
-        real += double(r.volume.toLongLong());
+      if (v.type == SQLITE_INTEGER) {
+        sum += v.i;
+        real += double(v.i);
       } else {
         approx = true;
-        real += r.realVolume;
+        real += v.r;
       }
     }
     volume = !any ? 0 : !approx ? sum : RealToInt64(real);
@@ -165,11 +203,9 @@ class TSupplyLines {
  private:
   static constexpr int kKey = 7;  // the columns before the volume
   struct TRow {
-    std::array<QVariant, kKey> values;
-    std::array<QString, kKey> texts;  // as SQLite gives them, of the columns written
+    std::array<TCell, kKey> values;
     qint64 proizv = 0, date = 0;
-    QVariant volume;
-    double realVolume = 0;
+    TCell volume;  // a real for any value not an integer, as SQL's SUM reads it
   };
 
   // Supplier, licence or return mark, date, waybill, customs declaration.
@@ -181,17 +217,15 @@ class TSupplyLines {
 
   // The statement's current row into a reused slot.
   void ReadRow(TRow& r) const {
-    for (int c = 0; c < kKey; ++c) r.values[c] = q_->Value(c);
-    for (int c : {0, 2, 3, 5, 6}) switch (r.values[c].typeId()) {
-        case QMetaType::UnknownType: r.texts[c] = QString(); break;
-        case QMetaType::LongLong: r.texts[c] = QString::number(r.values[c].toLongLong()); break;
-        case QMetaType::QString: r.texts[c] = r.values[c].toString(); break;
-        default: r.texts[c] = q_->Text(c);
-      }
+    for (int c = 0; c < kKey; ++c) r.values[c].Read(*q_, c);
     r.proizv = q_->Int64(1);
     r.date = q_->Int64(4);
-    r.volume = q_->Value(kKey);
-    r.realVolume = r.volume.isValid() && r.volume.typeId() != QMetaType::LongLong ? q_->Double(kKey) : 0;
+    TCell& v = r.volume;
+    v.type = q_->ColumnType(kKey);
+    if (v.type == SQLITE_INTEGER)
+      v.i = q_->Int64(kKey);
+    else if (v.type != SQLITE_NULL)
+      v.r = q_->Double(kKey);
   }
 
   TRow& Slot(size_t i) {
