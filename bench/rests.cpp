@@ -154,7 +154,7 @@ void SaveRounds(benchmark::State& state, bool withoutTriggers) {
     if (!SaveDocument(d, nullptr)) state.SkipWithError("not saved");
     state.PauseTiming();
     DeleteDocument(d.id);
-    if (withoutTriggers) CreateRestsIndexes(*dm);
+    if (withoutTriggers) PutBackStaleMarkTriggers(dm->Handle());
     dm->Commit();
     state.ResumeTiming();
   }

@@ -161,7 +161,7 @@ void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
     state.ResumeTiming();
   }
   if (withoutTriggers) {
-    CreateRestsIndexes(*dm);
+    PutBackStaleMarkTriggers(dm->Handle());
     dm->Commit();
   }
 }
