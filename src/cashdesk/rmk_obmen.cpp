@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 
 #include <QDate>
@@ -230,6 +229,24 @@ bool PutAside(const TRmkExchange& x, const QString& path, const QString& name, c
   return true;
 }
 
+// A look at a file kept in the settings (numbers as texts: JSON's numbers
+// are doubles).
+QJsonObject LookJson(const TFileLook& look) {
+  return {{QStringLiteral("device"), QString::number(quint64(look.device))},
+          {QStringLiteral("inode"), QString::number(quint64(look.inode))},
+          {QStringLiteral("size"), QString::number(look.size)},
+          {QStringLiteral("modified"), QString::number(look.modified)}};
+}
+
+TFileLook JsonLook(const QJsonObject& o) {
+  TFileLook look;
+  look.device = dev_t(o.value(QStringLiteral("device")).toString().toULongLong());
+  look.inode = ino_t(o.value(QStringLiteral("inode")).toString().toULongLong());
+  look.size = o.value(QStringLiteral("size")).toString().toLongLong();
+  look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
+  return look;
+}
+
 // ---- goods files done with that stay in their folder
 
 // A goods file left in the folder that is never to be applied (again): one
@@ -247,11 +264,7 @@ QList<TDoneFile> ReadDoneFiles() {
   const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
   for (const QJsonValue& v : list) {
     const QJsonObject o = v.toObject();
-    TDoneFile f;
-    f.name = o.value(QStringLiteral("name")).toString();
-    f.look.size = o.value(QStringLiteral("size")).toString().toLongLong();
-    f.look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
-    f.applied = o.value(QStringLiteral("applied")).toBool();
+    TDoneFile f{o.value(QStringLiteral("name")).toString(), JsonLook(o), o.value(QStringLiteral("applied")).toBool()};
     // Settings may be written from outside (the control panel): only a
     // plain name of the folder is taken, never a path out of it.
     if (!f.name.isEmpty() && !f.name.contains(QLatin1Char('/')) && f.name != QLatin1String(".") &&
@@ -263,11 +276,12 @@ QList<TDoneFile> ReadDoneFiles() {
 
 void StoreDoneFiles(const QList<TDoneFile>& files) {
   QJsonArray list;
-  for (const TDoneFile& f : files)
-    list.append(QJsonObject{{QStringLiteral("name"), f.name},
-                            {QStringLiteral("size"), QString::number(f.look.size)},
-                            {QStringLiteral("modified"), QString::number(f.look.modified)},
-                            {QStringLiteral("applied"), f.applied}});
+  for (const TDoneFile& f : files) {
+    QJsonObject o = LookJson(f.look);
+    o.insert(QStringLiteral("name"), f.name);
+    o.insert(QStringLiteral("applied"), f.applied);
+    list.append(o);
+  }
   const QString text = list.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
   TSettings::SetValue(kSettingRmkObmenDoneFiles, text);
 }
@@ -294,8 +308,6 @@ void TidyDoneFiles(const QDir& dir, QList<TDoneFile>& done) {
   });
   if (done.size() != before) StoreDoneFiles(done);
 }
-
-QString ErrnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Why a file that the reader could not take cannot be read.
 QString WhyUnreadable(const QString& path) {
@@ -526,22 +538,6 @@ struct TAnswerRecord {
   TFileLook request;
   QString last, untimed;  // LAST_TRANS and SENT_UNTIMED once it is in place
 };
-
-QJsonObject LookJson(const TFileLook& look) {
-  return {{QStringLiteral("device"), QString::number(quint64(look.device))},
-          {QStringLiteral("inode"), QString::number(quint64(look.inode))},
-          {QStringLiteral("size"), QString::number(look.size)},
-          {QStringLiteral("modified"), QString::number(look.modified)}};
-}
-
-TFileLook JsonLook(const QJsonObject& o) {
-  TFileLook look;
-  look.device = dev_t(o.value(QStringLiteral("device")).toString().toULongLong());
-  look.inode = ino_t(o.value(QStringLiteral("inode")).toString().toULongLong());
-  look.size = o.value(QStringLiteral("size")).toString().toLongLong();
-  look.modified = o.value(QStringLiteral("modified")).toString().toLongLong();
-  return look;
-}
 
 std::optional<TAnswerRecord> ReadAnswerRecord() {
   const QJsonObject o = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenAnswer).toUtf8()).object();

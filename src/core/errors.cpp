@@ -3,8 +3,16 @@
 #include <cxxabi.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
+
+QString ErrnoText(int code) {
+  if (code == ENOSPC) return QStringLiteral("нет места на диске");
+  if (code == EDQUOT) return QStringLiteral("превышена квота диска");
+  return QString::fromLocal8Bit(std::strerror(code));
+}
 
 QString ExceptionMessage(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();

@@ -52,3 +52,7 @@ class ECommitError : public EDatabaseError {
 QString ExceptionMessage(const std::exception& e);
 // Our own class name, else the demangled C++ type of the exception.
 QString ExceptionClassName(const std::exception& e);
+
+// The text of a system error code (errno) for the user: a full disk and an
+// exceeded quota in Russian, any other as the system words it.
+QString ErrnoText(int code);

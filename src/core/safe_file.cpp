@@ -24,12 +24,6 @@ namespace {
 // Written to disk in pieces of this size; the rest waits in the buffer.
 constexpr qsizetype kBufferSize = 1 << 20;
 
-QString ErrnoText(int code) {
-  if (code == ENOSPC) return QStringLiteral("нет места на диске");
-  if (code == EDQUOT) return QStringLiteral("превышена квота диска");
-  return QString::fromLocal8Bit(std::strerror(code));
-}
-
 const char kRandomChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kRandomLength = 8;
 const char kTempSuffix[] = ".tmp";
