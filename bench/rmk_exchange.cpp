@@ -15,6 +15,7 @@
 //   triggers that mark places stale dropped.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -97,6 +98,14 @@ void Fill() {
   answer = f.readAll();
 }
 
+// A round's files go: the request and the copy of the answer it filed (the
+// database's record of it is undone with the round).
+void EndRound() {
+  QFile::remove(folder + "request.xml");
+  for (const QString& name : QDir(folder).entryList(QDir::Files))
+    if (IsTakenAnswerName(name)) QFile::remove(folder + name);
+}
+
 void BM_AnswerNewSales(benchmark::State& state) {
   Fill();
   for (auto _ : state) {
@@ -157,7 +166,7 @@ void FileAnswerRounds(benchmark::State& state, bool withoutTriggers) {
     state.ResumeTiming();
     ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
     state.PauseTiming();
-    QFile::remove(folder + "request.xml");
+    EndRound();
     state.ResumeTiming();
   }
   if (withoutTriggers) {
@@ -191,12 +200,12 @@ void BM_FileAnswerAgain(benchmark::State& state) {
     TUnitOfWork undo;
     put();
     ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
-    QFile::remove(folder + "request.xml");
+    EndRound();
     put();
     state.ResumeTiming();
     ImportSalesFromRmk(org, folder, QString(), TSalesRequest());
     state.PauseTiming();
-    QFile::remove(folder + "request.xml");
+    EndRound();
     state.ResumeTiming();
   }
 }

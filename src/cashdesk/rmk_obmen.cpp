@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <optional>
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -527,23 +528,34 @@ void WriteSalesAnswer(TXMLWrite& w, const TRmkExchange& x, const TAnswerRows& ro
 // ---- the answer being put in place
 
 // What an answer records (the mark of new rows, the rows without a time it
-// sent) is stored, with the temporary file it is renamed from and the
-// request it answers, just before the rename that puts it in place. A kill
-// between the answer and its record is then told apart at the next tick:
-// the temporary still there, the answer never went out and nothing is
-// recorded; gone, the answer went out, its record is made, and the request
-// it answered is deleted, never answered again.
+// sent) is stored, with the temporary file it is renamed from, its size and
+// hash and the request it answers, just before the rename that puts it in
+// place. A kill or a failure between the answer and its record is then told
+// apart at the next tick: the temporary still there, the answer never went
+// out. Gone, it proves nothing (a failed rename removes it, and so may a
+// hand): the answer went out only when its bytes are found in the folder, in
+// place or as the copy the accounting side took and keeps; otherwise the
+// request is answered again and nothing is recorded, since an answer sent
+// twice loses nothing while one recorded but lost loses its rows.
 struct TAnswerRecord {
   QString temp;
   TFileLook request;
   QString last, untimed;  // LAST_TRANS and SENT_UNTIMED once it is in place
+  QString answer;         // its path, size and SHA-256
+  qint64 size = -1;
+  QString hash;
 };
 
 std::optional<TAnswerRecord> ReadAnswerRecord() {
   const QJsonObject o = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenAnswer).toUtf8()).object();
   if (o.isEmpty()) return std::nullopt;
-  return TAnswerRecord{o.value(QStringLiteral("temp")).toString(), JsonLook(o.value(QStringLiteral("request")).toObject()),
-                       o.value(QStringLiteral("last")).toString(), o.value(QStringLiteral("untimed")).toString()};
+  return TAnswerRecord{o.value(QStringLiteral("temp")).toString(),
+                       JsonLook(o.value(QStringLiteral("request")).toObject()),
+                       o.value(QStringLiteral("last")).toString(),
+                       o.value(QStringLiteral("untimed")).toString(),
+                       o.value(QStringLiteral("answer")).toString(),
+                       qint64(o.value(QStringLiteral("size")).toDouble(-1)),
+                       o.value(QStringLiteral("hash")).toString()};
 }
 
 // Stores the record (an empty temp: the answer is in place), or clears it.
@@ -553,19 +565,47 @@ void StoreAnswerRecord(const TAnswerRecord* r) {
     text = QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("temp"), r->temp},
                                                        {QStringLiteral("request"), LookJson(r->request)},
                                                        {QStringLiteral("last"), r->last},
-                                                       {QStringLiteral("untimed"), r->untimed}})
+                                                       {QStringLiteral("untimed"), r->untimed},
+                                                       {QStringLiteral("answer"), r->answer},
+                                                       {QStringLiteral("size"), double(r->size)},
+                                                       {QStringLiteral("hash"), r->hash}})
                                  .toJson(QJsonDocument::Compact));
   TSettings::SetValue(kSettingRmkObmenAnswer, text);
 }
 
-// The answer is in place: what it records is stored, and the record goes,
-// or, while its request stays, is kept as in place.
-void RecordAnswerPlaced(TAnswerRecord r, bool requestGone) {
+QString AnswerHash(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// True when the answer's bytes are in its folder: in place, or under a name
+// the accounting side gives the answer it takes (it keeps the last one it
+// filed there).
+bool AnswerFound(const TAnswerRecord& r) {
+  if (r.answer.isEmpty() || r.size < 0 || r.hash.isEmpty()) return false;
+  const QFileInfo answer(r.answer);
+  const QDir dir = answer.dir();
+  QStringList names{answer.fileName()};
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (IsTakenAnswerName(name)) names << name;
+  for (const QString& name : names) {
+    const QFileInfo fi(dir.filePath(name));
+    if (fi.isSymLink() || !fi.isFile() || fi.size() != r.size) continue;
+    QFile f(fi.filePath());
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (hash.addData(&f) && QString::fromLatin1(hash.result().toHex()) == r.hash) return true;
+  }
+  return false;
+}
+
+// The answer is in place: what it records is stored, and the record is
+// kept as in place until its request goes.
+void RecordAnswerPlaced(TAnswerRecord r) {
   TSettingsBatch batch;
   TSettings::SetValue(kSettingRmkObmenLastTrans, r.last);
   TSettings::SetValue(kSettingRmkObmenSentUntimed, r.untimed);
   r.temp.clear();
-  StoreAnswerRecord(requestGone ? nullptr : &r);
+  StoreAnswerRecord(&r);
   batch.Commit();
 }
 
@@ -575,21 +615,32 @@ bool DeleteRequest(const TRmkExchange& x, const QString& requestPath) {
   return false;
 }
 
-enum class TFinished { Nothing, RequestDone, Stop };
+// Nothing: go on and answer what is asked; Wait: answer nothing this tick.
+enum class TFinished { Nothing, Wait, RequestDone, Stop };
 
-// Finishes an answer whose program was killed on the way (see TAnswerRecord).
+// Finishes an answer stopped on the way (see TAnswerRecord).
 TFinished FinishAnswerOnTheWay(const TRmkExchange& x, const QString& requestPath) {
   const std::optional<TAnswerRecord> r = ReadAnswerRecord();
   if (!r) return TFinished::Nothing;
   if (!r->temp.isEmpty()) {
     const QFileInfo temp(r->temp);
-    // A folder out of reach (a share not mounted) tells nothing yet.
-    if (!temp.dir().exists()) return TFinished::Nothing;
+    // A folder out of reach (a share not mounted, not readable) tells
+    // nothing yet, and nothing is answered over the record meanwhile.
+    if (!temp.dir().exists() || !temp.dir().isReadable()) return TFinished::Wait;
     if (temp.exists() || temp.isSymLink()) {
       StoreAnswerRecord(nullptr);  // it never went out; the writer clears its leftover
       return TFinished::Nothing;
     }
-    RecordAnswerPlaced(*r, false);
+    if (!AnswerFound(*r)) {
+      // Not known to have gone out: the request there is answered again
+      // from the mark as it was. With no request yet (an emptied folder
+      // among others) the record waits, so an answer found later still counts.
+      const QFileInfo request(requestPath);
+      if (!request.exists() && !request.isSymLink()) return TFinished::Wait;
+      StoreAnswerRecord(nullptr);
+      return TFinished::Nothing;
+    }
+    RecordAnswerPlaced(*r);
   }
   TFileLook now;
   if (LookAtFile(requestPath, now) && now == r->request) {
@@ -733,7 +784,8 @@ bool AnswerDataRequest(const TRmkExchange& x) {
   const QString requestPath = QDir(x.DirOut).filePath(QStringLiteral("request.xml"));
   switch (FinishAnswerOnTheWay(x, requestPath)) {
     case TFinished::Stop: return false;
-    case TFinished::RequestDone: return true;
+    case TFinished::RequestDone:
+    case TFinished::Wait: return true;
     case TFinished::Nothing: break;
   }
   RequestLooks().KeepOnly({requestPath});
@@ -797,23 +849,31 @@ bool AnswerDataRequest(const TRmkExchange& x) {
       if (id > last) sentUntimed << id;
     record.untimed = SentUntimedText(sentUntimed);
   }
+  record.answer = answerPath;
   bool saved = false;
   try {
-    saved = w.SaveToFile(answerPath, [&record](const QString& temp) {
+    saved = w.SaveToFile(answerPath, [&record, &w](const QString& temp) {
+      const QByteArray bytes = w.Bytes();
       record.temp = temp;
+      record.size = bytes.size();
+      record.hash = AnswerHash(bytes);
       StoreAnswerRecord(&record);
     });
   } catch (...) {
-    // Not in place: nothing is to be recorded.
+    // Not in place: nothing is to be recorded. A record left here all the
+    // same is settled at the next tick by what the folder holds.
     try {
       StoreAnswerRecord(nullptr);
     } catch (...) {
     }
     throw;
   }
-  const bool requestGone = DeleteRequest(x, requestPath);
-  if (saved) RecordAnswerPlaced(record, requestGone);
-  return requestGone;
+  // In place: recorded before its request goes, so that a request left by a
+  // kill is known as answered and never answered again over its answer.
+  if (saved) RecordAnswerPlaced(record);
+  if (!DeleteRequest(x, requestPath)) return false;
+  if (saved) StoreAnswerRecord(nullptr);
+  return true;
 }
 
 bool ExchangeLooksAgainSoon() { return goodsFirstLook || requestFirstLook; }

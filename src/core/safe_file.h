@@ -58,9 +58,10 @@ class TSafeFile {
   void Write(const QByteArray& data) { Write(data.constData(), data.size()); }
   // Flushes, syncs, compares the size and renames over the name. beforeRename,
   // when given, runs with the temporary's path when all is written, just
-  // before the rename: what it records the caller can later tell done (the
-  // temporary is gone) from undone (it is still there). When it throws, the
-  // temporary goes and nothing is renamed.
+  // before the rename: while the temporary is still there, what it records
+  // is known undone. Its absence alone proves nothing: a rename that fails
+  // removes it as well. When it throws, the temporary goes and nothing is
+  // renamed.
   using TBeforeRename = std::function<void(const QString& tempPath)>;
   void Commit(const TBeforeRename& beforeRename = {});
   // The same, but only where nothing has the name yet: false (and the

@@ -34,10 +34,35 @@ const QString kRequestFile = QStringLiteral("request.xml");
 // The options of the request last written into a folder, kept until its
 // answer is filed, so a late answer is filed as it was asked for.
 const QString kPendingSection = QStringLiteral("EXCH"), kPendingSubsection = QStringLiteral("RMK_REQUEST");
-// The name of the taken answer last filed from a folder, stored in the commit
-// of its rows: a copy that a kill left behind after that commit is known as
-// filed.
+// The names of the taken answers filed from a folder whose copies may still
+// be there (joined by ';', the last filed last), stored in the commit of the
+// rows: such a copy is known as filed. The last one is kept in the folder,
+// the workplace's proof that its answer came (it may have been stopped
+// before noting what it sent); the others go.
 const QString kFiledSubsection = QStringLiteral("RMK_FILED");
+
+QStringList FiledCopies(const QString& folder) {
+  return TSettings::GetValue(kPendingSection, kFiledSubsection, folder, QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+// The copies filed before the last one go; the last stays. A name is
+// forgotten only when its copy is known gone: removed, or missing beside the
+// last one (a folder out of reach or emptied shows neither, and a copy
+// forgotten there would be filed again once it is back).
+void RemoveOlderCopies(const QString& folder) {
+  const QStringList names = FiledCopies(folder);
+  if (names.size() < 2) return;
+  const QDir dir(folder);
+  const bool reached = QFileInfo(dir.filePath(names.last())).isFile();
+  QStringList kept;
+  for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+    const QFileInfo copy(dir.filePath(names[i]));
+    const bool there = copy.exists() || copy.isSymLink();
+    if (there ? !QFile::remove(copy.filePath()) : !reached) kept << names[i];
+  }
+  kept << names.last();
+  if (kept != names) TSettings::SetValue(kPendingSection, kFiledSubsection, folder, kept.join(QLatin1Char(';')));
+}
 
 QString PendingText(const TSalesRequest& r) {
   return QStringList{BoolToStr01(r.OnlyNew), r.From.toString(QStringLiteral("dd.MM.yyyy")),
@@ -308,7 +333,7 @@ QString TakeAnswer(const QString& folder, bool justFound) {
 
 // Files the taken answer (named shown in the messages). Its rows, the
 // folder's request answered and the copy's name are one commit; the copy
-// goes after it.
+// stays as the one filed last, those filed before go.
 void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, const QString& podrId,
                 const TSalesRequest& request, const QString& shown) {
   QByteArray bytes;
@@ -339,9 +364,12 @@ void FileAnswer(const TOrg& org, const QString& folder, const QString& taken, co
   TUnitOfWork unit;
   if (!TSalesAnswerFiling(shown, podrId, request).Run(*tree, org)) return;
   TSettings::SetValue(kPendingSection, kPendingSubsection, folder, QString());
-  TSettings::SetValue(kPendingSection, kFiledSubsection, folder, QFileInfo(taken).fileName());
+  QStringList filed = FiledCopies(folder);
+  filed.removeAll(QFileInfo(taken).fileName());
+  filed << QFileInfo(taken).fileName();
+  TSettings::SetValue(kPendingSection, kFiledSubsection, folder, filed.join(QLatin1Char(';')));
   unit.Commit();
-  QFile::remove(taken);
+  RemoveOlderCopies(folder);
 }
 
 // The answers an earlier import took and did not file (it was killed, or
@@ -417,12 +445,10 @@ void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& p
   const QString answer = QDir(folder).filePath(kSalesFile);
   // The workplace has marked the rows of a taken answer as sent: one not
   // filed is filed before anything new is asked for, as it was asked for.
-  const QString filed = TSettings::GetValue(kPendingSection, kFiledSubsection, folder, QString());
+  RemoveOlderCopies(folder);
+  const QStringList filed = FiledCopies(folder);
   for (const QString& taken : TakenAnswers(folder)) {
-    if (QFileInfo(taken).fileName() == filed) {
-      QFile::remove(taken);  // filed; only its copy was left
-      continue;
-    }
+    if (filed.contains(QFileInfo(taken).fileName())) continue;  // the copy kept of the last one filed
     AddMessage(QStringLiteral("Загружается файл с данными о продажах ") + taken + QStringLiteral(", не загруженный прежде"));
     FileAnswer(org, folder, taken, podrId, PendingRequest(folder), taken);
   }

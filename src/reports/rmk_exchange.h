@@ -65,7 +65,9 @@ extern std::function<void()> ExchangeWaitSecond;
 // to the message log.
 void ImportSalesFromRmk(const TOrg& org, const QString& folder, const QString& podrId, const TSalesRequest& request);
 // The name an import gives the answer it takes ("sales_" + 32 hex digits +
-// ".xml"): the workplace never answers under it.
+// ".xml"): the workplace never answers under it. The copy of the answer
+// filed last stays in the folder, by which the workplace knows that answer
+// came when it was stopped before noting what it sent.
 bool IsTakenAnswerName(const QString& fileName);
 
 // The goods of the period's purchases (both days included); empty: none.

@@ -536,6 +536,86 @@ TEST_F(Answer, RowsWithoutATimeThatAPeriodSentAreNotSentAsNew) {
   EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenSentUntimed), "");
 }
 
+// block_answer(): a folder takes the answer's name, so that its rename fails.
+QString blockedAnswer;
+void BlockAnswer(sqlite3_context* context, int, sqlite3_value**) {
+  QDir().mkpath(blockedAnswer + "/x");
+  sqlite3_result_null(context);
+}
+
+// An answer stopped between the record of what it sends and its request's
+// deletion is settled at the next tick by what the folder holds. Its bytes
+// found, in place or as the copy the accounting side took, it is recorded
+// and its request deleted, never answered again over it; not found (a
+// rename that failed, a taker that kept nothing, another file in its place)
+// the request is answered again from the mark as it was. A folder out of
+// reach meanwhile settles nothing.
+TEST_F(Answer, AnAnswerStoppedOnItsWayIsRecordedOnlyWhenFound) {
+  const char* const renameFails =
+      "AFTER INSERT ON settings WHEN NEW.name='ANSWER' AND NEW.value<>'' BEGIN SELECT block_answer(); END";
+  const char* const clearFails =
+      "BEFORE INSERT ON settings WHEN NEW.name='ANSWER' AND NEW.value='' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
+  const char* const recordFails =
+      "BEFORE INSERT ON settings WHEN NEW.name='LAST_TRANS' BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END";
+  const QString taken = "sales_0123456789abcdef0123456789abcdef.xml";
+  const QString moved = p.Folder() + "moved";
+  const struct {
+    const char* name;
+    QStringList fails;
+    std::function<void()> then;  // before the next tick
+    bool again;                  // the request is answered anew
+  } cases[] = {
+      {"the rename fails, its record stays", {renameFails, clearFails}, [] {}, true},
+      {"the same, the folder out of reach at a tick", {renameFails, clearFails},
+       [&] {
+         ASSERT_TRUE(QDir().rename(folder, moved));
+         EXPECT_TRUE(AnswerDataRequest(x));
+         EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenLastTrans), "");
+         ASSERT_TRUE(QDir().rename(moved, folder));
+       },
+       true},
+      {"in place, its request left", {recordFails}, [] {}, false},
+      {"taken, its request left", {recordFails}, [&] { ASSERT_TRUE(QFile::rename(folder + "sales.xml", folder + taken)); }, false},
+      {"taken and deleted", {recordFails}, [&] { ASSERT_TRUE(QFile::remove(folder + "sales.xml")); }, true},
+      {"another of its size in its place", {recordFails},
+       [&] {
+         const qint64 size = QFileInfo(folder + "sales.xml").size();
+         ASSERT_TRUE(QFile::remove(folder + "sales.xml"));
+         Write("sales.xml", QString(size, 'x'));
+       },
+       true},
+  };
+  sqlite3_create_function(p.db->Handle(), "block_answer", 0, SQLITE_UTF8, nullptr, BlockAnswer, nullptr, nullptr);
+  blockedAnswer = folder + "sales.xml";
+  Row(2, QDate(2020, 3, 1), 1, 2);
+  Row(3, QDate(2020, 3, 1), 2, 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSettings::SetValue(kSettingRmkObmenLastTrans, "");
+    Request("01.01.2000", "01.01.2000", true);
+    for (int i = 0; i < c.fails.size(); ++i)
+      p.db->ExecSQL(TSqlText(QString("CREATE TEMP TRIGGER stop%1 %2").arg(i).arg(c.fails[i])), true);
+    EXPECT_ANY_THROW(AnswerDataRequest(x));
+    for (int i = 0; i < c.fails.size(); ++i) p.db->ExecSQL(TSqlText(QString("DROP TRIGGER stop%1").arg(i)), true);
+    QDir(blockedAnswer).removeRecursively();  // the way is clear again
+    const QString sent = Read("sales.xml");
+    c.then();
+    EXPECT_TRUE(AnswerDataRequest(x));
+    EXPECT_FALSE(QFile::exists(folder + "request.xml"));
+    EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenLastTrans), "2");
+    EXPECT_EQ(TSettings::GetValue(kSettingRmkObmenAnswer), "");
+    if (c.again) {
+      EXPECT_EQ(Read("sales.xml").count(" Количество="), 2);
+    } else {
+      EXPECT_EQ(sent.count(" Количество="), 2);
+      EXPECT_EQ(Read("sales.xml") + Read(taken), sent);  // where it was, never answered again over it
+    }
+    QFile::remove(folder + "sales.xml");
+    QFile::remove(folder + taken);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+  }
+}
+
 TEST_F(Answer, BadRequestsStopTheExchange) {
   Write("request.xml", "<нет");
   EXPECT_FALSE(AnswerDataRequest(x));

@@ -81,6 +81,15 @@ QStringList AnswerFiles(const QString& folder) {
       .filter(QRegularExpression("^sales(_[0-9A-F]{32})?\\.xml$", QRegularExpression::CaseInsensitiveOption));
 }
 
+// The copy the accounting side (dm) keeps of the answer it filed last.
+QString KeptCopy(const QString& folder) { return TSettings::GetValue("EXCH", "RMK_FILED", folder, QString()); }
+// The answers in a folder but that copy.
+QStringList AnswersLeft(const QString& folder) {
+  QStringList left = AnswerFiles(folder);
+  left.removeAll(KeptCopy(folder));
+  return left;
+}
+
 // The workplace of "Ромашка" exchanging through folder.
 TRmkExchange WorkplaceOf(const QString& folder) {
   TRmkExchange x;
@@ -260,7 +269,7 @@ TEST_F(RmkExchange, APeriodNeverHidesEarlierSalesFromNewOnes) {
     const double sold = clear ? 10 : 5;
     EXPECT_EQ(Rest("1"), 10 - sold);
     EXPECT_EQ(Rest("2"), 10 - sold / 5);
-    EXPECT_EQ(AnswerFiles(folder), QStringList());
+    EXPECT_EQ(AnswersLeft(folder), QStringList());
   }
 }
 
@@ -378,8 +387,9 @@ TEST_F(Answers, RefusedDocumentsAndRowsAreLeftOutTheRestIsFiled) {
   EXPECT_EQ(Rows(), QStringList{"2 касса 1 1 Сок -1"});
   EXPECT_EQ(Value("SELECT IFNULL(parent, 'none') || not_alco FROM goods WHERE name=\"Сок\""), "none1");
   EXPECT_EQ(Rest("4600000000031"), 1);
-  // The answer filed, its copy is gone; only the new request stays.
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"request.xml"});
+  // The answer filed, its copy is kept; and the new request.
+  EXPECT_TRUE(IsTakenAnswerName(KeptCopy(folder)));
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), (QStringList{"request.xml", KeptCopy(folder)}));
 }
 
 // New sales answered again are filed once: two equal lines of a cheque stay
@@ -408,6 +418,36 @@ TEST_F(Answers, NewSalesAnsweredAgainAreFiledOnce) {
   EXPECT_EQ(Rows().size(), 8);
   EXPECT_EQ(MessageList(), (QStringList{"Изменен документ Продажа № касса 1 от 01.03.2020",
                                         "В документе Продажа № касса 1 от 01.03.2020 пропущено строк, загруженных ранее: 6"}));
+}
+
+// The copy of the answer filed last stays in the folder (the workplace's
+// proof that it came); one filed before it goes, and is forgotten only once
+// it is known gone: a folder out of reach keeps it in mind, so that it is
+// never filed again when the folder is back.
+TEST_F(Answers, TheLastFiledCopyStaysOlderOnesGoOnceSeenGone) {
+  const QString doc = "<Документ Вид=\"Продажа\" Номер=\"1\" Дата=\"01.03.2020\"><Товар Ид=\"7\" Количество=\"1\" "
+                      "Цена=\"50\" Сумма=\"50\" НомерЧека=\"3\" НомерСмены=\"1\"/></Документ>";
+  Answer(kInn, doc);
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  const QString last = KeptCopy(folder);
+  ASSERT_TRUE(IsTakenAnswerName(last));
+  EXPECT_EQ(AnswerFiles(folder), QStringList{last});
+  // An older copy left by a kill after its filing, while the folder is away.
+  const QString older = "sales_00000000000000000000000000000000.xml";
+  ASSERT_TRUE(QFile::copy(folder + "/" + last, folder + "/" + older));
+  TSettings::SetValue("EXCH", "RMK_FILED", folder, older + ";" + last);
+  const QString away = folder + " away";
+  ASSERT_TRUE(QDir().rename(folder, away));
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(KeptCopy(folder), older + ";" + last);
+  ASSERT_TRUE(QDir().rename(away, folder));
+  ClearMessages();
+  QFile::remove(folder + "/request.xml");
+  ImportSalesFromRmk(org, folder, podr, TSalesRequest());
+  EXPECT_EQ(MessageList(), QStringList());
+  EXPECT_EQ(Rows(), QStringList{"2 касса 1 1 Сок 1"});
+  EXPECT_EQ(KeptCopy(folder), last);
+  EXPECT_EQ(AnswerFiles(folder), QStringList{last});
 }
 
 // Prices and sums with group blanks and a comma are filed as numbers, so the
@@ -464,7 +504,7 @@ TEST_F(Answers, UnknownInnBadAnswerAndAFolderNamedSales) {
   ImportSalesFromRmk(org, folder, podr, TSalesRequest());
   EXPECT_EQ(MessageList(), (QStringList{"Загружается файл с данными о продажах " + kept + ", не загруженный прежде",
                                         "Не удалось удалить файл с данными о продажах " + shown + ". Удалите его самостоятельно!"}));
-  EXPECT_FALSE(QFile::exists(kept));
+  EXPECT_EQ(folder + "/" + KeptCopy(folder), kept);  // filed, kept as the last one
   EXPECT_EQ(acc.ui.Texts().size(), 1);
 }
 
@@ -710,7 +750,7 @@ TEST_F(RmkExchange, HostileNamesAndPlantedLinksAreRefused) {
     EXPECT_EQ(Lines(*wp.db).size(), 1);
     EXPECT_EQ(wp.db->GetFirstValue("SELECT count(*) FROM goods", ""), "2");
     EXPECT_EQ(lastTrans(), last);
-    EXPECT_EQ(AnswerFiles(folder), QStringList());
+    EXPECT_EQ(AnswersLeft(folder), QStringList());
     for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
       QFile k(outside + it.key());
       ASSERT_TRUE(k.open(QIODevice::ReadOnly));
@@ -807,9 +847,9 @@ TEST(RmkExchangeKill, ChildExchangesUntilKilled) {
   if (point == "filing") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT die_at(2); END");
   if (point == "commit") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "at");
   if (point == "committed") KillAt(accDb, "AFTER INSERT ON doc_table BEGIN SELECT mark(); END", "after");
-  // A period's answer: on its way (its record stored, not yet in place), or
-  // in place with nothing recorded yet.
-  if (point == "period on its way")
+  // An answer on its way (its record stored, not yet in place); a period's
+  // answer in place with nothing recorded yet.
+  if (point.endsWith("on its way"))
     KillAt(wpDb, "AFTER INSERT ON settings WHEN NEW.name='ANSWER' AND NEW.value<>'' BEGIN SELECT mark(); END", "after");
   if (point == "period answered") KillAt(wpDb, "BEFORE INSERT ON settings WHEN NEW.name='SENT_UNTIMED' BEGIN SELECT die_at(1); END");
   if (point == "random") {
@@ -897,27 +937,47 @@ TEST_F(RmkExchange, KilledAtAnyPointEachSaleIsFiledOnce) {
     const qint64 bread = sold.filter(QRegularExpression("^2 Хлеб")).size() - sold.filter(QRegularExpression("^3 Хлеб")).size();
     EXPECT_EQ(Rest("1"), 10 - vodka);
     EXPECT_EQ(Rest("2"), 10 - bread);
-    EXPECT_EQ(AnswerFiles(folder), QStringList());
+    EXPECT_EQ(AnswersLeft(folder), QStringList());
   }
 }
 
-// A row without a time (sold before rows had one) cannot be told from a new
-// sale by the accounting side: a period's answer killed before what it
-// records is stored, then the imports of new sales, file it once, whether
-// the workplace's timer comes first after the kill or the import does.
-TEST_F(RmkExchange, AKilledPeriodAnswerFilesARowWithoutATimeOnce) {
+// An answer stopped on its way files each sale once, a row without a time
+// (sold before rows had one, which the accounting side cannot tell from a
+// new sale) as well, whether the workplace's timer comes first after the
+// kill or the import does: killed before its rename (its temporary left, or
+// deleted by hand before the restart), between the rename and its request's
+// deletion (never answered again over the answer in place), or a period's
+// answer in place before what it records is stored.
+TEST_F(RmkExchange, AnAnswerStoppedOnItsWayFilesEachSaleOnce) {
   Goods();
   ExportGoodsToRmk(org, {}, {folder});
   Tick();
-  for (const char* point : {"period answered", "period on its way"})
+  const struct {
+    const char* point;
+    bool tempByHand;  // its leftover temporary deleted before the restart
+  } cases[] = {{"period answered", false}, {"period on its way", false}, {"period on its way", true},
+               {"on its way", false},      {"on its way", true},         {"answer written", false},
+               {"last stored", false}};
+  for (const auto& c : cases)
     for (const bool tickFirst : {false, true}) {
-      SCOPED_TRACE(QString("%1, the workplace first: %2").arg(point).arg(tickFirst).toStdString());
+      SCOPED_TRACE(QString("%1%2, the workplace first: %3")
+                       .arg(c.point, c.tempByHand ? ", its temporary deleted" : "")
+                       .arg(tickFirst)
+                       .toStdString());
       const int cheque = wp.db->GetFirstValue("SELECT IFNULL(max(cheque), 0) + 1 FROM doc_table", "1").toInt();
       Sell(2, "Хлеб", 1, cheque, 0);
+      Sell(2, "Водка Пшеничная", 1, cheque, 1000 + cheque);
+      wp.db->ExecSQL("UPDATE doc_table SET time=NULL WHERE time=0", true);
       QProcess child;
-      StartChild(child, point, *wp.db, *acc.db, wp.Folder() + "|" + acc.Folder() + "|" + folder);
+      StartChild(child, c.point, *wp.db, *acc.db, wp.Folder() + "|" + acc.Folder() + "|" + folder);
       ASSERT_TRUE(child.waitForFinished(60000));
       ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardOutput().toStdString();
+      if (c.tempByHand) {
+        const QStringList temps =
+            QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.sales\\.xml\\..*\\.tmp$"));
+        ASSERT_EQ(temps.size(), 1);
+        ASSERT_TRUE(QFile::remove(folder + "/" + temps[0]));
+      }
       if (tickFirst) Tick();
       for (int i = 0; i < 2; ++i) {
         tickAt = {waits + 1};
@@ -925,8 +985,9 @@ TEST_F(RmkExchange, AKilledPeriodAnswerFilesARowWithoutATimeOnce) {
       }
       const QStringList sold = Lines(*wp.db);
       EXPECT_EQ(Lines(*acc.db), sold);
+      EXPECT_EQ(Rest("1"), 10 - sold.filter(QRegularExpression("^2 Водка")).size());
       EXPECT_EQ(Rest("2"), 10 - sold.filter(QRegularExpression("^2 Хлеб")).size());
-      EXPECT_EQ(AnswerFiles(folder), QStringList());
+      EXPECT_EQ(AnswersLeft(folder), QStringList());
       EXPECT_FALSE(QFile::exists(folder + "/request.xml"));
     }
 }
@@ -1047,7 +1108,7 @@ TEST_F(RmkExchangeByHand, MainRoad) {
             QStringList(2, QString::number(DateToUnix(NowLocal().date()))).join(' '));
   EXPECT_EQ(Rest("1"), 9);
   EXPECT_EQ(Rest("2"), 9);
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{KeptCopy(folder)});
 
   EXPECT_TRUE(ui.boxes.isEmpty());
 
@@ -1068,7 +1129,7 @@ TEST_F(RmkExchangeByHand, MainRoad) {
     EXPECT_EQ(Rest("2"), 9);
   }
   EXPECT_TRUE(ui.boxes.isEmpty()) << ui.Texts().join("|").toStdString();
-  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList());
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{KeptCopy(folder)});
 }
 
 }  // namespace
