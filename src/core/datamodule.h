@@ -191,7 +191,7 @@ class Tdm {
   void OpenDatabaseFile(const QString& path);
 
   // The schema version this program writes into a new database and reads.
-  static constexpr int SchemaVersion = 52;
+  static constexpr int SchemaVersion = 53;
 
   bool NewDatabase = false;
   bool PendingCommit = false;

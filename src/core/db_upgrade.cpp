@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/datamodule.h"
@@ -438,12 +439,17 @@ void Step48() { AddColumn("goods", "nds", "ALTER TABLE goods ADD COLUMN nds VARC
 void Step49() { AddColumn("utm_formbr", "alccode", "ALTER TABLE utm_formbr ADD COLUMN alccode VARCHAR(50)"); }
 void Step50() { AddColumn("goods", "taxs", "ALTER TABLE goods ADD COLUMN taxs VARCHAR(10)"); }
 
+// The documents whose lines the upgrade rewrote in this run: their totals
+// are taken again from the lines (Step52).
+std::set<qint64> linesRewritten;
+
 // Prices and sums of document lines stored as typed, with blanks between
 // digit groups or a decimal comma ("1 234,00"), become plain number texts:
 // SQL reads the others as the figure before the first blank (or comma).
 // Texts that are no number stay as they are.
 void Step51() {
-  TPreparedSQL rows(*dm, QStringLiteral("SELECT id, price, sum FROM doc_table WHERE "
+  linesRewritten.clear();
+  TPreparedSQL rows(*dm, QStringLiteral("SELECT id, price, sum, doc FROM doc_table WHERE "
                                         "instr(price, ?1) OR instr(price, ?2) OR instr(price, ?3) OR "
                                         "instr(price, ?4) OR instr(price, ?5) OR instr(sum, ?1) OR instr(sum, ?2) OR "
                                         "instr(sum, ?3) OR instr(sum, ?4) OR instr(sum, ?5)"));
@@ -458,12 +464,74 @@ void Step51() {
   const auto plain = [](const QVariant& v) {
     return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
   };
+  std::set<qint64> docs;
   while (rows.Next()) {
     const QVariant price = plain(rows.Value(1)), sum = plain(rows.Value(2));
-    if (price != rows.Value(1) || sum != rows.Value(2)) lines.push_back({rows.Int64(0), price, sum});
+    if (price != rows.Value(1) || sum != rows.Value(2)) {
+      lines.push_back({rows.Int64(0), price, sum});
+      docs.insert(rows.Int64(3));
+    }
   }
   TPreparedSQL fix(*dm, QStringLiteral("UPDATE doc_table SET price=?, sum=? WHERE id=?"));
   for (const TLine& l : lines) fix.Exec({l.price, l.sum, l.id});
+  linesRewritten = std::move(docs);
+}
+
+// Line figures in any other form than a plain number ("1e3", "+5", ".5",
+// and the blanks of older files) become plain: a reader of plain decimals,
+// the exchange file's peer among them, reads no other. Quantities stored as
+// texts become numbers. Then every document whose lines were rewritten, here
+// or by the step before in this run, takes its total from its lines as the
+// editor sums them: an older editor summed only the lines it could read, and
+// the check of totals (Step35) only lowers one that exceeds its lines.
+void Step52() {
+  std::set<qint64> docs = std::move(linesRewritten);
+  linesRewritten.clear();
+  // Texts with anything but digits, "." and "-", or with a point at an end:
+  // the others are plain already or no number.
+  const auto odd = [](const char* c) {
+    return QStringLiteral("(typeof(%1)='text' AND (%1 GLOB '*[^0-9.-]*' OR %1 GLOB '.*' OR %1 GLOB '-.*' OR "
+                          "%1 GLOB '*.'))")
+        .arg(QLatin1String(c));
+  };
+  TPreparedSQL rows(*dm, QStringLiteral("SELECT id, doc, amount, amount_buh, price, sum FROM doc_table WHERE "
+                                        "typeof(amount)='text' OR typeof(amount_buh)='text' OR ") +
+                             odd("price") + QStringLiteral(" OR ") + odd("sum"));
+  rows.Open();
+  struct TLine {
+    qint64 id;
+    QVariant amount, amountBuh, price, sum;
+  };
+  std::vector<TLine> lines;
+  const auto quantity = [](const QVariant& v) {
+    if (v.typeId() != QMetaType::QString) return v;
+    const auto value = TDecimal::Parse(v.toString());
+    return value ? QVariant(value->ToDouble()) : v;
+  };
+  const auto plain = [](const QVariant& v) {
+    return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
+  };
+  while (rows.Next()) {
+    const TLine l{rows.Int64(0), quantity(rows.Value(2)), quantity(rows.Value(3)), plain(rows.Value(4)),
+                  plain(rows.Value(5))};
+    if (l.amount != rows.Value(2) || l.amountBuh != rows.Value(3) || l.price != rows.Value(4) ||
+        l.sum != rows.Value(5)) {
+      lines.push_back(l);
+      docs.insert(rows.Int64(1));
+    }
+  }
+  TPreparedSQL fix(*dm, QStringLiteral("UPDATE doc_table SET amount=?, amount_buh=?, price=?, sum=? WHERE id=?"));
+  for (const TLine& l : lines) fix.Exec({l.amount, l.amountBuh, l.price, l.sum, l.id});
+
+  TPreparedSQL sums(*dm, QStringLiteral("SELECT sum FROM doc_table WHERE doc=?"));
+  TPreparedSQL total(*dm, QStringLiteral("UPDATE doc SET itogo=? WHERE id=?"));
+  for (const qint64 doc : docs) {
+    QStringList texts;
+    sums.Open({doc});
+    while (sums.Next()) texts << sums.Text(0);
+    // Five places, as the editor's save writes it.
+    total.Exec({QString::number(DocSumsTotal(texts).ToDouble(), 'f', 5).toDouble(), doc});
+  }
 }
 
 void Nothing() {}
@@ -511,6 +579,7 @@ const TStep kSteps[] = {
   {"49", 50, false, Step49},
   {"50", 51, false, Step50},
   {"51", 52, false, Step51},
+  {"52", 53, false, Step52},
 };
 // clang-format on
 

@@ -249,3 +249,10 @@ std::strong_ordering TDecimal::operator<=>(const TDecimal& other) const {
   const Wide b = ScaleUp(other.units_, scale - other.scale_);
   return a < b ? std::strong_ordering::less : a > b ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
+
+TDecimal DocSumsTotal(const QStringList& sums) {
+  TDecimal total;
+  for (const QString& s : sums)
+    if (const auto v = TDecimal::Parse(s)) total += *v;
+  return total;
+}

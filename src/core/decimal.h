@@ -8,6 +8,7 @@
 // caller asks for halves away from zero: the program's two-decimal and
 // fixed-five conversions have always rounded halves to even.
 #include <QString>
+#include <QStringList>
 #include <compare>
 #include <optional>
 
@@ -78,3 +79,8 @@ class TDecimal {
   qint64 units_ = 0;
   int scale_ = 0;
 };
+
+// A document's total, its «Итого»: the sum of its lines' sums that read as
+// numbers (TDecimal::Parse), the others counting nothing. The editor shows
+// and saves it; the upgrade takes old totals again by it.
+TDecimal DocSumsTotal(const QStringList& sums);

@@ -283,12 +283,36 @@ QString PriceDisplayText(const QString& stored) {
   return TryTextToFloat(stored, value) ? FormatNumberGrouped(2, value) : stored;
 }
 
-QString StoredNumberText(const QString& text) {
-  double unused = 0;
-  if (!TryTextToFloat(text, unused)) return text;
+namespace {
+
+// An optional "-", digits, at most one "." between them.
+bool IsPlainNumberText(const QString& text) {
+  qsizetype k = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+  if (k == text.size() || !IsAsciiDigit(text[k]) || text.endsWith(QLatin1Char('.'))) return false;
+  bool point = false;
+  for (; k < text.size(); ++k) {
+    if (text[k] == QLatin1Char('.') && !point)
+      point = true;
+    else if (!IsAsciiDigit(text[k]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QString PlainNumberText(const QString& text, const TDecimal& value) {
   QString t = RemoveSpaces(text);
   t.replace(QLatin1Char(','), QLatin1Char('.'));
-  return t;
+  return IsPlainNumberText(t) ? t : value.ToString();
+}
+
+QString StoredNumberText(const QString& text) {
+  if (const auto value = TDecimal::Parse(text)) return PlainNumberText(text, *value);
+  double value = 0;
+  if (!TryTextToFloat(text, value)) return text;
+  // Beyond the decimals' range: the figure the parser reads, written whole.
+  return QString::number(value, 'f', 0);
 }
 
 bool TruncToInt64(double value, qint64& result) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+#include "core/decimal.h"
 #include "core/errors.h"
 
 using TStrArray = QStringList;
@@ -61,10 +62,16 @@ QString MoneyDisplayText(const QString& stored);
 // "1 240,50"). A price that is no number ("свободная") is shown as stored.
 QString PriceDisplayText(const QString& stored);
 // A number text as the program stores it, however it was typed or loaded:
-// "." as the decimal separator, no blanks between digit groups ("1 240,50"
-// gives "1240.50"; SQL would read the first as 1). A text that is no number
+// plain, an optional "-", digits and at most one "." ("1 240,50" gives
+// "1240.50", SQL would read the first as 1; "1e3" gives "1000", which a
+// reader of plain decimals reads too). A text that is no number
 // ("свободная", empty) stays as it is.
 QString StoredNumberText(const QString& text);
+// The same for a text already read as value (TDecimal::Parse): the text
+// itself, its trailing zeros kept, once its group blanks are gone and its
+// comma is a point, when that is plain; else value's shortest exact text
+// ("1e3" gives "1000", "+.5" gives "0.5").
+QString PlainNumberText(const QString& text, const TDecimal& value);
 // The integer part of value when it lies in the 64-bit range; false for
 // NaN, the infinities and anything beyond, whose conversion is undefined.
 [[nodiscard]] bool TruncToInt64(double value, qint64& result);

@@ -10,6 +10,12 @@
 
 namespace {
 
+// A number however typed or loaded ("1 234,50", "1e3") is stored plain: SQL
+// reads the first as the figure before its blank, a reader of plain decimals
+// the second not at all.
+QString StoredText(const TDocAmount& a) {
+  return a.value ? PlainNumberText(a.text, *a.value) : StoredNumberText(a.text);
+}
 
 void WriteLines(const TDocRecord& d, TRestList& newL) {
   TPreparedSQL ins(*dm,
@@ -19,11 +25,9 @@ void WriteLines(const TDocRecord& d, TRestList& newL) {
   int pos = 0;
   for (const TDocLine& l : d.lines) {
     ++pos;
-    // A number however typed or loaded ("1 234,50") is stored plain: SQL
-    // reads the other as the figure before its first blank.
     ins.Exec({doc, l.num.isEmpty() ? QVariant(pos) : QVariant(l.num), l.goods,
               l.amountBuh ? QVariant(l.amountBuh->ToDouble()) : QVariant(), l.amount.ToDouble(),
-              StoredNumberText(l.price.text), StoredNumberText(l.sum.text), l.gtd});
+              StoredText(l.price), StoredText(l.sum), l.gtd});
     newL.AddAmount(QString::number(l.goods), l.amount.ToDouble());
   }
 }

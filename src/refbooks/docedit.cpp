@@ -32,31 +32,33 @@ QString EnterDocCell(TDocRow& row, int col, const QString& entered) {
     return QString();
   }
   NormalizeDecimalPointVar(text);
-  // Stored as typed, "1 234.00" would be read by SQL as 1.
+  // Read once; stored plain: as typed, "1 234.00" would be read by SQL as 1
+  // and "1e3" by a reader of plain decimals not at all.
+  std::optional<TDecimal> value;
   if (RemoveSpaces(text).isEmpty())
     text.clear();
-  else if (DocCellNumber(text))
-    text = StoredNumberText(text);
+  else if ((value = DocCellNumber(text)))
+    text = PlainNumberText(text, *value);
   else
     return QStringLiteral("Неверное значение в колонке \"%1\"!").arg(DocColumnTitles()[col]);
   row[col] = text;
-  const auto amount = DocCellNumber(row[dcAmount]);
+  const auto amount = col == dcAmount ? value : DocCellNumber(row[dcAmount]);
   if (!amount) return QString();
   if (col == dcAmount || col == dcPrice) {
-    if (const auto price = DocCellNumber(row[dcPrice]))
+    if (const auto price = col == dcPrice ? value : DocCellNumber(row[dcPrice]))
       row[dcSum] = DocMoneyText(price->Mul(*amount, TDecimal::kMoneyScale));
-  } else if (const auto sum = DocCellNumber(text)) {
-    const auto price = sum->Div(*amount, TDecimal::kMoneyScale);
+  } else if (value) {
+    const auto price = value->Div(*amount, TDecimal::kMoneyScale);
     row[dcPrice] = price ? DocMoneyText(*price) : QString();
   }
   return QString();
 }
 
 TDecimal DocLinesTotal(const TDocRows& rows) {
-  TDecimal total;
-  for (const TDocRow& r : rows)
-    if (const auto v = DocCellNumber(r[dcSum])) total += *v;
-  return total;
+  QStringList sums;
+  sums.reserve(rows.size());
+  for (const TDocRow& r : rows) sums << r[dcSum];
+  return DocSumsTotal(sums);
 }
 
 bool IsBlankDocRow(const TDocRow& r) {

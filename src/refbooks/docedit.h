@@ -37,14 +37,15 @@ std::optional<TDecimal> DocCellNumber(const QString& text);
 QString DocMoneyText(const TDecimal& value);
 
 // A cell of column dcAmount, dcPrice or dcSum was given text: a number,
-// however typed ("1 234,00"), is kept as the program stores numbers
-// ("1234.00"), and price or sum follow (rounded to 2 decimals): a quantity or
-// a price sets sum = price × quantity, a sum sets price = sum ÷ quantity
-// (empty for a quantity of 0). An empty cell is taken; any other text is
-// refused: the row stays as it was and the refusal's message, naming the
-// column, is returned. Other columns take the text as it is. Empty when taken.
+// however typed ("1 234,00", "1e3"), is kept as the program stores numbers
+// ("1234.00", "1000"), and price or sum follow (rounded to 2 decimals): a
+// quantity or a price sets sum = price × quantity, a sum sets price = sum ÷
+// quantity (empty for a quantity of 0). An empty cell is taken; any other
+// text is refused: the row stays as it was and the refusal's message, naming
+// the column, is returned. Other columns take the text as it is. Empty when
+// taken.
 [[nodiscard]] QString EnterDocCell(TDocRow& row, int col, const QString& text);
-// The sum of every line's dcSum that reads as a number.
+// The sum of every line's dcSum that reads as a number (DocSumsTotal).
 TDecimal DocLinesTotal(const TDocRows& rows);
 // Columns 1, 3, 4, 5, 6 and 7 all empty.
 bool IsBlankDocRow(const TDocRow& row);

@@ -1,5 +1,7 @@
 #include "reports/exchange_unload.h"
 
+#include <sqlite3.h>
+
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
 #include "core/misc.h"
@@ -18,8 +20,18 @@ bool Fail(const QString& message, const QString& field, QString* failField) {
   return false;
 }
 
-// A stored number in the general format; empty for NULL.
-QString NumberText(TPreparedSQL& q, int col) { return q.IsNull(col) ? QString() : FloatToStrG(q.Double(col)); }
+// A stored number written plain, as every figure of the file: the general
+// format's exponent ("1e-05") is no number to a reader of plain decimals,
+// and a number stored as a text is read by the number parser, not by SQL
+// (which reads "1 000" as 1). Empty for NULL.
+QString NumberText(TPreparedSQL& q, int col) {
+  if (q.IsNull(col)) return QString();
+  if (q.ColumnType(col) == SQLITE_TEXT) {
+    const QString text = q.Text(col);
+    if (const auto value = TDecimal::Parse(text)) return PlainNumberText(text, *value);
+  }
+  return StoredNumberText(FloatToStrG(q.Double(col)));
+}
 
 }  // namespace
 

@@ -285,7 +285,7 @@ TEST_F(DbUpgrade, LineFiguresStoredAsTypedBecomeNumbers) {
                         "(5, 1, 1, 1, 'свободная', NULL), (6, 1, 1, 1, 12.5, '12,5'), (7, 1, 1, 1, '3', '3')")
                         .toUtf8());
   ASSERT_TRUE(UpgradeDatabase());
-  EXPECT_EQ(Version(*db), "52");
+  EXPECT_EQ(Version(*db), QString::number(Tdm::SchemaVersion));
   EXPECT_EQ(Column(*db, "SELECT id || ':' || price || '|' || IFNULL(sum, 'NULL') FROM doc_table ORDER BY id"),
             (QStringList{"1:617.00|1234.00", "2:5600.00|5600.00", "3:1000|1000", "4:2500.5|2500.5",
                          "5:свободная|NULL", "6:12.5|12.5", "7:3|3"}));
@@ -313,6 +313,44 @@ TEST_F(DbUpgrade, TotalsOfOldDocumentsCountTypedLineSumsWhole) {
   ASSERT_TRUE(UpgradeDatabase());
   EXPECT_EQ(Value(*db, "SELECT itogo FROM doc WHERE id=1"), "4400");  // 3 500 + 900, not 3 + 900
   EXPECT_EQ(Value(*db, "SELECT sum FROM doc_table WHERE id=1"), "3500.00");
+}
+
+// An older editor summed only the line sums it could read: a sum typed
+// with a thin or a narrow no-break space counted nothing in the total it
+// saved. Every document whose lines the upgrade rewrites (group blanks, an
+// exponent, a sign, a quantity kept as a text) takes its total from its
+// lines as the editor sums them, from either version; a document whose
+// lines stay keeps its total, above or below its lines.
+TEST_F(DbUpgrade, TotalsOfRewrittenDocumentsAreTakenFromTheirLines) {
+  for (const char* from : {"51", "52"}) {
+    SCOPED_TRACE(from);
+    db.reset();
+    dm = nullptr;
+    QFile::remove(path);
+    Open(true);
+    RunSqlScript(*db, QStringLiteral(
+                          "INSERT INTO settings (section, subsection, name, value) VALUES ('DATAMODULE', '', 'VER', '%1');"
+                          "INSERT INTO goods (id, name) VALUES (1, 'Хлеб');"
+                          "INSERT INTO org (id, name) VALUES (1, 'Организация');"
+                          "INSERT INTO doc (id, tip, org, date, itogo) VALUES (1, 0, 1, 0, 2000), (2, 0, 1, 0, 2000), "
+                          "(3, 0, 1, 0, 0), (4, 0, 1, 0, 450), (5, 0, 1, 0, 900), (6, 0, 1, 0, 7);"
+                          "INSERT INTO doc_table (id, doc, goods, amount, price, sum) VALUES "
+                          "(1, 1, 1, 1, '2 000,00', '2 000,00'), (2, 1, 1, 1, '1\u2009100,00', '1\u2009100,00'), "
+                          "(3, 2, 1, 1, '2000', '2000'), (4, 2, 1, 1, '1\u202f100', '1\u202f100'), "
+                          "(5, 3, 1, 2, '5e2', '1e3'), (6, 3, 1, 1, 'свободная', 'нет'), (7, 3, 1, 1, '+.5', '.5'), "
+                          "(8, 4, 1, 1, '300', '300'), (9, 4, 1, 1, '200', '200'), (10, 5, 1, 1, '300', '300'), "
+                          "(11, 6, 1, '2 000', '1', '2000')")
+                          .arg(QLatin1String(from))
+                          .toUtf8());
+    ASSERT_TRUE(UpgradeDatabase());
+    EXPECT_EQ(Version(*db), QString::number(Tdm::SchemaVersion));
+    EXPECT_EQ(Column(*db, "SELECT id || ':' || itogo FROM doc ORDER BY id"),
+              (QStringList{"1:3100", "2:3100", "3:1000.5", "4:450", "5:900", "6:2000"}));
+    EXPECT_EQ(Column(*db, "SELECT id || ':' || typeof(amount) || ' ' || amount || '|' || price || '|' || sum "
+                          "FROM doc_table WHERE doc IN (3, 6) ORDER BY id"),
+                (QStringList{"5:integer 2|500|1000", "6:integer 1|свободная|нет", "7:integer 1|0.5|0.5",
+                             "11:real 2000.0|1|2000"}));
+  }
 }
 
 TEST_F(DbUpgrade, NewDatabaseIsLeftAlone) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <limits>
 
@@ -174,17 +176,30 @@ TEST(Numbers, PriceDisplayText) {
   }
 }
 
-// Prices and sums are stored with a point and without group blanks, however
-// typed; texts that are no number stay as they are.
+// Prices and sums are stored plain (an optional minus, digits, one point),
+// however typed; texts that are no number stay as they are. Whatever the
+// parser reads, the stored text reads as the same figure.
 TEST(Numbers, StoredNumberTexts) {
   const struct {
     const char* typed;
     const char* stored;
   } cases[] = {{"1 240,50", "1240.50"}, {"12\u00a0345,67", "12345.67"}, {"12345,67", "12345.67"},
                {" 1450 ", "1450"},       {"-3.5", "-3.5"},              {"", ""},
-               {"свободная", "свободная"}, {"1,2,3", "1,2,3"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(StoredNumberText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.stored)) << c.typed;
+               {"свободная", "свободная"}, {"1,2,3", "1,2,3"},       {"1e3", "1000"},
+               {"1E3", "1000"},           {"2.5e+2", "250"},            {"-1,5e-2", "-0.015"},
+               {"+5", "5"},               {".5", "0.5"},                {"-.5", "-0.5"},
+               {"5.", "5"},               {"1\u2009000e1", "10000"},    {"5e20", "500000000000000000000"},
+               {"007.10", "007.10"},      {"1e", "1e"},                 {"0x10", "0x10"}};
+  for (const auto& c : cases) {
+    const QString typed = QString::fromUtf8(c.typed), stored = StoredNumberText(typed);
+    EXPECT_EQ(stored, QString::fromUtf8(c.stored)) << c.typed;
+    double read = 0, plain = 0;
+    if (TryTextToFloat(typed, read)) {
+      EXPECT_TRUE(QRegularExpression("^-?[0-9]+(\\.[0-9]+)?$").match(stored).hasMatch()) << c.typed;
+      EXPECT_TRUE(TryTextToFloat(stored, plain)) << c.typed;
+      EXPECT_EQ(plain, read) << c.typed;
+    }
+  }
 }
 
 // Whatever blank parts the digit groups (a space, a no-break space, a thin

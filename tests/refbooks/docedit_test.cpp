@@ -81,6 +81,11 @@ TEST(DocLines, ArithmeticOnEntry) {
       {"2", "", "", dcSum, "1\u2009234,00", "2", "617", "1234.00"},
       {"1", "", "", dcPrice, "12\u202f345,5", "1", "12345.5", "12345.5"},
       {"1", "", "", dcPrice, "5ю5", "1", "5.5", "5.5"},
+      // A figure typed as an exponent or with a sign is kept plain, in each
+      // of the three columns.
+      {"2", "", "", dcSum, "1e3", "2", "500", "1000"},
+      {"", "2", "", dcAmount, "1E1", "10", "2", "20"},
+      {"4", "", "", dcPrice, "+2.5e-1", "4", "0.25", "1"},
       // Empty (or blank) is taken; text that is no number is refused with
       // its column named, the line unchanged.
       {"3", "10", "30", dcPrice, " ", "3", "", "30"},

@@ -842,6 +842,27 @@ TEST_F(ExchangeTest, PricesStoredAsTypedUnloadAsNumbers) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted;
 }
 
+// Figures stored in another form (an exponent typed or loaded, a quantity
+// or volume whose general format would take one) go out plain too: no
+// figure of the file has an exponent, which a reader of plain decimals
+// does not read.
+TEST_F(ExchangeTest, NoFigureIsUnloadedWithAnExponent) {
+  Load(FixturePath("exchange/1c.xml"));
+  ASSERT_EQ(Ui().LastText(), "Импорт завершен!");
+  dm->ExecSQL("UPDATE goods SET price='1e3', volume=0.00005 WHERE name='Пакет'", false);
+  dm->ExecSQL("UPDATE unreg_marks SET price='+1.25E2'", false);
+  dm->ExecSQL("UPDATE doc_table SET amount=0.00001, price='1.2e3', sum='12e-3' WHERE doc=1 AND num=2", true);
+  for (QCheckBox* c : page->ExportDocs) c->setChecked(true);
+  const QString path = dir.filePath("out.xml");
+  ASSERT_TRUE(Unload(path));
+  const QString text = ReadText(path);
+  for (const char* wanted : {"Объем=\"0.00005\" Цена=\"1000\"", "Количество=\"0.00001\" Цена=\"1200\" Сумма=\"0.012\"",
+                             "Цена=\"125\""})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted;
+  const QRegularExpression exponent(QStringLiteral("=\"[-+]?[0-9.]+[eE][-+]?[0-9]+\""));
+  EXPECT_FALSE(text.contains(exponent)) << text.toStdString();
+}
+
 TEST_F(ExchangeTest, AnUnwritableUnloadFileIsNotReportedDone) {
   Load(FixturePath("exchange/1c.xml"));
   for (const QString& path : {dir.filePath("none/out.xml"), dir.path()}) {
