@@ -1,5 +1,8 @@
 #include "utm/utm_docs.h"
 
+#include <QHash>
+#include <QXmlStreamReader>
+
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/egais_fields.h"
@@ -105,6 +108,48 @@ void CheckField(QList<TPartyFault>& faults, const QString& name, const QString& 
     AddFault(faults, name, value, need);
 }
 
+// The texts of the leaf elements as posted, by their path of local names from
+// under the root ("Document/WayBill_v4/Header/Shipper/UL/INN"): the tree
+// reader trims them, the register's schema does not.
+QHash<QString, QString> RawLeafTexts(const QByteArray& document) {
+  QHash<QString, QString> texts;
+  QXmlStreamReader r(document);
+  QStringList path;
+  QList<bool> hasChildren;
+  QString text;
+  while (!r.atEnd()) {
+    r.readNext();
+    if (r.isStartElement()) {
+      if (!hasChildren.isEmpty()) hasChildren.last() = true;
+      path << r.name().toString();
+      hasChildren << false;
+      text.clear();
+    } else if (r.isCharacters()) {
+      text += r.text();
+    } else if (r.isEndElement() && !path.isEmpty()) {
+      if (!hasChildren.last() && path.size() > 1) texts.insert(path.mid(1).join(QLatin1Char('/')), text);
+      path.removeLast();
+      hasChildren.removeLast();
+      text.clear();
+    }
+  }
+  return texts;
+}
+
+// Puts back into org (read from the tree at path) its fields as posted.
+void RestoreRawFields(TNode& org, const QString& path, const QHash<QString, QString>& raw) {
+  const auto restore = [&](TNode& node, const QString& at, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const auto it = raw.constFind(at + QLatin1Char('/') + QLatin1String(name));
+      if (it != raw.constEnd() && node.HasNode(QLatin1String(name))) node.SetValue(QLatin1String(name), *it);
+    }
+  };
+  const QString at = path + QLatin1Char('/') + org.Name.section(QLatin1Char(':'), -1);
+  restore(org, at, {"ClientRegId", "FullName", "ShortName", "INN", "KPP"});
+  if (TNode* address = org.FindNode(QStringLiteral("address")))
+    restore(*address, at + QStringLiteral("/address"), {"Country", "RegionCode", "description"});
+}
+
 }  // namespace
 
 QList<TPartyFault> PartyFaults(const TNode& org, const QString& kind) {
@@ -172,6 +217,7 @@ QStringList PartyProblems(const QString& docType, const QByteArray& document) {
   // What is no such document at all is left to the module to answer.
   const std::unique_ptr<TNode> tree = BuildUtmTree(TNodeClass(parties.front()->NodeClass), document);
   if (!tree) return {};
+  const QHash<QString, QString> raw = RawLeafTexts(document);
   QStringList lines;
   bool ours = false;
   for (const TUtmParty* party : parties) {
@@ -179,6 +225,7 @@ QStringList PartyProblems(const QString& docType, const QByteArray& document) {
     if (!block) continue;
     QList<TPartyFault> faults;
     if (TNode* org = GetOrgNode(block)) {
+      RestoreRawFields(*org, QString::fromUtf8(party->Path), raw);
       faults = PartyFaults(*org, org->Name.section(QLatin1Char(':'), -1));
     } else {
       for (const char* name : {"ClientRegId", "FullName", "address"})
