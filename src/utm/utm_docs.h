@@ -49,16 +49,18 @@ struct TUtmQueryKind {
   const char* ReplyType;
 };
 
-// A document we post that carries our own organisation: the node class it
-// is read with, the element that holds the organisation, and the words that
-// tell the user which party that is and which field of the document's form
-// opens its card.
-struct TUtmOwnOrg {
+// A party of a document we post: the node class the document is read with,
+// the element that holds the party's organisation, the words that tell the
+// user which party that is and which field of the document's form opens its
+// card, and whether it is our own organisation (whose data new documents take
+// from the organisation's details).
+struct TUtmParty {
   const char* DocType;    // as posted: opt/in/<DocType>
   const char* NodeClass;  // "TN_TTN_V4"
   const char* Path;       // from the root: "Document/WayBill_v4/Header/Shipper"
   const char* Party;      // "отправителя"
   const char* Field;      // "Отправитель:"
+  bool Ours;
 };
 
 // The utm_doc kind of the register's ticket about a document we sent of
@@ -87,9 +89,9 @@ struct TUtmDocFamily {
   std::vector<TUtmQueryKind> Queries;
   // What TUTM::GetTicketVid gives for the family's documents.
   std::vector<TUtmTicketKind> TicketKinds;
-  // The family's documents that carry our own organisation: checked before
-  // they are posted (OwnOrgProblems).
-  std::vector<TUtmOwnOrg> OwnOrgs;
+  // The parties of the family's documents: checked before they are posted
+  // (PartyProblems).
+  std::vector<TUtmParty> Parties;
 };
 
 // Every family, in the order the exchange loads them (whatever refers to a
@@ -101,13 +103,29 @@ void RegisterUtmDocNodes();
 // Every family's list queries.
 void RegisterUtmDocLists();
 
-// What a document of docType (as posted, in any letter case) leaves empty of
-// our own organisation although the register's schema requires it, as lines
-// for the message log that say what is missing and where to fill it in;
-// empty when nothing is missing or the document carries no organisation of
-// ours. The requirements are those of the node schema the document is read
-// with.
-QStringList OwnOrgProblems(const QString& docType, const QByteArray& document);
+// A field of a participant that the register's schema refuses as it stands.
+struct TPartyFault {
+  QString Caption;    // "код региона"
+  QString CardField;  // "Регион": the organisation card's field for it; empty when the card has none
+  QString Value;      // as it stands
+  QString Need;       // what the schema asks ("две цифры"); empty: the field is missing
+};
+// The faults of an organisation element written in the form kind: "UL" and
+// "FL" with the register's rules for a Russian company and sole trader,
+// every kind with what its node schema requires and the short name's length.
+QList<TPartyFault> PartyFaults(const TNode& org, const QString& kind);
+// Of faults: the captions of the missing fields ("код региона, адрес"), the
+// wrong values with what they need ("КПП «12» (нужно: девять цифр)"), the
+// card fields to fill ("«Регион», «КПП»"); empty when there are none.
+QString PartyMissingText(const QList<TPartyFault>& faults);
+QString PartyWrongText(const QList<TPartyFault>& faults);
+QString PartyCardFieldsText(const QList<TPartyFault>& faults);
+
+// What a document of docType (as posted, in any letter case) holds of its
+// parties that the register's schema refuses (PartyFaults), as lines for the
+// message log that say what is missing or wrong and where to fill it in;
+// empty when all is well or the document carries no party we check.
+QStringList PartyProblems(const QString& docType, const QByteArray& document);
 
 // Runs write as one unit of work, committed (released into an outer one);
 // a failure is logged as failure followed by the error text, reported, and

@@ -262,10 +262,10 @@ bool TUTM::PostXml(const QByteArray& stream, const QString& url, std::unique_ptr
 }
 
 bool TUTM::SendXml(const QByteArray& stream, const QString& url, QString& replyId, const QString& fileName) const {
-  // A document whose own organisation the register's schema refuses would
-  // only come back later as a refusing ticket: it does not go, and the user
-  // learns what to fill in.
-  if (const QStringList problems = OwnOrgProblems(url.section(QLatin1Char('/'), -1), stream); !problems.isEmpty()) {
+  // A document whose parties the register's schema refuses would only come
+  // back later as a refusing ticket: it does not go, and the user learns
+  // what to fill in.
+  if (const QStringList problems = PartyProblems(url.section(QLatin1Char('/'), -1), stream); !problems.isEmpty()) {
     for (const QString& line : problems) AddMessage(line);
     return false;
   }

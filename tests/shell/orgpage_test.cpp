@@ -35,6 +35,7 @@
 #include "shell/forms/main.h"
 #include "refbooks/org_page.h"
 #include "services/users.h"
+#include "services/addredit.h"
 #include "support/test_env.h"
 
 namespace {
@@ -283,6 +284,35 @@ TEST_F(OrgPageTest, SubdivisionsAreEditedInTheirCard) {
     EXPECT_EQ(podr->data(podr->index(podr->RowOfId(podr->CurrentId()), 1)).toString(), c.name);
   }
   EXPECT_EQ(podr->rowCount(), 3);
+}
+
+// A region that is no code is stored as typed and the save warns, naming the
+// field.
+TEST_F(OrgPageTest, ASubdivisionKeepsAnUnknownRegionWithAWarning) {
+  TMainForm f;
+  f.FormShow();
+  auto* page = f.Page<TPageRekvizity>();
+  const struct {
+    QString name, region;
+    QStringList texts;
+  } cases[] = {
+      {"Магазин 3", "Атлантида", {"Не найден код региона!", RegionCodeWarning("Атлантида")}},
+      {"Магазин 4", "7", {RegionCodeWarning("7")}},
+  };
+  for (const auto& c : cases) {
+    p.ui.Clear();
+    AnswerCard<TFormPodrEdit>([&](TFormPodrEdit& card) {
+      card.edName->setText(c.name);
+      card.edKpp->setText("770103001");
+      card.cbRegion->setEditText(c.region);
+      card.cbRegionEditingDone();
+    });
+    page->btnAddPodrClick();
+    EXPECT_EQ(p.ui.Texts(), c.texts) << c.region.toStdString();
+    EXPECT_FALSE(RegionCodeWarning(c.region).isEmpty());
+    const QString address = p.db->GetFirstValueFmt("SELECT address FROM podr WHERE name=\"%s\"", {c.name}, "?");
+    EXPECT_EQ(TAddress(address).GetPart("КодРегион"), c.region);
+  }
 }
 
 TEST_F(OrgPageTest, LicencesAreEditedInTheirCard) {

@@ -14,6 +14,7 @@
 
 #include "core/address.h"
 #include "core/settings.h"
+#include "services/addredit.h"
 #include "services/forms/addredit.h"
 #include "services/forms/hint.h"
 #include "services/forms/xmlviewer.h"
@@ -192,6 +193,35 @@ TEST(AddrEditTest, RegionNameBecomesCodeAndCancelAsks) {
 }  // namespace
 
 namespace {
+
+// What is no region code stays as typed; saving it warns, naming the field.
+TEST(AddrEditTest, AnUnknownRegionIsKeptWithAWarning) {
+  TScriptedUI ui;
+  TFormAddrEdit* form = FormAddrEdit();
+  const struct {
+    QString typed;
+    QStringList texts;  // the boxes from typing to closing with OK
+  } cases[] = {
+      {"Моск", {"Не найден код региона!", RegionCodeWarning("Моск")}},
+      {"7", {RegionCodeWarning("7")}},
+      {"Москва", {}},
+      {"77", {}},
+      {"", {}},
+  };
+  ASSERT_TRUE(RegionCodeWarning("7").startsWith("Поле «Регион»: «7» — не код региона, нужно: две цифры."));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    ui.Clear();
+    form->AddressText = "141400, 50, , Химки";
+    form->show();
+    form->cbRegion->setEditText(c.typed);
+    form->cbRegionEditingDone();
+    form->accept();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(ui.Texts(), c.texts);
+    EXPECT_EQ(TAddress(form->AddressText).GetPart("КодРегион"), c.typed == "Москва" ? QString("77") : c.typed);
+  }
+}
 
 TEST(AddrEditTest, RegionNameTypedOrPickedBecomesCodeOnLeavingTheField) {
   TScriptedUI ui;

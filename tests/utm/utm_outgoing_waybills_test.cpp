@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <functional>
 
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/nodes.h"
+#include "egais/views/egais_cards.h"
 #include "services/show_messages.h"
 #include "support/fake_utm.h"
 #include "support/test_env.h"
@@ -70,6 +73,7 @@ std::unique_ptr<TNode> Org(const QString& kind, const QList<QPair<QString, QStri
   auto address = std::make_unique<TNode>();
   address->Name = "oref:address";
   address->AddElement("oref:Country", "643");
+  address->AddElement("oref:RegionCode", "71");
   address->AddElement("oref:description", "г. Тула");
   org->AddNode(std::move(address));
   return org;
@@ -254,6 +258,185 @@ TEST_F(UtmOutgoingWayBills, OwnOrganisationIsCheckedBeforePosting) {
     SCOPED_TRACE(type);
     QString replyId;
     EXPECT_TRUE(utm.SendXml("<x/>", utm.GetURL(QString("opt/in/") + type), replyId, "x.xml"));
+  }
+}
+
+// What the register's schema refuses in the parties of a posted waybill:
+// every oref:UL and oref:FL under wb:Shipper and wb:Consignee needs a
+// two-digit region code, an INN of ten (UL) or twelve (FL) digits, a
+// nine-digit KPP (UL only), a FSRAR id, a full name and a short name of at
+// most 64 characters. Read from the text as posted.
+QStringList SchemaFaults(const QByteArray& body) {
+  QStringList faults;
+  QXmlStreamReader r(body);
+  QString party, kind;
+  QMap<QString, QString> v;
+  int parties = 0;
+  const auto match = [](const QString& value, const char* pattern) {
+    return QRegularExpression(QString("^(%1)$").arg(QString::fromLatin1(pattern))).match(value).hasMatch();
+  };
+  while (!r.atEnd()) {
+    r.readNext();
+    const QString n = r.qualifiedName().toString();
+    if (r.isStartElement()) {
+      if (n == "wb:Shipper" || n == "wb:Consignee") {
+        party = n;
+      } else if (!party.isEmpty() && (n == "oref:UL" || n == "oref:FL")) {
+        kind = n;
+        v.clear();
+      } else if (!kind.isEmpty() && n != "oref:address") {
+        v.insert(n, r.readElementText());
+      }
+    } else if (r.isEndElement() && n == kind && !kind.isEmpty()) {
+      ++parties;
+      const bool ul = kind == "oref:UL";
+      const auto fault = [&](const char* field) { faults << party + "/" + kind + "/" + field; };
+      if (!match(v.value("oref:RegionCode"), "\\d{2}")) fault("RegionCode");
+      if (!match(v.value("oref:INN"), ul ? "\\d{10}" : "\\d{12}")) fault("INN");
+      if (ul ? !match(v.value("oref:KPP"), "\\d{9}") : v.contains("oref:KPP")) fault("KPP");
+      if (v.value("oref:ShortName").size() > 64) fault("ShortName");
+      if (v.value("oref:FullName").isEmpty()) fault("FullName");
+      if (v.value("oref:ClientRegId").isEmpty()) fault("ClientRegId");
+      kind.clear();
+    } else if (r.isEndElement() && n == party) {
+      party.clear();
+    }
+  }
+  if (r.hasError()) faults << r.errorString();
+  if (parties != 2) faults << QString("parties: %1").arg(parties);
+  return faults;
+}
+
+// Every party of a waybill we post (our organisation as the shipper, the
+// consignee) in the forms the register's schema refuses and accepts: typed
+// into the organisation card behind "…", typed in the address editor or
+// pasted into the organisation's details, or stored by an older version.
+// A refused one posts nothing and the log names the field and where to fill
+// it; an accepted one is posted and its parties are what the schema takes.
+TEST_F(UtmOutgoingWayBills, PartiesInTheFormsTheSchemaRefusesAreNotPosted) {
+  const QString name77 = "Общество с ограниченной ответственностью Магазин у дома на Лесной улице дом 5";
+  ASSERT_EQ(name77.size(), 77);
+  const TOrgCardValues consignee{"Винный склад", "ООО \"Винный склад\"", "010000000101", "7701000001",
+                                 "770101001",    "77",                   "г. Москва, ул. Новая, 1"};
+  using Card = std::function<void(TOrgCardValues&)>;
+  using Stored = std::function<void(QByteArray&)>;
+  const struct {
+    const char* name;
+    int version = 4;
+    QString address = "141400,50,,Химки,,Лесная,5,,,", kpp = "500101001", inn = "5001000002", orgName = "";
+    Card shipperCard = nullptr, consigneeCard = nullptr;  // typed into the card behind "…"
+    Stored stored = nullptr;                              // the row as an older version left it
+    QString refused = "";  // a line of the log; empty: posted
+    QString where = "";    // the line that says where to fill it
+  } cases[] = {
+      {.name = "shipper's region typed as a name",
+       .shipperCard = [](TOrgCardValues& v) { v.Region = "Москва"; },
+       .refused = "у отправителя (вашей организации) неверно заполнено: код региона «Москва» (нужно: две цифры).",
+       .where = "у поля «Отправитель:» и заполните «Регион»."},
+      {.name = "shipper's region typed as one digit", .version = 3,
+       .shipperCard = [](TOrgCardValues& v) { v.Region = "2"; }, .refused = "код региона «2» (нужно: две цифры)"},
+      {.name = "shipper's region typed 7", .shipperCard = [](TOrgCardValues& v) { v.Region = "7"; },
+       .refused = "код региона «7» (нужно: две цифры)"},
+      {.name = "shipper's region typed with spaces", .version = 2,
+       .shipperCard = [](TOrgCardValues& v) { v.Region = " 77 "; }, .refused = "код региона « 77 » (нужно: две цифры)"},
+      {.name = "address editor kept an unknown name", .address = "141400,Моск,,Химки,,Лесная,5,,,",
+       .refused = "у отправителя (вашей организации) неверно заполнено: код региона «Моск»",
+       .where = "у поля «Отправитель:» и заполните «Регион»."},
+      {.name = "address editor kept a short code", .address = "141400,7,,Химки,,Лесная,5,,,",
+       .refused = "код региона «7»"},
+      {.name = "address pasted into the details", .address = "141400, Московская обл., г. Химки, ул. Лесная, д. 5",
+       .refused = "код региона «Московская обл.»"},
+      {.name = "consignee's region typed as a name", .consigneeCard = [](TOrgCardValues& v) { v.Region = "Москва"; },
+       .refused = "Документ не отправлен: у получателя неверно заполнено: код региона «Москва» (нужно: две цифры).",
+       .where = "у поля «Получатель:» и заполните «Регион»."},
+      {.name = "consignee's region left empty", .consigneeCard = [](TOrgCardValues& v) { v.Region.clear(); },
+       .refused = "у получателя не заполнено: код региона.", .where = "у поля «Получатель:» и заполните «Регион»."},
+      {.name = "our KPP of eleven digits", .kpp = "50010100111",
+       .refused = "у отправителя (вашей организации) неверно заполнено: КПП «50010100111» (нужно: девять цифр)."},
+      {.name = "consignee's KPP of eleven digits", .version = 3,
+       .consigneeCard = [](TOrgCardValues& v) { v.Kpp = "77010100111"; },
+       .refused = "у получателя неверно заполнено: КПП «77010100111» (нужно: девять цифр).",
+       .where = "у поля «Получатель:» и заполните «КПП»."},
+      {.name = "consignee's INN of eleven digits", .consigneeCard = [](TOrgCardValues& v) { v.Inn = "77010000011"; },
+       .refused = "у получателя неверно заполнено: ИНН «77010000011» (нужно: десять цифр).",
+       .where = "заполните «ИНН»."},
+      {.name = "a company without KPP is written as a sole trader", .kpp = "",
+       .refused = "у отправителя (вашей организации) неверно заполнено: ИНН «5001000002» (нужно: двенадцать цифр)."},
+      {.name = "consignee's short name of 77 characters",
+       .consigneeCard = [&](TOrgCardValues& v) { v.ShortName = name77; },
+       .refused = "у получателя неверно заполнено: наименование из 77 знаков (нужно: не больше 64 знаков).",
+       .where = "заполните «Наименование»."},
+      {.name = "older version: consignee without a region",
+       .stored = [](QByteArray& d) {
+         const qsizetype at = d.indexOf("<oref:RegionCode>77</oref:RegionCode>", d.indexOf("<wb:Consignee>"));
+         d.remove(at, qstrlen("<oref:RegionCode>77</oref:RegionCode>"));
+       },
+       .refused = "у получателя не заполнено: код региона."},
+      {.name = "older version: our full name of 77 characters as the short name", .orgName = name77,
+       .stored = [&](QByteArray& d) {
+         d.replace("<oref:ShortName>" + name77.left(64).toUtf8() + "</", "<oref:ShortName>" + name77.toUtf8() + "</");
+       },
+       .refused = "у отправителя (вашей организации) неверно заполнено: наименование из 77 знаков"},
+      // Accepted.
+      {.name = "a full name of 77 characters", .orgName = name77},
+      {.name = "a sole trader", .kpp = "", .inn = "500100000012"},
+      {.name = "a consignee with a twelve-digit INN is a sole trader",
+       .consigneeCard = [](TOrgCardValues& v) {
+         v.Inn = "770100000012";
+         v.Kpp.clear();
+       }},
+      {.name = "v3", .version = 3},
+      {.name = "v2", .version = 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearMessages();
+    fake.ClearRequests();
+    utm.Org.ADDRESS = c.address;
+    utm.Org.KPP = c.kpp;
+    utm.Org.INN = c.inn;
+    utm.Org.NAME = c.orgName.isEmpty() ? QString("ООО \"Магазин у дома\"") : c.orgName;
+    std::unique_ptr<TNode> tree = Template(c.version, Ul10());
+    const QString header = QString("Document/WayBill_v%1/Header/").arg(c.version);
+    TNode* shipperOrg = GetOrgNode(tree->FindNode(header + "Shipper"));
+    if (c.shipperCard) {
+      TOrgCardValues v = ReadOrgCard(shipperOrg);
+      c.shipperCard(v);
+      SaveOrgCard(*shipperOrg, v, true);
+    }
+    TOrgCardValues v = consignee;
+    if (c.consigneeCard) c.consigneeCard(v);
+    SaveOrgCard(*GetOrgNode(tree->FindNode(header + "Consignee")), v, true);
+    TMarksList marks;
+    const TUtmGridRows grid{{"1", "", "", "", "1", "10", "10", "FA-1", "FB-2", "", "K1"}};
+    QString id;
+    ASSERT_TRUE(utm.SaveWayBill(id, QString(), c.version, marks, grid, 0, QDateTime(QDate(2024, 5, 6), QTime()), "1",
+                                *tree));
+    if (c.stored) {
+      QByteArray data = Body(id).toUtf8();
+      const QByteArray before = data;
+      c.stored(data);
+      ASSERT_NE(data, before);
+      dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s WHERE id=%s", {SqlArg::Blob(data), id}, true);
+    }
+    const bool sent = utm.SendStoredWayBill(id);
+    const QString log = MessageList().join("\n");
+    EXPECT_EQ(sent, c.refused.isEmpty()) << log.toStdString();
+    int posts = 0;
+    for (const TFakeUtmRequest& r : fake.Requests()) posts += r.Method == "POST";
+    EXPECT_EQ(posts, sent ? 1 : 0);
+    EXPECT_EQ(dm->GetFirstValueFmt("SELECT status FROM utm_ttn WHERE id=%s", {id}, ""), sent ? "10" : "0");
+    if (sent) {
+      const QByteArray body = fake.LastRequest().Body;
+      EXPECT_EQ(SchemaFaults(body), QStringList()) << body.toStdString();
+      if (!c.orgName.isEmpty()) {
+        EXPECT_TRUE(body.contains("<oref:FullName>" + c.orgName.toUtf8() + "</oref:FullName>"));
+        EXPECT_TRUE(body.contains("<oref:ShortName>" + c.orgName.left(64).toUtf8() + "</oref:ShortName>"));
+      }
+      continue;
+    }
+    EXPECT_TRUE(log.contains(c.refused)) << log.toStdString();
+    if (!c.where.isEmpty()) EXPECT_TRUE(log.contains(c.where)) << log.toStdString();
   }
 }
 

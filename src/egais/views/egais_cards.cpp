@@ -1,5 +1,8 @@
 #include "egais/views/egais_cards.h"
 
+#include <QStringList>
+
+#include "core/egais_fields.h"
 #include "core/nodes.h"
 #include "utm/nodes_utm.h"
 
@@ -67,6 +70,23 @@ QString CheckOrgCard(const TOrgCardValues& v) {
   if (v.FsrarId.isEmpty()) return QStringLiteral("Не указан FSRAR_ID!");
   if (v.FullName.isEmpty()) return QStringLiteral("Не указано полное наименование!");
   return QString();
+}
+
+QString OrgCardWarning(const TOrgCardValues& v, bool withRegion) {
+  QStringList lines;
+  const auto check = [&](const char* field, const QString& value, const QString& need) {
+    if (value.isEmpty() || need.isEmpty()) return;
+    const QString shown = value.size() > kEgaisShortNameMax ? QStringLiteral("%1 знаков").arg(value.size())
+                                                            : QStringLiteral("«%1»").arg(value);
+    lines << QStringLiteral("Поле «%1»: %2, нужно: %3.").arg(QString::fromUtf8(field), shown, need);
+  };
+  check("Наименование", v.ShortName, EgaisShortNameNeed(v.ShortName));
+  check("ИНН", v.Inn, EgaisInnNeed(v.Inn, TEgaisPartyForm::Either));
+  check("КПП", v.Kpp, EgaisKppNeed(v.Kpp));
+  if (withRegion) check("Регион", v.Region, EgaisRegionCodeNeed(v.Region));
+  if (lines.isEmpty()) return QString();
+  lines.prepend(QStringLiteral("Данные сохранены, но ЕГАИС не примет документ с ними, пока они не исправлены:"));
+  return lines.join(QLatin1Char('\n'));
 }
 
 void SaveOrgCard(TNode& org, const TOrgCardValues& v, bool writeRegion) {

@@ -13,6 +13,10 @@ struct TOrgCardValues {
 TOrgCardValues ReadOrgCard(const TNode* org);
 // The save's checks, first failing one's words; empty when it may be saved.
 QString CheckOrgCard(const TOrgCardValues& v);
+// What the card keeps although the register's schema refuses it (the region
+// only when the card writes it), as a warning naming each field; empty
+// when all fits. Empty fields are left to the document's checks.
+QString OrgCardWarning(const TOrgCardValues& v, bool withRegion);
 // Writes the card into org; KPP only when it changed, the region only with
 // writeRegion.
 void SaveOrgCard(TNode& org, const TOrgCardValues& v, bool writeRegion);

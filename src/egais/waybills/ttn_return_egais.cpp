@@ -18,6 +18,7 @@
 #include "services/show_messages.h"
 #include "utm/docs/waybills.h"
 #include "utm/nodes_utm.h"
+#include "utm/utm_docs.h"
 #include "utm/utm_int.h"
 #include "utm/utm_marks.h"
 
@@ -375,14 +376,39 @@ QString TReturnWayBill::PartiesError() const {
   const TNode* consignee = OrgOf("Consignee");
   if (!consignee || consignee->GetValue(QStringLiteral("ClientRegId")).isEmpty())
     return QStringLiteral("Не указан получатель!");
-  // The register's schema of the later formats requires both regions.
-  if (DocVersion >= 2) {
-    const auto region = [](const TNode* org) {
-      const TNode* address = org->FindNode(QStringLiteral("address"));
-      return address ? address->GetValue(QStringLiteral("RegionCode")).trimmed() : QString();
-    };
-    if (region(shipper).isEmpty()) return QStringLiteral("Не указан код региона отправителя!");
-    if (region(consignee).isEmpty()) return QStringLiteral("Не указан код региона получателя!");
+  if (DocVersion < 2) return QString();
+  // The register's schema of the later formats: the parties as the document
+  // will write them (a consignee with a twelve-digit INN becomes FL), with
+  // where to put each right.
+  struct Party {
+    const TNode* org;
+    QString kind;
+    const char* who;
+    const char* field;
+  };
+  const QString consigneeKind =
+      consignee->GetValue(QStringLiteral("INN")).size() == 12 ? QStringLiteral("FL") : QStringLiteral("UL");
+  const Party parties[] = {{shipper, shipper->Name.section(QLatin1Char(':'), -1), "отправителя", "Отправитель:"},
+                           {consignee, consigneeKind, "получателя", "Получатель:"}};
+  const auto where = [](const Party& p, const QString& fields) {
+    return QStringLiteral("\nНажмите кнопку «…» у поля «%1» и заполните %2.").arg(QString::fromUtf8(p.field), fields);
+  };
+  for (const Party& p : parties) {
+    const TNode* address = p.org->FindNode(QStringLiteral("address"));
+    if (!address || address->GetValue(QStringLiteral("RegionCode")).trimmed().isEmpty())
+      return QStringLiteral("Не указан код региона %1!").arg(QString::fromUtf8(p.who)) +
+             where(p, QStringLiteral("«Регион»"));
+  }
+  for (const Party& p : parties) {
+    const QList<TPartyFault> faults = PartyFaults(*p.org, p.kind);
+    if (faults.isEmpty()) continue;
+    QStringList lines;
+    if (const QString missing = PartyMissingText(faults); !missing.isEmpty())
+      lines << QStringLiteral("У %1 не заполнено: %2.").arg(QString::fromUtf8(p.who), missing);
+    if (const QString wrong = PartyWrongText(faults); !wrong.isEmpty())
+      lines << QStringLiteral("У %1 неверно заполнено: %2.").arg(QString::fromUtf8(p.who), wrong);
+    const QString fields = PartyCardFieldsText(faults);
+    return lines.join(QLatin1Char('\n')) + where(p, fields.isEmpty() ? QStringLiteral("карточку") : fields);
   }
   return QString();
 }

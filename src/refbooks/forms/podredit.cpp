@@ -16,6 +16,7 @@
 #include "refbooks/forms/goodsgroupedit.h"
 #include "refbooks/forms/kontredit_common.h"
 #include "refbooks/orgs.h"
+#include "services/addredit.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ bool TFormPodrEdit::SavePodr() {
   }
   PodrId = card.Id;
   Modified = false;
+  if (const QString warning = RegionCodeWarning(cbRegion->currentText()); !warning.isEmpty()) ShowMsg(warning);
   return true;
 }
 

@@ -135,6 +135,7 @@ void TFormAddrEdit::SaveAddressParts() {
   address.SetPart("Индекс", edIndex->text());
   AddressText = address.GetText();
   Modified = false;
+  if (const QString warning = RegionCodeWarning(cbRegion->currentText()); !warning.isEmpty()) ShowMsg(warning);
 }
 
 void TFormAddrEdit::done(int result) {

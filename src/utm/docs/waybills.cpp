@@ -8,6 +8,7 @@
 #include "core/datamodule.h"
 #include "core/datamodule_queries.h"
 #include "core/datamodule_records.h"
+#include "core/egais_fields.h"
 #include "core/errors.h"
 #include "core/misc_dates.h"
 #include "core/myxmlwrite.h"
@@ -569,7 +570,8 @@ void WriteOrg(TXMLWrite& xml, const QString& kind, const QString& inn, const QSt
   if (withKpp) xml.WriteNode(QStringLiteral("oref:KPP"), kpp);
   xml.WriteNode(QStringLiteral("oref:ClientRegId"), regId);
   xml.WriteNode(QStringLiteral("oref:FullName"), name);
-  xml.WriteNode(QStringLiteral("oref:ShortName"), name);
+  // The register takes no longer short name; the full name stays whole.
+  xml.WriteNode(QStringLiteral("oref:ShortName"), EgaisShortName(name));
   xml.OpenNode(QStringLiteral("oref:address"));
   xml.WriteNode(QStringLiteral("oref:Country"), QStringLiteral("643"));
   xml.WriteNode(QStringLiteral("oref:RegionCode"), region);
@@ -772,9 +774,15 @@ const TUtmDocFamily& WayBillDocs() {
                       {"waybill_v2", vidTtnTicket},
                       {"waybill", vidTtnTicket}},
       // Our own waybills, returns and shipments alike, ship from us.
-      .OwnOrgs = {{"WayBill_v4", "TN_TTN_V4", "Document/WayBill_v4/Header/Shipper", "отправителя", "Отправитель:"},
-                  {"WayBill_v3", "TN_TTN_V3", "Document/WayBill_v3/Header/Shipper", "отправителя", "Отправитель:"},
-                  {"WayBill_v2", "TN_TTN_V2", "Document/WayBill_v2/Header/Shipper", "отправителя", "Отправитель:"}},
+      .Parties = {{"WayBill_v4", "TN_TTN_V4", "Document/WayBill_v4/Header/Shipper", "отправителя", "Отправитель:", true},
+                  {"WayBill_v4", "TN_TTN_V4", "Document/WayBill_v4/Header/Consignee", "получателя", "Получатель:",
+                   false},
+                  {"WayBill_v3", "TN_TTN_V3", "Document/WayBill_v3/Header/Shipper", "отправителя", "Отправитель:", true},
+                  {"WayBill_v3", "TN_TTN_V3", "Document/WayBill_v3/Header/Consignee", "получателя", "Получатель:",
+                   false},
+                  {"WayBill_v2", "TN_TTN_V2", "Document/WayBill_v2/Header/Shipper", "отправителя", "Отправитель:", true},
+                  {"WayBill_v2", "TN_TTN_V2", "Document/WayBill_v2/Header/Consignee", "получателя", "Получатель:",
+                   false}},
   };
   return family;
 }

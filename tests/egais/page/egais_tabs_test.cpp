@@ -676,28 +676,43 @@ TEST_F(OutgoingTab, ReturnIsSentAfterTheHallQuestions) {
   EXPECT_EQ(calls, QStringList{"send " + ret});
 }
 
-// A return whose shipper, our organisation, has no region code is not posted:
-// the log under the failure says what to fill in and where.
+// A return stored without a party's region code (an older version saved
+// returns without the consignee's) is not posted from the list: the log
+// under the failure says what to fill in and where.
 TEST_F(OutgoingTab, AReturnWithoutARegionCodeIsRefusedBeforeSending) {
-  QByteArray data = Value("SELECT data FROM utm_ttn WHERE id=" + ret).toUtf8();
-  const qsizetype shipper = data.indexOf("<wb:Shipper>");
-  ASSERT_GE(shipper, 0);
-  const QByteArray region = "<oref:RegionCode>77</oref:RegionCode>";
-  data.replace(data.indexOf(region, shipper), region.size(), "<oref:RegionCode/>");
-  dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s WHERE id=%s", {SqlArg::Blob(data), ret}, true);
-  SetStatus(0);
-  fake.ClearRequests();
-  p.ui.answers = {1, 1};
-  Button("btnSendTTN1")->click();
-  EXPECT_EQ(calls, QStringList{"send " + ret});
-  EXPECT_FALSE(Requests().contains("POST /opt/in/WayBill_v4"));
-  ASSERT_EQ(p.ui.logs.size(), 1);
-  EXPECT_EQ(p.ui.logs[0].header, "Не удалось отправить ТТН в ЕГАИС!");
-  const QStringList lines = p.ui.logs[0].lines;
-  ASSERT_EQ(lines.size(), 3);
-  EXPECT_TRUE(lines[0].contains("не заполнено: код региона.")) << lines[0].toStdString();
-  EXPECT_TRUE(lines[1].contains("«Отправитель:»") && lines[1].contains("«Регион»")) << lines[1].toStdString();
-  EXPECT_EQ(Value("SELECT status FROM utm_ttn WHERE id=" + ret), "0");
+  const QByteArray stored = Value("SELECT data FROM utm_ttn WHERE id=" + ret).toUtf8();
+  const struct {
+    const char* party;
+    QByteArray region;  // the party's region as it stands, to be taken out
+    QString missing, where;
+  } cases[] = {
+      {"<wb:Shipper>", "<oref:RegionCode>77</oref:RegionCode>", "у отправителя (вашей организации) не заполнено: код региона.",
+       "«Отправитель:» и заполните «Регион»."},
+      {"<wb:Consignee>", "<oref:RegionCode>50</oref:RegionCode>", "у получателя не заполнено: код региона.",
+       "«Получатель:» и заполните «Регион»."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.party);
+    QByteArray data = stored;
+    const qsizetype at = data.indexOf(c.region, data.indexOf(c.party));
+    ASSERT_GE(at, 0);
+    data.replace(at, c.region.size(), "<oref:RegionCode/>");
+    dm->ExecSQLFmt("UPDATE utm_ttn SET data=%s WHERE id=%s", {SqlArg::Blob(data), ret}, true);
+    SetStatus(0);
+    fake.ClearRequests();
+    calls.clear();
+    p.ui.Clear();
+    p.ui.answers = {1, 1};
+    Button("btnSendTTN1")->click();
+    EXPECT_EQ(calls, QStringList{"send " + ret});
+    EXPECT_FALSE(Requests().contains("POST /opt/in/WayBill_v4"));
+    ASSERT_EQ(p.ui.logs.size(), 1);
+    EXPECT_EQ(p.ui.logs[0].header, "Не удалось отправить ТТН в ЕГАИС!");
+    const QString lines = p.ui.logs[0].lines.join("\n");
+    EXPECT_TRUE(lines.contains(c.missing)) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(c.where)) << lines.toStdString();
+    EXPECT_EQ(Value("SELECT status FROM utm_ttn WHERE id=" + ret), "0");
+  }
 }
 
 TEST_F(OutgoingTab, AnswersToTheBuyer) {

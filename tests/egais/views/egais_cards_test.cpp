@@ -155,6 +155,64 @@ TEST(OrgCard, MissingValuesKeepTheCardOpenAndCancelAsksToSave) {
   EXPECT_EQ(org->GetValue("FullName"), "А");
 }
 
+// The card keeps what was typed (OK refuses only a missing FSRAR id or full
+// name) and warns, naming each field, about what the register's schema
+// refuses; the document's checks refuse it later.
+TEST(OrgCard, ValuesTheRegisterRefusesAreKeptWithAWarning) {
+  TTestProgram p;
+  const QString long77(77, QChar(u'Я'));
+  const struct {
+    const char* what;
+    QString shortName, inn, kpp, region;
+    bool regionFlag;
+    QStringList warned;  // empty: no warning
+  } cases[] = {
+      {"region as a name", "Склад", "7702000009", "770201001", "Москва", true,
+       {"Поле «Регион»: «Москва», нужно: две цифры."}},
+      {"region of one digit", "Склад", "7702000009", "770201001", "7", true, {"Поле «Регион»: «7», нужно: две цифры."}},
+      {"region with spaces", "Склад", "7702000009", "770201001", " 77 ", true,
+       {"Поле «Регион»: « 77 », нужно: две цифры."}},
+      {"the region not written: not warned", "Склад", "7702000009", "770201001", "Москва", false, {}},
+      {"KPP of eleven digits, INN of eleven, a long short name", long77, "77020000091", "77020100111", "77", true,
+       {"Поле «Наименование»: 77 знаков, нужно: не больше 64 знаков.",
+        "Поле «ИНН»: «77020000091», нужно: десять или двенадцать цифр.",
+        "Поле «КПП»: «77020100111», нужно: девять цифр."}},
+      {"all fits", "Склад", "770200000912", "", "77", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    p.ui.Clear();
+    auto org = Xml("TN_UL", QStringLiteral("<oref:UL><oref:ClientRegId>030000000001</oref:ClientRegId>"
+                                  "<oref:FullName>Старое</oref:FullName><oref:KPP>770201001</oref:KPP><oref:address>"
+                                  "<oref:Country>643</oref:Country><oref:RegionCode>77</oref:RegionCode>"
+                                  "<oref:description>Москва</oref:description></oref:address></oref:UL>"));
+    TFormOrgInfo card;
+    card.Node = org.get();
+    card.EditMode = true;
+    card.RegionFlag = c.regionFlag;
+    const int r = RunCard(card, [&] {
+      card.Edit1->setText(c.shortName);
+      card.Edit2->setText("ООО Склад");
+      card.Edit4->setText(c.inn);
+      card.Edit5->setText(c.kpp);
+      card.Edit6->setText(c.region);
+      card.ButtonOk->click();
+    });
+    EXPECT_EQ(r, QDialog::Accepted);
+    EXPECT_EQ(org->GetValue("ShortName"), c.shortName);
+    EXPECT_EQ(org->GetValue("KPP"), c.kpp);
+    EXPECT_EQ(org->FindNode("address")->GetValue("RegionCode"), c.regionFlag ? c.region : QString("77"));
+    if (c.warned.isEmpty()) {
+      EXPECT_EQ(p.ui.Texts(), QStringList());
+      continue;
+    }
+    ASSERT_EQ(p.ui.Texts().size(), 1);
+    EXPECT_EQ(p.ui.Texts()[0],
+              (QStringList{"Данные сохранены, но ЕГАИС не примет документ с ними, пока они не исправлены:"} + c.warned)
+                  .join("\n"));
+  }
+}
+
 TEST(OrgCard, FillFromTheRegistry) {
   TTestProgram p;
   std::string reply;

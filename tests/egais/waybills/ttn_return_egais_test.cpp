@@ -16,6 +16,7 @@
 #include "core/containers.h"
 #include "core/datamodule.h"
 #include "core/nodes.h"
+#include "egais/views/egais_cards.h"
 #include "egais/waybills/forms/ttn_return_egais.h"
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
@@ -88,9 +89,11 @@ class TtnReturnForm : public ::testing::Test {
     p.ui.answers = {1};
     auto form = Open(QString(), QString(), shown);
     form->RestsReply = BuildUtmTree(TNodeClass("TN_RESTS"), Fixture("reply_rests_v2.xml"));
-    TNode* consignee = GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
-    consignee->SetValue("ClientRegId", "010000000101");
-    consignee->FindNode("address")->SetValue("RegionCode", "77");
+    // As the card behind "…" writes it.
+    SaveOrgCard(*GetOrgNode(form->DocTree->FindNode("Document/WayBill_v4/Header/Consignee")),
+                {"Винный склад", "ООО \"Винный склад\"", "010000000101", "7701000001", "770101001", "77",
+                 "г. Москва, ул. Новая, 1"},
+                true);
     form->edNum->setText("В-1");
     p.ui.Clear();
     return form;
@@ -242,10 +245,28 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
        }, "Не указан получатель!", 0},
       {"no shipper's region", [](F& f) {
          GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Shipper"))->FindNode("address")->SetValue("RegionCode", "");
-       }, "Не указан код региона отправителя!", 0},
+       }, "Не указан код региона отправителя!\nНажмите кнопку «…» у поля «Отправитель:» и заполните «Регион».", 0},
       {"no consignee's region", [](F& f) {
          GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"))->FindNode("address")->SetValueOrDelete("RegionCode", "", true);
-       }, "Не указан код региона получателя!", 0},
+       }, "Не указан код региона получателя!\nНажмите кнопку «…» у поля «Получатель:» и заполните «Регион».", 0},
+      // Kept by the card as typed, refused here in the register's forms.
+      {"shipper's region typed as a name", [](F& f) {
+         GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Shipper"))->FindNode("address")->SetValue("RegionCode", "Москва");
+       }, "У отправителя неверно заполнено: код региона «Москва» (нужно: две цифры).\n"
+          "Нажмите кнопку «…» у поля «Отправитель:» и заполните «Регион».", 0},
+      {"consignee's KPP of eleven digits and INN of eleven", [](F& f) {
+         TNode* org = GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
+         org->SetValue("KPP", "77010100111");
+         org->SetValue("INN", "77010000011");
+       }, "У получателя неверно заполнено: ИНН «77010000011» (нужно: десять цифр), КПП «77010100111» (нужно: девять цифр).\n"
+          "Нажмите кнопку «…» у поля «Получатель:» и заполните «ИНН», «КПП».", 0},
+      {"consignee's short name of 77 characters and no full name", [](F& f) {
+         TNode* org = GetOrgNode(f.DocTree->FindNode("Document/WayBill_v4/Header/Consignee"));
+         org->SetValue("ShortName", QString(77, QChar(u'Я')));
+         org->SetValue("FullName", "");
+       }, "У получателя не заполнено: полное наименование.\n"
+          "У получателя неверно заполнено: наименование из 77 знаков (нужно: не больше 64 знаков).\n"
+          "Нажмите кнопку «…» у поля «Получатель:» и заполните «Полное наименование», «Наименование».", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -188,6 +188,8 @@ bool TFormOrgInfo::Save() {
   }
   if (Node) SaveOrgCard(*Node, v, RegionFlag);
   Modified = false;
+  // The card keeps what was typed; the document's checks refuse it later.
+  if (const QString warning = OrgCardWarning(v, RegionFlag); !warning.isEmpty()) ShowMsg(warning);
   return true;
 }
 
