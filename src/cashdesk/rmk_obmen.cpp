@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -258,14 +260,30 @@ struct TDoneFile {
   QString name;
   TFileLook look;
   bool applied = false;  // applied: deleting it is tried again at each tick
+  qint64 seen = 0;       // when its file was last seen (seconds since the epoch)
 };
+
+// A file done with is forgotten once it has been deleted, or once it has not
+// been seen for these days while its folder could be looked into and had
+// entries; of too many, those seen least lately go.
+constexpr qint64 kDoneFileForgottenAfter = 7 * 24 * 3600;
+constexpr qsizetype kDoneFilesKept = 500;
+// When a file is seen again its time is stored anew after this long only,
+// not at every tick.
+constexpr qint64 kDoneFileSeenStep = 3600;
+
+qint64 DoneFilesNow() { return QDateTime::currentSecsSinceEpoch(); }
 
 QList<TDoneFile> ReadDoneFiles() {
   QList<TDoneFile> files;
   const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
+  const qint64 now = DoneFilesNow();
   for (const QJsonValue& v : list) {
     const QJsonObject o = v.toObject();
-    TDoneFile f{o.value(QStringLiteral("name")).toString(), JsonLook(o), o.value(QStringLiteral("applied")).toBool()};
+    TDoneFile f{o.value(QStringLiteral("name")).toString(), JsonLook(o), o.value(QStringLiteral("applied")).toBool(), now};
+    bool known = false;  // a list kept before files had a time seen: seen now
+    const qint64 seen = o.value(QStringLiteral("seen")).toString().toLongLong(&known);
+    if (known) f.seen = seen;
     // Settings may be written from outside (the control panel): only a
     // plain name of the folder is taken, never a path out of it.
     if (!f.name.isEmpty() && !f.name.contains(QLatin1Char('/')) && f.name != QLatin1String(".") &&
@@ -281,6 +299,7 @@ void StoreDoneFiles(const QList<TDoneFile>& files) {
     QJsonObject o = LookJson(f.look);
     o.insert(QStringLiteral("name"), f.name);
     o.insert(QStringLiteral("applied"), f.applied);
+    o.insert(QStringLiteral("seen"), QString::number(f.seen));
     list.append(o);
   }
   const QString text = list.isEmpty() ? QString() : QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact));
@@ -295,19 +314,64 @@ bool IsDone(const QList<TDoneFile>& done, const QString& name, const TFileLook& 
   });
 }
 
-// Forgets the files gone or written anew; those applied are deleted where
-// that has become possible.
+// What a look finds under the name of a file done with.
+enum class TDoneSight {
+  Same,     // the file
+  Gone,     // no entry, or another file
+  NotSeen,  // nothing known: the look failed (no right to look, a share that does not answer)
+};
+
+TDoneSight LookAtDoneFile(const QString& path, const TDoneFile& f) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return errno == ENOENT ? TDoneSight::Gone : TDoneSight::NotSeen;
+  TFileLook now;
+  if (!LookAtFile(path, now) || now.size != f.look.size || now.modified != f.look.modified) return TDoneSight::Gone;
+  return TDoneSight::Same;
+}
+
+// Deletes the files applied where that has become possible, and keeps the
+// list bounded. A file done with is never forgotten for one look: a folder
+// that cannot be read or is empty (an unmounted share's mount point is an
+// empty folder) tells nothing of its files, and one that stood in its place
+// for a while must not have the files applied again once they are back.
 void TidyDoneFiles(const QDir& dir, QList<TDoneFile>& done) {
-  // A folder out of reach (a share not mounted) tells nothing of its files.
-  if (done.isEmpty() || !dir.exists()) return;
-  const qsizetype before = done.size();
-  done.removeIf([&](const TDoneFile& f) {
+  if (done.isEmpty()) return;
+  const qint64 now = DoneFilesNow();
+  const bool speaks =
+      !QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty();
+  bool changed = false;
+  QList<TDoneFile> kept;
+  for (TDoneFile f : std::as_const(done)) {
     const QString path = dir.filePath(f.name);
-    TFileLook now;
-    if (!LookAtFile(path, now) || now.size != f.look.size || now.modified != f.look.modified) return true;
-    return f.applied && QFile::remove(path);
-  });
-  if (done.size() != before) StoreDoneFiles(done);
+    switch (LookAtDoneFile(path, f)) {
+      case TDoneSight::Same:
+        if (f.applied && QFile::remove(path)) {
+          changed = true;
+          continue;
+        }
+        if (now < f.seen || now - f.seen >= kDoneFileSeenStep) {
+          f.seen = now;
+          changed = true;
+        }
+        break;
+      case TDoneSight::Gone:
+        if (speaks && now - f.seen > kDoneFileForgottenAfter) {
+          changed = true;
+          continue;
+        }
+        break;
+      case TDoneSight::NotSeen: break;
+    }
+    kept << f;
+  }
+  if (kept.size() > kDoneFilesKept) {
+    std::stable_sort(kept.begin(), kept.end(), [](const TDoneFile& a, const TDoneFile& b) { return a.seen > b.seen; });
+    kept.resize(kDoneFilesKept);
+    changed = true;
+  }
+  if (!changed) return;
+  done = kept;
+  StoreDoneFiles(done);
 }
 
 // Why a file that the reader could not take cannot be read.
@@ -327,7 +391,7 @@ void GiveUp(const TRmkExchange& x, const QString& path, const QString& name, con
   if (MovedAside(x, path, name, reason, why)) return;
   TFileLook look;
   if (LookAtFile(path, look)) {
-    done << TDoneFile{name, look, false};
+    done << TDoneFile{name, look, false, DoneFilesNow()};
     StoreDoneFiles(done);
   }
   x.AddMessage(QStringLiteral("Файл загрузки %1 не загружен и загружаться не будет: %2. Переместить его в каталог bad не "
@@ -379,26 +443,22 @@ TSettledFiles& RequestLooks() {
 }
 bool goodsFirstLook = false, requestFirstLook = false;
 
-// The goods files of the folder in the order they were written: a name made
-// by the accounting side of this program carries its place in that order,
-// which no clock can upset; another (an older version's or another
-// program's random name) is placed by its time. Equal places go by name.
+// The goods files of the folder in the order they were written, by their
+// places (GoodsFilePlace: the accounting side's names step past every file
+// that waits). Equal places go by time, then by name.
 QStringList GoodsFilesInWrittenOrder(const QDir& dir) {
   struct TEntry {
+    quint64 place;
     qint64 time;
     QString name;
   };
   QList<TEntry> entries;
   for (const QFileInfo& fi : dir.entryInfoList()) {
-    quint64 order = 0;
-    qint64 time = 0;
-    if (GoodsFileOrder(fi.fileName(), order))
-      time = qint64(order >> 16);
-    else if (const QDateTime changed = fi.lastModified(); changed.isValid())
-      time = changed.toMSecsSinceEpoch();
-    entries.append({time, fi.fileName()});
+    const QDateTime changed = fi.lastModified();
+    entries.append({GoodsFilePlace(fi), changed.isValid() ? changed.toMSecsSinceEpoch() : 0, fi.fileName()});
   }
   std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+    if (a.place != b.place) return a.place < b.place;
     if (a.time != b.time) return a.time < b.time;
     const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
     return byName != 0 ? byName < 0 : a.name < b.name;
@@ -727,7 +787,7 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
     // stays (it cannot be deleted, or the program was killed first) is
     // never applied again, after a newer one least of all.
     QList<TDoneFile> withThis = done;
-    withThis << TDoneFile{name, look, true};
+    withThis << TDoneFile{name, look, true, DoneFilesNow()};
     try {
       TUnitOfWork unit;
       TGoodsFileImport(x).Run(*parsed.tree);
@@ -746,9 +806,12 @@ bool ImportExchangeFiles(const TRmkExchange& x) {
       break;
     }
     FileTries().remove(path);
-    done = withThis;
-    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+    // Deleted, it is remembered no longer; left, it is never applied again.
+    if (::unlink(QFile::encodeName(path).constData()) == 0) {
+      StoreDoneFiles(done);
+    } else {
       const QString why = ErrnoText(errno);
+      done = withThis;
       x.AddMessage(QStringLiteral("Не удалось удалить файл загрузки!"));
       x.AddMessage(QStringLiteral("Файл загрузки %1 загружен, но не удален (%2): больше он загружаться не будет").arg(name, why));
     }

@@ -31,13 +31,14 @@ struct TRmkExchange {
 };
 
 // Takes every settled goods file of the inbound folder, each as one unit of
-// work, in the order they were written (by the order their names carry,
-// else by their time, then by name), and deletes it. One held back by a
+// work, in the order they were written (by their places, GoodsFilePlace),
+// and deletes it. One held back by a
 // fault that may pass (it cannot be opened, a full disk, a busy database)
 // stays for a later tick, and so do the files written after it; one failing
 // for another reason, or too often, is moved into "bad", or, where it cannot
 // be moved, left and never applied. A file applied that cannot be deleted
-// is never applied again. False when the exchange is to stop until the
+// is never applied again, also after ticks that found its folder out of
+// reach or empty. False when the exchange is to stop until the
 // settings are applied again.
 bool ImportExchangeFiles(const TRmkExchange& x);
 

@@ -1,5 +1,8 @@
 #include "reports/rmk_exchange.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -579,8 +582,6 @@ QString GoodsFileNameCheck(const QString& digits) {
 
 }  // namespace
 
-std::function<qint64()> GoodsFileNameClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
-
 bool GoodsFileOrder(const QString& fileName, quint64& order) {
   static const QRegularExpression kName(QStringLiteral("^in([0-9A-F]{16})([0-9A-F]{8})([0-9A-F]{8})\\.xml$"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -593,14 +594,25 @@ bool GoodsFileOrder(const QString& fileName, quint64& order) {
   return ok;
 }
 
+quint64 GoodsFilePlace(const QFileInfo& file) {
+  quint64 order = 0;
+  if (GoodsFileOrder(file.fileName(), order)) return order;
+  const QDateTime modified = file.lastModified();
+  if (!modified.isValid()) return 0;
+  constexpr qint64 kLastMillisecond = (qint64(1) << 48) - 1;
+  return quint64(std::clamp<qint64>(modified.toMSecsSinceEpoch(), 0, kLastMillisecond)) << 16;
+}
+
 QString NewGoodsFileName(const QString& folder) {
-  // The workplace applies waiting goods files in the order of their names:
-  // a new name goes after every name still waiting there, also when this
-  // clock stepped back (or another's ran ahead) since they were made.
-  quint64 next = quint64(std::max<qint64>(GoodsFileNameClock(), 0)) << 16;
-  for (const QString& name : QDir(folder).entryList({QStringLiteral("in*.xml")}, QDir::Files | QDir::Hidden | QDir::System)) {
-    quint64 order = 0;
-    if (GoodsFileOrder(name, order) && order >= next) next = order + 1;
+  // Just after every goods file waiting in the folder (see the header): the
+  // workplace applies them by their places, so this file's goods come after
+  // theirs. With none waiting, the first place: whatever comes later, by
+  // name or by time, comes after it.
+  quint64 next = 0;
+  for (const QFileInfo& fi :
+       QDir(folder).entryInfoList({QStringLiteral("in*.xml")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    const quint64 place = GoodsFilePlace(fi);
+    next = std::max(next, place == std::numeric_limits<quint64>::max() ? place : place + 1);
   }
   const QString digits =
       QString::number(next, 16).rightJustified(16, QLatin1Char('0')).toUpper() + dm->NewUuidHex().left(8).toUpper();

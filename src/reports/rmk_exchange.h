@@ -13,6 +13,7 @@
 #include "core/datamodule_records.h"
 #include "core/settings.h"
 
+class QFileInfo;
 class TNode;
 class TQuery;
 class TXMLWrite;
@@ -75,18 +76,28 @@ QStringList PurchasedGoodsIds(const QDate& from, const QDate& to);
 // The goods of the groups and of all groups below them.
 QStringList GoodsOfGroups(const QStringList& groupIds);
 
+// The goods files of a folder are applied in the order they were written,
+// by one rule for every name: each file has its place (GoodsFilePlace), and
+// a new name (NewGoodsFileName) takes the place just after every goods file
+// still waiting in the folder. No clock is read for it, so the file written
+// last wins whatever the clocks do: a file waiting when the name is made
+// comes before it whatever time that file bears; a file written after it
+// comes after it, a name by stepping past it, another name by its time,
+// which the file system gives past the times of the files that waited.
+
 // A new name for a goods file of folder: "in" + 32 hex digits + ".xml". The
-// first 16 are its place in the order of writing (12 of the millisecond, 4 of
-// a count within it), above every goods file named so that still waits in
-// the folder, whatever the clock did since they were named; then 8 random
-// ones, and 8 that check the others, by which such a name is told from the
-// random names of older versions and of other programs.
+// first 16 are its place; then 8 random ones, and 8 that check the others,
+// by which such a name is told from the random names of older versions and
+// of other programs.
 QString NewGoodsFileName(const QString& folder);
-// The place in the order of writing of a file named by NewGoodsFileName;
-// false for any other name.
+// The place carried by a name made by NewGoodsFileName; false for any other
+// name.
 bool GoodsFileOrder(const QString& fileName, quint64& order);
-// The clock of the names (milliseconds since the epoch); tests replace it.
-extern std::function<qint64()> GoodsFileNameClock;
+// The place of a goods file: the one its name carries, or, for another name,
+// its modification time (milliseconds, in the top 48 bits as the names have
+// them). A file written after the names waiting in its folder has a time
+// past their places, as they step past the times of the files they found.
+quint64 GoodsFilePlace(const QFileInfo& file);
 // Writes one goods file of the goods (every goods when goodsIds is empty)
 // and saves it under a new name into each folder; a folder that cannot be
 // written gets its line in the message log. True when every folder got it.

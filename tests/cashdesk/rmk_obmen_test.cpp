@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "cashdesk/rmk_obmen.h"
 #include "core/datamodule.h"
@@ -216,38 +220,54 @@ TEST_F(Exchange, AFileMeetingAPassingFaultIsTakenWhenItIsGone) {
 
 // Goods files that waited (the till off) are taken in the order they were
 // written, each once; each gives the bread its price, so the price left is
-// that of the file taken last. A file named by the accounting side carries
-// its place in that order, whatever either clock did; others go by their
-// time, then by their name. A passing fault on the oldest file (the
-// database's, or a file the user may not read) holds back the newer ones
-// until it is taken; one that lasts puts it aside, or, where it cannot be
-// moved, leaves it never to be applied, and lets them go. A file applied
-// that cannot be deleted is never applied again.
+// that of the file taken last. A file named by the accounting side is placed
+// after every file that waited when it was named, whatever time that file
+// bears, and before every file written after it, whatever its own time;
+// others go by their time, then by their name. A passing fault on the oldest
+// file (the database's, or a file the user may not read) holds back the
+// newer ones until it is taken; one that lasts puts it aside, or, where it
+// cannot be moved, leaves it never to be applied, and lets them go. A file
+// applied that cannot be deleted is never applied again, also after a tick
+// that could not look into its folder or found it empty.
 TEST_F(Exchange, GoodsFilesAreTakenInTheOrderTheyWereWritten) {
   enum { kNone, kOnce, kLasting };
+  constexpr int kForever = 1000;
+  enum TFolder { kWritable, kReadOnly, kSticky };  // the last two: nothing in it can be deleted or moved
+  // A tick after the files are applied: the folder can be looked into, or
+  // is at mode 000, or another, empty one stands in its place (a share
+  // unmounted leaves its mount point so).
+  enum TOutage { kInReach, kNoEntry, kEmptyInstead };
   struct File {
-    const char* name;  // null: named by the accounting side, its clock ahead by named seconds
+    const char* name;  // null: named by the accounting side
     int age;           // seconds since it was written by the workplace's clock (below 0: ahead of it)
     const char* price;
-    int named = 0;
-    bool unreadable = false;
+    int unreadable = 0;  // the ticks for which it cannot be read
   };
   const struct {
     const char* what;
     QList<File> files;  // in the order written
     QList<int> faults = {kNone, kOnce, kLasting};
-    bool readOnly = false;  // the folder: nothing in it can be deleted or moved
+    TFolder folder = kWritable;
   } cases[] = {
       {"names in order", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}},
       {"names against the times", {{"in2.xml", 20, "100"}, {"in1.xml", 10, "120"}}},
       {"equal times: the name, hex in either case", {{"in0a.xml", 10, "100"}, {"in0B.xml", 10, "120"}}},
       {"three out of order", {{"inC.xml", 30, "100"}, {"inA.xml", 20, "110"}, {"inB.xml", 10, "120"}}},
       {"three, two of one time", {{"in9.xml", 30, "100"}, {"in1.xml", 10, "110"}, {"in2.xml", 10, "120"}}},
-      {"the accounting clock stepped back between them", {{nullptr, 10, "100"}, {nullptr, 3600, "120", -3600}}},
-      {"the older one's time ahead of the workplace's clock", {{nullptr, -3600, "100", 3600}, {nullptr, 10, "120"}}},
-      {"an unreadable file before a newer one", {{"in1.xml", 20, "100", 0, true}, {"in2.xml", 10, "120"}}, {kNone}},
-      {"files that cannot be deleted", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}, {kNone}, true},
-      {"an unreadable file that cannot be moved", {{"in1.xml", 20, "100", 0, true}, {"in2.xml", 10, "120"}}, {kNone}, true},
+      {"named ones against their times", {{nullptr, 10, "100"}, {nullptr, 3600, "120"}}},
+      {"the older named one's time ahead of the workplace's clock", {{nullptr, -3600, "100"}, {nullptr, 10, "120"}}},
+      {"an other name's time ahead of the accounting side's clock, then a named one",
+       {{"in1.xml", -3600, "100"}, {nullptr, 10, "120"}}},
+      {"a named one, then an other name copied in with a time behind the accounting side's clock",
+       {{nullptr, 20, "100"}, {"in1.xml", 10, "120"}}},
+      {"other names and named ones in turn",
+       {{"inB.xml", 40, "100"}, {nullptr, 30, "105"}, {"inA.xml", 20, "110"}, {nullptr, 10, "120"}}},
+      {"an unreadable file before a newer one", {{"in1.xml", 20, "100", kForever}, {"in2.xml", 10, "120"}}, {kNone}},
+      {"a file unreadable for a few ticks before a newer one", {{"in1.xml", 20, "100", 4}, {"in2.xml", 10, "120"}}, {kNone}},
+      {"files that cannot be deleted", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}, {kNone}, kReadOnly},
+      {"files of another user in a sticky folder", {{"in1.xml", 20, "100"}, {"in2.xml", 10, "120"}}, {kNone}, kSticky},
+      {"an unreadable file that cannot be moved", {{"in1.xml", 20, "100", kForever}, {"in2.xml", 10, "120"}}, {kNone},
+       kReadOnly},
   };
   sqlite3_create_function(p.db->Handle(), "fault", 0, SQLITE_UTF8, nullptr, FaultInSql, nullptr, nullptr);
   // The prices the files gave, in the order they were applied.
@@ -262,79 +282,127 @@ TEST_F(Exchange, GoodsFilesAreTakenInTheOrderTheyWereWritten) {
                   true);
   }
   SettledFileLooks = 2;  // as the program runs: two looks at a file that has settled
-  const auto nameClock = GoodsFileNameClock;
+  const QString moved = p.Folder() + "obmen_moved";
+  const QFileDevice::Permissions rwx = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+  auto setOwner = [](const QString& path, uid_t uid) { return ::chown(QFile::encodeName(path).constData(), uid, uid) == 0; };
   for (const auto& c : cases)
-    for (const int fault : c.faults) {
-      SCOPED_TRACE(QString("%1, fault %2").arg(c.what).arg(fault).toStdString());
-      p.db->ExecSQL("DELETE FROM goods", true);
-      p.db->ExecSQL("DELETE FROM applied", true);
-      QDir(folder + "bad").removeRecursively();
-      logged.clear();
-      const QDateTime now = QDateTime::currentDateTimeUtc();
-      QStringList names, unreadable;
-      for (const File& f : c.files) {
-        GoodsFileNameClock = [&] { return now.addSecs(f.named).toMSecsSinceEpoch(); };
-        const QString name = f.name ? QString(f.name) : NewGoodsFileName(folder);
-        names << name;
-        Write(name, GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", QString("Цена=\"%1\"").arg(f.price))));
-        QFile file(folder + name);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
-        if (f.unreadable) {
-          ASSERT_TRUE(file.setPermissions({}));
-          unreadable << name;
+    for (const int fault : c.faults)
+      for (const TOutage outage : c.folder == kWritable ? QList<TOutage>{kInReach}
+                                                        : QList<TOutage>{kInReach, kNoEntry, kEmptyInstead}) {
+        SCOPED_TRACE(QString("%1, fault %2, outage %3").arg(c.what).arg(fault).arg(int(outage)).toStdString());
+        p.db->ExecSQL("DELETE FROM goods", true);
+        p.db->ExecSQL("DELETE FROM applied", true);
+        QDir(folder + "bad").removeRecursively();
+        TSettings::SetValue(kSettingRmkObmenDoneFiles, "");
+        EXPECT_TRUE(ImportExchangeFiles(x));  // the last run's files, gone, are forgotten
+        logged.clear();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QStringList names, unreadable;
+        for (const File& f : c.files) {
+          const QString name = f.name ? QString(f.name) : NewGoodsFileName(folder);
+          names << name;
+          Write(name, GoodsFile("", "", QString(kBread).replace("Цена=\"40\"", QString("Цена=\"%1\"").arg(f.price))));
+          QFile file(folder + name);
+          ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+          ASSERT_TRUE(file.setFileTime(now.addSecs(-f.age), QFileDevice::FileModificationTime));
+          if (f.unreadable) {
+            ASSERT_TRUE(file.setPermissions({}));
+            unreadable << name;
+          }
+          // Another user's file in a folder of another user.
+          if (c.folder == kSticky) {
+            ASSERT_TRUE(setOwner(folder + name, 65534));
+          }
         }
-      }
-      GoodsFileNameClock = nameClock;
-      auto left = [&] { return QDir(folder).entryList({"in*.xml"}, QDir::Files); };
-      auto applied = [&] { return dm->GetFirstValue("SELECT group_concat(price, ' ') FROM applied", ""); };
-      faultCode = fault == kNone ? 0 : SQLITE_BUSY;
-      faultsLeft = fault == kOnce ? 1 : -1;
-      {
-        TNoRootPowers asAUser;
-        if (c.readOnly) {
-          ASSERT_TRUE(QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        auto left = [&] { return QDir(folder).entryList({"in*.xml"}, QDir::Files); };
+        auto applied = [&] { return dm->GetFirstValue("SELECT group_concat(price, ' ') FROM applied", ""); };
+        auto readable = [&](int tick) {
+          for (int i = 0; i < c.files.size(); ++i)
+            if (c.files[i].unreadable > 0 && c.files[i].unreadable == tick) {
+              ASSERT_TRUE(QFile(folder + names[i]).setPermissions(QFileDevice::ReadOwner));
+            }
+        };
+        faultCode = fault == kNone ? 0 : SQLITE_BUSY;
+        faultsLeft = fault == kOnce ? 1 : -1;
+        {
+          TNoRootPowers asAUser;
+          if (c.folder == kReadOnly) {
+            ASSERT_TRUE(QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+          } else if (c.folder == kSticky) {
+            ASSERT_TRUE(::chmod(QFile::encodeName(folder).constData(), 01777) == 0);
+            ASSERT_TRUE(setOwner(folder, 65534));
+          }
+          for (int tick = 0; tick < 40 && !left().isEmpty(); ++tick) {
+            readable(tick);
+            EXPECT_TRUE(ImportExchangeFiles(x));
+          }
+          faultCode = 0;
+          faultsLeft = -1;
+          // The folder out of reach for a tick, then back.
+          if (outage == kNoEntry) {
+            struct stat was {};
+            ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &was), 0);
+            ASSERT_TRUE(setOwner(folder, 0));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+            EXPECT_TRUE(ImportExchangeFiles(x));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), was.st_mode & 07777), 0);
+            ASSERT_TRUE(setOwner(folder, was.st_uid));
+          } else if (outage == kEmptyInstead) {
+            ASSERT_TRUE(QDir().rename(folder, moved));
+            ASSERT_TRUE(QDir().mkdir(folder));
+            EXPECT_TRUE(ImportExchangeFiles(x));
+            ASSERT_TRUE(QDir().rmdir(folder));
+            ASSERT_TRUE(QDir().rename(moved, folder));
+          }
+          for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+          if (c.folder == kSticky) {
+            ASSERT_TRUE(setOwner(folder, 0));
+          }
+          if (c.folder != kWritable) {
+            ASSERT_TRUE(QFile(folder).setPermissions(rwx));
+          }
         }
-        for (int tick = 0; tick < 40 && !left().isEmpty(); ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
-        faultCode = 0;
-        faultsLeft = -1;
-        if (c.readOnly) {
-          ASSERT_TRUE(QFile(folder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // Each file applied once, in the order written, but those that were
+        // put aside, or could not be read.
+        QStringList want;
+        for (int i = 0; i < c.files.size(); ++i)
+          if (c.files[i].unreadable != kForever && !(i == 0 && fault == kLasting)) want << c.files[i].price;
+        EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
+        EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\"").toStdString(), c.files.last().price);
+        const bool aside = c.folder == kWritable && (fault == kLasting || c.files.first().unreadable == kForever);
+        EXPECT_EQ(QFileInfo::exists(folder + "bad/" + names.first()), aside);
+        QStringList stay = c.folder != kWritable ? names : QStringList();
+        stay.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(left(), stay);
+        for (const QString& name : unreadable) {
+          const bool lasting = c.files[names.indexOf(name)].unreadable == kForever;
+          const QStringList lines = logged.filter(name);
+          ASSERT_EQ(lines.size(), lasting ? 2 : 1) << logged.join('\n').toStdString();
+          EXPECT_TRUE(lines[0].startsWith("Файл загрузки " + name + " не загружен: не удалось открыть файл ("))
+              << lines[0].toStdString();
+          EXPECT_TRUE(lines[0].endsWith(". Загрузка будет повторена")) << lines[0].toStdString();
+          if (lasting) {
+            EXPECT_TRUE(lines[1].startsWith(c.folder != kWritable
+                                                ? "Файл загрузки " + name + " не загружен и загружаться не будет: "
+                                                : "Файл загрузки " + name + " не загружен и перемещен в "))
+                << lines[1].toStdString();
+          }
         }
+        if (c.folder != kWritable && unreadable.isEmpty()) {
+          EXPECT_EQ(logged.count("Не удалось удалить файл загрузки!"), c.files.size());
+        }
+        // Readable and deletable again: the files applied go, the one never
+        // applied stays, and nothing is applied twice, after a restart too.
+        for (const QString& name : names) setOwner(folder + name, 0);
+        for (const QString& name : unreadable) QFile(folder + name).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
+        EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
+        QStringList never;
+        for (const QString& name : unreadable)
+          if (c.folder != kWritable && c.files[names.indexOf(name)].unreadable == kForever) never << name;
+        EXPECT_EQ(left(), never);
+        for (const QString& name : left()) QFile::remove(folder + name);
       }
-      // Each file applied once, in the order written, but those that were
-      // put aside, or could not be read.
-      QStringList want;
-      for (int i = 0; i < c.files.size(); ++i)
-        if (!c.files[i].unreadable && !(i == 0 && fault == kLasting)) want << c.files[i].price;
-      EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
-      EXPECT_EQ(Value("SELECT price FROM goods WHERE name=\"Хлеб\"").toStdString(), c.files.last().price);
-      const bool aside = !c.readOnly && (fault == kLasting || c.files.first().unreadable);
-      EXPECT_EQ(QFileInfo::exists(folder + "bad/" + names.first()), aside);
-      QStringList stay = c.readOnly ? names : QStringList();
-      stay.sort(Qt::CaseInsensitive);
-      EXPECT_EQ(left(), stay);
-      for (const QString& name : unreadable) {
-        const QStringList lines = logged.filter(name);
-        ASSERT_EQ(lines.size(), 2) << logged.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].startsWith("Файл загрузки " + name + " не загружен: не удалось открыть файл ("))
-            << lines[0].toStdString();
-        EXPECT_TRUE(lines[0].endsWith(". Загрузка будет повторена")) << lines[0].toStdString();
-        EXPECT_TRUE(lines[1].startsWith(c.readOnly ? "Файл загрузки " + name + " не загружен и загружаться не будет: "
-                                                   : "Файл загрузки " + name + " не загружен и перемещен в "))
-            << lines[1].toStdString();
-      }
-      if (c.readOnly && unreadable.isEmpty()) {
-        EXPECT_EQ(logged.count("Не удалось удалить файл загрузки!"), c.files.size());
-      }
-      // Readable and deletable again: the files applied go, the one never
-      // applied stays, and nothing is applied twice, after a restart too.
-      for (const QString& name : unreadable) QFile(folder + name).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-      for (int tick = 0; tick < 3; ++tick) EXPECT_TRUE(ImportExchangeFiles(x));
-      EXPECT_EQ(applied().toStdString(), want.join(' ').toStdString());
-      EXPECT_EQ(left(), c.readOnly ? unreadable : QStringList());
-      for (const QString& name : left()) QFile::remove(folder + name);
-    }
 }
 
 // The files done with are kept in the settings, which may be written from
@@ -355,6 +423,70 @@ TEST_F(Exchange, AFileDoneWithIsNeverAPathOutOfTheFolder) {
   EXPECT_TRUE(ImportExchangeFiles(x));
   EXPECT_TRUE(QFile::exists(outside));
   EXPECT_FALSE(QFile::exists(folder + "in1.xml"));
+}
+
+// A file done with is forgotten only once it has not been seen for days
+// while its folder could be looked into and had entries, or when too many
+// are kept: an empty folder (a share's mount point) or one that cannot be
+// read says nothing of its files. One seen again is kept as seen now.
+TEST_F(Exchange, AFileDoneWithIsForgottenByAgeOrCountOnly) {
+  const qint64 now = QDateTime::currentSecsSinceEpoch(), day = 24 * 3600;
+  Write("in1.xml", GoodsFile("", "", kBread));
+  TFileLook look;
+  ASSERT_TRUE(LookAtFile(folder + "in1.xml", look));
+  auto entry = [&](const QString& name, qint64 seen) {
+    return QString("{\"name\":\"%1\",\"size\":\"%2\",\"modified\":\"%3\",\"applied\":false,\"seen\":\"%4\"}")
+        .arg(name)
+        .arg(look.size)
+        .arg(look.modified)
+        .arg(seen);
+  };
+  auto kept = [&] {
+    QStringList names;
+    const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
+    for (const QJsonValue& v : list) names << v.toObject().value("name").toString();
+    return names;
+  };
+  auto seen = [&](const QString& name) {
+    const QJsonArray list = QJsonDocument::fromJson(TSettings::GetValue(kSettingRmkObmenDoneFiles).toUtf8()).array();
+    for (const QJsonValue& v : list)
+      if (v.toObject().value("name").toString() == name) return v.toObject().value("seen").toString().toLongLong();
+    return qint64(-1);
+  };
+  const QString list = "[" + entry("in1.xml", now - 30 * day) + "," + entry("in2.xml", now - 8 * day) + "," +
+                       entry("in3.xml", now - 6 * day) + "]";
+  // Out of reach or empty: nothing is forgotten, however old.
+  {
+    TNoRootPowers asAUser;
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+    TSettings::SetValue(kSettingRmkObmenDoneFiles, list);
+    EXPECT_TRUE(ImportExchangeFiles(x));
+    EXPECT_EQ(kept(), (QStringList{"in1.xml", "in2.xml", "in3.xml"}));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+  }
+  ASSERT_TRUE(QFile::rename(folder + "in1.xml", p.Folder() + "in1.xml"));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(kept(), (QStringList{"in1.xml", "in2.xml", "in3.xml"}));
+  // Back with its file, the folder tells: the file there is seen now and
+  // stays done with, the one missing for more than a week is forgotten.
+  ASSERT_TRUE(QFile::rename(p.Folder() + "in1.xml", folder + "in1.xml"));
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  EXPECT_EQ(kept(), (QStringList{"in1.xml", "in3.xml"}));
+  EXPECT_GE(seen("in1.xml"), now);
+  EXPECT_TRUE(QFile::exists(folder + "in1.xml"));
+  EXPECT_EQ(Value("SELECT count(*) FROM goods"), "0");
+
+  // Of too many, those seen least lately go, whatever the folder tells.
+  ASSERT_TRUE(QFile::remove(folder + "in1.xml"));
+  QStringList many;
+  for (int i = 0; i < 600; ++i) many << entry(QString("in_%1.xml").arg(i), now - i);
+  TSettings::SetValue(kSettingRmkObmenDoneFiles, "[" + many.join(',') + "]");
+  EXPECT_TRUE(ImportExchangeFiles(x));
+  const QStringList left = kept();
+  ASSERT_EQ(left.size(), 500);
+  EXPECT_TRUE(left.contains("in_0.xml"));
+  EXPECT_TRUE(left.contains("in_499.xml"));
+  EXPECT_FALSE(left.contains("in_500.xml"));
 }
 
 // "bad" is never a way out of the folder: a link (to a folder outside, or

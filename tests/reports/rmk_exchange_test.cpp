@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -533,43 +534,46 @@ TEST_F(RmkExchange, ThePurchasesOfThePeriodIncludeBothDays) {
   EXPECT_FALSE(text.contains("Пшеничная"));
 }
 
-// Goods file names rise in the order they are made, strictly, even many in
-// one millisecond, and above every goods file named so that waits in the
-// folder: a clock stepped back (or a start of the program after it) never
-// puts a new file before an older one. Other names carry no order.
-TEST_F(RmkExchange, GoodsFileNamesRiseInTheOrderTheyAreMade) {
-  const auto nameClock = GoodsFileNameClock;
-  const qint64 now = QDateTime::currentMSecsSinceEpoch();
-  qint64 clock = now;
-  GoodsFileNameClock = [&] { return clock; };
+// Goods file names rise in the order they are made, strictly, and each is
+// placed after every goods file waiting in the folder, one of another name
+// by its time whatever that is; with none waiting, a name is placed before
+// any file written after it, whatever that file's time. No clock is read.
+// Other names carry no order.
+TEST_F(RmkExchange, GoodsFileNamesArePlacedAfterEveryWaitingFile) {
   QStringList names;
   auto make = [&] {
     names << NewGoodsFileName(folder);
     QFile f(folder + "/" + names.last());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   };
+  auto place = [&](const QString& name) { return GoodsFilePlace(QFileInfo(folder + "/" + name)); };
+  auto other = [&](const QString& name, qint64 secondsAhead) {
+    QFile f(folder + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(secondsAhead), QFileDevice::FileModificationTime));
+  };
   for (int i = 0; i < 300; ++i) make();
-  clock = now + 3600000;  // ahead
+  other("in_ahead.xml", 3600);  // written by a clock an hour ahead
   make();
-  clock = now - 3600000;  // stepped back
-  make();
-  GoodsFileNameClock = nameClock;
-  quint64 before = 0;
-  for (const QString& name : names) {
+  for (int i = 0; i < names.size(); ++i) {
+    const QString& name = names[i];
     ASSERT_TRUE(name.contains(QRegularExpression("^in[0-9A-F]{32}\\.xml$"))) << name.toStdString();
     quint64 order = 0;
     ASSERT_TRUE(GoodsFileOrder(name, order)) << name.toStdString();
-    ASSERT_LT(before, order) << name.toStdString();
-    before = order;
+    EXPECT_EQ(place(name), order);
+    if (i > 0) {
+      ASSERT_LT(place(names[i - 1]), order) << name.toStdString();
+    }
   }
-  EXPECT_EQ(names.first().mid(2, 12).toLongLong(nullptr, 16), now);
-  EXPECT_EQ(names.last().mid(2, 12).toLongLong(nullptr, 16), now + 3600000);
-  // Gone from the folder, they hold the clock no longer.
-  for (const QString& name : names) QFile::remove(folder + "/" + name);
-  clock = now;
-  GoodsFileNameClock = [&] { return clock; };
-  EXPECT_EQ(NewGoodsFileName(folder).mid(2, 16), QString::number(quint64(now) << 16, 16).rightJustified(16, '0').toUpper());
-  GoodsFileNameClock = nameClock;
+  EXPECT_LT(place(names[299]), place("in_ahead.xml"));
+  EXPECT_LT(place("in_ahead.xml"), place(names.last()));
+  // Gone from the folder, they hold nothing back: a name comes before a file
+  // written after it by a clock a day behind.
+  for (const QString& name : QDir(folder).entryList({"in*.xml"}, QDir::Files)) QFile::remove(folder + "/" + name);
+  names.clear();
+  make();
+  other("in_behind.xml", -24 * 3600);
+  EXPECT_LT(place(names.last()), place("in_behind.xml"));
 
   quint64 order = 0;
   QString changed = names.first();
