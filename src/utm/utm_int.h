@@ -247,12 +247,12 @@ class TUTM {
   // opt/out (documents for us) and opt/in (documents we sent) as TN_Reply.
   bool GetOutList(std::unique_ptr<TNode>& list) const;
   bool GetInList(std::unique_ptr<TNode>& list) const;
-  // Deletions: every URL is tried; True only when every deletion succeeded.
-  // A list that cannot be read is skipped.
+  // Deletions: every URL is tried; True only when both lists were read and
+  // every deletion succeeded (a list that cannot be read fails the deletion,
+  // since its documents are still there).
   bool DeleteAllDocuments() const;
   bool DeleteQueryDocuments() const;
-  // Every document of either list whose replyId equals replyId exactly;
-  // False also when opt/in cannot be read.
+  // Every document of either list whose replyId equals replyId exactly.
   bool DeleteByReplyId(const QString& replyId) const;
   // Russian captions of list entries for the EGAIS page; empty when unknown.
   static QString GetQueryCaption(const QString& url);
@@ -560,7 +560,11 @@ class TUTM {
   bool DontCreateEmptyTtn = false;
 
  private:
-  bool DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode& url)>& take) const;
+  // Deletes from opt/in each URL takeIn accepts, then from opt/out each one
+  // takeOut accepts; True only when both lists were read and every deletion
+  // succeeded.
+  bool DeleteListed(const std::function<bool(const TNode& url)>& takeIn,
+                    const std::function<bool(const TNode& url)>& takeOut) const;
   bool StoreWayBill(TNode& tree, const QByteArray& stream, const QString& url, int version);
   void StoreFormBMarks(TNode& notice, const QString& ttnId, int wbVersion, TNamedStringList& marks, bool listMarks);
 

@@ -59,39 +59,39 @@ bool TUTM::GetInList(std::unique_ptr<TNode>& list) const {
   return GetNode(GetURL(QStringLiteral("opt/in")), "TN_Reply", list);
 }
 
-bool TUTM::DeleteListed(const std::unique_ptr<TNode>& list, const std::function<bool(const TNode&)>& take) const {
+bool TUTM::DeleteListed(const std::function<bool(const TNode&)>& takeIn,
+                        const std::function<bool(const TNode&)>& takeOut) const {
+  // A list the module did not give is a failure, not an empty list: its
+  // documents are still there, and a caller deleting its own records with
+  // them must keep those.
   bool ok = true;
-  for (const TNode* url : Urls(*list))
-    if (take(*url) && !DeleteDocument(url->Text)) ok = false;
+  for (const bool in : {true, false}) {
+    std::unique_ptr<TNode> list;
+    if (!(in ? GetInList(list) : GetOutList(list))) {
+      ok = false;
+      continue;
+    }
+    for (const TNode* url : Urls(*list))
+      if ((in ? takeIn : takeOut)(*url) && !DeleteDocument(url->Text)) ok = false;
+  }
   return ok;
 }
 
 bool TUTM::DeleteAllDocuments() const {
-  bool ok = true;
   const auto all = [](const TNode&) { return true; };
-  std::unique_ptr<TNode> list;
-  if (GetInList(list)) ok = DeleteListed(list, all) && ok;
-  if (GetOutList(list)) ok = DeleteListed(list, all) && ok;
-  return ok;
+  return DeleteListed(all, all);
 }
 
 bool TUTM::DeleteQueryDocuments() const {
-  bool ok = true;
-  std::unique_ptr<TNode> list;
-  if (GetInList(list)) ok = DeleteListed(list, [](const TNode& url) { return IsQueryDocument(url.Text, false); }) && ok;
-  if (GetOutList(list)) ok = DeleteListed(list, [](const TNode& url) { return IsQueryDocument(url.Text, true); }) && ok;
-  return ok;
+  return DeleteListed([](const TNode& url) { return IsQueryDocument(url.Text, false); },
+                      [](const TNode& url) { return IsQueryDocument(url.Text, true); });
 }
 
 bool TUTM::DeleteByReplyId(const QString& replyId) const {
   // A document without a replyId carries none: no id names no document.
   if (replyId.isEmpty()) return true;
   const auto same = [&replyId](const TNode& url) { return url.GetValue(QStringLiteral("replyId")) == replyId; };
-  std::unique_ptr<TNode> list;
-  if (!GetInList(list)) return false;
-  bool ok = DeleteListed(list, same);
-  if (GetOutList(list)) ok = DeleteListed(list, same) && ok;
-  return ok;
+  return DeleteListed(same, same);
 }
 
 QString TUTM::GetQueryCaption(const QString& url) { return Caption(&TUtmDocFamily::QueryCaptions, url); }

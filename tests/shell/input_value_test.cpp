@@ -1,20 +1,29 @@
 // The value dialogs through the scripted user interface, and the Qt dialogs
 // themselves for the scan and the quantity-and-price checks.
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "core/dbase.h"
 #include "fiscal/demo_fr.h"
+#include "refbooks/forms/search.h"
 #include "services/forms/input_value.h"
 #include "services/forms/podbor.h"
 #include "services/input_value.h"
 #include "services/scanner.h"
 #include "support/scripted_ui.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -260,6 +269,61 @@ TEST(InputValueDialog, QuantityPriceStaysOpenOnABadNumber) {
   });
   EXPECT_TRUE(InputQuantityPrice(quantity, price));
   EXPECT_EQ(price, "5,5");
+}
+
+// "Ввод значения", "Ввод количества и цены" and "Найти" belong to the window
+// they were asked from while they run, so they cannot fall behind it; they
+// stand where they always stood: the value dialogs over that window, "Найти"
+// in the middle of the screen.
+TEST(InputValueDialog, DialogsBelongToTheWindowTheyAreAskedFrom) {
+  TTestProgram p;
+  TQtValuesUI ui;
+  QMainWindow main;
+  main.setGeometry(20, 30, 320, 240);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  const QPoint overMain = main.frameGeometry().center();
+  const QPoint screenMiddle = main.screen()->availableGeometry().center();
+  ASSERT_GT((overMain - screenMiddle).manhattanLength(), 50);
+  const struct {
+    const char* title;
+    std::function<void()> ask;
+    QPoint centre;
+  } cases[] = {
+      {"Ввод значения", [] { (void)InputText("Текст", ""); }, overMain},
+      {"Ввод количества и цены",
+       [] {
+         QString quantity, price;
+         (void)InputQuantityPrice(quantity, price);
+       },
+       overMain},
+      {"Найти",
+       [] {
+         TSearchAnswer answer;
+         (void)FormInputSearchInfo()->Ask({.Captions = {"Наименование"}}, answer);
+       },
+       screenMiddle},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    QPointer<QDialog> shown;
+    QWindow* owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+      shown = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!shown) return;
+      owner = shown->windowHandle() ? shown->windowHandle()->transientParent() : nullptr;
+      centre = shown->geometry().center();
+      shown->reject();
+    });
+    c.ask();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->windowTitle(), c.title);
+    EXPECT_EQ(owner, main.windowHandle());
+    EXPECT_LE((centre - c.centre).manhattanLength(), 4) << centre.x() << "," << centre.y();
+    // Made once and reused: it is nobody's once closed.
+    EXPECT_EQ(shown->windowHandle()->transientParent(), nullptr);
+  }
 }
 
 }  // namespace

@@ -292,6 +292,11 @@ TFakeUtm::~TFakeUtm() {
 
 bool TFakeUtm::Listening() const { return d_->port > 0; }
 int TFakeUtm::Port() const { return d_->port; }
+
+int TFakeUtm::ClosedPort() {
+  TFakeUtm gone;
+  return gone.Port();
+}
 QString TFakeUtm::Url(const QString& path) const {
   return QStringLiteral("http://%1:%2").arg(Host()).arg(d_->port) + path;
 }

@@ -69,6 +69,8 @@ class TFakeUtm {
   bool Listening() const;
   QString Host() const { return QStringLiteral("127.0.0.1"); }
   int Port() const;
+  // A port on 127.0.0.1 that nobody listens on: the module switched off.
+  static int ClosedPort();
   // http://127.0.0.1:<port> followed by path.
   QString Url(const QString& path = QString()) const;
 

@@ -50,12 +50,6 @@ class UtmClient : public ::testing::Test {
   TUTM utm;
 };
 
-// A port on 127.0.0.1 that nobody listens on.
-int ClosedPort() {
-  TFakeUtm gone;
-  return gone.Port();
-}
-
 TEST(UtmClientConfig, UrlsAndTimeoutFromSettings) {
   TTestProgram p;
   TUTM utm;
@@ -132,7 +126,7 @@ TEST_F(UtmClient, HomePageWithoutIdIsTriedAgainOnEveryCall) {
   EXPECT_EQ(fake.Requests().size(), 4);  // two pages, twice
   EXPECT_TRUE(Messages().isEmpty());
 
-  utm.SetHostPort(fake.Host(), QString::number(ClosedPort()));
+  utm.SetHostPort(fake.Host(), QString::number(TFakeUtm::ClosedPort()));
   EXPECT_FALSE(utm.CheckConnection());
   EXPECT_EQ(utm.GetFsrarId(), "");
   ASSERT_EQ(Messages().size(), 1);
@@ -230,7 +224,7 @@ TEST_F(UtmClient, PostFailuresAndTheirTexts) {
   }
 
   // No module at all: the post's text has a blank after the colon, the cheque's none.
-  utm.SetHostPort(fake.Host(), QString::number(ClosedPort()));
+  utm.SetHostPort(fake.Host(), QString::number(TFakeUtm::ClosedPort()));
   for (bool cheque : {false, true}) {
     ClearMessages();
     std::unique_ptr<TNode> receipt;

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <functional>
 
 #include "core/datamodule.h"
 #include "core/misc_dates.h"
@@ -291,13 +292,43 @@ TEST_F(UtmExchange, Deletions) {
   ASSERT_EQ(p.ui.Texts().size(), 1);
   EXPECT_TRUE(p.ui.Texts()[0].startsWith("Не удалось удалить ресурс " + fake.Url("/opt/in/WayBill_v4/2")));
 
-  // opt/in unreadable: DeleteByReplyId fails, DeleteAllDocuments skips it.
-  fake.Answer("/opt/in", {.Status = 500});
-  Out("Ticket", "6", "<A/>", "r-6");
-  EXPECT_FALSE(utm.DeleteByReplyId("r-6"));
-  EXPECT_EQ(Left("out"), QStringList({"Ticket/6"}));
-  EXPECT_TRUE(utm.DeleteAllDocuments());
-  EXPECT_TRUE(Left("out").isEmpty());
+}
+
+// A list the module does not give still holds its documents: every deletion
+// says it failed, after deleting what it found in the other list; once the
+// module answers again the same deletion completes.
+TEST_F(UtmExchange, AListNotGivenFailsTheDeletion) {
+  const struct {
+    const char* name;
+    std::function<bool(const TUTM&)> run;
+  } deletions[] = {
+      {"all", [](const TUTM& u) { return u.DeleteAllDocuments(); }},
+      {"queries", [](const TUTM& u) { return u.DeleteQueryDocuments(); }},
+      {"replyId", [](const TUTM& u) { return u.DeleteByReplyId("q-1"); }},
+  };
+  const int closed = TFakeUtm::ClosedPort();
+  for (const auto& d : deletions)
+    for (const char* down : {"/opt/in", "/opt/out", "module"}) {
+      SCOPED_TRACE(std::string(d.name) + " with " + down + " down");
+      In("QueryAP", "1", "<A/>", "q-1");
+      Out("ReplyAP_v2", "2", "<A/>", "q-1");
+      if (QLatin1String(down) == QLatin1String("module"))
+        utm.SetHostPort(fake.Host(), QString::number(closed));
+      else
+        fake.Answer(down, {.Method = "GET", .Status = 500});
+      EXPECT_FALSE(d.run(utm));
+      const QStringList kept = QLatin1String(down) == QLatin1String("/opt/in")    ? QStringList{"QueryAP/1"}
+                               : QLatin1String(down) == QLatin1String("/opt/out") ? QStringList{"ReplyAP_v2/2"}
+                                                                                   : QStringList{"QueryAP/1", "ReplyAP_v2/2"};
+      EXPECT_EQ(Left("in") + Left("out"), kept);
+      EXPECT_FALSE(MessageList().isEmpty());
+      ClearMessages();
+
+      utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
+      fake.ClearAnswers();
+      EXPECT_TRUE(d.run(utm));
+      EXPECT_TRUE((Left("in") + Left("out")).isEmpty());
+    }
 }
 
 TEST_F(UtmExchange, NewestRestsReply) {

@@ -11,7 +11,9 @@
 #include <QWindow>
 
 QWidget* DialogOwner() {
-  if (QWidget* active = QApplication::activeWindow()) return active;
+  // Right after a dialog closes it may still count as active until the
+  // window system activates another: a hidden window owns nothing.
+  if (QWidget* active = QApplication::activeWindow(); active && active->isVisible()) return active;
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
   // A minimised window would take its boxes down with it.
   for (QWidget* top : QApplication::topLevelWidgets())

@@ -19,9 +19,9 @@ class TQtUserInterface : public TUserInterface {
   static inline TValueDialog ValueDialog;
 };
 
-// The window a box or dialog about to open belongs to: the active window,
-// else the top modal dialog (right after a box closes no window is active
-// yet), else the main window. A box or dialog with no owner may open behind
+// The window a box or dialog about to open belongs to: the active window
+// while it is shown, else the top modal dialog (right after a box closes no
+// shown window is active yet), else the main window. A box or dialog with no owner may open behind
 // our windows, or be hidden by the window manager while the program waits
 // on it. Null only while no window of ours is shown.
 QWidget* DialogOwner();

@@ -6,9 +6,11 @@
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/forms/settings_forms.h"
+#include "core/forms/ui_qt.h"
 #include "core/forms/misc_forms.h"
 #include "core/misc.h"
 #include "core/settings.h"
@@ -80,6 +82,7 @@ TFormInputSearchInfo::TFormInputSearchInfo(QWidget* parent) : QDialog(parent) {
   connect(cbWhat->lineEdit(), &QLineEdit::editingFinished, this, &TFormInputSearchInfo::cbWhatEditingDone);
   resize(420, 200);
   TSettingsForms::LoadFormSize(this);
+  storedPlace_ = testAttribute(Qt::WA_Moved);
 }
 
 TFormInputSearchInfo::~TFormInputSearchInfo() {
@@ -144,7 +147,13 @@ bool TFormInputSearchInfo::Ask(const TSearchAsk& ask, TSearchAnswer& answer) {
   LastSearchKey = ask.Key;
   WasShown = true;
   searchedLast_ = false;
-  if (exec() != QDialog::Accepted) return false;
+  // Centred on the screen, not over the window it belongs to while it runs.
+  if (!storedPlace_) {
+    QWidget* owner = DialogOwner();
+    if (QScreen* screen = owner && owner != this ? owner->screen() : this->screen())
+      move(screen->availableGeometry().center() - rect().center());
+  }
+  if (ExecDialog(*this) != QDialog::Accepted) return false;
   searchedLast_ = true;
   answer.Text = SearchText;
   answer.Date = SearchDate;

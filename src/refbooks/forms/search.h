@@ -39,6 +39,7 @@ class TFormInputSearchInfo : public QDialog {
 
  private:
   bool searchedLast_ = false;  // the last showing ended with "Найти"
+  bool storedPlace_ = false;   // the window was put where it last stood
 };
 
 class TFormInputSearchGridInfo : public QDialog {

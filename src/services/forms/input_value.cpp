@@ -72,7 +72,7 @@ bool TFormInputValue::Ask(const TValueRequest& request, QVariant& value) {
   setFixedWidth(request.Params.value("Width", 300).toInt());
   adjustSize();
   CentreOverActiveWindow(this);
-  const bool ok = exec() == QDialog::Accepted;
+  const bool ok = ExecDialog(*this) == QDialog::Accepted;
   // The picker's date goes back also on a cancel: it keeps it for the next showing.
   if (control == u"DateTimePicker1") value = DateTimePicker1->date();
   if (!ok) return false;

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/forms/ui_qt.h"
 #include "core/misc.h"
 #include "services/forms/input_value.h"
 #include "services/input_value.h"
@@ -45,7 +46,7 @@ bool TFormPodbor::Ask(QString& quantity, QString& price) {
   Edit1->setText(quantity);
   Edit2->setText(price);
   CentreOverActiveWindow(this);
-  if (exec() != QDialog::Accepted) return false;
+  if (ExecDialog(*this) != QDialog::Accepted) return false;
   quantity = Edit1->text();
   price = Edit2->text();
   return true;

@@ -13,6 +13,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QUrl>
+#include <functional>
 
 #include "core/containers.h"
 #include "core/datamodule.h"
@@ -468,6 +470,65 @@ TEST_F(EgaisQueries, DeleteAllLeavesNoQueryOfAnyKindSent) {
   EXPECT_EQ(types("out"), QStringList({"WayBill_v4", "Ticket"}));
   EXPECT_EQ(Value("SELECT count(*) FROM utm_queries"), "0");
   EXPECT_EQ(pg.QueriesGrid->rowCount(), 0);
+}
+
+// "Удалить все" while the module keeps any of its part (switched off, a list
+// it does not give, a deletion it refuses) deletes nothing here: the list is
+// read again and says why in one window. Once the module is back the replies
+// come with their descriptions, and the same button deletes both sides.
+TEST_F(EgaisQueries, DeleteAllKeepsTheQueriesUntilTheModuleDeletedItsPart) {
+  TTestPage& pg = Page();
+  const int closed = TFakeUtm::ClosedPort();
+  QString reply;
+  const struct {
+    const char* name;
+    std::function<void()> fault;
+  } faults[] = {
+      {"module off", [&] { ctx.utm.SetHostPort(fake.Host(), QString::number(closed)); }},
+      {"opt/in not given", [&] { fake.Answer("/opt/in", {.Method = "GET", .Status = 500}); }},
+      {"opt/out not given", [&] { fake.Answer("/opt/out", {.Method = "GET", .Status = 500}); }},
+      {"a deletion refused", [&] { fake.Answer(QUrl(reply).path(), {.Method = "DELETE", .Status = 500}); }},
+  };
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.name);
+    RecordQuery("r-1", 1000, "AlcCode: 0000000000012345", "Товар", true);
+    RecordQuery("r-2", 2000, "ИНН: 7701000001", "Контрагент", true);
+    fake.AddInDocument("QueryAP", "<A/>", "r-1");
+    fake.AddInDocument("QueryClients_v2", "<A/>", "r-2");
+    reply = fake.AddOutDocument("ReplyAP_v2", ReplyAP({{"0000000000012345", "Водка"}}), "r-1");
+    pg.TabQueriesShow();
+    ASSERT_EQ(Column(pg.QueriesGrid, 4), QStringList({"r-2", "r-1"}));
+
+    f.fault();
+    p.ui.Clear();
+    p.ui.answers = {1};
+    pg.btnDeleteAllQueriesClick();
+    EXPECT_EQ(Value("SELECT group_concat(note, '; ') FROM (SELECT note FROM utm_queries ORDER BY id)"),
+              "AlcCode: 0000000000012345; ИНН: 7701000001");
+    EXPECT_TRUE(Column(pg.QueriesGrid, 4).contains("r-2"));
+    EXPECT_TRUE(pg.findChild<QPushButton*>("btnDeleteAllQueries")->isEnabled());
+    const QString failed = "Не удалось очистить список запросов!";
+    QStringList windows;
+    for (const auto& log : p.ui.logs) windows << log.header;
+    for (const TShownBox& box : p.ui.boxes)
+      if (box.text != "Удалить все запросы?") windows << box.text;
+    EXPECT_EQ(windows.filter(failed).size(), 1) << windows.join(" | ").toStdString();
+    EXPECT_LE(p.ui.logs.size(), 1);  // the reasons of the deletion and of the reading together
+
+    ctx.utm.SetHostPort(fake.Host(), QString::number(fake.Port()));
+    fake.ClearAnswers();
+    if (!fake.Documents("out").isEmpty()) {  // the reply is still there: it comes with its query's words
+      pg.TabQueriesShow();
+      ASSERT_FALSE(Column(pg.QueriesGrid, 5).isEmpty());
+      EXPECT_EQ(Column(pg.QueriesGrid, 1).value(Column(pg.QueriesGrid, 5).indexOf(reply)), "AlcCode: 0000000000012345");
+    }
+    p.ui.answers = {1};
+    pg.btnDeleteAllQueriesClick();
+    EXPECT_EQ(Value("SELECT count(*) FROM utm_queries"), "0");
+    EXPECT_TRUE(fake.Documents("in").isEmpty());
+    EXPECT_TRUE(fake.Documents("out").isEmpty());
+    EXPECT_EQ(pg.QueriesGrid->rowCount(), 0);
+  }
 }
 
 TEST_F(EgaisQueries, RepliesOpenTheirCardsOrSayTheyAreEmpty) {

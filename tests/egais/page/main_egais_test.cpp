@@ -471,9 +471,16 @@ TEST_F(EgaisPageDocs, TheListsLeaveTheDocumentOutAndComeBackToTheirRow) {
 }
 
 TEST_F(EgaisPageDocs, ClearUtmSaysSoOnlyWhenItWorked) {
-  page->Utm().SetHostPort(fake.Host(), QString::number(fake.Port()));
   const QString url = fake.AddOutDocument("Ticket", Fixture("ticket.xml"));
   page->UTMGrid->setRowCount(1);
+  // The module switched off has cleared nothing.
+  page->Utm().SetHostPort(fake.Host(), QString::number(TFakeUtm::ClosedPort()));
+  p.ui.answers = {1};
+  page->btnClearUTMClick();
+  EXPECT_FALSE(p.ui.Texts().contains("УТМ очищен!"));
+  EXPECT_EQ(page->UTMGrid->rowCount(), 1);
+
+  page->Utm().SetHostPort(fake.Host(), QString::number(fake.Port()));
   fake.Answer(QUrl(url).path(), {.Method = "DELETE", .Status = 500});
   p.ui.answers = {1};
   page->btnClearUTMClick();

@@ -281,6 +281,11 @@ void TPageEgais::StopTimer1() {
 void TPageEgais::TabQueriesShow() {
   if (!isVisible()) return;
   ClearMessages();
+  ReadQueriesGrid();
+  ShowMessages(QString());
+}
+
+void TPageEgais::ReadQueriesGrid() {
   QueriesGrid->setRowCount(0);
   StopTimer1();
   Timer1Working->setText(QStringLiteral("Чтение данных из УТМ..."));
@@ -297,7 +302,6 @@ void TPageEgais::TabQueriesShow() {
   EnableQueryButtons(QueriesGrid->rowCount() > 0);
   if (QueriesGrid->rowCount() > 0) QueriesGrid->setCurrentCell(0, 0);
   ShowQueryQueue();
-  ShowMessages(QString());
 }
 
 void TPageEgais::ShowQueryQueue() {
@@ -683,14 +687,21 @@ void TPageEgais::btnDeleteQueryClick() {
 void TPageEgais::btnDeleteAllQueriesClick() {
   if (!AskYesNo(QStringLiteral("Удалить все запросы?"))) return;
   ClearMessages();
+  bool deleted = false;
   try {
-    DeleteAllQueries(Utm());
+    deleted = DeleteAllQueries(Utm());
   } catch (const std::exception&) {
-    ShowMsg(QStringLiteral("Не удалось очистить список запросов!"));
   }
-  QueriesGrid->setRowCount(0);
-  EnableQueryButtons(false);
-  ShowMessages(QString());
+  if (deleted) {
+    QueriesGrid->setRowCount(0);
+    EnableQueryButtons(false);
+    ShowMessages(QString());
+    return;
+  }
+  // The queries were kept here: the list shows them again, with whatever of
+  // the module's part is left, under the reasons the module gave.
+  if (isVisible()) ReadQueriesGrid();
+  ShowMessages(QStringLiteral("Не удалось очистить список запросов!"));
 }
 
 void TPageEgais::btnFindQueryClick() {

@@ -290,6 +290,8 @@ class TPageEgais : public TMainPage, public TEgaisPageModel {
   void RecalcSoldMarks();
   void MakeLinkLabel(QLabel* label);
   void EnableQueryButtons(bool on);
+  // The queries list read again (TabQueriesShow without its message log).
+  void ReadQueriesGrid();
   void CorrectGoodsQueries();
   // Positions the cheques list on the grid's row; False when it has none.
   bool ChequeRow();
