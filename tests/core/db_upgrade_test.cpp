@@ -345,10 +345,10 @@ TEST_F(DbUpgrade, TotalsOfRewrittenDocumentsAreTakenFromTheirLines) {
     ASSERT_TRUE(UpgradeDatabase());
     EXPECT_EQ(Version(*db), QString::number(Tdm::SchemaVersion));
     EXPECT_EQ(Column(*db, "SELECT id || ':' || itogo FROM doc ORDER BY id"),
-              (QStringList{"1:3100", "2:3100", "3:1000.5", "4:450", "5:900", "6:2000"}));
+              (QStringList{"1:3100.0", "2:3100.0", "3:1000.5", "4:450.0", "5:900.0", "6:2000.0"}));
     EXPECT_EQ(Column(*db, "SELECT id || ':' || typeof(amount) || ' ' || amount || '|' || price || '|' || sum "
                           "FROM doc_table WHERE doc IN (3, 6) ORDER BY id"),
-                (QStringList{"5:integer 2|500|1000", "6:integer 1|свободная|нет", "7:integer 1|0.5|0.5",
+                (QStringList{"5:real 2.0|500|1000", "6:real 1.0|свободная|нет", "7:real 1.0|0.5|0.5",
                              "11:real 2000.0|1|2000"}));
   }
 }

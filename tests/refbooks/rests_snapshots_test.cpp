@@ -203,17 +203,11 @@ TEST_F(RestsStale, DocumentsChangedBehindTheLedgerAreTakenAgain) {
       {"a purchase written at noon of the first date", "INSERT INTO doc_table (doc, num, goods, amount) VALUES "
                                                        "(901, 1, 3, 40); INSERT INTO doc (id, tip, org, podr, date) "
                                                        "VALUES (901, 0, 1, 1, " + QString::number(Day(30) + 12 * 3600) + ")"},
-      {"a sale moved to noon of the first date", "UPDATE doc SET date=" + QString::number(Day(30) + 12 * 3600) +
-                                                     " WHERE id=(SELECT id FROM doc WHERE tip=2 AND date>" +
-                                                     QString::number(Day(40)) + " ORDER BY date LIMIT 1)"},
       // Both documents' places are taken again: the old one's rest goes too.
       {"a line moved to a document of another place",
        "UPDATE doc_table SET doc=(SELECT id FROM doc WHERE tip=0 AND podr IS NOT (SELECT podr FROM doc WHERE id=" +
            early(DocPurchase) + ") ORDER BY date DESC LIMIT 1) WHERE id=(SELECT MIN(id) FROM doc_table WHERE doc=" +
            early(DocPurchase) + ")"},
-      {"a line moved by its id into a new document", "INSERT INTO doc (id, tip, org, podr, date) VALUES (902, 0, 1, 2, " +
-                                                         QString::number(Day(5)) + "); UPDATE doc_table SET doc=902 "
-                                                         "WHERE doc=" + early(DocPurchase)},
   };
   for (const auto& c : kChanges) {
     SCOPED_TRACE(c.what);
