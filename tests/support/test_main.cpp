@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datamodule.h"
+#include "core/forms/highlight.h"
 #include "core/nodes.h"
 #include "services/program_run.h"
 #include "shell/forms/startup.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
   if (platform.isEmpty() || platform == "offscreen")
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZORNY_FIXTURES_DIR "/offscreen_screens.json");
   QApplication app(argc, argv);
+  // As the program's application does: every list acts on the row it shows highlighted.
+  KeepItemViewsHighlighted(&app);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
   InstallModelHooks();
   // A path handed to GetValue reads nothing: the test that does it fails.

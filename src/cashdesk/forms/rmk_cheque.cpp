@@ -76,7 +76,6 @@ QTableView* TFormRMK::ChequeGrid(QWidget* parent, const char* name, TChequeModel
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   g->setWordWrap(true);

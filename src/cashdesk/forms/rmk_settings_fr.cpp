@@ -91,7 +91,6 @@ QWidget* TFormRMK_settings::BuildFRPage() {
   GridFR->verticalHeader()->hide();
   GridFR->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridFR->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(GridFR);
   GridFR->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridFR->horizontalHeader()->setStretchLastSection(true);
   GridFR->setColumnWidth(0, 70);

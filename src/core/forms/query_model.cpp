@@ -114,26 +114,8 @@ void TQueryModel::QueryChanged() {
   if (wait) QTimer::singleShot(0, this, [this] { CompleteCount(); });
 }
 
-void KeepCurrentRowHighlighted(QAbstractItemView* view) {
-  QItemSelectionModel* selection = view->selectionModel();
-  if (!selection) return;
-  QObject::connect(selection, &QItemSelectionModel::selectionChanged, view, [view, selection] {
-    if (view->selectionMode() == QAbstractItemView::NoSelection) return;
-    const QModelIndex current = selection->currentIndex();
-    if (!current.isValid() || selection->isSelected(current)) return;
-    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
-    if (view->selectionBehavior() == QAbstractItemView::SelectRows) flags |= QItemSelectionModel::Rows;
-    else if (view->selectionBehavior() == QAbstractItemView::SelectColumns) flags |= QItemSelectionModel::Columns;
-    selection->select(current, flags);
-  });
-  QObject::connect(selection, &QItemSelectionModel::currentChanged, view, [selection](const QModelIndex& current) {
-    if (!current.isValid() && selection->hasSelection()) selection->clearSelection();
-  });
-}
-
 void BindQueryView(QTableView* view, TQueryModel* model) {
   view->setModel(model);
-  KeepCurrentRowHighlighted(view);
   // Puts the view on the query's row.
   auto select = [view, model](int row) {
     // A row beyond those shown while the count waits: count now.

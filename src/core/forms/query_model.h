@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "core/datamodule_queries.h"
+#include "core/forms/highlight.h"
 
 class QAbstractItemView;
 class QTableView;
@@ -73,13 +74,7 @@ class TQueryModel : public QAbstractTableModel {
 
 // Shows the model in the view and keeps the view's current row and the
 // query's current row together in both directions, whatever moves either;
-// the current row stays highlighted (KeepCurrentRowHighlighted).
+// the current row stays highlighted (core/forms/highlight.h).
 void BindQueryView(QTableView* view, TQueryModel* model);
 
-// Buttons act on a list's current row, so that row is always the one shown
-// highlighted: a click on the empty part of the grid under its rows, or
-// Ctrl+click (Ctrl+Space) on the highlighted row, would take the highlight
-// away while the row stays current. While a row is current it stays
-// highlighted; a grid with no current row highlights none. Call once the
-// view has its model (a new model brings a new selection model).
-void KeepCurrentRowHighlighted(QAbstractItemView* view);
+

@@ -43,7 +43,6 @@ inline QTableWidget* MakeListGrid(QWidget* parent, const char* name, const QStri
   g->verticalHeader()->hide();
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return g;
 }

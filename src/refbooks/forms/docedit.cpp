@@ -175,7 +175,6 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   FitGridColumns(grid, dcName);
   ShowMoneyColumns(grid, {dcPrice, dcSum});
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                         QAbstractItemView::AnyKeyPressed);
   grid->installEventFilter(this);

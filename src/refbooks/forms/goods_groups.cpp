@@ -2,6 +2,7 @@
 
 #include <QTreeWidget>
 
+#include "core/forms/highlight.h"
 #include "refbooks/goods_groups.h"
 
 namespace {
@@ -41,12 +42,12 @@ void FillGroupTree(QTreeWidget* tree, double& loadStamp, const QString& rootCapt
 }
 
 void GetSelectedGroupId(QTreeWidget* tree, QString& id) {
-  const QString nodeId = GroupNodeId(tree->currentItem());
+  const QString nodeId = GroupNodeId(HighlightedItem(tree));
   if (!nodeId.isEmpty()) id = nodeId;
 }
 
 void GetSelectedGroupTreeIds(QTreeWidget* tree, QString& ids) {
-  auto* node = tree->currentItem();
+  auto* node = HighlightedItem(tree);
   if (node && !GroupNodeId(node).isEmpty()) ids = CollectGroupNodeIds(node);
 }
 

@@ -12,9 +12,9 @@ void FillGroupTree(QTreeWidget* tree, double& loadStamp, const QString& rootCapt
 void ClearGroupTree(QTreeWidget* tree);
 // The id a node carries; empty for the root.
 QString GroupNodeId(const QTreeWidgetItem* node);
-// The selected node's id; id is left as it was for no selection or the root.
+// The highlighted node's id; id is left as it was for none highlighted or the root.
 void GetSelectedGroupId(QTreeWidget* tree, QString& id);
-// CollectGroupNodeIds of the selected node; left as it was for no selection or the root.
+// CollectGroupNodeIds of the highlighted node; left as it was for none or the root.
 void GetSelectedGroupTreeIds(QTreeWidget* tree, QString& ids);
 // The node's id and, depth first in child order, those of every node below
 // it, joined by ","; nodes without an id are skipped.

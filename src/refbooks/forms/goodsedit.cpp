@@ -140,7 +140,6 @@ TFormGoodsEdit::TFormGoodsEdit(QWidget* parent) : QDialog(parent) {
   RekvGrid->setColumnWidth(1, 585);
   RekvGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   RekvGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(RekvGrid);
   connect(RekvGrid, &QTableWidget::itemChanged, this, [this] { RekvModified = true; });
   rekvLayout->addWidget(RekvGrid, 1);
   auto* rekvButtons = new QVBoxLayout;

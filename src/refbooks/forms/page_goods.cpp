@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/forms/highlight.h"
 #include "core/forms/ui_qt.h"
 #include "core/datamodule.h"
 #include "core/datamodule_records.h"
@@ -434,9 +435,9 @@ void TPageGoods::tvGoodsGroupsDragDrop(QTreeWidgetItem* node) {
 }
 
 namespace {
-// The selected node's group: empty for none, the root and "Вне групп".
+// The highlighted node's group: empty for none highlighted, the root and "Вне групп".
 QString SelectedGroup(QTreeWidget* tree) {
-  const QString id = GroupNodeId(tree->currentItem());
+  const QString id = GroupNodeId(HighlightedItem(tree));
   return id == NoGroupMarker ? QString() : id;
 }
 }  // namespace
@@ -444,7 +445,7 @@ QString SelectedGroup(QTreeWidget* tree) {
 void TPageGoods::btnAddGoodsGroupClick() {
   TFormGoodsGroupEdit editor(this);
   editor.ParentId = SelectedGroup(tvGoodsGroups);
-  if (!editor.ParentId.isEmpty()) editor.ParentName = tvGoodsGroups->currentItem()->text(0);
+  if (!editor.ParentId.isEmpty()) editor.ParentName = HighlightedItem(tvGoodsGroups)->text(0);
   ExecDialog(editor);
   CurrentGroupId = editor.GroupId;
   Context().Refresh(objectName());

@@ -109,7 +109,6 @@ TFormTags::TFormTags(QWidget* parent) : QDialog(parent) {
   GridMaket->verticalHeader()->hide();
   GridMaket->setSelectionBehavior(QAbstractItemView::SelectRows);
   GridMaket->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(GridMaket);
   GridMaket->setEditTriggers(QAbstractItemView::NoEditTriggers);
   t2->addWidget(GridMaket, 1);
   auto* layoutButtons = new QVBoxLayout;

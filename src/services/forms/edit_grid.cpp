@@ -13,7 +13,6 @@ QTableWidget* MakeEditGrid(QWidget* parent, const char* name, const QStringList&
   g->verticalHeader()->setDefaultSectionSize(22);
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   FitGridColumns(g);
   return g;
 }

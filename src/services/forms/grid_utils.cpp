@@ -332,7 +332,6 @@ QTableWidget* MakeStringGrid(QWidget* parent, const char* name, const QStringLis
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   g->verticalHeader()->hide();
   g->verticalHeader()->setDefaultSectionSize(g->fontMetrics().height() + 6);
   g->setWordWrap(false);

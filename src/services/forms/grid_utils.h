@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/forms/highlight.h"
+
 class QAbstractItemView;
 class QPainter;
 class QRect;
@@ -18,7 +20,7 @@ class QTableWidget;
 
 // A read-only string grid of whole-row single selection with a title row,
 // rows one line high; widths set from column 0 on, a width of 0 hides its column.
-// Its current row stays highlighted (KeepCurrentRowHighlighted).
+// Its current row stays highlighted, as in every view (core/forms/highlight.h).
 QTableWidget* MakeStringGrid(QWidget* parent, const char* name, const QStringList& titles,
                              const QList<int>& widths = {});
 

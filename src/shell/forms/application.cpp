@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/errors.h"
+#include "core/forms/highlight.h"
 #include "core/datamodule.h"
 #include "core/misc.h"
 #include "services/errorreport.h"
@@ -11,6 +12,7 @@
 std::function<void(int)> TApplication::TerminateProgram = [](int code) { std::exit(code); };
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  KeepItemViewsHighlighted(this);
   HandleAppException = [](QObject* sender, const std::exception& e, const TMessageLayer& layer) {
     HandleException(sender, e, layer);
   };

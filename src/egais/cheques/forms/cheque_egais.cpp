@@ -135,7 +135,6 @@ TFormChequeEgais::TFormChequeEgais(QWidget* parent) : QDialog(parent) {
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(Grid);
   Grid->setColumnWidth(gcName, 466);
   Grid->setColumnWidth(gcBarcode, 140);
   Grid->setColumnWidth(gcPrice, 80);

@@ -206,7 +206,7 @@ void TFormACS_egais::AddCode(const QString& code) {
 }
 
 void TFormACS_egais::btnDeleteClick() {
-  const int r = grid->currentRow();
+  const int r = HighlightedRow(grid);
   if (r < 0 || r >= grid->rowCount() || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
   grid->removeRow(r);
   RenumberLines(grid, acNum, r);

@@ -398,7 +398,7 @@ void TFormAWR_egais::AddScannedMark(const QString& text) {
 }
 
 void TFormAWR_egais::btnDeleteClick() {
-  const int r = grid->currentRow();
+  const int r = HighlightedRow(grid);
   if (r < 0 || r >= grid->rowCount() || !AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
   grid->removeRow(r);
   RenumberLines(grid, asNum, r);

@@ -196,7 +196,6 @@ TFormAwr_settings::TFormAwr_settings(QWidget* parent) : QDialog(parent) {
     BottlesGrid->verticalHeader()->hide();
     BottlesGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     BottlesGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    KeepCurrentRowHighlighted(BottlesGrid);
     BottlesGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A date with its time and a whole mark of 68 characters fit at the default size.
     const QFontMetrics fm(BottlesGrid->font());

@@ -72,7 +72,6 @@ TFormAWR_v3::TFormAWR_v3(QWidget* parent) : TTradeHallForm(parent) {
   grid->setColumnHidden(awKey, true);
   ShowMarkPictures(grid, awPic, awKey);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   root->addWidget(grid, 1);
   SetFind(grid, {awName}, {awAlccode}, awName);
   PanelInfo = AddProductPanel(root, {&Edit1, &Edit2, &Edit3, &Edit4, &Edit5, &Edit6});
@@ -300,7 +299,7 @@ void TFormAWR_v3::OpenRowMarks(int row) {
 }
 
 void TFormAWR_v3::btnDeleteClick() {
-  const int r = grid->currentRow();
+  const int r = HighlightedRow(grid);
   if (r < 0 || r >= Doc.Rows.size()) return;
   if (!AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) return;
   ReadGrid();

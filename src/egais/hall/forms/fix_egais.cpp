@@ -67,7 +67,6 @@ TFormFix_egais::TFormFix_egais(QWidget* parent) : TTradeHallForm(parent) {
   Grid->verticalHeader()->hide();
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(Grid);
   Grid->setWordWrap(false);
   middle->addWidget(Grid, 1);
   root->addLayout(middle, 1);

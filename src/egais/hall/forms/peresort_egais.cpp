@@ -182,7 +182,7 @@ void TFormPeresort_egais::AddCode(const QString& code) {
 }
 
 void TFormPeresort_egais::btnDeleteClick() {
-  const int r = grid->currentRow();
+  const int r = HighlightedRow(grid);
   // The other lines keep their numbers, which become the identities: a line
   // is named by its own.
   if (r < 0 || r >= grid->rowCount() ||
@@ -193,7 +193,7 @@ void TFormPeresort_egais::btnDeleteClick() {
 }
 
 void TFormPeresort_egais::btnDel1Click() {
-  const int r = grid->currentRow();
+  const int r = HighlightedRow(grid);
   if (grid->rowCount() < 2 || r < 0 ||
       !AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %s?"), CellOf(grid, r, psNum)))
     return;

@@ -84,6 +84,9 @@ QTableWidget* MakeLinesGrid(QWidget* parent, const QStringList& titles, const QL
   grid->setObjectName(QStringLiteral("grid"));
   grid->setHorizontalHeaderLabels(titles);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The buttons act on the one line shown highlighted; a form that lets
+  // several lines be chosen says so itself.
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
   for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);

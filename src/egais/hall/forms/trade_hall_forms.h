@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/forms/highlight.h"
 #include "core/forms/ui_qt.h"
 #include "egais/hall/acs_egais.h"
 
@@ -183,7 +184,7 @@ QLineEdit* AddInfoEdit(QGridLayout* l, QWidget* parent, const char* name, const 
 void FitInfoEdits(QLineEdit* producer, QLineEdit* inn, QLineEdit* kpp, QLineEdit* alccode);
 
 // A lines grid: titles, the widths of the first columns, stretchColumn
-// taking the rest; rows selected whole.
+// taking the rest; rows selected whole, one at a time.
 QTableWidget* MakeLinesGrid(QWidget* parent, const QStringList& titles, const QList<int>& widths, int stretchColumn);
 // The text of a cell, empty where the cell has no item.
 QString CellOf(const QTableWidget* grid, int row, int col);

@@ -208,7 +208,7 @@ void TFormTTS_egais::btnAdd1Click() {
 void TFormTTS_egais::btnDeleteClick() {
   const QList<int> selected = SelectedRows();
   if (selected.size() < 2) {
-    const int r = grid->currentRow();
+    const int r = HighlightedRow(grid);
     if (r >= 0 && r < grid->rowCount() && AskYesNoFmt(QStringLiteral("Удалить строку № %d?"), r + 1)) {
       grid->removeRow(r);
       RenumberLines(grid, tcNum, r);
@@ -234,7 +234,7 @@ void TFormTTS_egais::btnDel1Click() {
       grid->setCurrentCell(0, tcName);
     }
   } else if (grid->rowCount() >= 2) {
-    const int r = grid->currentRow();
+    const int r = HighlightedRow(grid);
     if (r >= 0 && AskYesNoFmt(QStringLiteral("Удалить все строки кроме строки № %d?"), r + 1)) {
       QStringList keep = Rows().value(r);
       keep[tcNum] = QStringLiteral("1");

@@ -284,7 +284,6 @@ QTableWidget* TFormInventMU::MakeMarksGrid(QWidget* page, const char* name, cons
                                    QStringLiteral("Объем"), QStringLiteral("Количество"), QString(), alccodeTitle});
   grid->verticalHeader()->hide();
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setColumnHidden(icAlccode, true);

@@ -42,7 +42,6 @@ QTableWidget* MarksTable(QWidget* parent, int columns) {
   grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   // A mark is read whole.
   grid->horizontalHeader()->setStretchLastSection(true);
   grid->setTextElideMode(Qt::ElideNone);

@@ -45,7 +45,6 @@ TFormMarksList::TFormMarksList(QWidget* parent) : QDialog(parent) {
   Grid->horizontalHeader()->hide();  // the table has no title row
   Grid->verticalHeader()->hide();
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(Grid);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setColumnHidden(colHidden, true);
   Grid->setColumnWidth(colNo, 50);

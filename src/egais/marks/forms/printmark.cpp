@@ -102,7 +102,6 @@ TFormPrintMark::TFormPrintMark(QWidget* parent) : QDialog(parent) {
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(Grid);
   Grid->verticalHeader()->hide();
   Grid->setWordWrap(false);
   root->addWidget(Grid, 1);

@@ -61,7 +61,6 @@ TFormQueryFilter::TFormQueryFilter(TUTM& utm, QWidget* parent) : QDialog(parent)
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(Grid);
   Grid->setColumnWidth(colPic, 30);
   Grid->setColumnHidden(colMinus, true);
   Grid->horizontalHeader()->setSectionResizeMode(colMark, QHeaderView::Stretch);

@@ -728,7 +728,7 @@ void TPageEgais::TabUTMShow() {
 }
 
 void TPageEgais::btnOpenUTMClick() {
-  const int row = UTMGrid->currentRow();
+  const int row = HighlightedRow(UTMGrid);
   if (row < 0) return;
   const QString url = Cell(UTMGrid, row, 1);
   if (url.isEmpty()) return;
@@ -742,7 +742,7 @@ void TPageEgais::btnOpenUTMClick() {
 }
 
 void TPageEgais::btnDeleteUTMClick() {
-  const int row = UTMGrid->currentRow();
+  const int row = HighlightedRow(UTMGrid);
   if (row < 0 || !AskYesNo(QStringLiteral("Удалить документ из УТМ?"))) return;
   try {
     DeleteUtmDocument(Utm(), Cell(UTMGrid, row, 1), Cell(UTMGrid, row, 2));

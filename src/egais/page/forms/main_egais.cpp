@@ -238,7 +238,6 @@ QWidget* TPageEgais::BuildDocTab(TEgaisList list, const char* tabName, const cha
   docs->setEditTriggers(QAbstractItemView::NoEditTriggers);
   docs->setSelectionBehavior(QAbstractItemView::SelectRows);
   docs->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(docs);
   docs->verticalHeader()->hide();
   pl->addWidget(docs, 1);
   QFrame* buttons = MakePanel(panel, nullptr);

@@ -83,7 +83,6 @@ TFormOrgInfo::TFormOrgInfo(QWidget* parent) : QDialog(parent) {
   PodrGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   PodrGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   PodrGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(PodrGrid);
   PodrGrid->verticalHeader()->hide();
   PodrGrid->horizontalHeader()->setStretchLastSection(true);
   PodrGrid->setColumnWidth(0, 160);

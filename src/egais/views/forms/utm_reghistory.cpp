@@ -37,7 +37,6 @@ QTableWidget* ListGrid(QWidget* parent, const char* name, const QStringList& tit
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
   return g;
 }

@@ -51,7 +51,6 @@ TFormRest::TFormRest(TUTM& utm, QWidget* parent) : QDialog(parent), utm_(utm) {
   GoodsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GoodsGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   GoodsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(GoodsGrid);
   GoodsGrid->setColumnHidden(rcBarcode, true);
   GoodsGrid->setWordWrap(false);
   const int widths[rcCount] = {200, 165, 40, 60, 230, 95, 100, 60, 95, 0};

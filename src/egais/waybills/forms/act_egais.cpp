@@ -109,7 +109,6 @@ TFormAct_egais::TFormAct_egais(TUTM& utm, QWidget* parent) : TTradeHallForm(pare
                                    QStringLiteral("Справка 2"), QStringLiteral("Title")});
   grid->verticalHeader()->hide();
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   grid->setColumnHidden(colHasMarks, true);
   grid->setItemDelegate(new TActGridDelegate(this));
   const int widths[colCount] = {36, 28, 380, 60, 110, 80, 170, 0};

@@ -64,7 +64,6 @@ QTableWidget* MakeGrid(QWidget* parent, const char* name, const QStringList& tit
   g->setHorizontalHeaderLabels(titles);
   g->verticalHeader()->hide();
   g->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(g);
   g->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return g;
 }

@@ -193,7 +193,6 @@ TFormTTN_return_egais::TFormTTN_return_egais(QWidget* parent) : TTradeHallForm(p
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 8);
   grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  KeepCurrentRowHighlighted(grid);
   grid->setWordWrap(false);
   grid->setItemDelegate(new TReturnGridDelegate(this));
   root->addWidget(grid, 1);
