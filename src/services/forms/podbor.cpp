@@ -40,6 +40,8 @@ TFormPodbor::TFormPodbor(QWidget* parent) : QDialog(parent) {
   layout->addWidget(btnOk, 2, 1, Qt::AlignRight);
   setTabOrder(Edit1, Edit2);
   setTabOrder(Edit2, btnOk);
+  // Its size before the first showing, so that it is centred by that size.
+  adjustSize();
 }
 
 bool TFormPodbor::Ask(QString& quantity, QString& price) {
