@@ -169,9 +169,9 @@ TEST(Datamodule, ForeignDatabaseIsRefusedAndLeftAsItWas) {
       {"newer version",
        "CREATE TABLE settings(id INTEGER PRIMARY KEY, section VARCHAR(100), subsection VARCHAR(100), "
        "name VARCHAR(100), value VARCHAR(100)); "
-       "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '53')",
-       "База данных создана более новой версией программы (версия базы 53, эта версия программы работает с "
-       "версией 52). Обновите программу. Файл оставлен без изменений."},
+       "INSERT INTO settings(section, subsection, name, value) VALUES('DATAMODULE', '', 'VER', '54')",
+       "База данных создана более новой версией программы (версия базы 54, эта версия программы работает с "
+       "версией 53). Обновите программу. Файл оставлен без изменений."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
