@@ -339,6 +339,8 @@ TEST_F(DeclForm, ARefusedLineEntryEndsItsEditEveryWaySafely) {
     f->cbGTD->setChecked(false);
     lines.SetCell(2, 1, "1.5");
     p.ui.Clear();
+    f->activateWindow();  // as the window system does once a box is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
     f->LinesGrid->setFocus();
     f->LinesGrid->setCurrentIndex(lines.index(1, 2));
     f->LinesGrid->edit(lines.index(1, 2));
@@ -355,5 +357,5 @@ TEST_F(DeclForm, ARefusedLineEntryEndsItsEditEveryWaySafely) {
   }
   p.ui.Clear();
   p.ui.answers = {2, 2};
-  f->reject();
+  f->close();
 }

@@ -144,8 +144,8 @@ QModelIndex EditedCell(const QAbstractItemView* view, const QWidget* editor) {
   return cell.isValid() && view->indexWidget(cell) == editor ? cell : QModelIndex();
 }
 
-// The open (not persistent) cell editor that w is or lies in, in the window
-// of its grid (not in a popup of its own), and that grid.
+// The editor of the cell being edited that w is or lies in, in the window of
+// its grid (not in a popup of its own), and that grid.
 QWidget* EditorOf(QWidget* w, QAbstractItemView*& view) {
   for (QWidget* child = w; child && !child->isWindow(); child = child->parentWidget()) {
     QWidget* viewport = child->parentWidget();
