@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +17,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
+#include <functional>
 
 #include "core/datamodule.h"
 #include "core/forms/ui_qt.h"
@@ -24,6 +27,7 @@
 #include "decl/forms/invoiceedit.h"
 #include "decl_form_fixture.h"
 #include "decl_world.h"
+#include "support/modal_boxes.h"
 #include "support/test_env.h"
 
 using namespace decltest;
@@ -286,3 +290,72 @@ TEST_F(DeclForm, InvoicesRefusedDuplicatedAndLineEditsDropped) {
   EXPECT_EQ(Rows("SELECT volume FROM decl_11_2"), QStringList{"150000"});  // five decimals
 }
 
+
+// A refused volume typed into the lines, whatever ends its edit: the message
+// once over a running window, the cell emptied as refused entries are, and
+// no line added by Enter in the last column of the last line.
+TEST_F(DeclForm, ARefusedLineEntryEndsItsEditEveryWaySafely) {
+  auto f = Open(11);
+  Check(f->clPodr, 0, true);
+  Check(f->clLic, 0, true);
+  p.ui.answers = {1};
+  f->TabControl->setCurrentIndex(1);
+  ASSERT_EQ(f->Notebook->currentIndex(), 1) << p.ui.Texts().join('\n').toStdString();
+  DialogExec = [](QDialog& d) {
+    auto* edit = qobject_cast<TFormInvoiceEdit*>(&d);
+    if (!edit) return int(QDialog::Rejected);
+    edit->Postav.ID = "1";
+    edit->Invoice.Ttn = "Н-1";
+    edit->Invoice.DateZak = At(2020, 11, 5);
+    return int(QDialog::Accepted);
+  };
+  f->btnAddDocClick();
+  f->btnAddLineClick();
+  TDeclGrid& lines = *f->Lines();
+  lines.SetCell(0, 1, "200");
+  lines.SetCell(5, 1, kProizvA);
+  f->cbGTD->setChecked(false);
+  f->cbLicPostav->setChecked(false);
+  ASSERT_TRUE(f->LinesGrid->isColumnHidden(3) && f->LinesGrid->isColumnHidden(4));  // the volume is the last
+  f->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+  ShowBoxesModally(p.ui);
+  const struct {
+    const char* name;
+    std::function<void(QWidget*)> end;
+  } ends[] = {
+      {"Enter", [](QWidget* e) { QTest::keyClick(e, Qt::Key_Return); }},
+      {"Tab", [](QWidget* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+      {"Shift+Tab", [](QWidget* e) { QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"a click on another cell",
+       [&](QWidget*) {
+         QTest::mouseClick(f->LinesGrid->viewport(), Qt::LeftButton, {},
+                           f->LinesGrid->visualRect(lines.index(1, 0)).center());
+       }},
+      {"a click on a button", [&](QWidget*) { QTest::mouseClick(f->cbGTD, Qt::LeftButton); }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    f->cbGTD->setChecked(false);
+    lines.SetCell(2, 1, "1.5");
+    p.ui.Clear();
+    f->activateWindow();  // as the window system does once a box is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    f->LinesGrid->setFocus();
+    f->LinesGrid->setCurrentIndex(lines.index(1, 2));
+    f->LinesGrid->edit(lines.index(1, 2));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && f->LinesGrid->isAncestorOf(editor));
+    editor->setText("много");
+    end.end(editor);
+    QTest::qWait(40);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(p.ui.Texts(), QStringList{"Неверный объем!"});
+    EXPECT_EQ(lines.RowCount(), 2);
+    EXPECT_EQ(lines.Cell(2, 1), "");
+    EXPECT_EQ(lines.Cell(0, 1), "200");
+  }
+  p.ui.Clear();
+  p.ui.answers = {2, 2};
+  f->close();
+}

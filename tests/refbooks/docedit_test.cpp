@@ -40,6 +40,7 @@
 #include "services/hint.h"
 #include "services/users.h"
 #include "support/date_click.h"
+#include "support/modal_boxes.h"
 #include "support/test_env.h"
 
 namespace {
@@ -586,6 +587,73 @@ TEST_F(DocEditTest, ATypedCellThatIsNoNumberIsRefused) {
   p.ui.answers = {2};  // closed without saving
   e->reject();
   EXPECT_FALSE(e->isVisible());
+}
+
+// A refused entry, whatever ends its edit and wherever it stands: the
+// message is shown once over a running editor (a real box's own event loop
+// runs meanwhile), the cell keeps its old value and no line comes or goes.
+TEST_F(DocEditTest, ARefusedCellEndsEveryWayWithTheLinesAsTheyWere) {
+  ShowBoxesModally(p.ui);
+  // A chooser opened over the editor runs its own event loop, then is cancelled.
+  Answer(nullptr, [](QDialog&) {
+    QTest::qWait(30);
+    return 0;
+  });
+  enum TEnd { Enter, Tab, Backtab, ClickCell, ClickButton, Esc, CloseWindow };
+  const struct {
+    TEnd end;
+    const char* name;
+  } ends[] = {{Enter, "Enter"},           {Tab, "Tab"},
+              {Backtab, "Shift+Tab"},     {ClickCell, "a click on another cell"},
+              {ClickButton, "a click on a button"}, {Esc, "Esc"},
+              {CloseWindow, "closing the window"}};
+  const struct {
+    int row, col;
+    const char* name;
+  } places[] = {{0, dcSum, "the last column"}, {1, dcAmount, "the last line"},
+                {1, dcSum, "the last column of a new line"}};
+  for (const auto& place : places)
+    for (const QString typed : {"abc", "1 2OO,00"})
+      for (const auto& end : ends) {
+        SCOPED_TRACE(std::string(place.name) + ", " + typed.toStdString() + ", " + end.name);
+        p.ui.Clear();
+        TFormDocEdit* e = NewDocument(DocSale);
+        e->AddByScan(kBar);
+        e->AddByScan("4600000000024");
+        const TDocRows before = e->Rows();
+        e->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(e));
+        e->grid->setFocus();
+        e->grid->setCurrentCell(place.row, place.col);
+        e->grid->editItem(e->grid->item(place.row, place.col));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && e->grid->isAncestorOf(editor));
+        editor->setText(typed);
+        const QString refusal = place.col == dcSum ? "Неверное значение в колонке \"Сумма\"!"
+                                                   : "Неверное значение в колонке \"Количество\"!";
+        const QPoint other = e->grid->visualItemRect(e->grid->item(1 - place.row, dcPrice)).center();
+        switch (end.end) {
+          case Enter: QTest::keyClick(editor, Qt::Key_Return); break;
+          case Tab: QTest::keyClick(editor, Qt::Key_Tab); break;
+          case Backtab: QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier); break;
+          case ClickCell: QTest::mouseClick(e->grid->viewport(), Qt::LeftButton, {}, other); break;
+          case ClickButton: QTest::mouseClick(e->Button2, Qt::LeftButton); break;  // "Удалить": answered no
+          case Esc: QTest::keyClick(editor, Qt::Key_Escape); break;
+          case CloseWindow: e->close(); break;  // "Сохранить изменения?": closed, so the editor stays
+        }
+        QTest::qWait(200);  // the scanner lets the keys go on
+        EXPECT_TRUE(e->isVisible());
+        EXPECT_EQ(p.ui.Texts().count(refusal), end.end == Esc ? 0 : 1) << p.ui.Texts().join(" | ").toStdString();
+        EXPECT_EQ(e->Rows(), before);
+        EXPECT_EQ(e->stItogo->text(), "150,00");
+        // An editor kept open under the question about closing is left as it is.
+        if (QWidget* open = e->grid->indexWidget(e->grid->currentIndex())) QTest::keyClick(open, Qt::Key_Escape);
+        p.ui.answers = {2};  // closed without saving
+        e->reject();
+        QTest::qWait(10);
+        EXPECT_FALSE(e->isVisible());
+      }
+  EXPECT_EQ(Count("doc"), 0);
 }
 
 TEST_F(DocEditTest, TransferMovesStockAndCopyIsDatedToday) {

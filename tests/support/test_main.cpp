@@ -6,6 +6,7 @@
 #include "core/datamodule.h"
 #include "core/forms/highlight.h"
 #include "core/nodes.h"
+#include "services/forms/edit_grid.h"
 #include "services/program_run.h"
 #include "shell/forms/startup.h"
 #include "shell/startup.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   KeepItemViewsHighlighted(&app);
   Tdm::SkipDiskSync = true;  // the tests' databases are thrown away
   InstallModelHooks();
+  // The grids' cell editors end their edits as in the program.
+  InstallCellEditGuard();
   // A path handed to GetValue reads nothing: the test that does it fails.
   TNode::PathAsName = [](const QString& name) {
     ADD_FAILURE() << "GetValue was given a path: " << name.toStdString();

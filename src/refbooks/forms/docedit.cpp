@@ -3,7 +3,6 @@
 #include "refbooks/forms/goodschoice.h"
 #include "refbooks/forms/postavchoice.h"
 
-#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -35,6 +34,7 @@
 #include "refbooks/forms/goodsedit.h"
 #include "refbooks/forms/goodsgroupedit.h"
 #include "services/forms/date_edit.h"
+#include "services/forms/edit_grid.h"
 #include "services/forms/grid_utils.h"
 #include "services/forms/hint.h"
 #include "services/forms/scanner_hook.h"
@@ -242,15 +242,8 @@ TFormDocEdit::TFormDocEdit(QWidget* parent) : QDialog(parent) {
   for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* sc = new QShortcut(QKeySequence(Qt::CTRL | key), this);
     connect(sc, &QShortcut::activated, this, [this] {
-      QWidget* editor = QApplication::focusWidget();
-      // Focus inside the grid but not on it: a cell's editor.
-      entryRefused_ = false;
-      if (editor && editor != grid && grid->viewport()->isAncestorOf(editor)) {
-        Q_EMIT grid->itemDelegate()->commitData(editor);
-        Q_EMIT grid->itemDelegate()->closeEditor(editor);
-      }
       // A refused cell is shown to be typed again, not saved as it was.
-      if (!entryRefused_) accept();
+      if (EndCellEdit(grid)) accept();
     });
   }
   resize(1000, 640);
@@ -487,7 +480,6 @@ void TFormDocEdit::CellChanged(int row, int col) {
     filling_ = true;
     it->setText(it->data(kTakenRole).toString());
     filling_ = false;
-    entryRefused_ = true;
     ShowMsg(refusal);
     SelectLine(row, col);
     return;

@@ -150,7 +150,6 @@ class TFormDocEdit : public QDialog {
   QStringList licIds_;
   TDocRecord stored_;  // the version in the database (its lines are the old lines)
   bool filling_ = false;  // the grid is being written by the program
-  bool entryRefused_ = false;  // a typed cell was refused since the flag was cleared
   bool shown_ = false;
   int panelWidth_ = 0;
 };

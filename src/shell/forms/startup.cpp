@@ -29,6 +29,7 @@
 #include "egais/hall/forms/awr_v3.h"
 #include "egais/cheques/forms/cheque_egais.h"
 #include "egais/cheques/forms/egais_slip.h"
+#include "services/forms/edit_grid.h"
 #include "services/forms/named_printer.h"
 #include "services/slip_paint.h"
 #include "platform/driver_plugins.h"
@@ -330,6 +331,8 @@ int Start(const QStringList& args, std::unique_ptr<Tdm>& module, std::unique_ptr
   InstallFormHooks();
   // Every window is kept within the screen, frame included.
   InstallScreenFit();
+  // Every grid's cell editor ends its edits through one guard.
+  InstallCellEditGuard();
   RegisterMainPages();
   // The makers' drivers before any register is made; what did not load is
   // said at the end of the start.

@@ -3,6 +3,7 @@
 // the filling from the rests and by scanning.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include "services/show_messages.h"
 #include "support/egais_docs.h"
 #include "support/fake_utm.h"
+#include "support/modal_boxes.h"
 #include "support/test_env.h"
 #include "utm/nodes_utm.h"
 #include "utm/utm_int.h"
@@ -289,6 +291,51 @@ TEST_F(TtnReturnForm, CellEditsAndChecks) {
   p.ui.answers = {2};
   form->done(QDialog::Rejected);
   EXPECT_EQ(p.ui.Texts(), QStringList{"Сохранить изменения?"});
+}
+
+// A marked lot's quantity typed into the grid is refused whatever ends its
+// edit: the message once over a running form, the quantity as its marks
+// have it, no line added or lost.
+TEST_F(TtnReturnForm, ARefusedQuantityEndsItsEditEveryWaySafely) {
+  ShowBoxesModally(p.ui);
+  const QString refusal =
+      "Чтобы изменить количество марочной партии необходимо нажать на иконку марки и удалить или добавить марки!";
+  const struct {
+    const char* name;
+    std::function<void(F&, QWidget*)> end;
+  } ends[] = {
+      {"Enter", [](F&, QWidget* e) { QTest::keyClick(e, Qt::Key_Return); }},
+      {"Tab", [](F&, QWidget* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+      {"Shift+Tab", [](F&, QWidget* e) { QTest::keyClick(e, Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"a click on another cell",
+       [](F& f, QWidget*) {
+         QTest::mouseClick(f.grid->viewport(), Qt::LeftButton, {},
+                           f.grid->visualItemRect(f.grid->item(1, F::colPrice)).center());
+       }},
+      {"a click on a button", [](F& f, QWidget*) { QTest::mouseClick(f.btnFind, Qt::LeftButton); }},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.name);
+    auto f = Open(QString(), ttnId, true);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.get()));
+    const QStringList quantities = Column(*f, F::colQuantity);
+    ASSERT_EQ(quantities.value(0), "3");
+    p.ui.Clear();
+    f->grid->setFocus();
+    f->grid->setCurrentCell(0, F::colQuantity);
+    f->grid->editItem(f->grid->item(0, F::colQuantity));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && f->grid->isAncestorOf(editor));
+    editor->setText("5");
+    end.end(*f, editor);
+    QTest::qWait(40);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(p.ui.Texts().count(refusal), 1) << p.ui.Texts().join(" | ").toStdString();
+    EXPECT_EQ(Column(*f, F::colQuantity), quantities);
+    p.ui.answers = {2};
+    f->done(QDialog::Rejected);
+  }
 }
 
 TEST_F(TtnReturnForm, MarksDeletionsAndSearch) {
