@@ -443,6 +443,12 @@ void Step50() { AddColumn("goods", "taxs", "ALTER TABLE goods ADD COLUMN taxs VA
 // are taken again from the lines (Step52).
 std::set<qint64> linesRewritten;
 
+// A line's price or sum as the program stores it: a text plain (see
+// StoredNumberText), a number as it is.
+QVariant PlainLineFigure(const QVariant& v) {
+  return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
+}
+
 // Prices and sums of document lines stored as typed, with blanks between
 // digit groups or a decimal comma ("1 234,00"), become plain number texts:
 // SQL reads the others as the figure before the first blank (or comma).
@@ -461,12 +467,9 @@ void Step51() {
   };
   // Read whole before the rows under it change.
   std::vector<TLine> lines;
-  const auto plain = [](const QVariant& v) {
-    return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
-  };
   std::set<qint64> docs;
   while (rows.Next()) {
-    const QVariant price = plain(rows.Value(1)), sum = plain(rows.Value(2));
+    const QVariant price = PlainLineFigure(rows.Value(1)), sum = PlainLineFigure(rows.Value(2));
     if (price != rows.Value(1) || sum != rows.Value(2)) {
       lines.push_back({rows.Int64(0), price, sum});
       docs.insert(rows.Int64(3));
@@ -508,12 +511,9 @@ void Step52() {
     const auto value = TDecimal::Parse(v.toString());
     return value ? QVariant(value->ToDouble()) : v;
   };
-  const auto plain = [](const QVariant& v) {
-    return v.typeId() == QMetaType::QString ? QVariant(StoredNumberText(v.toString())) : v;
-  };
   while (rows.Next()) {
-    const TLine l{rows.Int64(0), quantity(rows.Value(2)), quantity(rows.Value(3)), plain(rows.Value(4)),
-                  plain(rows.Value(5))};
+    const TLine l{rows.Int64(0), quantity(rows.Value(2)), quantity(rows.Value(3)),
+                  PlainLineFigure(rows.Value(4)), PlainLineFigure(rows.Value(5))};
     if (l.amount != rows.Value(2) || l.amountBuh != rows.Value(3) || l.price != rows.Value(4) ||
         l.sum != rows.Value(5)) {
       lines.push_back(l);

@@ -1,13 +1,10 @@
 #include "core/egais_fields.h"
 
+#include "core/misc_numbers.h"
+
 namespace {
 
-bool Digits(const QString& text, int count) {
-  if (text.size() != count) return false;
-  for (QChar c : text)
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
-  return true;
-}
+bool Digits(const QString& text, int count) { return text.size() == count && IsAllDigits(text); }
 
 }  // namespace
 
